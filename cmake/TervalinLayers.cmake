@@ -1,0 +1,52 @@
+# One static library per source layer. Sources are globbed so that adding a
+# file to a layer never touches a CMakeLists shared with other work.
+
+function(tervalin_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
+  if(TERVALIN_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+endfunction()
+
+# tervalin_layer(<name> [DEPS <targets...>] [RESOURCES <qrc...>])
+# Builds src/<name>/**.cpp into the static library tervalin_<name>.
+function(tervalin_layer name)
+  cmake_parse_arguments(ARG "" "" "DEPS;RESOURCES" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+    "${CMAKE_CURRENT_SOURCE_DIR}/${name}/*.cpp"
+    "${CMAKE_CURRENT_SOURCE_DIR}/${name}/*.h")
+  if(NOT sources)
+    return()
+  endif()
+  add_library(tervalin_${name} STATIC ${sources} ${ARG_RESOURCES})
+  target_include_directories(tervalin_${name} PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}")
+  target_link_libraries(tervalin_${name} PUBLIC ${ARG_DEPS})
+  tervalin_warnings(tervalin_${name})
+endfunction()
+
+# tervalin_layer_tests(<layer> [DEPS <targets...>] [KEYRING <test names...>])
+# Test targets named under KEYRING (<layer>_test_<x>) run inside a private D-Bus session with an
+# unlocked gnome-keyring, for the Secret Service.
+# Each tests/<layer>/test_*.cpp becomes one Qt Test executable registered with
+# CTest. Every test runs offscreen with a HOME and XDG_RUNTIME_DIR of its own.
+function(tervalin_layer_tests layer)
+  cmake_parse_arguments(ARG "" "" "DEPS;KEYRING" ${ARGN})
+  file(GLOB tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${layer}/test_*.cpp")
+  foreach(test_source IN LISTS tests)
+    get_filename_component(test_name "${test_source}" NAME_WE)
+    set(target ${layer}_${test_name})
+    add_executable(${target} "${test_source}")
+    target_link_libraries(${target} PRIVATE tervalin_${layer} tervalin_test_support Qt6::Test ${ARG_DEPS})
+    target_precompile_headers(${target} REUSE_FROM tervalin_test_support)
+    tervalin_warnings(${target})
+    set(wrapper_args "")
+    if(target IN_LIST ARG_KEYRING)
+      set(wrapper_args "--keyring")
+    endif()
+    add_test(NAME ${target}
+      COMMAND "${PROJECT_SOURCE_DIR}/scripts/run-one-test.sh" ${wrapper_args} "$<TARGET_FILE:${target}>")
+    set_tests_properties(${target} PROPERTIES
+      TIMEOUT 300
+      ENVIRONMENT "TERVALIN_SOURCE_DIR=${PROJECT_SOURCE_DIR};TERVALIN_BACKEND_DIR=${PROJECT_SOURCE_DIR}/tests/backend")
+  endforeach()
+endfunction()

@@ -1,0 +1,71 @@
+#include "platform/app_log.h"
+
+#include <algorithm>
+
+Q_LOGGING_CATEGORY(lcTervalin, "tervalin", QtDebugMsg)
+
+void AppLogger::debug(const QString &message) { write(Level::debug, message, {}); }
+void AppLogger::info(const QString &message) { write(Level::info, message, {}); }
+void AppLogger::warning(const QString &message) { write(Level::warning, message, {}); }
+void AppLogger::error(const QString &message) { write(Level::error, message, {}); }
+
+void AppLogger::error(const QString &message, const std::exception &exception)
+{
+    write(Level::error, message, QString::fromUtf8(exception.what()));
+}
+
+void AppLogger::error(const QString &message, std::exception_ptr exception)
+{
+    write(Level::error, message, describeException(exception));
+}
+
+int AppLogger::addObserver(Observer observer)
+{
+    const int id = m_nextObserverId++;
+    m_observers.emplace_back(id, std::move(observer));
+    return id;
+}
+
+void AppLogger::removeObserver(int id)
+{
+    std::erase_if(m_observers, [id](const auto &entry) { return entry.first == id; });
+}
+
+void AppLogger::write(Level level, const QString &message, const QString &exception)
+{
+    const QString text = exception.isEmpty() ? message : message + exception;
+    switch (level) {
+    case Level::debug: qCDebug(lcTervalin).noquote() << text; break;
+    case Level::info: qCInfo(lcTervalin).noquote() << text; break;
+    case Level::warning: qCWarning(lcTervalin).noquote() << text; break;
+    case Level::error: qCCritical(lcTervalin).noquote() << text; break;
+    }
+    // Copy: an observer may remove itself while being called.
+    const auto observers = m_observers;
+    for (const auto &[id, observer] : observers) {
+        try {
+            observer(Record{level, message, exception});
+        } catch (...) {
+            // A failing observer must not take logging down with it.
+        }
+    }
+}
+
+AppLogger &appLog()
+{
+    thread_local AppLogger logger;
+    return logger;
+}
+
+QString describeException(std::exception_ptr exception)
+{
+    if (!exception)
+        return QStringLiteral("unknown error");
+    try {
+        std::rethrow_exception(exception);
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
+}

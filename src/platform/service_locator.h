@@ -1,0 +1,72 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <typeindex>
+#include <unordered_map>
+
+class ServiceLocatorError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Process-wide registry of services and state holders, keyed by type.
+// Used from the UI thread only.
+class ServiceLocator
+{
+public:
+    template<typename T>
+    void registerSingleton(std::shared_ptr<T> instance)
+    {
+        m_entries[typeid(T)] = Entry{std::move(instance), {}};
+    }
+
+    // Created on first lookup, then kept until unregistered or reset.
+    template<typename T>
+    void registerLazySingleton(std::function<std::shared_ptr<T>()> factory)
+    {
+        m_entries[typeid(T)] = Entry{nullptr, [factory = std::move(factory)]() -> std::shared_ptr<void> { return factory(); }};
+    }
+
+    template<typename T>
+    bool isRegistered() const
+    {
+        return m_entries.contains(typeid(T));
+    }
+
+    // Fails with ServiceLocatorError when nothing registered T.
+    template<typename T>
+    T &get()
+    {
+        return *static_cast<T *>(instance(typeid(T)).get());
+    }
+
+    template<typename T>
+    std::shared_ptr<T> getShared()
+    {
+        return std::static_pointer_cast<T>(instance(typeid(T)));
+    }
+
+    template<typename T>
+    void unregister()
+    {
+        m_entries.erase(typeid(T));
+    }
+
+    void reset() { m_entries.clear(); }
+
+private:
+    struct Entry {
+        std::shared_ptr<void> instance;
+        std::function<std::shared_ptr<void>()> factory;
+    };
+
+    std::shared_ptr<void> instance(std::type_index type);
+
+    std::unordered_map<std::type_index, Entry> m_entries;
+};
+
+ServiceLocator &serviceLocator();
