@@ -334,17 +334,17 @@ struct WrongValue
     const char *errorClass;
 };
 
-struct KeySpec
+struct KeyRule
 {
     const char *key;
     Presence presence;
     QList<WrongValue> wrongValues;
 };
 
-struct ModelSpec
+struct ModelShape
 {
     const char *model;
-    QList<KeySpec> keys; // in writer order
+    QList<KeyRule> keys; // in writer order
 };
 
 namespace wrong {
@@ -446,10 +446,10 @@ inline void addStrictReadColumns()
 
 // Generates, per model: the valid object, extra keys, and for every key the
 // missing, null and wrong-kind cases its presence calls for.
-inline void addStrictReadRows(const QList<ModelSpec> &specs)
+inline void addStrictReadRows(const QList<ModelShape> &shapes)
 {
-    for (const ModelSpec &spec : specs) {
-        const QString model = QLatin1String(spec.model);
+    for (const ModelShape &shape : shapes) {
+        const QString model = QLatin1String(shape.model);
         const QJsonObject valid = codecNamed(model).valid();
         const auto row = [&model](const QString &name) -> QTestData & {
             return QTest::newRow(qPrintable(model + QStringLiteral(": ") + name)) << model;
@@ -458,7 +458,7 @@ inline void addStrictReadRows(const QList<ModelSpec> &specs)
         row(QStringLiteral("extra keys ignored"))
             << withValue(withValue(valid, "extra", QJsonObject{{"x", 1}}), "__v", 0) << QString() << QString()
             << QString();
-        for (const KeySpec &key : spec.keys) {
+        for (const KeyRule &key : shape.keys) {
             const QString name = QLatin1String(key.key);
             const QString quoted = QLatin1Char('"') + name + QLatin1Char('"');
             const QString typeError = QStringLiteral("ModelTypeError");
@@ -533,10 +533,10 @@ inline void checkRoundTrip(const QString &model, const QStringList &writerKeys)
     QCOMPARE(topLevelKeys(text), writerKeys);
 }
 
-inline QStringList keysOf(const ModelSpec &spec)
+inline QStringList keysOf(const ModelShape &shape)
 {
     QStringList keys;
-    for (const KeySpec &key : spec.keys)
+    for (const KeyRule &key : shape.keys)
         keys << QLatin1String(key.key);
     return keys;
 }

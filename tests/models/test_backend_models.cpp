@@ -8,9 +8,9 @@ namespace {
 
 using P = Presence;
 
-const QList<ModelSpec> &backendSpecs()
+const QList<ModelShape> &backendShapes()
 {
-    static const QList<ModelSpec> specs{
+    static const QList<ModelShape> shapes{
         {"UserProfile",
          {{"_id", P::required, wrong::text()},
           {"name", P::required, wrong::text()},
@@ -124,7 +124,7 @@ const QList<ModelSpec> &backendSpecs()
           {"_id", P::required, wrong::text()}}},
         {"ProfileImages", {{"thumb", P::required, wrong::text()}, {"image", P::required, wrong::text()}}},
     };
-    return specs;
+    return shapes;
 }
 
 QJsonObject gameWithPlatforms(const QJsonArray &platforms)
@@ -142,7 +142,7 @@ private slots:
     void strictRead_data()
     {
         addStrictReadColumns();
-        addStrictReadRows(backendSpecs());
+        addStrictReadRows(backendShapes());
     }
 
     void strictRead() { checkStrictReadRow(); }
@@ -151,8 +151,8 @@ private slots:
     {
         QTest::addColumn<QString>("model");
         QTest::addColumn<QStringList>("writerKeys");
-        for (const ModelSpec &spec : backendSpecs())
-            QTest::newRow(spec.model) << QString::fromLatin1(spec.model) << keysOf(spec);
+        for (const ModelShape &shape : backendShapes())
+            QTest::newRow(shape.model) << QString::fromLatin1(shape.model) << keysOf(shape);
     }
 
     void roundTrip()

@@ -6,9 +6,9 @@ namespace {
 
 using P = Presence;
 
-const QList<ModelSpec> &payloadSpecs()
+const QList<ModelShape> &payloadShapes()
 {
-    static const QList<ModelSpec> specs{
+    static const QList<ModelShape> shapes{
         {"OutgoingChatMessage",
          {{"id", P::required, wrong::text()},
           {"conversation", P::required, wrong::text()},
@@ -33,7 +33,7 @@ const QList<ModelSpec> &payloadSpecs()
         {"AcceptedConnection",
          {{"friendship", P::required, wrong::object()}, {"request", P::required, wrong::object()}}},
     };
-    return specs;
+    return shapes;
 }
 
 } // namespace
@@ -46,7 +46,7 @@ private slots:
     void strictRead_data()
     {
         addStrictReadColumns();
-        addStrictReadRows(payloadSpecs());
+        addStrictReadRows(payloadShapes());
     }
 
     void strictRead() { checkStrictReadRow(); }
@@ -55,8 +55,8 @@ private slots:
     {
         QTest::addColumn<QString>("model");
         QTest::addColumn<QStringList>("writerKeys");
-        for (const ModelSpec &spec : payloadSpecs())
-            QTest::newRow(spec.model) << QString::fromLatin1(spec.model) << keysOf(spec);
+        for (const ModelShape &shape : payloadShapes())
+            QTest::newRow(shape.model) << QString::fromLatin1(shape.model) << keysOf(shape);
     }
 
     void roundTrip()
