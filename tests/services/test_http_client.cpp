@@ -163,7 +163,7 @@ private slots:
     {
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QJsonValue>("data");
-        QTest::newRow("object") << QByteArray(R"({"a":1})") << QJsonValue(QJsonObject{{"a", 1}});
+        QTest::newRow("object") << QByteArray("{\"a\":1}") << QJsonValue(QJsonObject{{"a", 1}});
         QTest::newRow("array") << QByteArray("[1,2]") << QJsonValue(QJsonArray{1, 2});
         QTest::newRow("scalar") << QByteArray("true") << QJsonValue(true);
         QTest::newRow("text") << QByteArray("<html>oops</html>") << QJsonValue(QStringLiteral("<html>oops</html>"));
@@ -221,7 +221,7 @@ private slots:
         QTest::addColumn<ScriptedReply>("reply");
         QTest::addColumn<QString>("message");
         QTest::newRow("rewritten") << true << ScriptedReply::json(QJsonObject{{"message", "NO_GAME_FOUND"}}, 404)
-                                   << QStringLiteral(R"(Backend Error [404]: {"message":"NO_GAME_FOUND"})");
+                                   << QStringLiteral("Backend Error [404]: {\"message\":\"NO_GAME_FOUND\"}");
         QTest::newRow("empty body rewritten") << true << ScriptedReply::text({}, 500)
                                               << QStringLiteral("Backend Error [500]: ");
         QTest::newRow("plain client keeps its own")
@@ -292,7 +292,7 @@ private slots:
 
     void receiveTimeoutFiresOnSilenceAfterTheReplyBegan()
     {
-        m_server.enqueue(ScriptedReply::stalled(R"({"partial":)", 100));
+        m_server.enqueue(ScriptedReply::stalled("{\"partial\":", 100));
         HttpClient::Options options;
         options.receiveTimeout = 200ms;
         HttpRequest request;
