@@ -435,6 +435,33 @@ void runStyleCase(Fixture &fixture, const Operation<Fixture> &operation, const S
 namespace kit {
 
 inline const QByteArray storedBearer = "Bearer " + storedToken.toUtf8();
+// Stands for a multipart/form-data body in request tables.
+inline const QString multipartBody = QStringLiteral("<multipart>");
+
+// The value of one text part of a multipart body, or of the file part's content.
+inline QByteArray multipartValue(const QByteArray &body, const QByteArray &name)
+{
+    const QByteArray marker = "name=\"" + name + "\"";
+    const qsizetype at = body.indexOf(marker);
+    if (at < 0)
+        return {};
+    const qsizetype start = body.indexOf("\r\n\r\n", at);
+    const qsizetype end = body.indexOf("\r\n--", start);
+    return start < 0 || end < 0 ? QByteArray() : body.mid(start + 4, end - start - 4);
+}
+
+// The header lines of one part, up to its body.
+inline QByteArray multipartHead(const QByteArray &body, const QByteArray &name)
+{
+    const QByteArray marker = "name=\"" + name + "\"";
+    const qsizetype at = body.indexOf(marker);
+    if (at < 0)
+        return {};
+    // From the part's boundary line: its headers come in any order.
+    const qsizetype boundary = body.lastIndexOf("\r\n--", at);
+    const qsizetype start = boundary < 0 ? 0 : boundary + 2;
+    return body.mid(start, body.indexOf("\r\n\r\n", at) - start);
+}
 
 // Checks what reached the backend. authorization empty: the header must be
 // absent. body undefined: no body.
@@ -451,6 +478,8 @@ inline void checkRecorded(const RecordedRequest &seen, const QByteArray &method,
         QCOMPARE(seen.header("Authorization"), authorization);
     if (body.isUndefined()) {
         QVERIFY2(seen.body.isEmpty(), seen.body.constData());
+    } else if (body == QJsonValue(multipartBody)) {
+        QVERIFY2(seen.header("Content-Type").startsWith("multipart/form-data; boundary="), seen.header("Content-Type").constData());
     } else {
         QCOMPARE(seen.json(), body);
         QCOMPARE(seen.header("Content-Type"), QByteArray("application/json"));
