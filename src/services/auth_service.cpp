@@ -46,6 +46,8 @@ QCoro::Task<> pause(std::chrono::milliseconds length)
 {
     QTimer timer;
     timer.setSingleShot(true);
+    // A coarse timer may fire up to 5 % early.
+    timer.setTimerType(Qt::PreciseTimer);
     timer.start(length);
     co_await timer;
 }

@@ -219,6 +219,15 @@ QFuture<QList<GameWithMatchCount>> MatchService::fetchPlatformGamesInBackground(
     return future;
 }
 
+QCoro::Task<QList<PlatformWithGames>> MatchService::getPlayerGamesPlatforms() const
+{
+    const ServiceClients clients = m_clients;
+    const QByteArray bearer = co_await rest::storedBearer(clients.storage);
+    const HttpResponse response =
+        co_await clients.client.send(rest::authorized("GET", matchUrl(QStringLiteral("player-games-platforms")), bearer));
+    co_return rest::readModels<PlatformWithGames>(response.data);
+}
+
 QCoro::Task<QJsonValue> MatchService::cancelMatch(QString id) const
 {
     const ServiceClients clients = m_clients;
