@@ -40,7 +40,7 @@ struct Failure : std::runtime_error {
 struct KeyInfo {
     QString key;
     QStringList parameters; // declared order of the English catalog
-    QString englishText;
+    QString text; // shown in the comment of its accessor
 };
 
 // The keys of the top-level object as they stand in the text. QJsonDocument
@@ -100,7 +100,7 @@ QMap<QString, KeyInfo> readCatalog(const QString &path)
             fail(path + ": duplicate key " + key);
         KeyInfo info{key, {}, {}};
         if (it.value().isString()) {
-            info.englishText = it.value().toString();
+            info.text = it.value().toString();
         } else if (it.value().isObject()) {
             const QJsonObject entry = it.value().toObject();
             if (!entry.value(QStringLiteral("text")).isString() || !entry.value(QStringLiteral("parameters")).isArray())
@@ -113,7 +113,7 @@ QMap<QString, KeyInfo> readCatalog(const QString &path)
             }
             if (info.parameters.isEmpty())
                 fail(path + ": " + key + " is an object without parameters");
-            info.englishText = entry.value(QStringLiteral("text")).toString();
+            info.text = entry.value(QStringLiteral("text")).toString();
         } else {
             fail(path + ": " + key + " is neither a text nor a parameterised text");
         }
@@ -382,7 +382,7 @@ private:
         for (const auto &[part, child] : node.children)
             s << "    " << className(*child) << " " << memberName({part}) << "() const;\n";
         for (const auto &info : node.texts) {
-            s << "    // \"" << commentText(info.englishText) << "\"\n";
+            s << "    // \"" << commentText(info.text) << "\"\n";
             s << "    QString " << memberName({info.key.split(u'.').last()}) << "(" << parameterList(info)
               << ") const;\n";
         }

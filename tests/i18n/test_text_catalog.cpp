@@ -2,15 +2,22 @@
 #include "i18n/text_entry.h"
 #include "i18n/text_errors.h"
 
+#include <QByteArray>
+#include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QStringList>
 #include <QTest>
 
 #include <functional>
 #include <map>
+#include <memory>
+#include <span>
+#include <vector>
 
 // What windows.h, X11 and other common headers define: the accessors must
-// still compile under them.
+// still compile under them. Everything else is included above, as it would
+// be before such a header.
 #define REGISTER register
 #define ERROR 0
 #define NO 0
