@@ -297,11 +297,11 @@ public:
             s << "    " << memberName(info.key.split(u'.')) << ",\n";
         s << "};\n\n"
              "// The keys the accessors were compiled from, indexed by TextId.\n"
-             "struct TextKeySpec {\n"
+             "struct CompiledTextKey {\n"
              "    const char *key;\n"
              "    const char *parameters; // comma-separated, empty for a fixed text\n"
              "};\n"
-             "std::span<const TextKeySpec> compiledTextKeys();\n";
+             "std::span<const CompiledTextKey> compiledTextKeys();\n";
         declareClasses(s, m_root);
         s << "\n// The section accessors of a catalog; TextCatalog derives from it.\n"
              "class TextSections\n{\npublic:\n";
@@ -320,13 +320,13 @@ public:
              "#include \"i18n/text_catalog.h\"\n\n"
              "#include <array>\n\n"
              "namespace {\n\n"
-             "const std::array<TextKeySpec, "
+             "const std::array<CompiledTextKey, "
           << m_keys.size() << "> compiledKeys = {{\n";
         for (const auto &info : m_keys)
             s << "    {\"" << info.key << "\", \"" << info.parameters.join(u',') << "\"},\n";
         s << "}};\n\n"
              "} // namespace\n\n"
-             "std::span<const TextKeySpec> compiledTextKeys()\n{\n    return compiledKeys;\n}\n\n";
+             "std::span<const CompiledTextKey> compiledTextKeys()\n{\n    return compiledKeys;\n}\n\n";
         for (const auto &[part, child] : m_root.children) {
             s << className(*child) << " TextSections::" << sectionName(part)
               << "() const\n{\n    return " << className(*child)

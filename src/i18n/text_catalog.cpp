@@ -204,15 +204,15 @@ QStringList compiledKeyDifferences(const TextCatalog &catalog)
 {
     QStringList differences;
     QSet<QString> compiledKeys;
-    for (const TextKeySpec &spec : compiledTextKeys()) {
-        const QString key = QString::fromLatin1(spec.key);
+    for (const CompiledTextKey &compiled : compiledTextKeys()) {
+        const QString key = QString::fromLatin1(compiled.key);
         compiledKeys.insert(key);
         const TextEntry *entry = catalog.lookup(key);
         if (!entry) {
             differences << key + QStringLiteral(" is missing");
             continue;
         }
-        QStringList expected = QString::fromLatin1(spec.parameters).split(u',', Qt::SkipEmptyParts);
+        QStringList expected = QString::fromLatin1(compiled.parameters).split(u',', Qt::SkipEmptyParts);
         expected.sort();
         if (sortedParameters(*entry) != expected)
             differences << key + QStringLiteral(" has parameters [") + sortedParameters(*entry).join(QStringLiteral(", "))
