@@ -74,7 +74,6 @@ function main() {
 
   server.listen(options.port, options.host, () => {
     process.stdout.write(`${server.address().port}\n`);
-    console.error(`test backend listening on ${options.host}:${server.address().port}`);
   });
 
   // Started by a test: when the test process goes away, so do we.
