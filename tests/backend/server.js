@@ -58,6 +58,7 @@ function main() {
   const ctx = {
     options,
     tokens,
+    initialTokens: new Map(tokens),
     record: new Record(),
     ackRules: new Map(),
     sockets: new Map(),

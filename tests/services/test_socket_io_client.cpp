@@ -38,9 +38,12 @@ class TestSocketIoClient : public QObject
     Q_OBJECT
 
     TestBackend m_backend;
+    bool m_customBackend = false;
 
-    bool startBackend(const TestBackend::Options &options = {})
+    // A server of the test's own, for a heartbeat or payload limit of its own.
+    bool startBackend(const TestBackend::Options &options)
     {
+        m_customBackend = true;
         if (!m_backend.start(options)) {
             qWarning("%s", qPrintable(m_backend.errorString()));
             return false;
@@ -51,11 +54,18 @@ class TestSocketIoClient : public QObject
 private slots:
     void init()
     {
-        // Each test gets a fresh server with the default heartbeat; some restart it with their own.
-        QVERIFY2(startBackend(), qPrintable(m_backend.errorString()));
+        if (m_customBackend || !m_backend.port()) {
+            m_customBackend = false;
+            QVERIFY2(m_backend.start(), qPrintable(m_backend.errorString()));
+        }
+        m_backend.reset();
     }
 
-    void cleanup() { m_backend.stop(); }
+    void cleanup()
+    {
+        // Let the closed clients of this test reach the server before the next one reads it.
+        QTest::qWait(20);
+    }
 
     void defaultsAreTheReferenceClients()
     {

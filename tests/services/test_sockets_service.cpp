@@ -456,6 +456,7 @@ private slots:
         QTest::newRow("listener registration fails") << "listeners";
         QTest::newRow("command registration fails") << "commands";
         QTest::newRow("no SOCKETS_URL") << "config";
+        QTest::newRow("unusable SOCKETS_URL") << "url";
     }
 
     void aFailedStartLeavesNoLiveSocket()
@@ -465,8 +466,10 @@ private slots:
             m_service->setListenerRegistrar([](SocketsService &) { throw std::runtime_error("listener table broken"); });
         else if (failure == QLatin1String("commands"))
             m_service->setCommandRegistrar([](SocketsService &) { throw std::runtime_error("command table broken"); });
-        else
+        else if (failure == QLatin1String("config"))
             AppConfig::setValues({});
+        else
+            AppConfig::setValues({{QString::fromLatin1(configkeys::socketsUrl), QStringLiteral("ftp://127.0.0.1/")}});
         LogCapture log;
         QCoro::waitFor(m_service->start());
 

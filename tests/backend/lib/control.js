@@ -27,9 +27,13 @@ function controlRouter(ctx) {
 
   router.get('/record', (req, res) => res.json(ctx.record));
 
+  // Back to a fresh start between tests: lingering clients are disconnected (they may
+  // reconnect), and the record, the ack rules and the tokens start over.
   router.post('/reset', (req, res) => {
+    for (const socket of ctx.sockets.values()) socket.disconnect(true);
     ctx.record.clear();
     ctx.ackRules.clear();
+    ctx.tokens = new Map(ctx.initialTokens);
     res.json({ ok: true });
   });
 
