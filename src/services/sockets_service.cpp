@@ -98,11 +98,12 @@ QCoro::Task<> SocketsService::start()
         registerCommands();
         emitLocal(QString::fromLatin1(serviceStartedEvent));
     } catch (...) {
-        if (!self)
-            co_return;
-        m_running = false;
-        // The socket must not outlive the failed start: it would keep reconnecting with the token.
-        disposeSocket();
+        // A newer stop or start owns the state by now; leave it alone.
+        if (!superseded()) {
+            m_running = false;
+            // The socket must not outlive the failed start: it would keep reconnecting with the token.
+            disposeSocket();
+        }
         appLog().error(logPrefix + QStringLiteral("failed to start: "), std::current_exception());
     }
 }
