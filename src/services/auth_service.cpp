@@ -3,6 +3,7 @@
 #include "models/json_read.h"
 #include "platform/app_log.h"
 #include "services/rest_url.h"
+#include "services/sockets_service.h"
 
 #include <QTimer>
 
@@ -24,10 +25,10 @@ SignInState signInState(const QJsonObject &reply)
     return SignInState{token, readText(user, "_id")};
 }
 
-QCoro::Task<> storeSignIn(std::shared_ptr<CredentialStore> storage, SignInState state)
+QCoro::Task<> storeSignIn(std::shared_ptr<SecureStorage> storage, SignInState state)
 {
-    co_await storage->write(QString::fromLatin1(storagekeys::token), state.token);
-    co_await storage->write(QString::fromLatin1(storagekeys::userId), state.userId);
+    co_await storage->write(QString::fromLatin1(securekeys::token), state.token);
+    co_await storage->write(QString::fromLatin1(securekeys::userId), state.userId);
 }
 
 QCoro::Task<> startServices(const ServicesStarter &starter)
@@ -54,10 +55,10 @@ QCoro::Task<> pause(std::chrono::milliseconds length)
 
 } // namespace
 
-AuthService::AuthService(std::shared_ptr<CredentialStore> storage, ServicesStarter startServices,
+AuthService::AuthService(std::shared_ptr<SecureStorage> storage, ServicesStarter startServices,
                          std::chrono::milliseconds signUpPause)
     : m_clients(createServiceClients(std::move(storage)))
-    , m_startServices(std::move(startServices))
+    , m_startServices(startServices ? std::move(startServices) : ServicesStarter(&startServicesWithStoredToken))
     , m_signUpPause(signUpPause)
 {
 }

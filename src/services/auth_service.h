@@ -18,8 +18,10 @@ using ServicesStarter = std::function<QCoro::Task<>()>;
 class AuthService
 {
 public:
-    AuthService(std::shared_ptr<CredentialStore> storage, ServicesStarter startServices,
-                std::chrono::milliseconds signUpPause = std::chrono::milliseconds(300));
+    // No starter: startServicesWithStoredToken. The storage defaults to the one
+    // registered in serviceLocator().
+    explicit AuthService(std::shared_ptr<SecureStorage> storage = secureStorage(), ServicesStarter startServices = {},
+                         std::chrono::milliseconds signUpPause = std::chrono::milliseconds(300));
 
     // POST /auth/sign-in. Style: answer map {"error": true, "message"}.
     QCoro::Task<QJsonObject> signIn(QString username, QString password) const;

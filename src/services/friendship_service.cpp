@@ -14,7 +14,7 @@ void logFailure(const QString &operation)
 
 } // namespace
 
-FriendshipService::FriendshipService(std::shared_ptr<CredentialStore> storage)
+FriendshipService::FriendshipService(std::shared_ptr<SecureStorage> storage)
     : m_clients(createServiceClients(std::move(storage)))
 {
 }

@@ -9,7 +9,8 @@
 class FriendshipService
 {
 public:
-    explicit FriendshipService(std::shared_ptr<CredentialStore> storage);
+    // The storage defaults to the one registered in serviceLocator().
+    explicit FriendshipService(std::shared_ptr<SecureStorage> storage = secureStorage());
 
     // GET /friendship/with?user=<id>. Style: wrap (ServiceFailure).
     QCoro::Task<Friendship> getFriendshipWithUser(QString userId) const;

@@ -4,7 +4,7 @@
 
 #include <QJsonArray>
 
-GamesService::GamesService(std::shared_ptr<CredentialStore> storage)
+GamesService::GamesService(std::shared_ptr<SecureStorage> storage)
     : m_clients(createServiceClients(std::move(storage)))
 {
 }

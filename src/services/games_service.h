@@ -9,7 +9,8 @@
 class GamesService
 {
 public:
-    explicit GamesService(std::shared_ptr<CredentialStore> storage);
+    // The storage defaults to the one registered in serviceLocator().
+    explicit GamesService(std::shared_ptr<SecureStorage> storage = secureStorage());
 
     // GET /games/id/<id>. Style: thrown map {"error": true, "message": "NETWORK_ERROR"}.
     QCoro::Task<Game> getGameById(QString id) const;

@@ -42,7 +42,7 @@ QJsonObject PlatformGamesMessage::toJson() const
                        {QStringLiteral("baseUrl"), baseUrl}};
 }
 
-MatchService::MatchService(std::shared_ptr<CredentialStore> storage)
+MatchService::MatchService(std::shared_ptr<SecureStorage> storage)
     : m_clients(createServiceClients(std::move(storage)))
 {
 }
@@ -169,7 +169,7 @@ QCoro::Task<QList<Match>> MatchService::getMatches(MatchesQuery query) const
 QCoro::Task<QList<GameWithMatchCount>> MatchService::getPlatformGames(int page, int platformId) const
 {
     const ServiceClients clients = m_clients;
-    const std::optional<QString> token = co_await clients.storage->read(QString::fromLatin1(storagekeys::token));
+    const std::optional<QString> token = co_await clients.storage->read(QString::fromLatin1(securekeys::token));
     PlatformGamesMessage message;
     message.platformId = platformId;
     message.page = page;

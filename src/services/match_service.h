@@ -32,7 +32,8 @@ struct PlatformGamesMessage {
 class MatchService
 {
 public:
-    explicit MatchService(std::shared_ptr<CredentialStore> storage);
+    // The storage defaults to the one registered in serviceLocator().
+    explicit MatchService(std::shared_ptr<SecureStorage> storage = secureStorage());
 
     // GET /match/<path>; the decoded body. Style: network answer (never fails).
     QCoro::Task<QJsonValue> getMatchPath(QString path) const;

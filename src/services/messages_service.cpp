@@ -4,7 +4,7 @@
 #include "platform/app_log.h"
 #include "services/rest_url.h"
 
-MessagesService::MessagesService(std::shared_ptr<CredentialStore> storage)
+MessagesService::MessagesService(std::shared_ptr<SecureStorage> storage)
     : m_clients(createServiceClients(std::move(storage)))
 {
 }

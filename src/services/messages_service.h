@@ -12,7 +12,8 @@
 class MessagesService
 {
 public:
-    explicit MessagesService(std::shared_ptr<CredentialStore> storage);
+    // The storage defaults to the one registered in serviceLocator().
+    explicit MessagesService(std::shared_ptr<SecureStorage> storage = secureStorage());
 
     // GET /messages/match?match=[&cursor=]. Style: pass.
     QCoro::Task<QList<ChatMessage>> getMatchMessages(QString matchId, std::optional<QString> cursor = {}) const;

@@ -2,7 +2,7 @@
 
 #include "services/rest_url.h"
 
-NotificationsService::NotificationsService(std::shared_ptr<CredentialStore> storage)
+NotificationsService::NotificationsService(std::shared_ptr<SecureStorage> storage)
     : m_clients(createServiceClients(std::move(storage)))
 {
 }

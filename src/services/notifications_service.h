@@ -9,7 +9,8 @@
 class NotificationsService
 {
 public:
-    explicit NotificationsService(std::shared_ptr<CredentialStore> storage);
+    // The storage defaults to the one registered in serviceLocator().
+    explicit NotificationsService(std::shared_ptr<SecureStorage> storage = secureStorage());
 
     // GET /notifications, with ?from=<cursor> only when a cursor is given. Style: pass.
     QCoro::Task<QList<UserNotification>> getNotifications(std::optional<QString> cursor = {}) const;

@@ -1,6 +1,6 @@
 #include "services/reports_service.h"
 
-ReportsService::ReportsService(std::shared_ptr<CredentialStore> storage)
+ReportsService::ReportsService(std::shared_ptr<SecureStorage> storage)
     : m_clients(createServiceClients(std::move(storage)))
 {
 }

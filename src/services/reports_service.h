@@ -9,7 +9,8 @@
 class ReportsService
 {
 public:
-    explicit ReportsService(std::shared_ptr<CredentialStore> storage);
+    // The storage defaults to the one registered in serviceLocator().
+    explicit ReportsService(std::shared_ptr<SecureStorage> storage = secureStorage());
 
     // POST /reports/create: "type", "to", "description", "media". A missing
     // file fails before anything is sent. Style: pass.

@@ -14,7 +14,7 @@ QString friendshipBaseUrl()
     return apiUrl() + QStringLiteral("/friendship");
 }
 
-ServiceClients createServiceClients(std::shared_ptr<CredentialStore> storage)
+ServiceClients createServiceClients(std::shared_ptr<SecureStorage> storage)
 {
     return ServiceClients{std::move(storage), createPlainHttpClient()};
 }
@@ -26,7 +26,7 @@ HttpClient createPlainHttpClient()
     return HttpClient(options);
 }
 
-ServiceClients createUserServiceClient(std::shared_ptr<CredentialStore> storage, const UserServiceTimeouts &timeouts)
+ServiceClients createUserServiceClient(std::shared_ptr<SecureStorage> storage, const UserServiceTimeouts &timeouts)
 {
     HttpClient::Options options;
     options.connectTimeout = timeouts.connect;
@@ -39,9 +39,9 @@ ServiceClients createUserServiceClient(std::shared_ptr<CredentialStore> storage,
 
 namespace rest {
 
-QCoro::Task<QByteArray> storedBearer(std::shared_ptr<CredentialStore> storage)
+QCoro::Task<QByteArray> storedBearer(std::shared_ptr<SecureStorage> storage)
 {
-    const std::optional<QString> token = co_await storage->read(QString::fromLatin1(storagekeys::token));
+    const std::optional<QString> token = co_await storage->read(QString::fromLatin1(securekeys::token));
     co_return bearer(token.value_or(QString()));
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/credential_store.h"
+#include "platform/secure_storage.h"
 #include "services/http_client.h"
 
 #include <QJsonArray>
@@ -15,12 +15,6 @@
 #include <memory>
 #include <optional>
 
-// Keys of the secure store that the REST layer reads and writes.
-namespace storagekeys {
-inline constexpr auto token = "token";
-inline constexpr auto userId = "userId";
-} // namespace storagekeys
-
 // The API_URL of the configuration asset, read at every call; fails with
 // ConfigError when the asset lacks it, before anything is sent.
 QString apiUrl();
@@ -28,7 +22,7 @@ QString apiUrl();
 QString friendshipBaseUrl();
 
 struct ServiceClients {
-    std::shared_ptr<CredentialStore> storage;
+    std::shared_ptr<SecureStorage> storage;
     HttpClient client;
 };
 
@@ -41,12 +35,12 @@ struct UserServiceTimeouts {
 };
 
 // The secure store and a service client (HTTP log only).
-ServiceClients createServiceClients(std::shared_ptr<CredentialStore> storage);
+ServiceClients createServiceClients(std::shared_ptr<SecureStorage> storage);
 // A plain client (HTTP log only), for services that never send the token.
 HttpClient createPlainHttpClient();
 // The secure store and the user service's client: time-outs, the error
 // reporter for 5xx replies, HTTP log and backend-error messages.
-ServiceClients createUserServiceClient(std::shared_ptr<CredentialStore> storage,
+ServiceClients createUserServiceClient(std::shared_ptr<SecureStorage> storage,
                                        const UserServiceTimeouts &timeouts = {});
 
 // Shared steps of the REST operations.
@@ -54,7 +48,7 @@ namespace rest {
 
 // "Bearer " + the stored token, read now; "Bearer " alone when none is stored
 // (the backend refuses such calls).
-QCoro::Task<QByteArray> storedBearer(std::shared_ptr<CredentialStore> storage);
+QCoro::Task<QByteArray> storedBearer(std::shared_ptr<SecureStorage> storage);
 QByteArray bearer(const QString &token);
 
 HttpRequest request(QByteArray method, QString url);

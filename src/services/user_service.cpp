@@ -15,7 +15,7 @@ constexpr auto userInfoCancelReason = "Timeout from manual Future.timeout";
 
 } // namespace
 
-UserService::UserService(std::shared_ptr<CredentialStore> storage, UserServiceTimeouts timeouts)
+UserService::UserService(std::shared_ptr<SecureStorage> storage, UserServiceTimeouts timeouts)
     : m_clients(createUserServiceClient(std::move(storage), timeouts))
     , m_timeouts(timeouts)
 {

@@ -19,7 +19,8 @@
 class UserService
 {
 public:
-    explicit UserService(std::shared_ptr<CredentialStore> storage, UserServiceTimeouts timeouts = {});
+    // The storage defaults to the one registered in serviceLocator().
+    explicit UserService(std::shared_ptr<SecureStorage> storage = secureStorage(), UserServiceTimeouts timeouts = {});
 
     // GET /user/info with the given token. Style: pass.
     QCoro::Task<UserProfile> getUserInfoWithToken(QString token) const;

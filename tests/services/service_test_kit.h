@@ -6,7 +6,7 @@
 #include "models/model_error.h"
 #include "platform/app_config.h"
 #include "platform/app_log.h"
-#include "services/credential_store.h"
+#include "platform/secure_storage.h"
 #include "services/http_client.h"
 #include "services/http_log.h"
 #include "services/service_error.h"
@@ -26,18 +26,29 @@ namespace kit {
 inline const QString storedToken = QStringLiteral("stored-token-1");
 inline const QString rawgKey = QStringLiteral("rawg-test-key");
 
-class MemoryCredentialStore final : public CredentialStore
+// Records the order of writes, which sign-in relies on.
+class MemorySecureStore final : public SecureStorage
 {
 public:
-    QCoro::Task<std::optional<QString>> read(const QString &key) override
+    QCoro::Task<std::optional<QString>> read(QString key) override
     {
         const auto it = values.constFind(key);
         co_return it == values.cend() ? std::nullopt : std::optional<QString>(*it);
     }
-    QCoro::Task<> write(const QString &key, const QString &value) override
+    QCoro::Task<> write(QString key, QString value) override
     {
         writes << key;
         values.insert(key, value);
+        co_return;
+    }
+    QCoro::Task<> deleteKey(QString key) override
+    {
+        values.remove(key);
+        co_return;
+    }
+    QCoro::Task<> deleteAll() override
+    {
+        values.clear();
         co_return;
     }
 
@@ -376,7 +387,7 @@ class RestFixture
 {
 public:
     RestFixture()
-        : storage(std::make_shared<MemoryCredentialStore>())
+        : storage(std::make_shared<MemorySecureStore>())
     {
     }
 
@@ -401,7 +412,7 @@ public:
     }
 
     FakeRestServer server;
-    std::shared_ptr<MemoryCredentialStore> storage;
+    std::shared_ptr<MemorySecureStore> storage;
 };
 
 // Runs the scenario against the operation and checks its style, the log line
