@@ -1,5 +1,6 @@
 #include "services/rest_client.h"
 
+#include "models/json_read.h"
 #include "models/model_error.h"
 #include "platform/app_config.h"
 #include "platform/app_log.h"
@@ -68,14 +69,15 @@ HttpRequest authorized(QByteArray method, QString url, QByteArray bearerValue)
 QJsonObject expectObject(const QJsonValue &data)
 {
     if (!data.isObject())
-        throw ModelTypeError(QStringLiteral("expected a JSON object, got: ") + bodyText(data).left(200));
+        // The kind only: the reply itself may be secret and this text reaches logs.
+        throw ModelTypeError(QStringLiteral("expected a JSON object, got ") + jsonKindName(data));
     return data.toObject();
 }
 
 QJsonArray expectArray(const QJsonValue &data)
 {
     if (!data.isArray())
-        throw ModelTypeError(QStringLiteral("expected a JSON array, got: ") + bodyText(data).left(200));
+        throw ModelTypeError(QStringLiteral("expected a JSON array, got ") + jsonKindName(data));
     return data.toArray();
 }
 

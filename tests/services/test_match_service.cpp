@@ -333,6 +333,18 @@ private slots:
         QVERIFY(!appLines.all().contains(QStringLiteral("room-secret")));
     }
 
+    void keepsAMisshapenSecretReplyOutOfTheLog()
+    {
+        // A reply of the wrong shape still never reaches a log line or the error text.
+        m_f.server.enqueue(ScriptedReply::json(QJsonValue("room-secret-text")));
+        LogCapture appLines;
+        LogCapture httpLines(httpLog());
+        const Outcome outcome = capture(operations().at("joinLiveRoom")(m_f));
+        QCOMPARE(outcome.errorClass, QStringLiteral("ModelTypeError"));
+        for (const QString &text : {appLines.all(), httpLines.all(), outcome.message})
+            QVERIFY2(!text.contains(QStringLiteral("room-secret-text")), qPrintable(text));
+    }
+
     void joinLiveRoomNeedsATextToken()
     {
         m_f.server.enqueue(ScriptedReply::json(QJsonObject{{"token", 5}}));
