@@ -6,7 +6,8 @@ RawgGamesPage RawgGamesPage::fromJson(const QJsonObject &json)
 {
     RawgGamesPage page;
     page.count = readInt(json, "count");
-    page.next = readText(json, "next");
+    // RAWG sends "next": null on the last page; a short list is still a good reply.
+    page.next = readOptionalText(json, "next");
     page.previous = json.value(QLatin1String("previous"));
     page.results = readModelList<RawgGame>(json, "results");
     page.seoTitle = readText(json, "seo_title");
@@ -24,7 +25,7 @@ OrderedJson RawgGamesPage::toOrderedJson() const
 {
     OrderedJson json;
     json.insert("count", count)
-        .insert("next", next)
+        .insert("next", jsonOrNull(next))
         .insert("previous", previous.isUndefined() ? QJsonValue(QJsonValue::Null) : previous)
         .insert("results", orderedJsonList(results))
         .insert("seo_title", seoTitle)

@@ -9,10 +9,12 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 // A RAWG games reply as a whole, read strictly.
 struct RawgGamesPage {
     int count = 0;
-    QString next;
+    std::optional<QString> next; // null on the last page
     QJsonValue previous = QJsonValue(QJsonValue::Undefined); // any value, or absent
     QList<RawgGame> results;
     QString seoTitle;

@@ -144,7 +144,7 @@ private slots:
     void aPageLackingARequiredKeyFails_data()
     {
         QTest::addColumn<QString>("key");
-        for (const char *key : {"count", "next", "results", "seo_title", "seo_description", "seo_keywords", "seo_h1",
+        for (const char *key : {"count", "results", "seo_title", "seo_description", "seo_keywords", "seo_h1",
                                 "noindex", "nofollow", "description", "nofollow_collections"})
             QTest::newRow(key) << QString::fromLatin1(key);
     }
@@ -159,6 +159,16 @@ private slots:
         QCOMPARE(outcome.errorClass, QStringLiteral("ModelTypeError"));
         QVERIFY(outcome.message.contains(key));
         QVERIFY(log.contains(QStringLiteral("RawgService: reading platform games failed"), AppLogger::Level::error));
+    }
+
+    void theLastPageWithoutANextPageReads()
+    {
+        QJsonObject reply = page(rawgResults());
+        reply.insert("next", QJsonValue::Null);
+        m_f.server.enqueue(ScriptedReply::json(reply));
+        const Outcome outcome = kit::capture(operations().at("getPlatformGames")(m_f));
+        QVERIFY2(outcome.errorClass.isEmpty(), qPrintable(outcome.message));
+        QCOMPARE(outcome.result.toArray().size(), rawgResults().size());
     }
 
     void aPageWithoutPreviousStillReads()
