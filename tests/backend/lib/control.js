@@ -34,6 +34,7 @@ function controlRouter(ctx) {
     ctx.record.clear();
     ctx.ackRules.clear();
     ctx.tokens = new Map(ctx.initialTokens);
+    for (const hook of ctx.resetHooks) hook();
     res.json({ ok: true });
   });
 
