@@ -65,6 +65,7 @@ function main() {
     sockets: new Map(),
     connectionHooks: [],
     resetHooks: [],
+    refuseConnections: false,
     io: null,
   };
 

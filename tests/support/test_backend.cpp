@@ -189,6 +189,16 @@ void TestBackend::pausePings(bool paused)
     control("POST", QStringLiteral("/pings"), {{QStringLiteral("paused"), paused}});
 }
 
+void TestBackend::refuseConnections(bool refuse)
+{
+    control("POST", QStringLiteral("/refuse"), {{QStringLiteral("refuse"), refuse}});
+}
+
+void TestBackend::resetChat()
+{
+    control("POST", QStringLiteral("/chat/reset"));
+}
+
 void TestBackend::setConversations(const QJsonObject &conversations)
 {
     control("POST", QStringLiteral("/chat"), {{QStringLiteral("conversations"), conversations}});

@@ -61,8 +61,12 @@ public:
     void dropTransport(const QString &mode = QStringLiteral("terminate"));
     void disconnectClients();
     void pausePings(bool paused);
+    // While set, new connections fail at the handshake, so a dropped client stays offline.
+    void refuseConnections(bool refuse);
 
     // The backend's chat side (tests/backend/lib/chat.js).
+    // Starts the chat side over without touching the connected clients.
+    void resetChat();
     // Members of conversations: {"id": ["user", ...]}.
     void setConversations(const QJsonObject &conversations);
     // Scripted users that read every message at once send its author a read receipt.

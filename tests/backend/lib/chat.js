@@ -186,6 +186,12 @@ function chatControlRouter(ctx, chatSide) {
     res.json({ messages: stored });
   });
 
+  // Starts the chat side over (messages, conversations, rules) without touching the clients.
+  router.post('/reset', (req, res) => {
+    chat.clear();
+    res.json({ ok: true });
+  });
+
   router.get('/messages', (req, res) => res.json({ messages: [...chat.messages.values()], held: chat.held.length }));
 
   // {"id", "status"}: a status change made by a recipient, sent to the author.
