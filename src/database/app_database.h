@@ -24,15 +24,20 @@
 // functions of a StoreSession that run on that thread; their results come back to the
 // client's thread through its event loop. Use an AppDatabase on the thread that made it.
 //
-//     const auto rows = co_await db.read([id](StoreSession &s) {
+//     auto job = [id](StoreSession &s) {
 //         return s.selectRows(UserTable(), QStringLiteral("WHERE \"id\" = ?"), {id});
-//     });
-//     co_await db.transaction({GameTable::kName}, [games](StoreSession &s) {
-//         for (const auto &game : games) s.insertOrUpdate(game);
-//     });
+//     };
+//     const QList<UserData> rows = co_await db.read(std::move(job));
+//
+//     auto batch = [games](StoreSession &s) { for (const auto &g : games) s.insertOrUpdate(g); };
+//     co_await db.transaction({GameTable::kName}, std::move(batch));
+//
 //     m_live = db.watch<QList<UserData>>({UserTable::kName}, query, onRows, onError);
 //
-// Capture by value: jobs outlive the caller's stack frame.
+// Capture by value: jobs outlive the caller's stack frame. And name the job first: GCC 12
+// destroys a lambda with non-trivial captures (or a braced aggregate) twice when it is
+// written inside a co_await expression, so write `auto job = [id](...) {...};` and then
+// `co_await db.read(std::move(job))`, never `co_await db.read([id](...) {...})`.
 class AppDatabase
 {
 public:
@@ -74,7 +79,8 @@ public:
     template<class F, class R = std::invoke_result_t<F &, StoreSession &>>
     QCoro::Task<R> read(F work)
     {
-        co_return co_await DatabaseCall<R>(m_server, m_mailbox, DatabaseJob::Kind::read, {}, std::move(work));
+        DatabaseCall<R> call(m_server, m_mailbox, DatabaseJob::Kind::read, {}, std::move(work));
+        co_return co_await call;
     }
 
     // A job that writes; each statement commits on its own. When it changed anything,
@@ -82,8 +88,8 @@ public:
     template<class F, class R = std::invoke_result_t<F &, StoreSession &>>
     QCoro::Task<R> write(QStringList tables, F work)
     {
-        co_return co_await DatabaseCall<R>(m_server, m_mailbox, DatabaseJob::Kind::write, toSet(tables),
-                                           std::move(work));
+        DatabaseCall<R> call(m_server, m_mailbox, DatabaseJob::Kind::write, toSet(tables), std::move(work));
+        co_return co_await call;
     }
 
     // A job in one transaction: committed when it returns, rolled back when it throws.
@@ -91,16 +97,17 @@ public:
     template<class F, class R = std::invoke_result_t<F &, StoreSession &>>
     QCoro::Task<R> transaction(QStringList tables, F work)
     {
-        co_return co_await DatabaseCall<R>(m_server, m_mailbox, DatabaseJob::Kind::transaction, toSet(tables),
-                                           std::move(work));
+        DatabaseCall<R> call(m_server, m_mailbox, DatabaseJob::Kind::transaction, toSet(tables), std::move(work));
+        co_return co_await call;
     }
 
     // One insert-or-update of a companion on its id, as a statement of its own.
     template<class Companion>
     QCoro::Task<qint64> insertOrUpdate(Companion companion)
     {
-        co_return co_await write({QLatin1String(Companion::Table::kName)},
-                                 [companion](StoreSession &session) { return session.insertOrUpdate(companion); });
+        const QStringList tables{QLatin1String(Companion::Table::kName)};
+        auto job = [companion](StoreSession &session) { return session.insertOrUpdate(companion); };
+        co_return co_await write(tables, std::move(job));
     }
 
     // Runs query now and again after every write that touches one of tables; rows and
