@@ -25,8 +25,12 @@ SqlValue toSqlValue(T value)
 {
     return qint64(value);
 }
-// Fractions of a second are dropped.
-inline SqlValue toSqlValue(const QDateTime &value) { return value.toSecsSinceEpoch(); }
+// Fractions of a second are dropped. An invalid date-time is no date at all: NULL, which
+// the integrity check refuses for a NOT NULL column instead of storing a made-up time.
+inline SqlValue toSqlValue(const QDateTime &value)
+{
+    return value.isValid() ? SqlValue(value.toSecsSinceEpoch()) : SqlValue();
+}
 template<class E>
     requires std::is_enum_v<E>
 SqlValue toSqlValue(E value)
