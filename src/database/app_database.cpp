@@ -3,7 +3,9 @@
 #include "database/store_error.h"
 #include "platform/app_log.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QThread>
 #include <QStandardPaths>
 
 namespace {
@@ -13,10 +15,24 @@ const QString kSharedName = QStringLiteral("tervalin-store:tervalin");
 
 } // namespace
 
+namespace {
+
+thread_local std::unique_ptr<AppDatabase> t_database;
+thread_local bool t_creating = false;
+
+// The application's own thread lets go of its instance while the application still
+// runs its events, so that the database thread finishes its queue before the process ends.
+void releaseMainThreadInstance()
+{
+    t_database.reset();
+}
+
+} // namespace
+
 AppDatabase &AppDatabase::instance()
 {
-    thread_local std::unique_ptr<AppDatabase> database;
-    thread_local bool creating = false;
+    std::unique_ptr<AppDatabase> &database = t_database;
+    bool &creating = t_creating;
     if (database)
         return *database;
     if (creating)
@@ -29,6 +45,9 @@ AppDatabase &AppDatabase::instance()
         throw;
     }
     creating = false;
+    const QCoreApplication *application = QCoreApplication::instance();
+    if (application && application->thread() == QThread::currentThread())
+        qAddPostRoutine(releaseMainThreadInstance);
     return *database;
 }
 

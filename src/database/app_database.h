@@ -29,15 +29,17 @@
 //     };
 //     const QList<UserData> rows = co_await db.read(std::move(job));
 //
+//     const QStringList tables{GameTable::kName};
 //     auto batch = [games](StoreSession &s) { for (const auto &g : games) s.insertOrUpdate(g); };
-//     co_await db.transaction({GameTable::kName}, std::move(batch));
+//     co_await db.transaction(tables, std::move(batch));
 //
 //     m_live = db.watch<QList<UserData>>({UserTable::kName}, query, onRows, onError);
 //
 // Capture by value: jobs outlive the caller's stack frame. And name the job first: GCC 12
 // destroys a lambda with non-trivial captures (or a braced aggregate) twice when it is
 // written inside a co_await expression, so write `auto job = [id](...) {...};` and then
-// `co_await db.read(std::move(job))`, never `co_await db.read([id](...) {...})`.
+// `co_await db.read(std::move(job))`, never `co_await db.read([id](...) {...})`. A braced
+// list inside co_await does not compile with it either: name the table list first.
 class AppDatabase
 {
 public:

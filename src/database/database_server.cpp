@@ -3,6 +3,7 @@
 #include "database/database_worker.h"
 #include "platform/app_log.h"
 
+#include <QCoreApplication>
 #include <QHash>
 
 #include <atomic>
@@ -68,6 +69,13 @@ DatabaseServer::~DatabaseServer()
         if (names.servers.value(m_name).expired())
             names.servers.remove(m_name);
     }
+    if (!QCoreApplication::instance()) {
+        // Without an application queued calls are not delivered any more; stop at once.
+        appLog().warning(QStringLiteral("DatabaseServer: stopped after the application ended"));
+        m_thread.quit();
+        m_thread.wait();
+        return;
+    }
     // Queued behind every job already posted, so that no write is lost at shut-down.
     QThread *thread = &m_thread;
     QMetaObject::invokeMethod(m_worker, [thread] { thread->quit(); }, Qt::QueuedConnection);
@@ -96,8 +104,13 @@ void DatabaseServer::removeLiveQuery(quint64 id)
 
 void DatabaseServer::markDirty(const QSet<QString> &tables)
 {
-    QMetaObject::invokeMethod(m_worker, [worker = m_worker, tables] { worker->markDirty(tables); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        m_worker,
+        [worker = m_worker, tables] {
+            worker->markDirty(tables);
+            worker->flush();
+        },
+        Qt::QueuedConnection);
 }
 
 quint64 DatabaseServer::nextLiveQueryId()

@@ -25,11 +25,13 @@ public:
     void runJob(DatabaseJob &job);
     void addLiveQuery(LiveQueryEntry entry);
     void removeLiveQuery(quint64 id);
-    // Wakes the live queries over these tables, as a write to them would.
+    // Wakes the live queries over these tables, as a write to them would; they run after
+    // the jobs already queued.
     void markDirty(const QSet<QString> &tables);
+    // Runs the live queries over every table marked so far.
+    void flush();
 
 private:
-    void flush();
     void runLiveQuery(LiveQueryEntry &entry);
 
     QString m_filePath;
