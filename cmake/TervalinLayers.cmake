@@ -16,6 +16,9 @@ function(tervalin_layer name)
     "${CMAKE_CURRENT_SOURCE_DIR}/${name}/*.cpp"
     "${CMAKE_CURRENT_SOURCE_DIR}/${name}/*.h")
   if(NOT sources)
+    # Still passes its dependencies on, so layers above link while this one is empty.
+    add_library(tervalin_${name} INTERFACE)
+    target_link_libraries(tervalin_${name} INTERFACE ${ARG_DEPS})
     return()
   endif()
   add_library(tervalin_${name} STATIC ${sources} ${ARG_RESOURCES})

@@ -1,0 +1,363 @@
+#include "services/http_client.h"
+
+#include "platform/error_reporter.h"
+#include "services/http_log.h"
+#include "services/rest_url.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QHttpMultiPart>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMetaEnum>
+#include <QMimeDatabase>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QThread>
+#include <QTimer>
+
+#include <qcoro/qcoronetworkreply.h>
+
+namespace {
+
+constexpr auto redactedText = "<redacted>";
+
+struct ReplyDeleter {
+    void operator()(QNetworkReply *reply) const
+    {
+        if (reply)
+            reply->deleteLater();
+    }
+};
+
+// Why the client itself aborted a reply, if it did.
+struct AbortState {
+    std::optional<HttpFailureKind> kind;
+    QString message;
+};
+
+QString headerLine(const QList<std::pair<QByteArray, QByteArray>> &headers)
+{
+    QStringList parts;
+    for (const auto &[name, value] : headers) {
+        const bool secret = name.compare("Authorization", Qt::CaseInsensitive) == 0
+            || name.compare("Cookie", Qt::CaseInsensitive) == 0;
+        parts << QString::fromLatin1(name) + QStringLiteral(": ")
+                + (secret ? QLatin1String(redactedText) : QString::fromLatin1(value));
+    }
+    return parts.join(QStringLiteral(", "));
+}
+
+QJsonValue decodeBody(const QByteArray &body)
+{
+    if (body.isEmpty())
+        return QString();
+    QJsonParseError error{};
+    // Wrapping lets a bare scalar ("true", "\"ok\"", "5") parse as well.
+    const QJsonDocument document = QJsonDocument::fromJson("[" + body + "]", &error);
+    if (error.error == QJsonParseError::NoError && document.isArray() && document.array().size() == 1)
+        return document.array().first();
+    return QString::fromUtf8(body);
+}
+
+QByteArray encodeJson(const QJsonValue &value)
+{
+    if (value.isArray())
+        return QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact);
+    return QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact);
+}
+
+bool hasHeader(const QList<std::pair<QByteArray, QByteArray>> &headers, const QByteArray &name)
+{
+    return std::any_of(headers.cbegin(), headers.cend(),
+                       [&](const auto &header) { return header.first.compare(name, Qt::CaseInsensitive) == 0; });
+}
+
+QString networkErrorName(QNetworkReply::NetworkError error)
+{
+    const char *name = QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(error);
+    return name ? QString::fromLatin1(name) : QString::number(int(error));
+}
+
+// A file name inside a quoted header value: quotes and line breaks would end it early.
+QString quotedHeaderSafe(QString text)
+{
+    text.replace(u'"', u'_').replace(u'\r', u'_').replace(u'\n', u'_');
+    return text;
+}
+
+QHttpMultiPart *buildMultipart(const QList<MultipartField> &fields)
+{
+    auto multipart = std::make_unique<QHttpMultiPart>(QHttpMultiPart::FormDataType);
+    for (const MultipartField &field : fields) {
+        QHttpPart part;
+        if (field.filePath.isEmpty()) {
+            part.setHeader(QNetworkRequest::ContentDispositionHeader,
+                           QStringLiteral("form-data; name=\"%1\"").arg(quotedHeaderSafe(field.name)));
+            part.setBody(field.value.toUtf8());
+        } else {
+            auto *file = new QFile(field.filePath, multipart.get());
+            if (!file->open(QIODevice::ReadOnly))
+                throw ServiceError(QStringLiteral("HttpClient: cannot read the file of part \"%1\": %2")
+                                       .arg(field.name, file->errorString()));
+            const QString mime = QMimeDatabase().mimeTypeForFile(field.filePath, QMimeDatabase::MatchExtension).name();
+            part.setHeader(QNetworkRequest::ContentTypeHeader, mime);
+            part.setHeader(QNetworkRequest::ContentDispositionHeader,
+                           QStringLiteral("form-data; name=\"%1\"; filename=\"%2\"")
+                               .arg(quotedHeaderSafe(field.name), quotedHeaderSafe(field.fileName)));
+            part.setBodyDevice(file);
+        }
+        multipart->append(part);
+    }
+    return multipart.release();
+}
+
+QString multipartLine(const QList<MultipartField> &fields)
+{
+    QStringList parts;
+    for (const MultipartField &field : fields)
+        parts << (field.filePath.isEmpty() ? field.name + QStringLiteral("=") + field.value
+                                           : field.name + QStringLiteral("=<file ") + field.fileName + u'>');
+    return QStringLiteral("multipart ") + parts.join(QStringLiteral(", "));
+}
+
+QNetworkReply *dispatch(QNetworkAccessManager &manager, const QNetworkRequest &request, const QByteArray &method,
+                        const QByteArray &body, QHttpMultiPart *multipart)
+{
+    if (multipart) {
+        if (method == "POST")
+            return manager.post(request, multipart);
+        if (method == "PUT")
+            return manager.put(request, multipart);
+        return manager.sendCustomRequest(request, method, multipart);
+    }
+    if (method == "GET")
+        return manager.get(request);
+    if (method == "POST")
+        return manager.post(request, body);
+    if (method == "PUT")
+        return manager.put(request, body);
+    // PATCH and DELETE may carry a body: only the custom request sends one.
+    return manager.sendCustomRequest(request, method, body);
+}
+
+} // namespace
+
+QNetworkAccessManager &networkAccessManager()
+{
+    thread_local QPointer<QNetworkAccessManager> manager;
+    if (!manager) {
+        QThread *thread = QThread::currentThread();
+        QCoreApplication *app = QCoreApplication::instance();
+        if (app && thread == app->thread()) {
+            manager = new QNetworkAccessManager(app);
+        } else {
+            manager = new QNetworkAccessManager;
+            // Deferred deletes run as the thread finishes.
+            QObject::connect(thread, &QThread::finished, manager.data(), &QObject::deleteLater);
+        }
+    }
+    return *manager;
+}
+
+void CancelToken::cancel(const QString &reason)
+{
+    if (m_cancelled)
+        return;
+    m_cancelled = true;
+    m_reason = reason;
+    emit cancelled();
+}
+
+MultipartField MultipartField::text(const QString &name, const QString &value)
+{
+    return MultipartField{name, value, {}, {}};
+}
+
+MultipartField MultipartField::file(const QString &name, const QString &path, const QString &fileName)
+{
+    return MultipartField{name, {}, path, fileName.isEmpty() ? path.section(u'/', -1) : fileName};
+}
+
+HttpClient::HttpClient(Options options)
+    : m_options(options)
+{
+}
+
+QString bodyText(const QJsonValue &data)
+{
+    if (data.isString())
+        return data.toString();
+    if (data.isObject() || data.isArray())
+        return QString::fromUtf8(encodeJson(data));
+    if (data.isUndefined())
+        return {};
+    // Scalars: their JSON text.
+    const QByteArray wrapped = QJsonDocument(QJsonArray{data}).toJson(QJsonDocument::Compact);
+    return QString::fromUtf8(wrapped.mid(1, wrapped.size() - 2));
+}
+
+QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request) const
+{
+    // Copied: the client may be gone before the reply arrives.
+    const Options options = m_options;
+    const QByteArray method = request.method.toUpper();
+    const QUrl url = QUrl::fromEncoded(request.url.toUtf8(), QUrl::StrictMode);
+    const QUrl shownUrl = resturl::redacted(url);
+    const QString target = QString::fromLatin1(method) + u' ' + shownUrl.toString(QUrl::FullyEncoded);
+
+    if (!url.isValid() || (url.scheme() != u"http" && url.scheme() != u"https"))
+        throw HttpError(HttpFailureKind::unknown,
+                        QStringLiteral("HttpClient: not an http(s) URL: ") + shownUrl.toString(QUrl::FullyEncoded),
+                        method, shownUrl);
+    if (request.cancelToken && request.cancelToken->isCancelled())
+        throw HttpError(HttpFailureKind::cancel, QStringLiteral("HttpClient: cancelled before sending ") + target
+                            + QStringLiteral(": ") + request.cancelToken->reason(),
+                        method, shownUrl);
+
+    QNetworkRequest networkRequest(url);
+    auto headers = request.headers;
+    QByteArray body;
+    QHttpMultiPart *multipart = nullptr;
+    QString bodyLine;
+    if (request.multipart) {
+        multipart = buildMultipart(*request.multipart); // throws before anything is sent
+        bodyLine = multipartLine(*request.multipart);
+    } else if (request.json) {
+        body = encodeJson(*request.json);
+        if (!hasHeader(headers, "Content-Type"))
+            headers.emplaceBack("Content-Type", "application/json");
+        bodyLine = QString::fromUtf8(body);
+    }
+    for (const auto &[name, value] : headers)
+        networkRequest.setRawHeader(name, value);
+
+    if (options.logging) {
+        QString line = QStringLiteral("HttpClient: --> ") + target;
+        if (!headers.isEmpty())
+            line += QStringLiteral(" [") + headerLine(headers) + u']';
+        if (!bodyLine.isEmpty())
+            line += u' ' + (request.secretRequestBody ? QLatin1String(redactedText) : bodyLine);
+        httpLog().debug(line);
+    }
+
+    QElapsedTimer elapsed;
+    elapsed.start();
+    std::unique_ptr<QNetworkReply, ReplyDeleter> reply(
+        dispatch(networkAccessManager(), networkRequest, method, body, multipart));
+    if (multipart)
+        multipart->setParent(reply.get());
+    QNetworkReply *raw = reply.get();
+    auto abortState = std::make_shared<AbortState>();
+    auto abortWith = [raw, abortState](HttpFailureKind kind, const QString &message) {
+        if (abortState->kind || raw->isFinished())
+            return;
+        abortState->kind = kind;
+        abortState->message = message;
+        raw->abort();
+    };
+
+    if (request.onSendProgress) {
+        QObject::connect(raw, &QNetworkReply::uploadProgress, raw,
+                         [callback = request.onSendProgress](qint64 sent, qint64 total) {
+                             if (total > 0)
+                                 callback(sent, total);
+                         });
+    }
+    if (options.connectTimeout.count() > 0) {
+        auto *timer = new QTimer(raw);
+        timer->setSingleShot(true);
+        QObject::connect(timer, &QTimer::timeout, raw, [abortWith, target, options] {
+            abortWith(HttpFailureKind::connectionTimeout,
+                      QStringLiteral("HttpClient: no connection within %1 ms for ").arg(options.connectTimeout.count())
+                          + target);
+        });
+        // Bytes going out mean the connection stands.
+        QObject::connect(raw, &QNetworkReply::requestSent, timer, &QTimer::stop);
+        QObject::connect(raw, &QNetworkReply::metaDataChanged, timer, &QTimer::stop);
+        QObject::connect(raw, &QNetworkReply::uploadProgress, timer, [timer](qint64 sent, qint64) {
+            if (sent > 0)
+                timer->stop();
+        });
+        timer->start(options.connectTimeout);
+    }
+    if (options.receiveTimeout.count() > 0) {
+        auto *timer = new QTimer(raw);
+        timer->setSingleShot(true);
+        timer->setInterval(options.receiveTimeout);
+        QObject::connect(timer, &QTimer::timeout, raw, [abortWith, target, options] {
+            abortWith(HttpFailureKind::receiveTimeout,
+                      QStringLiteral("HttpClient: no reply bytes for %1 ms from ").arg(options.receiveTimeout.count())
+                          + target);
+        });
+        auto restart = [timer] { timer->start(); };
+        QObject::connect(raw, &QNetworkReply::metaDataChanged, timer, restart);
+        QObject::connect(raw, &QNetworkReply::readyRead, timer, restart);
+        QObject::connect(raw, &QNetworkReply::finished, timer, &QTimer::stop);
+    }
+    if (request.cancelToken) {
+        QObject::connect(request.cancelToken.get(), &CancelToken::cancelled, raw,
+                         [abortWith, target, token = request.cancelToken.get()] {
+                             abortWith(HttpFailureKind::cancel,
+                                       QStringLiteral("HttpClient: cancelled ") + target + QStringLiteral(": ")
+                                           + token->reason());
+                         });
+    }
+
+    co_await raw;
+
+    const QVariant status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    std::optional<HttpError> failure;
+    std::optional<HttpResponse> response;
+    if (abortState->kind) {
+        failure.emplace(*abortState->kind, abortState->message, method, shownUrl);
+    } else if (!status.isValid()) {
+        failure.emplace(HttpFailureKind::connectionError,
+                        QStringLiteral("HttpClient: ") + target + QStringLiteral(" failed: ") + networkErrorName(raw->error()),
+                        method, shownUrl);
+    } else {
+        response.emplace();
+        response->statusCode = status.toInt();
+        response->body = raw->readAll();
+        response->data = decodeBody(response->body);
+        response->url = shownUrl;
+        for (const auto &pair : raw->rawHeaderPairs())
+            response->headers.emplaceBack(pair.first, pair.second);
+        if (response->statusCode < 200 || response->statusCode > 299)
+            failure.emplace(HttpFailureKind::badResponse,
+                            QStringLiteral("HttpClient: ") + target + QStringLiteral(" answered with status ")
+                                + QString::number(response->statusCode),
+                            method, shownUrl, response);
+    }
+
+    if (!failure) {
+        if (options.logging)
+            httpLog().debug(QStringLiteral("HttpClient: <-- ") + QString::number(response->statusCode) + u' ' + target
+                            + QStringLiteral(" (") + QString::number(elapsed.elapsed()) + QStringLiteral(" ms) ")
+                            + (request.secretReplyBody ? QLatin1String(redactedText) : bodyText(response->data)));
+        co_return std::move(*response);
+    }
+
+    if (options.reportServerErrors && failure->statusCode() >= 500 && failure->statusCode() <= 599) {
+        try {
+            errorReporter().reportHttpFailure(failure->statusCode(), failure->response()->body, shownUrl);
+        } catch (...) {
+            // Reporting is best effort.
+        }
+    }
+    if (options.logging) {
+        QString line = QStringLiteral("HttpClient: <-- failed (%1 ms) ").arg(elapsed.elapsed()) + failure->message();
+        if (failure->response())
+            line += u' ' + (request.secretReplyBody ? QLatin1String(redactedText) : bodyText(failure->response()->data));
+        httpLog().debug(line);
+    }
+    if (options.backendErrors && failure->response())
+        throw failure->withMessage(QStringLiteral("Backend Error [") + QString::number(failure->statusCode())
+                                   + QStringLiteral("]: ") + bodyText(failure->response()->data));
+    throw std::move(*failure);
+}

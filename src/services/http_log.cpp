@@ -1,0 +1,7 @@
+#include "services/http_log.h"
+
+AppLogger &httpLog()
+{
+    thread_local AppLogger logger;
+    return logger;
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "models/chat_message.h"
+#include "models/chat_summary.h"
+#include "services/rest_client.h"
+
+#include <QDateTime>
+
+#include <optional>
+
+// Pages of chat messages, the catch-up since a time and the conversation list.
+class MessagesService
+{
+public:
+    // The storage defaults to the one registered in serviceLocator().
+    explicit MessagesService(std::shared_ptr<SecureStorage> storage = secureStorage());
+
+    // GET /messages/match?match=[&cursor=]. Style: pass.
+    QCoro::Task<QList<ChatMessage>> getMatchMessages(QString matchId, std::optional<QString> cursor = {}) const;
+    // POST /messages/chat {"conversation"[, "cursor"]}. Style: wrap (ServiceFailure).
+    QCoro::Task<QList<ChatMessage>> getChatMessages(QString conversation, std::optional<QString> cursor = {}) const;
+    // GET /messages/sync-from?date=<ISO-8601>. A failure with a reply becomes a
+    // ServiceFailure carrying the reply's "message"; others pass unchanged.
+    QCoro::Task<QList<ChatMessage>> syncMessagesFrom(QDateTime date) const;
+    // GET /messages/users?skip=. Style: argument error (ServiceArgumentError).
+    QCoro::Task<QList<ChatSummary>> getUserChats(int skip) const;
+
+private:
+    ServiceClients m_clients;
+};

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "services/rest_client.h"
+
+#include <QJsonValue>
+
+// Asks the backend for a password-recovery mail. Sends no token.
+class PasswordRecoveryService
+{
+public:
+    PasswordRecoveryService();
+
+    // POST /auth/recover-password-email {"email"}; the decoded reply.
+    // Style: wrap (ServiceFailure carrying the failure).
+    QCoro::Task<QJsonValue> sendRecoveryEmail(QString email) const;
+
+private:
+    HttpClient m_client;
+};

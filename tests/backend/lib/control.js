@@ -1,0 +1,138 @@
+'use strict';
+
+const express = require('express');
+
+// The test's handle on the backend: it reads the record and tells the realtime side
+// what to do next. Everything lives under /_control so that backend routes can sit at
+// the root beside it.
+function controlRouter(ctx) {
+  const router = express.Router();
+
+  const targets = (req) => {
+    const id = req.body && req.body.socket;
+    if (id) {
+      const socket = ctx.sockets.get(id);
+      return socket ? [socket] : [];
+    }
+    return [...ctx.sockets.values()];
+  };
+
+  const requireTargets = (req, res) => {
+    const sockets = targets(req);
+    if (sockets.length === 0) res.status(404).json({ error: 'no connected socket' });
+    return sockets;
+  };
+
+  router.get('/health', (req, res) => res.json({ ok: true }));
+
+  router.get('/record', (req, res) => res.json(ctx.record));
+
+  // Back to a fresh start between tests: lingering clients are disconnected (they may
+  // reconnect), and the record, the ack rules and the tokens start over.
+  router.post('/reset', (req, res) => {
+    for (const socket of ctx.sockets.values()) socket.disconnect(true);
+    ctx.record.clear();
+    ctx.ackRules.clear();
+    ctx.tokens = new Map(ctx.initialTokens);
+    res.json({ ok: true });
+  });
+
+  // {"tokens": {"<token>": "<user id or null>", ...}} replaces the accepted tokens.
+  router.post('/tokens', (req, res) => {
+    const tokens = (req.body && req.body.tokens) || {};
+    ctx.tokens = new Map(Object.entries(tokens));
+    res.json({ ok: true });
+  });
+
+  // {"event": name or "*", "ack": bool, "args": [...], "delayMs": n}: how client events
+  // that ask for an acknowledgement are answered.
+  router.post('/ack-rule', (req, res) => {
+    const { event, ack = true, args = [], delayMs = 0 } = req.body || {};
+    if (typeof event !== 'string' || !Array.isArray(args)) {
+      res.status(400).json({ error: 'event (text) and args (array) expected' });
+      return;
+    }
+    ctx.ackRules.set(event, { ack: Boolean(ack), args, delayMs: Number(delayMs) || 0 });
+    res.json({ ok: true });
+  });
+
+  // {"event", "args": [...], "socket"?, "ack"?: bool, "timeoutMs"?}. With "ack" the reply
+  // waits for the client's acknowledgement (one socket only).
+  router.post('/emit', (req, res) => {
+    const { event, args = [], ack = false, timeoutMs = 5000 } = req.body || {};
+    if (typeof event !== 'string' || !Array.isArray(args)) {
+      res.status(400).json({ error: 'event (text) and args (array) expected' });
+      return;
+    }
+    const sockets = requireTargets(req, res);
+    if (sockets.length === 0) return;
+    if (!ack) {
+      for (const socket of sockets) socket.emit(event, ...args);
+      res.json({ sent: sockets.length });
+      return;
+    }
+    const socket = sockets[sockets.length - 1];
+    socket.timeout(timeoutMs).emit(event, ...args, (err, ...reply) => {
+      if (err) {
+        res.json({ acked: false });
+        return;
+      }
+      ctx.record.acks.push({ at: Date.now(), socket: socket.id, event, args: reply });
+      res.json({ acked: true, args: reply });
+    });
+  });
+
+  // {"frame": text, "level": "engine" | "socketio", "socket"?}: sends a frame as it stands,
+  // for malformed input. "socketio" wraps it in an Engine.IO message packet.
+  router.post('/raw', (req, res) => {
+    const { frame, level = 'socketio' } = req.body || {};
+    if (typeof frame !== 'string') {
+      res.status(400).json({ error: 'frame (text) expected' });
+      return;
+    }
+    const sockets = requireTargets(req, res);
+    for (const socket of sockets) {
+      if (level === 'engine') socket.conn.transport.socket.send(frame);
+      else socket.conn.write(frame);
+    }
+    if (sockets.length) res.json({ sent: sockets.length });
+  });
+
+  // {"socket"?, "mode": "terminate" | "close"}: drops the transport under the client,
+  // which sees a lost connection (no socket.io disconnect packet).
+  router.post('/drop', (req, res) => {
+    const { mode = 'terminate' } = req.body || {};
+    const sockets = requireTargets(req, res);
+    for (const socket of sockets) {
+      if (mode === 'close') socket.conn.close();
+      else socket.conn.transport.socket.terminate();
+    }
+    if (sockets.length) res.json({ dropped: sockets.length });
+  });
+
+  // {"socket"?}: a server-side disconnect; the client must not reconnect.
+  router.post('/disconnect', (req, res) => {
+    const sockets = requireTargets(req, res);
+    for (const socket of sockets) socket.disconnect(true);
+    if (sockets.length) res.json({ disconnected: sockets.length });
+  });
+
+  // {"paused": bool, "socket"?}: stops (or restarts) the heartbeat of live connections.
+  // While paused the server neither pings nor times the client out, so the line goes silent.
+  router.post('/pings', (req, res) => {
+    const paused = Boolean(req.body && req.body.paused);
+    const sockets = requireTargets(req, res);
+    for (const socket of sockets) {
+      const conn = socket.conn;
+      clearTimeout(conn.pingIntervalTimer);
+      clearTimeout(conn.pingTimeoutTimer);
+      conn.pingTimeoutTimer = null;
+      if (!paused) conn.schedulePing();
+    }
+    if (sockets.length) res.json({ paused, sockets: sockets.length });
+  });
+
+  return router;
+}
+
+module.exports = { controlRouter };

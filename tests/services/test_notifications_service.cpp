@@ -1,0 +1,84 @@
+#include "models/model_test_support.h"
+#include "services/notifications_service.h"
+#include "services/service_test_kit.h"
+
+using kit::Outcome;
+
+namespace {
+
+struct NotificationsFixture : kit::RestFixture {
+    NotificationsService service{storage};
+};
+
+QCoro::Task<QJsonValue> newest(NotificationsFixture &f)
+{
+    co_return kit::toJsonValue(co_await f.service.getNotifications());
+}
+
+QCoro::Task<QJsonValue> olderThan(NotificationsFixture &f)
+{
+    co_return kit::toJsonValue(co_await f.service.getNotifications(QStringLiteral("n 9")));
+}
+
+} // namespace
+
+class TestNotificationsService : public QObject
+{
+    Q_OBJECT
+
+private:
+    NotificationsFixture m_f;
+
+private slots:
+    void initTestCase() { QVERIFY(m_f.start()); }
+    void init() { m_f.reset(); }
+
+    void sendsTheCursorOnlyWhenGiven_data()
+    {
+        QTest::addColumn<bool>("cursor");
+        QTest::addColumn<QString>("query");
+        QTest::newRow("no cursor: no query at all") << false << "";
+        QTest::newRow("cursor as from") << true << "from=n%209";
+    }
+    void sendsTheCursorOnlyWhenGiven()
+    {
+        QFETCH(bool, cursor);
+        QFETCH(QString, query);
+        m_f.server.enqueue(ScriptedReply::json(QJsonArray{fixtures::userNotification()}));
+        const Outcome outcome = kit::capture(cursor ? olderThan(m_f) : newest(m_f));
+        QVERIFY2(!outcome.failed, qPrintable(outcome.message));
+        kit::checkRecorded(m_f.server.lastRequest(), "GET", QStringLiteral("/api/notifications"), query, kit::storedBearer,
+                           QJsonValue(QJsonValue::Undefined));
+        QCOMPARE(outcome.result,
+                 QJsonValue(QJsonArray{UserNotification::fromJson(fixtures::userNotification()).toJson()}));
+    }
+
+    void failsInItsStyle_data()
+    {
+        QTest::addColumn<int>("scenario");
+        for (const auto &[scenario, name] : kit::scenarios)
+            QTest::newRow(name) << int(scenario);
+    }
+    void failsInItsStyle()
+    {
+        QFETCH(int, scenario);
+        kit::runStyleCase<NotificationsFixture>(m_f, olderThan, kit::StyleCase{kit::Style::pass}, kit::Scenario(scenario));
+    }
+
+    void everyElementMustBeAnObject()
+    {
+        m_f.server.enqueue(ScriptedReply::json(QJsonArray{fixtures::userNotification(), 5}));
+        QCOMPARE(kit::capture(newest(m_f)).errorClass, QStringLiteral("ModelTypeError"));
+    }
+
+    void unknownTypeFailsTheRead()
+    {
+        QJsonObject notification = fixtures::userNotification();
+        notification.insert("type", 3);
+        m_f.server.enqueue(ScriptedReply::json(QJsonArray{notification}));
+        QCOMPARE(kit::capture(newest(m_f)).errorClass, QStringLiteral("ModelError"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestNotificationsService)
+#include "test_notifications_service.moc"

@@ -1,0 +1,190 @@
+#include "support/test_backend.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QNetworkReply>
+#include <QStandardPaths>
+
+#include <qcoro/qcoronetworkreply.h>
+#include <qcoro/qcorotask.h>
+
+#include <stdexcept>
+
+namespace {
+
+constexpr int startTimeoutMs = 20000;
+constexpr int controlTimeoutMs = 15000;
+
+QCoro::Task<QJsonObject> controlCall(QNetworkAccessManager &nam, QNetworkRequest request, QByteArray method,
+                                     QByteArray body)
+{
+    std::unique_ptr<QNetworkReply> reply(co_await nam.sendCustomRequest(request, method, body));
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const QByteArray data = reply->readAll();
+    if (reply->error() != QNetworkReply::NoError && status == 0)
+        throw std::runtime_error("TestBackend: " + method.toStdString() + " " + request.url().path().toStdString()
+                                 + " failed: " + reply->errorString().toStdString());
+    if (status >= 400)
+        throw std::runtime_error("TestBackend: " + method.toStdString() + " " + request.url().path().toStdString()
+                                 + " answered " + std::to_string(status) + ": " + data.toStdString());
+    co_return QJsonDocument::fromJson(data).object();
+}
+
+} // namespace
+
+TestBackend::~TestBackend()
+{
+    stop();
+}
+
+bool TestBackend::start(const Options &options)
+{
+    stop();
+    const QString dir = qEnvironmentVariable("TERVALIN_BACKEND_DIR");
+    if (dir.isEmpty() || !QFileInfo::exists(QDir(dir).filePath(QStringLiteral("server.js")))) {
+        m_error = QStringLiteral("TERVALIN_BACKEND_DIR does not name tests/backend");
+        return false;
+    }
+    if (!QFileInfo::exists(QDir(dir).filePath(QStringLiteral("node_modules/socket.io")))) {
+        m_error = QStringLiteral("tests/backend has no node_modules: run scripts/install-deps.sh");
+        return false;
+    }
+    const QString node = QStandardPaths::findExecutable(QStringLiteral("node"));
+    if (node.isEmpty()) {
+        m_error = QStringLiteral("node is not on PATH");
+        return false;
+    }
+
+    QStringList args{QStringLiteral("server.js"), QStringLiteral("--port"), QStringLiteral("0"),
+                     QStringLiteral("--exit-on-stdin-close"),
+                     QStringLiteral("--ping-interval"), QString::number(options.pingInterval),
+                     QStringLiteral("--ping-timeout"), QString::number(options.pingTimeout),
+                     QStringLiteral("--max-payload"), QString::number(options.maxPayload)};
+    for (const QString &token : options.tokens)
+        args << QStringLiteral("--token") << token;
+
+    m_process = std::make_unique<QProcess>();
+    m_process->setWorkingDirectory(dir);
+    m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_process->start(node, args);
+    if (!m_process->waitForStarted(startTimeoutMs)) {
+        m_error = QStringLiteral("node did not start: ") + m_process->errorString();
+        stop();
+        return false;
+    }
+    // The first line on stdout is the port.
+    QDeadlineTimer deadline(startTimeoutMs);
+    while (!m_process->canReadLine()) {
+        if (deadline.hasExpired() || m_process->state() != QProcess::Running) {
+            m_error = QStringLiteral("the backend did not report its port");
+            stop();
+            return false;
+        }
+        m_process->waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())));
+    }
+    bool ok = false;
+    const uint port = QString::fromUtf8(m_process->readLine()).trimmed().toUInt(&ok);
+    if (!ok || port == 0 || port > 65535) {
+        m_error = QStringLiteral("the backend reported no valid port");
+        stop();
+        return false;
+    }
+    m_port = quint16(port);
+    return true;
+}
+
+void TestBackend::stop()
+{
+    if (!m_process)
+        return;
+    if (m_process->state() != QProcess::NotRunning) {
+        m_process->terminate();
+        if (!m_process->waitForFinished(5000)) {
+            m_process->kill();
+            m_process->waitForFinished(5000);
+        }
+    }
+    m_process.reset();
+    m_port = 0;
+}
+
+QString TestBackend::url(const QString &path) const
+{
+    return QStringLiteral("http://127.0.0.1:%1%2").arg(m_port).arg(path);
+}
+
+QJsonObject TestBackend::control(const QByteArray &method, const QString &path, const QJsonObject &body)
+{
+    if (!m_process || m_port == 0)
+        throw std::runtime_error("TestBackend: not started");
+    QNetworkRequest request(QUrl(url(QStringLiteral("/_control") + path)));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    request.setTransferTimeout(controlTimeoutMs);
+    const QByteArray data = method == "GET" ? QByteArray() : QJsonDocument(body).toJson(QJsonDocument::Compact);
+    return QCoro::waitFor(controlCall(m_nam, request, method, data));
+}
+
+QJsonObject TestBackend::record()
+{
+    return control("GET", QStringLiteral("/record"));
+}
+
+QJsonArray TestBackend::events(const QString &name)
+{
+    QJsonArray result;
+    for (const QJsonValue &event : events()) {
+        if (event.toObject().value(QLatin1String("event")).toString() == name)
+            result.append(event);
+    }
+    return result;
+}
+
+int TestBackend::liveConnections()
+{
+    int live = 0;
+    for (const QJsonValue &connection : connections())
+        live += connection.toObject().value(QLatin1String("connected")).toBool() ? 1 : 0;
+    return live;
+}
+
+void TestBackend::reset()
+{
+    control("POST", QStringLiteral("/reset"));
+}
+
+QJsonObject TestBackend::emitEvent(const QString &event, const QJsonArray &args, bool ack, const QString &socket)
+{
+    QJsonObject body{{QStringLiteral("event"), event}, {QStringLiteral("args"), args}, {QStringLiteral("ack"), ack}};
+    if (!socket.isEmpty())
+        body.insert(QStringLiteral("socket"), socket);
+    return control("POST", QStringLiteral("/emit"), body);
+}
+
+void TestBackend::setAckRule(const QString &event, bool ack, const QJsonArray &args, int delayMs)
+{
+    control("POST", QStringLiteral("/ack-rule"),
+            {{QStringLiteral("event"), event}, {QStringLiteral("ack"), ack}, {QStringLiteral("args"), args},
+             {QStringLiteral("delayMs"), delayMs}});
+}
+
+void TestBackend::sendRaw(const QString &frame, const QString &level)
+{
+    control("POST", QStringLiteral("/raw"), {{QStringLiteral("frame"), frame}, {QStringLiteral("level"), level}});
+}
+
+void TestBackend::dropTransport(const QString &mode)
+{
+    control("POST", QStringLiteral("/drop"), {{QStringLiteral("mode"), mode}});
+}
+
+void TestBackend::disconnectClients()
+{
+    control("POST", QStringLiteral("/disconnect"));
+}
+
+void TestBackend::pausePings(bool paused)
+{
+    control("POST", QStringLiteral("/pings"), {{QStringLiteral("paused"), paused}});
+}
