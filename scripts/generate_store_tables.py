@@ -134,7 +134,8 @@ def cstr(text):
 def header(t):
     data, comp, table = t.prefix + "Data", t.prefix + "Companion", t.prefix + "Table"
     out = [HEADER_NOTE, "#pragma once\n\n"]
-    out.append('#include "database/sql_table.h"\n#include "database/value.h"\n#include "models/enums.h"\n\n')
+    out.append('#include "database/sql_table.h"\n#include "database/value.h"\n#include "models/enums.h"\n'
+               '#include "models/json_write.h"\n\n')
     out.append("#include <QDateTime>\n#include <QJsonObject>\n#include <QList>\n#include <QString>\n"
                "#include <QStringList>\n\n#include <optional>\n\n")
     out.append("class %s;\n\n" % table)
@@ -144,8 +145,10 @@ def header(t):
         out.append("    %s %s%s;\n" % (c.cpp_type, c.member, c.initializer))
     out.append("\n    // SQL column name to storage value; optional fields that are none are left out.\n")
     out.append("    ColumnValues toColumns() const;\n")
-    out.append("    // Keys are the field names; optional fields that are none are null.\n")
-    out.append("    QJsonObject toJson() const;\n")
+    out.append("    // Keys are the field names, in field order; optional fields that are none are null.\n")
+    out.append("    OrderedJson toOrderedJson() const;\n")
+    out.append("    QJsonObject toJson() const { return toOrderedJson().toObject(); }\n")
+    out.append("    QByteArray toJsonText() const { return toOrderedJson().toJsonText(); }\n")
     out.append("    QString toString() const;\n")
     out.append(t.row_extra)
     out.append("\n    friend bool operator==(const %s &a, const %s &b);\n};\n\n" % (data, data))
@@ -199,9 +202,9 @@ def source(t):
         out.append('    putColumn(values, "%s", %s);\n' % (c.name, c.member))
     out.append("    return values;\n}\n\n")
 
-    out.append("QJsonObject %s::toJson() const\n{\n    QJsonObject json;\n" % data)
+    out.append("OrderedJson %s::toOrderedJson() const\n{\n    OrderedJson json;\n" % data)
     for c in t.columns:
-        out.append("    json.insert(%s, jsonField(%s));\n" % (cstr(c.field), c.member))
+        out.append('    json.insert("%s", jsonField(%s));\n' % (c.field, c.member))
     out.append("    return json;\n}\n\n")
 
     out.append("QString %s::toString() const\n{\n    return TextForm(\"%s\")\n" % (data, data))

@@ -1,6 +1,7 @@
 #include "database/app_value_serializer.h"
 
 #include "database/store_error.h"
+#include "models/iso_date.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -71,13 +72,11 @@ QDateTime dateTime(const QJsonValue &value)
     if (const auto millis = integralNumber(value))
         return QDateTime::fromMSecsSinceEpoch(*millis, Qt::LocalTime);
     const QString text = value.isString() ? value.toString() : jsonElementText(value);
-    QDateTime parsed = QDateTime::fromString(text, Qt::ISODateWithMs);
-    if (!parsed.isValid())
-        throw StoreReadError(QStringLiteral("AppValueSerializer: not an ISO-8601 date-time: ") + text);
     // A zone designator (Z or an offset) gives a UTC value, none a local one.
-    if (parsed.timeSpec() != Qt::LocalTime)
-        parsed = parsed.toUTC();
-    return parsed;
+    const std::optional<QDateTime> parsed = parseIsoDateTime(text);
+    if (!parsed)
+        throw StoreReadError(QStringLiteral("AppValueSerializer: not an ISO-8601 date-time: ") + text);
+    return *parsed;
 }
 
 } // namespace
@@ -90,7 +89,7 @@ const AppValueSerializer &AppValueSerializer::shared()
 
 QJsonValue AppValueSerializer::toJson(const QDateTime &value) const
 {
-    return isoDateTimeText(value);
+    return isoDateText(value);
 }
 
 QJsonValue AppValueSerializer::toJson(const QStringList &value) const
@@ -160,15 +159,6 @@ std::optional<QStringList> AppValueSerializer::fromJson<std::optional<QStringLis
     if (isAbsent(value))
         return std::nullopt;
     return stringList(value);
-}
-
-QString isoDateTimeText(const QDateTime &value)
-{
-    if (!value.isValid())
-        return {};
-    if (value.timeSpec() == Qt::LocalTime)
-        return value.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
-    return value.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) + QLatin1Char('Z');
 }
 
 QString jsonElementText(const QJsonValue &element)

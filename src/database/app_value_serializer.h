@@ -8,7 +8,7 @@
 #include <optional>
 
 // The store's JSON value serializer: texts stay texts, date-times become ISO-8601
-// texts, lists of texts stay lists, null stays null. Stateless; rows use it for
+// texts (isoDateText), lists of texts stay lists, null stays null. Stateless; rows use it for
 // their JSON form, so it is in force before and after the database opens.
 class AppValueSerializer
 {
@@ -40,7 +40,5 @@ template<> std::optional<QDateTime> AppValueSerializer::fromJson<std::optional<Q
 template<> QStringList AppValueSerializer::fromJson<QStringList>(const QJsonValue &value) const;
 template<> std::optional<QStringList> AppValueSerializer::fromJson<std::optional<QStringList>>(const QJsonValue &value) const;
 
-// Extended ISO-8601 with milliseconds; a trailing Z only for UTC values.
-QString isoDateTimeText(const QDateTime &value);
 // The text form of one JSON array element: a string unchanged, anything else as written.
 QString jsonElementText(const QJsonValue &element);

@@ -1,10 +1,10 @@
 #include "database/local_chat_summary.h"
 
-QJsonObject LocalChatSummary::toJson() const
+OrderedJson LocalChatSummary::toOrderedJson() const
 {
-    QJsonObject json;
-    json.insert(QStringLiteral("user"), user.toJson());
-    json.insert(QStringLiteral("unreadCount"), QJsonValue(unreadCount));
-    json.insert(QStringLiteral("message"), message.toJson());
+    OrderedJson json;
+    json.insert("user", user.toOrderedJson());
+    json.insert("unreadCount", QJsonValue(unreadCount));
+    json.insert("message", message.toOrderedJson());
     return json;
 }

@@ -3,6 +3,8 @@
 #include "database/tables/chat_message_table.h"
 #include "database/tables/user_table.h"
 
+#include "models/json_write.h"
+
 #include <QJsonObject>
 
 // One entry of the local conversation list: the other participant, the number of unread
@@ -13,5 +15,6 @@ struct LocalChatSummary {
     ChatMessageData message;
 
     // {"user": the user row's JSON, "unreadCount": n, "message": the message row's JSON}.
-    QJsonObject toJson() const;
+    OrderedJson toOrderedJson() const;
+    QJsonObject toJson() const { return toOrderedJson().toObject(); }
 };

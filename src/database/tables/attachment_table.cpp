@@ -37,16 +37,16 @@ ColumnValues AttachmentData::toColumns() const
     return values;
 }
 
-QJsonObject AttachmentData::toJson() const
+OrderedJson AttachmentData::toOrderedJson() const
 {
-    QJsonObject json;
-    json.insert(QStringLiteral("id"), jsonField(id));
-    json.insert(QStringLiteral("message"), jsonField(message));
-    json.insert(QStringLiteral("thumb"), jsonField(thumb));
-    json.insert(QStringLiteral("file"), jsonField(file));
-    json.insert(QStringLiteral("type"), jsonField(type));
-    json.insert(QStringLiteral("createdAt"), jsonField(createdAt));
-    json.insert(QStringLiteral("updatedAt"), jsonField(updatedAt));
+    OrderedJson json;
+    json.insert("id", jsonField(id));
+    json.insert("message", jsonField(message));
+    json.insert("thumb", jsonField(thumb));
+    json.insert("file", jsonField(file));
+    json.insert("type", jsonField(type));
+    json.insert("createdAt", jsonField(createdAt));
+    json.insert("updatedAt", jsonField(updatedAt));
     return json;
 }
 

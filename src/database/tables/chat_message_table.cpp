@@ -43,19 +43,19 @@ ColumnValues ChatMessageData::toColumns() const
     return values;
 }
 
-QJsonObject ChatMessageData::toJson() const
+OrderedJson ChatMessageData::toOrderedJson() const
 {
-    QJsonObject json;
-    json.insert(QStringLiteral("id"), jsonField(id));
-    json.insert(QStringLiteral("status"), jsonField(status));
-    json.insert(QStringLiteral("content"), jsonField(content));
-    json.insert(QStringLiteral("conversation"), jsonField(conversation));
-    json.insert(QStringLiteral("creator"), jsonField(creator));
-    json.insert(QStringLiteral("date"), jsonField(date));
-    json.insert(QStringLiteral("updatedAt"), jsonField(updatedAt));
-    json.insert(QStringLiteral("parentMessage"), jsonField(parentMessage));
-    json.insert(QStringLiteral("type"), jsonField(type));
-    json.insert(QStringLiteral("pending"), jsonField(pending));
+    OrderedJson json;
+    json.insert("id", jsonField(id));
+    json.insert("status", jsonField(status));
+    json.insert("content", jsonField(content));
+    json.insert("conversation", jsonField(conversation));
+    json.insert("creator", jsonField(creator));
+    json.insert("date", jsonField(date));
+    json.insert("updatedAt", jsonField(updatedAt));
+    json.insert("parentMessage", jsonField(parentMessage));
+    json.insert("type", jsonField(type));
+    json.insert("pending", jsonField(pending));
     return json;
 }
 

@@ -29,12 +29,12 @@ ColumnValues ConversationData::toColumns() const
     return values;
 }
 
-QJsonObject ConversationData::toJson() const
+OrderedJson ConversationData::toOrderedJson() const
 {
-    QJsonObject json;
-    json.insert(QStringLiteral("id"), jsonField(id));
-    json.insert(QStringLiteral("unreadCount"), jsonField(unreadCount));
-    json.insert(QStringLiteral("hasReachedEnd"), jsonField(hasReachedEnd));
+    OrderedJson json;
+    json.insert("id", jsonField(id));
+    json.insert("unreadCount", jsonField(unreadCount));
+    json.insert("hasReachedEnd", jsonField(hasReachedEnd));
     return json;
 }
 

@@ -33,14 +33,14 @@ ColumnValues FriendshipData::toColumns() const
     return values;
 }
 
-QJsonObject FriendshipData::toJson() const
+OrderedJson FriendshipData::toOrderedJson() const
 {
-    QJsonObject json;
-    json.insert(QStringLiteral("id"), jsonField(id));
-    json.insert(QStringLiteral("user"), jsonField(user));
-    json.insert(QStringLiteral("status"), jsonField(status));
-    json.insert(QStringLiteral("createdAt"), jsonField(createdAt));
-    json.insert(QStringLiteral("lastUpdated"), jsonField(lastUpdated));
+    OrderedJson json;
+    json.insert("id", jsonField(id));
+    json.insert("user", jsonField(user));
+    json.insert("status", jsonField(status));
+    json.insert("createdAt", jsonField(createdAt));
+    json.insert("lastUpdated", jsonField(lastUpdated));
     return json;
 }
 

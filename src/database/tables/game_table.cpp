@@ -41,18 +41,18 @@ ColumnValues GameData::toColumns() const
     return values;
 }
 
-QJsonObject GameData::toJson() const
+OrderedJson GameData::toOrderedJson() const
 {
-    QJsonObject json;
-    json.insert(QStringLiteral("id"), jsonField(id));
-    json.insert(QStringLiteral("name"), jsonField(name));
-    json.insert(QStringLiteral("slug"), jsonField(slug));
-    json.insert(QStringLiteral("apiId"), jsonField(apiId));
-    json.insert(QStringLiteral("platforms"), jsonField(platforms));
-    json.insert(QStringLiteral("background"), jsonField(background));
-    json.insert(QStringLiteral("screenshots"), jsonField(screenshots));
-    json.insert(QStringLiteral("description"), jsonField(description));
-    json.insert(QStringLiteral("lastUpdated"), jsonField(lastUpdated));
+    OrderedJson json;
+    json.insert("id", jsonField(id));
+    json.insert("name", jsonField(name));
+    json.insert("slug", jsonField(slug));
+    json.insert("apiId", jsonField(apiId));
+    json.insert("platforms", jsonField(platforms));
+    json.insert("background", jsonField(background));
+    json.insert("screenshots", jsonField(screenshots));
+    json.insert("description", jsonField(description));
+    json.insert("lastUpdated", jsonField(lastUpdated));
     return json;
 }
 

@@ -59,27 +59,27 @@ ColumnValues MatchData::toColumns() const
     return values;
 }
 
-QJsonObject MatchData::toJson() const
+OrderedJson MatchData::toOrderedJson() const
 {
-    QJsonObject json;
-    json.insert(QStringLiteral("id"), jsonField(id));
-    json.insert(QStringLiteral("game"), jsonField(game));
-    json.insert(QStringLiteral("title"), jsonField(title));
-    json.insert(QStringLiteral("platform"), jsonField(platform));
-    json.insert(QStringLiteral("date"), jsonField(date));
-    json.insert(QStringLiteral("user"), jsonField(user));
-    json.insert(QStringLiteral("description"), jsonField(description));
-    json.insert(QStringLiteral("duration"), jsonField(duration));
-    json.insert(QStringLiteral("private"), jsonField(isPrivate));
-    json.insert(QStringLiteral("tournament"), jsonField(tournament));
-    json.insert(QStringLiteral("status"), jsonField(status));
-    json.insert(QStringLiteral("joined"), jsonField(joined));
-    json.insert(QStringLiteral("inviteds"), jsonField(inviteds));
-    json.insert(QStringLiteral("blockedUsers"), jsonField(blockedUsers));
-    json.insert(QStringLiteral("createdAt"), jsonField(createdAt));
-    json.insert(QStringLiteral("lastUpdated"), jsonField(lastUpdated));
-    json.insert(QStringLiteral("updatedAt"), jsonField(updatedAt));
-    json.insert(QStringLiteral("lanEnabled"), jsonField(lanEnabled));
+    OrderedJson json;
+    json.insert("id", jsonField(id));
+    json.insert("game", jsonField(game));
+    json.insert("title", jsonField(title));
+    json.insert("platform", jsonField(platform));
+    json.insert("date", jsonField(date));
+    json.insert("user", jsonField(user));
+    json.insert("description", jsonField(description));
+    json.insert("duration", jsonField(duration));
+    json.insert("private", jsonField(isPrivate));
+    json.insert("tournament", jsonField(tournament));
+    json.insert("status", jsonField(status));
+    json.insert("joined", jsonField(joined));
+    json.insert("inviteds", jsonField(inviteds));
+    json.insert("blockedUsers", jsonField(blockedUsers));
+    json.insert("createdAt", jsonField(createdAt));
+    json.insert("lastUpdated", jsonField(lastUpdated));
+    json.insert("updatedAt", jsonField(updatedAt));
+    json.insert("lanEnabled", jsonField(lanEnabled));
     return json;
 }
 

@@ -4,6 +4,7 @@
 #include "database/sql_table.h"
 #include "database/value.h"
 #include "models/enums.h"
+#include "models/json_write.h"
 
 #include <QDateTime>
 #include <QJsonObject>
@@ -38,8 +39,10 @@ struct MatchData {
 
     // SQL column name to storage value; optional fields that are none are left out.
     ColumnValues toColumns() const;
-    // Keys are the field names; optional fields that are none are null.
-    QJsonObject toJson() const;
+    // Keys are the field names, in field order; optional fields that are none are null.
+    OrderedJson toOrderedJson() const;
+    QJsonObject toJson() const { return toOrderedJson().toObject(); }
+    QByteArray toJsonText() const { return toOrderedJson().toJsonText(); }
     QString toString() const;
 
     // The row that a JSON map of toJson's form describes; throws StoreReadError.

@@ -41,18 +41,18 @@ ColumnValues NotificationData::toColumns() const
     return values;
 }
 
-QJsonObject NotificationData::toJson() const
+OrderedJson NotificationData::toOrderedJson() const
 {
-    QJsonObject json;
-    json.insert(QStringLiteral("id"), jsonField(id));
-    json.insert(QStringLiteral("type"), jsonField(type));
-    json.insert(QStringLiteral("title"), jsonField(title));
-    json.insert(QStringLiteral("thumb"), jsonField(thumb));
-    json.insert(QStringLiteral("sender"), jsonField(sender));
-    json.insert(QStringLiteral("path"), jsonField(path));
-    json.insert(QStringLiteral("read"), jsonField(read));
-    json.insert(QStringLiteral("date"), jsonField(date));
-    json.insert(QStringLiteral("createdAt"), jsonField(createdAt));
+    OrderedJson json;
+    json.insert("id", jsonField(id));
+    json.insert("type", jsonField(type));
+    json.insert("title", jsonField(title));
+    json.insert("thumb", jsonField(thumb));
+    json.insert("sender", jsonField(sender));
+    json.insert("path", jsonField(path));
+    json.insert("read", jsonField(read));
+    json.insert("date", jsonField(date));
+    json.insert("createdAt", jsonField(createdAt));
     return json;
 }
 

@@ -31,13 +31,13 @@ ColumnValues NotificationsConfigData::toColumns() const
     return values;
 }
 
-QJsonObject NotificationsConfigData::toJson() const
+OrderedJson NotificationsConfigData::toOrderedJson() const
 {
-    QJsonObject json;
-    json.insert(QStringLiteral("origin"), jsonField(origin));
-    json.insert(QStringLiteral("type"), jsonField(type));
-    json.insert(QStringLiteral("status"), jsonField(status));
-    json.insert(QStringLiteral("changeAt"), jsonField(changeAt));
+    OrderedJson json;
+    json.insert("origin", jsonField(origin));
+    json.insert("type", jsonField(type));
+    json.insert("status", jsonField(status));
+    json.insert("changeAt", jsonField(changeAt));
     return json;
 }
 

@@ -37,16 +37,16 @@ ColumnValues UserData::toColumns() const
     return values;
 }
 
-QJsonObject UserData::toJson() const
+OrderedJson UserData::toOrderedJson() const
 {
-    QJsonObject json;
-    json.insert(QStringLiteral("id"), jsonField(id));
-    json.insert(QStringLiteral("name"), jsonField(name));
-    json.insert(QStringLiteral("username"), jsonField(username));
-    json.insert(QStringLiteral("thumb"), jsonField(thumb));
-    json.insert(QStringLiteral("image"), jsonField(image));
-    json.insert(QStringLiteral("lastUpdated"), jsonField(lastUpdated));
-    json.insert(QStringLiteral("subscriptionStatus"), jsonField(subscriptionStatus));
+    OrderedJson json;
+    json.insert("id", jsonField(id));
+    json.insert("name", jsonField(name));
+    json.insert("username", jsonField(username));
+    json.insert("thumb", jsonField(thumb));
+    json.insert("image", jsonField(image));
+    json.insert("lastUpdated", jsonField(lastUpdated));
+    json.insert("subscriptionStatus", jsonField(subscriptionStatus));
     return json;
 }
 
