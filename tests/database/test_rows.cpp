@@ -73,6 +73,22 @@ private slots:
                  QDateTime::fromSecsSinceEpoch(1714588200).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.000")));
     }
 
+    void matchJsonTextKeepsTheFieldOrder()
+    {
+        const QByteArray text = sampleMatch().toJsonText();
+        const QList<QByteArray> keys{"id", "game", "title", "platform", "date", "user", "description", "duration",
+                                     "private", "tournament", "status", "joined", "inviteds", "blockedUsers",
+                                     "createdAt", "lastUpdated", "updatedAt", "lanEnabled"};
+        qsizetype at = -1;
+        for (const QByteArray &key : keys) {
+            const qsizetype next = text.indexOf("\"" + key + "\":");
+            QVERIFY2(next > at, key.constData());
+            at = next;
+        }
+        QVERIFY(text.startsWith("{\"id\":\"m1\",\"game\":\"g1\","));
+        QVERIFY(text.contains("\"tournament\":null"));
+    }
+
     void matchColumnsLeaveOutNullOptionals()
     {
         const ColumnValues columns = sampleMatch().toColumns();
