@@ -54,6 +54,9 @@ public:
         return table.map(rows.first());
     }
 
+    // Every row of a table as stored, for the developer table view.
+    QList<SqlRow> selectAll(const SqlTable &table) const { return select(plainSelect(table, {})); }
+
     // INSERT of the companion's present values; returns the new row's rowid.
     template<class Companion>
     qint64 insert(const Companion &companion)

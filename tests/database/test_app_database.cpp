@@ -237,6 +237,16 @@ private slots:
         QCOMPARE(wait(db.read(matches)).first().game, QStringLiteral("g1")); // no cascade
         QCOMPARE(wait(managers.match().deleteAll()), qint64(1));
         QCOMPARE(wait(managers.friendship().deleteAll()), qint64(0));
+        // The developer table view reads every table as stored.
+        auto everything = [](StoreSession &s) {
+            QStringList counts;
+            for (const SqlTable *table : schema::allTables())
+                counts << table->tableName() + QLatin1Char('=') + QString::number(s.selectAll(*table).size());
+            return counts;
+        };
+        QCOMPARE(wait(db.read(everything)).join(QLatin1Char(' ')),
+                 QStringLiteral("user=0 friendship=0 game=0 match=0 conversation=0 chat_message=0 attachment=0 "
+                                "notification=0 notifications_config=0"));
         QCOMPARE(wait(managers.chatMessage().deleteAll()), qint64(0));
     }
 
