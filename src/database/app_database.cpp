@@ -69,7 +69,15 @@ QString AppDatabase::defaultFilePath()
 
 AppDatabase::AppDatabase(std::shared_ptr<DatabaseServer> server)
     : m_server(std::move(server))
-    , m_mailbox(new QObject, [](QObject *mailbox) { mailbox->deleteLater(); })
+    , m_mailbox(new QObject, [](QObject *mailbox) {
+        // Later, so that results already queued to it are delivered first; at once when
+        // its thread has ended and will process no more events.
+        QThread *thread = mailbox->thread();
+        if (thread == QThread::currentThread() && thread->isFinished())
+            delete mailbox;
+        else
+            mailbox->deleteLater();
+    })
 {
     if (!m_server)
         throw StoreStateError(QStringLiteral("AppDatabase: no database server"));

@@ -36,16 +36,16 @@ QList<TableColumn> SqlTable::columns() const
     QList<TableColumn> result;
     result.reserve(m_schema->columns.size());
     const QString table = aliasedName();
-    for (const ColumnSpec &spec : m_schema->columns) {
-        result << TableColumn{spec.name,
+    for (const ColumnDeclaration &declared : m_schema->columns) {
+        result << TableColumn{declared.name,
                               table,
-                              spec.field,
-                              spec.nullable,
-                              !spec.nullable && spec.defaultSql.isEmpty(),
-                              spec.kind,
-                              spec.defaultSql,
-                              spec.constraint,
-                              spec.converted};
+                              declared.field,
+                              declared.nullable,
+                              !declared.nullable && declared.defaultSql.isEmpty(),
+                              declared.kind,
+                              declared.defaultSql,
+                              declared.constraint,
+                              declared.converted};
     }
     return result;
 }
@@ -77,24 +77,24 @@ TableColumn SqlTable::column(const QString &sqlName) const
 QStringList SqlTable::columnNames() const
 {
     QStringList names;
-    for (const ColumnSpec &spec : m_schema->columns)
-        names << spec.name;
+    for (const ColumnDeclaration &declared : m_schema->columns)
+        names << declared.name;
     return names;
 }
 
 QString SqlTable::createTableSql() const
 {
     QStringList definitions;
-    for (const ColumnSpec &spec : m_schema->columns) {
-        QString definition = quoted(spec.name) + QLatin1Char(' ') + sqlType(spec.kind)
-                             + (spec.nullable ? QStringLiteral(" NULL") : QStringLiteral(" NOT NULL"));
-        if (!spec.defaultSql.isEmpty()) {
+    for (const ColumnDeclaration &declared : m_schema->columns) {
+        QString definition = quoted(declared.name) + QLatin1Char(' ') + sqlType(declared.kind)
+                             + (declared.nullable ? QStringLiteral(" NULL") : QStringLiteral(" NOT NULL"));
+        if (!declared.defaultSql.isEmpty()) {
             definition += QStringLiteral(" DEFAULT ")
-                          + (spec.defaultIsExpression ? QLatin1Char('(') + spec.defaultSql + QLatin1Char(')')
-                                                      : spec.defaultSql);
+                          + (declared.defaultIsExpression ? QLatin1Char('(') + declared.defaultSql + QLatin1Char(')')
+                                                      : declared.defaultSql);
         }
-        if (!spec.constraint.isEmpty())
-            definition += QLatin1Char(' ') + spec.constraint;
+        if (!declared.constraint.isEmpty())
+            definition += QLatin1Char(' ') + declared.constraint;
         definitions << definition;
     }
     QString sql = QStringLiteral("CREATE TABLE IF NOT EXISTS ") + quoted(tableName()) + QStringLiteral(" (")
@@ -107,17 +107,17 @@ QString SqlTable::createTableSql() const
 IntegrityReport SqlTable::validateIntegrity(const ColumnValues &values, bool inserting) const
 {
     IntegrityReport report;
-    for (const ColumnSpec &spec : m_schema->columns) {
+    for (const ColumnDeclaration &declared : m_schema->columns) {
         // Converted columns are left to SQLite's NOT NULL constraint.
-        if (spec.converted)
+        if (declared.converted)
             continue;
         const auto given = std::find_if(values.cbegin(), values.cend(),
-                                        [&spec](const auto &entry) { return entry.first == spec.name; });
+                                        [&declared](const auto &entry) { return entry.first == declared.name; });
         if (given != values.cend()) {
-            if (given->second.isNull() && !spec.nullable)
-                report.entries.append({spec.field, QString::fromLatin1(kNotNullableMessage)});
-        } else if (inserting && !spec.nullable && spec.defaultSql.isEmpty()) {
-            report.entries.append({spec.field, QString::fromLatin1(kRequiredMessage)});
+            if (given->second.isNull() && !declared.nullable)
+                report.entries.append({declared.field, QString::fromLatin1(kNotNullableMessage)});
+        } else if (inserting && !declared.nullable && declared.defaultSql.isEmpty()) {
+            report.entries.append({declared.field, QString::fromLatin1(kRequiredMessage)});
         }
     }
     return report;
@@ -138,9 +138,9 @@ QString SqlTable::selectList() const
 {
     const QString table = aliasedName();
     QStringList items;
-    for (const ColumnSpec &spec : m_schema->columns)
-        items << quoted(table) + QLatin1Char('.') + quoted(spec.name) + QStringLiteral(" AS ")
-                     + quoted(table + QLatin1Char('.') + spec.name);
+    for (const ColumnDeclaration &declared : m_schema->columns)
+        items << quoted(table) + QLatin1Char('.') + quoted(declared.name) + QStringLiteral(" AS ")
+                     + quoted(table + QLatin1Char('.') + declared.name);
     return items.join(QStringLiteral(", "));
 }
 

@@ -12,7 +12,7 @@
 enum class SqlKind { text, integer, boolean, dateTime };
 
 // A column as declared in the schema.
-struct ColumnSpec {
+struct ColumnDeclaration {
     QString name;       // SQL name, snake_case
     QString field;      // row field, lowerCamelCase
     SqlKind kind;
@@ -25,7 +25,7 @@ struct ColumnSpec {
 
 struct TableSchema {
     QString name;
-    QList<ColumnSpec> columns;
+    QList<ColumnDeclaration> columns;
     bool idPrimaryKey = true;
 };
 
