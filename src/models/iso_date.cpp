@@ -7,6 +7,10 @@ namespace {
 // a value could not be written back as text that reads again.
 bool fitsTextForm(const QDateTime &value)
 {
+    // Conversions move a value by less than a day, and the local one is costly.
+    const int year = value.date().year();
+    if (year > 1 && year < 9999)
+        return true;
     const auto inRange = [](const QDateTime &form) {
         const int year = form.date().year();
         return year >= 1 && year <= 9999;
