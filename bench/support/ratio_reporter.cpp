@@ -24,24 +24,36 @@ std::string formatRate(double itemsPerSecond)
 void RatioReporter::ReportRuns(const std::vector<Run> &runs)
 {
     ConsoleReporter::ReportRuns(runs);
+    // One call per benchmark instance: its repetitions, then their aggregates.
+    // The median is taken when there is one (a shared machine makes outliers),
+    // else the mean of the repetitions.
+    const Run *median = nullptr;
+    std::vector<const Run *> repetitions;
     for (const Run &run : runs) {
-        if (run.run_type != Run::RT_Iteration || run.error_occurred)
+        if (run.error_occurred)
             continue;
-        const std::string &name = run.run_name.function_name;
+        if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+            median = &run;
+        else if (run.run_type == Run::RT_Iteration)
+            repetitions.push_back(&run);
+    }
+    std::vector<const Run *> used = median ? std::vector<const Run *>{median} : repetitions;
+    for (const Run *run : used) {
+        const std::string &name = run->run_name.function_name;
         const std::size_t slash = name.rfind('/');
         if (slash == std::string::npos)
             continue;
         std::string group = name.substr(0, slash);
-        if (!run.run_name.args.empty())
-            group += '/' + run.run_name.args;
+        if (!run->run_name.args.empty())
+            group += '/' + run->run_name.args;
         Figures &figures = m_groups[group][name.substr(slash + 1)];
         // The same clock as items_per_second: CPU time unless the benchmark asked
-        // for real time (work on other threads). Repetitions are averaged.
-        const bool realTime = !run.run_name.time_type.empty();
-        const double perIteration = realTime ? run.GetAdjustedRealTime() : run.GetAdjustedCPUTime();
-        const double seconds = perIteration / benchmark::GetTimeUnitMultiplier(run.time_unit);
-        const auto items = run.counters.find("items_per_second");
-        const double rate = items == run.counters.end() ? 0 : double(items->second);
+        // for real time (work on other threads).
+        const bool realTime = !run->run_name.time_type.empty();
+        const double perIteration = realTime ? run->GetAdjustedRealTime() : run->GetAdjustedCPUTime();
+        const double seconds = perIteration / benchmark::GetTimeUnitMultiplier(run->time_unit);
+        const auto items = run->counters.find("items_per_second");
+        const double rate = items == run->counters.end() ? 0 : double(items->second);
         const double weight = figures.runs;
         figures.secondsPerIteration = (figures.secondsPerIteration * weight + seconds) / (weight + 1);
         figures.itemsPerSecond = (figures.itemsPerSecond * weight + rate) / (weight + 1);

@@ -10,7 +10,8 @@
 // reference measured in the same run. Names follow "<group>/<variant>": the
 // variant "reference" is the physical baseline of its group (for example
 // "json/ChatMessage/reference" against "json/ChatMessage/read"); benchmark
-// arguments must match for two runs to be compared.
+// arguments must match for two runs to be compared. With repetitions the
+// median of each is compared.
 class RatioReporter : public benchmark::ConsoleReporter
 {
 public:
