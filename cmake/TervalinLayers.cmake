@@ -8,13 +8,21 @@ function(tervalin_warnings target)
   endif()
 endfunction()
 
-# tervalin_layer(<name> [DEPS <targets...>] [RESOURCES <qrc...>])
-# Builds src/<name>/**.cpp into the static library tervalin_<name>.
-function(tervalin_layer name)
-  cmake_parse_arguments(ARG "" "" "DEPS;RESOURCES" ${ARGN})
+# tervalin_layer(<dir> [TARGET <name>] [EXCLUDE <subdirs...>] [DEPS <targets...>] [RESOURCES <qrc...>])
+# Builds src/<dir>/**.cpp into the static library tervalin_<name> (name defaults
+# to dir). Subdirectories under EXCLUDE are layers of their own.
+function(tervalin_layer dir)
+  cmake_parse_arguments(ARG "" "TARGET" "DEPS;RESOURCES;EXCLUDE" ${ARGN})
+  set(name ${dir})
+  if(ARG_TARGET)
+    set(name ${ARG_TARGET})
+  endif()
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
-    "${CMAKE_CURRENT_SOURCE_DIR}/${name}/*.cpp"
-    "${CMAKE_CURRENT_SOURCE_DIR}/${name}/*.h")
+    "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp"
+    "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.h")
+  foreach(excluded IN LISTS ARG_EXCLUDE)
+    list(FILTER sources EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${dir}/${excluded}/")
+  endforeach()
   if(NOT sources)
     # Still passes its dependencies on, so layers above link while this one is empty.
     add_library(tervalin_${name} INTERFACE)
