@@ -114,6 +114,8 @@ public:
 
     // Runs query now and again after every write that touches one of tables; rows and
     // errors are handed over on this thread. An error does not end the live query.
+    // The callbacks may be destroyed on the database thread: let them capture values,
+    // raw pointers or QPointers, and keep the LiveQuery where their target lives.
     template<class T>
     LiveQuery watch(QStringList tables, std::function<T(StoreSession &)> query, std::function<void(T)> onRows,
                     std::function<void(std::exception_ptr)> onError)
