@@ -10,7 +10,7 @@ packages=(
   qt6-tools-dev qt6-l10n-tools qt6-translations-l10n
   qcoro-qt6-dev qtkeychain-qt6-dev libsqlite3-dev
   libgrpc++-dev protobuf-compiler-grpc libprotobuf-dev protobuf-compiler
-  libbenchmark-dev
+  libbenchmark-dev clang libclang-rt-14-dev llvm-14
   xvfb xauth fonts-dejavu-core dbus dbus-x11 gnome-keyring imagemagick
 )
 

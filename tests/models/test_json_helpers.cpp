@@ -160,6 +160,35 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(ModelFormatError, readDateTime(QJsonObject{{"date", text}}, "date"));
     }
 
+    // Found by fuzzing: these read, but their UTC or local form left the
+    // four-digit years, so the writer's text did not read back. Local time is UTC+3 here.
+    void datesMustStayWithinFourDigitYears_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("last local instant") << "9999-12-31T20:59:59.999Z" << true;
+        QTest::newRow("local form in year 10000") << "9999-12-31T21:00:00Z" << false;
+        QTest::newRow("fraction rounds into year 10000") << "9999-12-31T23:59:59.9999Z" << false;
+        QTest::newRow("first UTC instant") << "0001-01-01T02:00:00+02:00" << true;
+        QTest::newRow("offset moves UTC form to year 0") << "0001-01-01T01:00:00+02:00" << false;
+        QTest::newRow("local text whose UTC form is in year 0") << "0001-01-01T02:00:00" << false;
+        QTest::newRow("local text just inside") << "0001-01-01T03:00:00" << true;
+    }
+
+    void datesMustStayWithinFourDigitYears()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, accepted);
+        const std::optional<QDateTime> parsed = parseIsoDateTime(text);
+        QCOMPARE(parsed.has_value(), accepted);
+        if (accepted) {
+            QCOMPARE(*parseIsoDateTime(isoDateText(*parsed)), *parsed);
+            QCOMPARE(*parseIsoDateTime(isoDateText(parsed->toLocalTime())), *parsed);
+        } else {
+            QVERIFY_THROWS_EXCEPTION(ModelFormatError, readDateTime(QJsonObject{{"date", text}}, "date"));
+        }
+    }
+
     void writesIsoDateTimes_data()
     {
         QTest::addColumn<QDateTime>("value");

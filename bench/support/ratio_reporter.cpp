@@ -1,0 +1,89 @@
+#include "support/ratio_reporter.h"
+
+#include <cstdio>
+#include <ostream>
+
+namespace {
+
+constexpr const char *kReference = "reference";
+
+std::string formatRate(double itemsPerSecond)
+{
+    char text[32];
+    if (itemsPerSecond >= 1e6)
+        std::snprintf(text, sizeof text, "%.2f M/s", itemsPerSecond / 1e6);
+    else if (itemsPerSecond >= 1e3)
+        std::snprintf(text, sizeof text, "%.1f k/s", itemsPerSecond / 1e3);
+    else
+        std::snprintf(text, sizeof text, "%.1f /s", itemsPerSecond);
+    return text;
+}
+
+} // namespace
+
+void RatioReporter::ReportRuns(const std::vector<Run> &runs)
+{
+    ConsoleReporter::ReportRuns(runs);
+    // One call per benchmark instance: its repetitions, then their aggregates.
+    // The median is taken when there is one (a shared machine makes outliers),
+    // else the mean of the repetitions.
+    const Run *median = nullptr;
+    std::vector<const Run *> repetitions;
+    for (const Run &run : runs) {
+        if (run.error_occurred)
+            continue;
+        if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+            median = &run;
+        else if (run.run_type == Run::RT_Iteration)
+            repetitions.push_back(&run);
+    }
+    std::vector<const Run *> used = median ? std::vector<const Run *>{median} : repetitions;
+    for (const Run *run : used) {
+        const std::string &name = run->run_name.function_name;
+        const std::size_t slash = name.rfind('/');
+        if (slash == std::string::npos)
+            continue;
+        std::string group = name.substr(0, slash);
+        if (!run->run_name.args.empty())
+            group += '/' + run->run_name.args;
+        Figures &figures = m_groups[group][name.substr(slash + 1)];
+        // The same clock as items_per_second: CPU time unless the benchmark asked
+        // for real time (work on other threads).
+        const bool realTime = !run->run_name.time_type.empty();
+        const double perIteration = realTime ? run->GetAdjustedRealTime() : run->GetAdjustedCPUTime();
+        const double seconds = perIteration / benchmark::GetTimeUnitMultiplier(run->time_unit);
+        const auto items = run->counters.find("items_per_second");
+        const double rate = items == run->counters.end() ? 0 : double(items->second);
+        const double weight = figures.runs;
+        figures.secondsPerIteration = (figures.secondsPerIteration * weight + seconds) / (weight + 1);
+        figures.itemsPerSecond = (figures.itemsPerSecond * weight + rate) / (weight + 1);
+        ++figures.runs;
+    }
+}
+
+void RatioReporter::Finalize()
+{
+    ConsoleReporter::Finalize();
+    std::ostream &out = GetOutputStream();
+    bool header = false;
+    for (const auto &[group, variants] : m_groups) {
+        const auto reference = variants.find(kReference);
+        if (reference == variants.end() || reference->second.secondsPerIteration <= 0)
+            continue;
+        if (!header) {
+            out << "\nAgainst the reference of the same run (time per item, reference = 1):\n";
+            header = true;
+        }
+        for (const auto &[variant, figures] : variants) {
+            if (variant == kReference)
+                continue;
+            const Figures &base = reference->second;
+            char ratio[32];
+            std::snprintf(ratio, sizeof ratio, "%.2f", figures.secondsPerIteration / base.secondsPerIteration);
+            out << "  " << group << ": " << variant << " " << ratio << " x reference";
+            if (figures.itemsPerSecond > 0 && base.itemsPerSecond > 0)
+                out << " (" << formatRate(figures.itemsPerSecond) << " against " << formatRate(base.itemsPerSecond) << ")";
+            out << '\n';
+        }
+    }
+}

@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Builds the benchmarks in Release into build-bench/ (override with BENCH_BUILD_DIR)
+# and runs every one, five repetitions each; arguments go to each and override
+# those defaults (e.g. --benchmark_filter=json --benchmark_repetitions=1).
+# Each prints its figures, then their ratios (of medians) to the reference of the same run.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build_dir=${BENCH_BUILD_DIR:-build-bench}
+case $build_dir in /*) ;; *) build_dir=$PWD/$build_dir ;; esac
+export CCACHE_DIR=${CCACHE_DIR:-$build_dir/.ccache}
+cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTERVALIN_WERROR=ON \
+  -DTERVALIN_BUILD_BENCH=ON -DTERVALIN_BUILD_TESTS=OFF >/dev/null
+cmake --build "$build_dir" --target tervalin_bench
+for bench in "$build_dir"/bench/bench_*; do
+  [[ -f $bench && -x $bench ]] || continue
+  echo "== $(basename "$bench")"
+  "$bench" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true "$@"
+done

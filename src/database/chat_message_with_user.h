@@ -1,0 +1,10 @@
+#pragma once
+
+#include "database/tables/chat_message_table.h"
+#include "database/tables/user_table.h"
+
+// A chat message row with the user row of its creator. It has no JSON form.
+struct ChatMessageWithUser {
+    ChatMessageData message;
+    UserData user;
+};

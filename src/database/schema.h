@@ -1,0 +1,30 @@
+#pragma once
+
+#include "database/sql_table.h"
+#include "database/tables/attachment_table.h"
+#include "database/tables/chat_message_table.h"
+#include "database/tables/conversation_table.h"
+#include "database/tables/friendship_table.h"
+#include "database/tables/game_table.h"
+#include "database/tables/match_table.h"
+#include "database/tables/notification_table.h"
+#include "database/tables/notifications_config_table.h"
+#include "database/tables/user_table.h"
+
+#include <QList>
+
+class SqliteConnection;
+
+// The schema of the local store as a whole.
+namespace schema {
+
+inline constexpr int kSchemaVersion = 1;
+
+// The nine table objects without alias, in declaration (and creation) order.
+QList<const SqlTable *> allTables();
+
+// The version rule: a file at version 0 gets every table and version 1, a file at
+// version 1 opens as it is, any other version throws StoreOpenError with the file untouched.
+void migrate(const SqliteConnection &connection);
+
+} // namespace schema

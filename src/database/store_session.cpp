@@ -1,0 +1,130 @@
+#include "database/store_session.h"
+
+#include "database/sqlite_connection.h"
+#include "database/store_error.h"
+
+StoreSession::StoreSession(const SqliteConnection &connection, Mode mode)
+    : m_connection(connection)
+    , m_mode(mode)
+{
+}
+
+QList<SqlRow> StoreSession::select(const QString &sql, const QList<SqlValue> &params) const
+{
+    SqliteStatement statement = m_connection.prepare(sql);
+    if (m_mode == Mode::read && !statement.isReadOnly())
+        requireWrite(sql);
+    statement.bindAll(params);
+    return readRows(statement);
+}
+
+qint64 StoreSession::execute(const QString &sql, const QList<SqlValue> &params)
+{
+    SqliteStatement statement = m_connection.prepare(sql);
+    if (m_mode == Mode::read && !statement.isReadOnly())
+        requireWrite(sql);
+    statement.bindAll(params);
+    while (statement.step()) {
+    }
+    return m_connection.changes();
+}
+
+qint64 StoreSession::lastInsertRowId() const
+{
+    return m_connection.lastInsertRowId();
+}
+
+void StoreSession::requireWrite(const QString &what) const
+{
+    // Writes must go through a write job so that the live queries learn of them.
+    throw StoreStateError(QStringLiteral("StoreSession: a read job may not change the database: ") + what);
+}
+
+QString StoreSession::plainSelect(const SqlTable &table, const QString &clauses)
+{
+    QString sql = QStringLiteral("SELECT * FROM ") + table.fromClause();
+    if (!clauses.isEmpty())
+        sql += QLatin1Char(' ') + clauses;
+    return sql;
+}
+
+qint64 StoreSession::insertValues(const SqlTable &table, const QString &recordText, const ColumnValues &values,
+                                  bool upsert)
+{
+    if (m_mode == Mode::read)
+        requireWrite(QStringLiteral("insert into ") + table.tableName());
+    // Refused before any SQL runs.
+    table.checkWrite(recordText, values, true);
+    if (upsert && table.primaryKey().isEmpty())
+        throw StoreStateError(QStringLiteral("StoreSession: table %1 has no key to update on").arg(table.tableName()));
+
+    QStringList names;
+    QStringList placeholders;
+    QStringList updates;
+    QList<SqlValue> params;
+    for (const auto &[column, value] : values) {
+        names << quoted(column);
+        placeholders << QStringLiteral("?");
+        updates << quoted(column) + QStringLiteral(" = ") + quoted(QStringLiteral("excluded")) + QLatin1Char('.')
+                       + quoted(column);
+        params << value;
+    }
+    QString sql = QStringLiteral("INSERT INTO ") + quoted(table.tableName());
+    if (names.isEmpty())
+        sql += QStringLiteral(" DEFAULT VALUES");
+    else
+        sql += QStringLiteral(" (") + names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (")
+               + placeholders.join(QStringLiteral(", ")) + QLatin1Char(')');
+    if (upsert && !updates.isEmpty()) {
+        sql += QStringLiteral(" ON CONFLICT (") + quoted(QStringLiteral("id")) + QStringLiteral(") DO UPDATE SET ")
+               + updates.join(QStringLiteral(", "));
+    }
+    execute(sql, params);
+    m_changed.insert(table.tableName());
+    return m_connection.lastInsertRowId();
+}
+
+qint64 StoreSession::updateValues(const SqlTable &table, const QString &recordText, const ColumnValues &values,
+                                  const QString &where, const QList<SqlValue> &params)
+{
+    if (m_mode == Mode::read)
+        requireWrite(QStringLiteral("update of ") + table.tableName());
+    table.checkWrite(recordText, values, false);
+    if (values.isEmpty())
+        return 0;
+    QStringList sets;
+    QList<SqlValue> allParams;
+    for (const auto &[column, value] : values) {
+        sets << quoted(column) + QStringLiteral(" = ?");
+        allParams << value;
+    }
+    allParams << params;
+    QString sql = QStringLiteral("UPDATE ") + quoted(table.tableName()) + QStringLiteral(" SET ")
+                  + sets.join(QStringLiteral(", "));
+    if (!where.isEmpty())
+        sql += QStringLiteral(" WHERE ") + where;
+    const qint64 changed = execute(sql, allParams);
+    m_changed.insert(table.tableName());
+    return changed;
+}
+
+qint64 StoreSession::deleteWhere(const SqlTable &table, const QString &where, const QList<SqlValue> &params)
+{
+    QString sql = QStringLiteral("DELETE FROM ") + quoted(table.tableName());
+    if (!where.isEmpty())
+        sql += QStringLiteral(" WHERE ") + where;
+    const qint64 deleted = execute(sql, params);
+    m_changed.insert(table.tableName());
+    return deleted;
+}
+
+qint64 StoreSession::deleteAll(const SqlTable &table)
+{
+    return deleteWhere(table, {});
+}
+
+void StoreSession::markChanged(const QString &table)
+{
+    m_changed.insert(table);
+    m_forced = true;
+}
