@@ -155,6 +155,11 @@ void FakeRestServer::replyAlways(const ScriptedReply &reply)
     m_default = reply;
 }
 
+void FakeRestServer::setRouter(std::function<std::optional<ScriptedReply>(const RecordedRequest &)> router)
+{
+    m_router = std::move(router);
+}
+
 RecordedRequest FakeRestServer::lastRequest() const
 {
     return m_requests.isEmpty() ? RecordedRequest{} : m_requests.last();
@@ -165,6 +170,7 @@ void FakeRestServer::clear()
     m_requests.clear();
     m_queue.clear();
     m_default = ScriptedReply::json(QJsonObject{});
+    m_router = nullptr;
     m_abandoned = 0;
 }
 
@@ -181,7 +187,10 @@ bool FakeRestServer::handleRequest(const QHttpServerRequest &request, QTcpSocket
     m_requests.append(recorded);
 
     ScriptedReply reply = m_default;
-    if (!m_queue.empty()) {
+    std::optional<ScriptedReply> routed = m_router ? m_router(recorded) : std::nullopt;
+    if (routed) {
+        reply = *routed;
+    } else if (!m_queue.empty()) {
         reply = m_queue.front();
         m_queue.pop_front();
     }

@@ -10,6 +10,8 @@
 
 #include <chrono>
 #include <deque>
+#include <functional>
+#include <optional>
 
 // A recorded request, as it reached the server.
 struct RecordedRequest {
@@ -72,6 +74,9 @@ public:
     void setDefaultReply(const ScriptedReply &reply);
     // Empties the queue and answers every request with this reply.
     void replyAlways(const ScriptedReply &reply);
+    // Consulted first for every request: a reply chosen by what was asked (for calls
+    // that run at the same time, whose order is not fixed); none falls back to the queue.
+    void setRouter(std::function<std::optional<ScriptedReply>(const RecordedRequest &)> router);
 
     const QList<RecordedRequest> &requests() const { return m_requests; }
     RecordedRequest lastRequest() const;
@@ -90,6 +95,7 @@ private:
     quint16 m_port = 0;
     std::deque<ScriptedReply> m_queue;
     ScriptedReply m_default;
+    std::function<std::optional<ScriptedReply>(const RecordedRequest &)> m_router;
     QList<RecordedRequest> m_requests;
     QList<QPointer<QTcpSocket>> m_pending; // hanging or delayed
     int m_abandoned = 0;

@@ -1,0 +1,443 @@
+#include "repositories/chat_repository.h"
+
+#include "database/app_database_managers.h"
+#include "database/column_codec.h"
+#include "database/conversions.h"
+#include "platform/spawn.h"
+#include "repositories/repository_error.h"
+#include "repositories/repository_log.h"
+
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+constexpr const char *kClass = "ChatRepository";
+
+QString chatTable() { return QLatin1String(ChatMessageTable::kName); }
+
+// The newest row of every conversation that has user messages, newest first.
+QList<ChatMessageData> latestUserChats(StoreSession &s)
+{
+    const QList<SqlRow> grouped = s.select(
+        QStringLiteral("SELECT \"conversation\", MAX(\"date\") AS \"latest\" FROM \"chat_message\" "
+                       "WHERE \"type\" = ? GROUP BY \"conversation\""),
+        {toSqlValue(ChatMessageType::user)});
+    QList<ChatMessageData> rows;
+    for (const SqlRow &group : grouped) {
+        const std::optional<ChatMessageData> row = s.selectRow(
+            ChatMessageTable(), QStringLiteral("WHERE \"conversation\" = ? AND \"date\" = ? ORDER BY \"date\" DESC LIMIT 1"),
+            {group.value(QStringLiteral("conversation")), group.value(QStringLiteral("latest"))});
+        if (row)
+            rows << *row;
+    }
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const ChatMessageData &a, const ChatMessageData &b) { return a.date > b.date; });
+    return rows;
+}
+
+QString typeText(ChatMessageType type)
+{
+    switch (type) {
+    case ChatMessageType::user:
+        return QStringLiteral("ChatMessageType.user");
+    case ChatMessageType::group:
+        return QStringLiteral("ChatMessageType.group");
+    case ChatMessageType::match:
+        return QStringLiteral("ChatMessageType.match");
+    }
+    return QStringLiteral("ChatMessageType.user");
+}
+
+} // namespace
+
+struct ChatRepository::UserChatsState : WatchStream::State {
+    StreamListener<QList<LocalChatSummary>> listener;
+    QList<QList<ChatMessageData>> queue;
+    bool busy = false;
+};
+
+ChatRepository::ChatRepository(AppDatabase &database, RepositoryEnvironment environment,
+                               std::shared_ptr<MessagesService> service)
+    : m_database(&database)
+    , m_environment(environment)
+    , m_service(service ? std::move(service) : std::make_shared<MessagesService>(environment.storage))
+    , m_conversations(database)
+    , m_users(database, environment)
+    , m_friendships(database, std::make_shared<FriendshipService>(environment.storage), environment)
+{
+}
+
+ChatRepository::~ChatRepository() = default;
+
+WatchStream ChatRepository::watchUserChats(StreamListener<QList<LocalChatSummary>> listener)
+{
+    auto state = std::make_shared<UserChatsState>();
+    state->listener = std::move(listener);
+    try {
+        std::weak_ptr<UserChatsState> weak = state;
+        ChatRepository *self = this;
+        std::function<QList<ChatMessageData>(StoreSession &)> query = latestUserChats;
+        state->live = m_database->watch<QList<ChatMessageData>>(
+            {chatTable()}, query,
+            [weak, self](QList<ChatMessageData> rows) {
+                const auto locked = weak.lock();
+                if (!locked)
+                    return;
+                locked->queue << rows;
+                if (!locked->busy) {
+                    locked->busy = true;
+                    spawn(self->processUserChats(weak), QLatin1String(kClass));
+                }
+            },
+            [weak](std::exception_ptr error) {
+                const auto locked = weak.lock();
+                if (locked && locked->listener.onError)
+                    locked->listener.onError(error);
+            });
+    } catch (...) {
+        repolog::failure(kClass, QStringLiteral("Error in watchUserChats"), std::current_exception());
+        throw;
+    }
+    return WatchStream(state);
+}
+
+// One result after the other, never two at a time.
+QCoro::Task<> ChatRepository::processUserChats(std::weak_ptr<UserChatsState> weak)
+{
+    const std::weak_ptr<int> alive = m_lifetime;
+    while (true) {
+        QList<ChatMessageData> rows;
+        {
+            const auto state = weak.lock();
+            if (!state)
+                co_return;
+            if (state->queue.isEmpty()) {
+                state->busy = false;
+                co_return;
+            }
+            rows = state->queue.takeFirst();
+        }
+        QList<LocalChatSummary> summaries;
+        for (const ChatMessageData &row : std::as_const(rows)) {
+            if (alive.expired() || weak.expired())
+                co_return;
+            try {
+                summaries << co_await summaryOf(row);
+            } catch (...) {
+                repolog::failure(kClass, QStringLiteral("leaving out conversation ") + row.conversation,
+                                 std::current_exception());
+            }
+        }
+        const auto state = weak.lock();
+        if (!state || alive.expired())
+            co_return;
+        if (state->listener.onData)
+            state->listener.onData(summaries);
+    }
+}
+
+QCoro::Task<LocalChatSummary> ChatRepository::summaryOf(ChatMessageData message)
+{
+    const FriendshipData friendship = co_await m_friendships.getFriendshipById(message.conversation);
+    LocalChatSummary summary;
+    summary.user = co_await m_users.getUserById(friendship.user);
+    const std::optional<ConversationData> state = co_await m_conversations.getConversation(message.conversation);
+    summary.unreadCount = state ? state->unreadCount : 0;
+    summary.message = std::move(message);
+    co_return summary;
+}
+
+QCoro::Task<QList<LocalChatSummary>> ChatRepository::getUserChats(bool fetch, int skip)
+{
+    try {
+        if (fetch) {
+            const MessagesService service(m_environment.storage);
+            const QList<ChatSummary> page = co_await service.getUserChats(skip);
+            QStringList conversations;
+            QList<ChatMessageCompanion> companions;
+            for (const ChatSummary &item : page) {
+                conversations << item.message.conversation;
+                companions << toChatMessageCompanion(item.message);
+            }
+            co_await m_friendships.getFriendshipsByIds(conversations);
+            co_await storeMessages(companions);
+        }
+        auto job = [](StoreSession &s) { return latestUserChats(s); };
+        const QList<ChatMessageData> rows = co_await m_database->read(std::move(job));
+        // All at the same time; every one is awaited before the first failure is passed on.
+        std::vector<QCoro::Task<LocalChatSummary>> tasks;
+        for (const ChatMessageData &row : rows)
+            tasks.push_back(summaryOf(row));
+        QList<LocalChatSummary> summaries;
+        std::exception_ptr firstError;
+        for (auto &task : tasks) {
+            try {
+                summaries << co_await task;
+            } catch (...) {
+                if (!firstError)
+                    firstError = std::current_exception();
+            }
+        }
+        if (firstError)
+            std::rethrow_exception(firstError);
+        co_return summaries;
+    } catch (...) {
+        repolog::failure(kClass, QStringLiteral("Error in getUserChats"), std::current_exception());
+        throw;
+    }
+}
+
+WatchStream ChatRepository::watchRoomMessages(QString conversation, int limit,
+                                              StreamListener<QList<ChatMessageWithUser>> listener)
+{
+    auto state = std::make_shared<WatchStream::State>();
+    try {
+        const ChatMessageTable messages;
+        const UserTable users;
+        const QString sql = QStringLiteral("SELECT ") + messages.selectList() + QStringLiteral(", ") + users.selectList()
+            + QStringLiteral(" FROM \"chat_message\" INNER JOIN \"user\" ON \"user\".\"id\" = \"chat_message\".\"creator\""
+                             " WHERE \"chat_message\".\"conversation\" = ?"
+                             " ORDER BY \"chat_message\".\"date\" DESC, \"chat_message\".\"id\" DESC LIMIT ?");
+        std::function<QList<ChatMessageWithUser>(StoreSession &)> query = [sql, conversation, limit](StoreSession &s) {
+            QList<ChatMessageWithUser> result;
+            const ChatMessageTable messageTable;
+            const UserTable userTable;
+            for (const SqlRow &row : s.select(sql, {conversation, qint64(limit)}))
+                result.append({messageTable.map(row, QLatin1String(ChatMessageTable::kName)),
+                               userTable.map(row, QLatin1String(UserTable::kName))});
+            return result;
+        };
+        state->live = m_database->watch<QList<ChatMessageWithUser>>(
+            {chatTable(), QLatin1String(UserTable::kName)}, query, listener.onData, listener.onError);
+    } catch (...) {
+        repolog::failure(kClass, QStringLiteral("Error in watchRoomMessages"), std::current_exception());
+        state->ended = true;
+        if (listener.onError)
+            listener.onError(std::current_exception());
+    }
+    return WatchStream(state);
+}
+
+QCoro::Task<QList<ChatMessageData>> ChatRepository::getMessagesInRoom(QString conversation,
+                                                                       std::optional<QString> cursor,
+                                                                       ChatMessageType type)
+{
+    repolog::debug(kClass, QStringLiteral("Getting messages in room"));
+    repolog::debug(kClass, QStringLiteral("Messages type: ") + typeText(type));
+    repolog::debug(kClass, QStringLiteral("Cursor: ") + cursor.value_or(QStringLiteral("null")));
+    std::optional<QDateTime> before;
+    if (cursor) {
+        repolog::debug(kClass, QStringLiteral("Searching for cursor message with id: ") + *cursor);
+        const QString cursorId = *cursor;
+        auto find = [cursorId](StoreSession &s) {
+            return s.selectRow(ChatMessageTable(), QStringLiteral("WHERE \"id\" = ?"), {cursorId});
+        };
+        const std::optional<ChatMessageData> found = co_await m_database->read(std::move(find));
+        if (!found) {
+            repolog::debug(kClass, QStringLiteral("Cursor message with id ") + *cursor
+                                       + QStringLiteral(" not found in local database"));
+        } else {
+            before = found->date;
+            repolog::debug(kClass, QStringLiteral("Cursor message found: ") + found->id + QStringLiteral(" with date ")
+                                       + found->date.toString(Qt::ISODate));
+            repolog::debug(kClass, QStringLiteral("Query: messages BEFORE ") + found->date.toString(Qt::ISODate));
+        }
+    }
+    auto page = [conversation, before](StoreSession &s) {
+        QString clauses = QStringLiteral("WHERE \"conversation\" = ?");
+        QList<SqlValue> params{conversation};
+        if (before) {
+            clauses += QStringLiteral(" AND \"date\" < ?");
+            params << toSqlValue(*before);
+        }
+        clauses += QStringLiteral(" ORDER BY \"date\" DESC LIMIT ?");
+        params << qint64(pageSize);
+        return s.selectRows(ChatMessageTable(), clauses, params);
+    };
+    QList<ChatMessageData> rows = co_await m_database->read(std::move(page));
+    repolog::debug(kClass, QStringLiteral("Messages length: %1").arg(rows.size()));
+    if (rows.size() >= pageSize)
+        co_return rows;
+
+    const std::optional<ConversationData> state = co_await m_conversations.getConversation(conversation);
+    if (state && state->hasReachedEnd)
+        co_return rows;
+    QList<ChatMessage> answer;
+    if (type == ChatMessageType::user)
+        answer = co_await m_service->getChatMessages(conversation, cursor);
+    else if (type == ChatMessageType::match)
+        answer = co_await m_service->getMatchMessages(conversation, cursor);
+    if (answer.isEmpty()) {
+        ConversationCompanion end;
+        end.id = conversation;
+        end.hasReachedEnd = true;
+        co_await m_conversations.createOrUpdateConversation(std::move(end));
+        co_return rows;
+    }
+    QList<ChatMessageCompanion> companions;
+    for (const ChatMessage &message : std::as_const(answer))
+        companions << toChatMessageCompanion(message);
+    co_await insertMessages(std::move(companions));
+    for (const ChatMessage &message : std::as_const(answer))
+        rows << toChatMessageData(message);
+    co_return rows;
+}
+
+QCoro::Task<> ChatRepository::insertMessages(QList<ChatMessageCompanion> companions)
+{
+    try {
+        co_await storeMessages(std::move(companions));
+    } catch (...) {
+        repolog::failure(kClass, QStringLiteral("Error in insertMessages"), std::current_exception());
+        throw;
+    }
+}
+
+QCoro::Task<> ChatRepository::storeMessages(QList<ChatMessageCompanion> companions)
+{
+    if (companions.isEmpty())
+        co_return;
+    QStringList creators;
+    for (const ChatMessageCompanion &companion : std::as_const(companions))
+        if (companion.creator.isPresent())
+            creators << companion.creator.value();
+    co_await m_users.getUsersByIds(creators);
+    const QStringList tables{chatTable()};
+    auto batch = [companions](StoreSession &s) {
+        for (const ChatMessageCompanion &companion : companions)
+            s.insertOrUpdate(companion);
+    };
+    co_await m_database->transaction(tables, std::move(batch));
+    m_database->notifyChanged(tables);
+}
+
+QCoro::Task<qint64> ChatRepository::saveMessage(ChatMessageCompanion companion)
+{
+    try {
+        if (!companion.creator.isPresent() || companion.creator.value().isEmpty())
+            throw RepositoryError(QStringLiteral("ChatRepository: a message without creator cannot be stored"));
+        co_await m_users.getUserById(companion.creator.value());
+        co_return co_await m_database->insertOrUpdate(std::move(companion));
+    } catch (...) {
+        repolog::failure(kClass, QStringLiteral("Error in saveMessage"), std::current_exception());
+        throw;
+    }
+}
+
+QCoro::Task<qint64> ChatRepository::updateMessageStatus(QString id, ChatMessageStatus status)
+{
+    const QStringList tables{chatTable()};
+    auto job = [id, status](StoreSession &s) {
+        ChatMessageCompanion change;
+        change.status = status;
+        return s.update(change, QStringLiteral("WHERE \"id\" = ?"), {id});
+    };
+    try {
+        co_return co_await m_database->write(tables, std::move(job));
+    } catch (...) {
+        repolog::failure(kClass, QStringLiteral("Error in updateMessageStatus"), std::current_exception());
+        throw;
+    }
+}
+
+QCoro::Task<qint64> ChatRepository::confirmSentMessage(QString temporaryId, QString serverId, QDateTime serverDate)
+{
+    try {
+        auto find = [serverId](StoreSession &s) {
+            return s.selectRow(ChatMessageTable(), QStringLiteral("WHERE \"id\" = ?"), {serverId});
+        };
+        const std::optional<ChatMessageData> stored = co_await m_database->read(std::move(find));
+        const QStringList tables{chatTable()};
+        if (!stored) {
+            auto rename = [temporaryId, serverId, serverDate](StoreSession &s) {
+                ChatMessageCompanion change;
+                change.id = serverId;
+                change.status = ChatMessageStatus::sent;
+                change.date = serverDate;
+                change.pending = false;
+                return s.update(change, QStringLiteral("WHERE \"id\" = ?"), {temporaryId});
+            };
+            co_return co_await m_database->write(tables, std::move(rename));
+        }
+        repolog::debug(kClass, QStringLiteral("Message with server ID ") + serverId
+                                   + QStringLiteral(" already exists, deleting temporary ") + temporaryId);
+        auto drop = [temporaryId](StoreSession &s) {
+            return s.deleteWhere(ChatMessageTable(), QStringLiteral("\"id\" = ?"), {temporaryId});
+        };
+        co_return co_await m_database->write(tables, std::move(drop));
+    } catch (...) {
+        repolog::failure(kClass, QStringLiteral("Error in confirmSentMessage"), std::current_exception());
+        throw;
+    }
+}
+
+QCoro::Task<QList<ChatMessageData>> ChatRepository::getPendingMessages()
+{
+    auto job = [](StoreSession &s) {
+        return s.selectRows(ChatMessageTable(),
+                            QStringLiteral("WHERE \"status\" = ? AND \"pending\" = 1 ORDER BY \"date\" DESC"),
+                            {toSqlValue(ChatMessageStatus::sent)});
+    };
+    try {
+        co_return co_await m_database->read(std::move(job));
+    } catch (...) {
+        repolog::failure(kClass, QStringLiteral("Error in getPendingMessages"), std::current_exception());
+        throw;
+    }
+}
+
+QCoro::Task<> ChatRepository::syncMessagesFromLatest()
+{
+    try {
+        co_await syncPass();
+    } catch (...) {
+        repolog::failure(kClass, QStringLiteral("Error in syncMessagesFromLatest"), std::current_exception());
+        throw;
+    }
+}
+
+QCoro::Task<> ChatRepository::syncPass()
+{
+    const std::weak_ptr<int> alive = m_lifetime;
+    // The newest row the server has confirmed: a pending row carries the time it was
+    // typed here, and starting after it would skip what others sent while we were away.
+    auto newest = [](StoreSession &s) {
+        return s.selectRow(ChatMessageTable(), QStringLiteral("WHERE \"pending\" = 0 ORDER BY \"date\" DESC LIMIT 1"));
+    };
+    const std::optional<ChatMessageData> latest = co_await m_database->read(std::move(newest));
+    if (!latest || alive.expired())
+        co_return;
+    const QList<ChatMessage> answer = co_await m_service->syncMessagesFrom(latest->date.toUTC());
+    if (alive.expired())
+        co_return;
+    if (!answer.isEmpty()) {
+        QList<ChatMessageCompanion> companions;
+        for (const ChatMessage &message : answer)
+            companions << toChatMessageCompanion(message);
+        co_await storeMessages(std::move(companions));
+        if (alive.expired())
+            co_return;
+    }
+    if (answer.size() == pageSize) {
+        spawn(nextSyncPass(), QLatin1String(kClass));
+        co_return;
+    }
+    co_await m_environment.storage->write(QLatin1String(securekeys::lastSyncDate), QString());
+}
+
+// A pass started by an earlier one reaches no caller: its failure is only recorded.
+QCoro::Task<> ChatRepository::nextSyncPass()
+{
+    try {
+        co_await syncPass();
+    } catch (...) {
+        repolog::failure(kClass, QStringLiteral("Error in syncMessagesFromLatest"), std::current_exception());
+    }
+}
+
+QCoro::Task<qint64> ChatRepository::deleteAll()
+{
+    co_return co_await AppDatabaseManagers(*m_database).chatMessage().deleteAll();
+}

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "database/app_database.h"
+#include "database/chat_message_with_user.h"
+#include "database/local_chat_summary.h"
+#include "database/tables/chat_message_table.h"
+#include "repositories/conversation_repository.h"
+#include "repositories/friendship_repository.h"
+#include "repositories/repository_environment.h"
+#include "repositories/user_repository.h"
+#include "repositories/watch_stream.h"
+#include "services/messages_service.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+#include <optional>
+
+// The chat messages of the local store: live lists of user chats and of one
+// conversation, older messages paged in from the backend, and the writes of the
+// realtime service (pending messages, confirmations, status changes, catch-up).
+class ChatRepository
+{
+public:
+    static constexpr int pageSize = 50;
+
+    // service: the messages service for paging and catch-up; null builds one.
+    ChatRepository(AppDatabase &database, RepositoryEnvironment environment,
+                   std::shared_ptr<MessagesService> service = nullptr);
+    ~ChatRepository();
+    ChatRepository(const ChatRepository &) = delete;
+    ChatRepository &operator=(const ChatRepository &) = delete;
+
+    // The user chats, newest first, again after every change of chat_message. A chat
+    // whose friendship or user cannot be had is left out (and logged).
+    WatchStream watchUserChats(StreamListener<QList<LocalChatSummary>> listener);
+    // fetch: first the backend's page at skip; then every stored user chat.
+    QCoro::Task<QList<LocalChatSummary>> getUserChats(bool fetch, int skip);
+    // The newest `limit` messages of a conversation with their creators, newest first.
+    WatchStream watchRoomMessages(QString conversation, int limit, StreamListener<QList<ChatMessageWithUser>> listener);
+    // 50 stored messages older than the cursor; a short page is topped up from the
+    // backend until it reports the end of the history.
+    QCoro::Task<QList<ChatMessageData>> getMessagesInRoom(QString conversation, std::optional<QString> cursor,
+                                                          ChatMessageType type);
+    QCoro::Task<> insertMessages(QList<ChatMessageCompanion> companions);
+    // Makes sure of the creator's user row first; a record without creator is refused.
+    QCoro::Task<qint64> saveMessage(ChatMessageCompanion companion);
+    QCoro::Task<qint64> updateMessageStatus(QString id, ChatMessageStatus status);
+    // Gives a pending row its server id and date, or drops it when the server's row
+    // is already stored.
+    QCoro::Task<qint64> confirmSentMessage(QString temporaryId, QString serverId, QDateTime serverDate);
+    // Status sent and still pending, newest first.
+    QCoro::Task<QList<ChatMessageData>> getPendingMessages();
+    // Fetches what the server holds after the newest message it has confirmed, in
+    // pages of 50; a full page starts the next pass without waiting for it.
+    QCoro::Task<> syncMessagesFromLatest();
+    QCoro::Task<qint64> deleteAll();
+
+    ConversationRepository &conversations() { return m_conversations; }
+    UserRepository &users() { return m_users; }
+    FriendshipRepository &friendships() { return m_friendships; }
+
+private:
+    QCoro::Task<> storeMessages(QList<ChatMessageCompanion> companions);
+    QCoro::Task<> syncPass();
+    QCoro::Task<> nextSyncPass();
+    QCoro::Task<LocalChatSummary> summaryOf(ChatMessageData message);
+    struct UserChatsState;
+    QCoro::Task<> processUserChats(std::weak_ptr<UserChatsState> state);
+
+    AppDatabase *m_database;
+    RepositoryEnvironment m_environment;
+    std::shared_ptr<MessagesService> m_service;
+    ConversationRepository m_conversations;
+    UserRepository m_users;
+    FriendshipRepository m_friendships;
+    // Lets a catch-up pass started without waiting find out that we are gone.
+    std::shared_ptr<int> m_lifetime = std::make_shared<int>(0);
+};

@@ -1,0 +1,110 @@
+#include "repositories/game_repository.h"
+
+#include "database/app_database_managers.h"
+#include "database/conversions.h"
+#include "repositories/repository_error.h"
+#include "repositories/repository_log.h"
+#include "repositories/sql_lists.h"
+
+#include <QSet>
+
+namespace {
+
+constexpr const char *kClass = "GameRepository";
+
+// The single fetch leaves last_updated to the column default: a new row gets the
+// current time, an updated one keeps its own.
+GameCompanion fetchedCompanion(const Game &game)
+{
+    GameCompanion companion;
+    companion.id = game.id;
+    companion.name = game.name;
+    companion.slug = game.slug;
+    companion.apiId = qint64(game.gameId);
+    companion.platforms = game.platforms;
+    companion.background = game.background;
+    companion.screenshots = game.screenshots;
+    companion.description = game.description;
+    return companion;
+}
+
+QCoro::Task<std::optional<GameData>> readGame(AppDatabase *database, QString id)
+{
+    auto job = [id](StoreSession &s) { return s.selectRow(GameTable(), QStringLiteral("WHERE \"id\" = ?"), {id}); };
+    co_return co_await database->read(std::move(job));
+}
+
+QCoro::Task<QList<GameData>> readGames(AppDatabase *database, QStringList ids)
+{
+    if (ids.isEmpty())
+        co_return QList<GameData>();
+    auto job = [ids](StoreSession &s) {
+        return s.selectRows(GameTable(), QStringLiteral("WHERE \"id\" IN ") + sqllist::placeholders(ids.size()),
+                            sqllist::values(ids));
+    };
+    co_return co_await database->read(std::move(job));
+}
+
+} // namespace
+
+GameRepository::GameRepository(AppDatabase &database, std::shared_ptr<GamesService> service,
+                               RepositoryEnvironment environment)
+    : m_database(&database)
+    , m_service(service ? std::move(service) : std::make_shared<GamesService>(environment.storage))
+    , m_environment(std::move(environment))
+{
+}
+
+QCoro::Task<GameData> GameRepository::getGameById(QString id)
+{
+    const std::optional<GameData> stored = co_await readGame(m_database, id);
+    if (stored)
+        co_return *stored;
+    const GamesService service(m_environment.storage);
+    const Game game = co_await service.getGameById(id);
+    co_await createOrUpdateGame(fetchedCompanion(game));
+    const std::optional<GameData> written = co_await readGame(m_database, id);
+    if (!written)
+        throw RepositoryError(QStringLiteral("GameRepository: game %1 is missing after it was stored").arg(id));
+    co_return *written;
+}
+
+QCoro::Task<qint64> GameRepository::createOrUpdateGame(GameCompanion companion)
+{
+    co_return co_await m_database->insertOrUpdate(std::move(companion));
+}
+
+QCoro::Task<QList<GameData>> GameRepository::getGamesByIds(QStringList ids)
+{
+    const QList<GameData> stored = co_await readGames(m_database, ids);
+    QSet<QString> have;
+    for (const GameData &row : stored)
+        have.insert(row.id);
+    QStringList missing;
+    for (const QString &id : std::as_const(ids))
+        if (!have.contains(id))
+            missing << id;
+    if (!missing.isEmpty()) {
+        const QList<Game> games = co_await m_service->getGamesByIds(missing);
+        QList<GameCompanion> companions;
+        for (const Game &game : games)
+            companions << toGameCompanion(game);
+        const QStringList tables{QLatin1String(GameTable::kName)};
+        auto batch = [companions](StoreSession &s) {
+            for (const GameCompanion &companion : companions)
+                s.insertOrUpdate(companion);
+        };
+        try {
+            co_await m_database->transaction(tables, std::move(batch));
+        } catch (...) {
+            repolog::failure(kClass, QStringLiteral("storing the fetched games failed"), std::current_exception());
+            throw;
+        }
+    }
+    co_return co_await readGames(m_database, ids);
+}
+
+QCoro::Task<qint64> GameRepository::deleteAll()
+{
+    co_return co_await AppDatabaseManagers(*m_database).game().deleteAll();
+}
