@@ -332,7 +332,7 @@ QCoro::Task<qint64> ChatRepository::updateMessageStatus(QString id, ChatMessageS
     auto job = [id, status](StoreSession &s) {
         ChatMessageCompanion change;
         change.status = status;
-        return s.update(change, QStringLiteral("WHERE \"id\" = ?"), {id});
+        return s.update(change, QStringLiteral("\"id\" = ?"), {id});
     };
     try {
         co_return co_await m_database->write(tables, std::move(job));
@@ -357,7 +357,7 @@ QCoro::Task<qint64> ChatRepository::confirmSentMessage(QString temporaryId, QStr
                 change.status = ChatMessageStatus::sent;
                 change.date = serverDate;
                 change.pending = false;
-                return s.update(change, QStringLiteral("WHERE \"id\" = ?"), {temporaryId});
+                return s.update(change, QStringLiteral("\"id\" = ?"), {temporaryId});
             };
             co_return co_await m_database->write(tables, std::move(rename));
         }

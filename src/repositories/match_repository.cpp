@@ -291,7 +291,7 @@ QCoro::Task<qint64> MatchRepository::addPlayer(QString matchId, QString userId)
     auto job = [matchId, joined](StoreSession &s) {
         MatchCompanion change;
         change.joined = joined;
-        return s.update(change, QStringLiteral("WHERE \"id\" = ?"), {matchId});
+        return s.update(change, QStringLiteral("\"id\" = ?"), {matchId});
     };
     co_return co_await m_database->write(tables, std::move(job));
 }
@@ -311,7 +311,7 @@ QCoro::Task<qint64> MatchRepository::updateMatchStatus(QString matchId, MatchSta
     auto job = [matchId, status](StoreSession &s) {
         MatchCompanion change;
         change.status = status;
-        return s.update(change, QStringLiteral("WHERE \"id\" = ?"), {matchId});
+        return s.update(change, QStringLiteral("\"id\" = ?"), {matchId});
     };
     co_return co_await m_database->write(tables, std::move(job));
 }

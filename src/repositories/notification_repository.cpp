@@ -188,7 +188,7 @@ QCoro::Task<qint64> NotificationRepository::markAllAsRead()
     auto job = [](StoreSession &s) {
         NotificationCompanion change;
         change.read = true;
-        return s.update(change, QStringLiteral("WHERE \"read\" = 0"));
+        return s.update(change, QStringLiteral("\"read\" = 0"));
     };
     co_return co_await m_database->write(tables, std::move(job));
 }
