@@ -10,8 +10,7 @@ build_dir=${FUZZ_BUILD_DIR:-build-fuzz}
 case $build_dir in /*) ;; *) build_dir=$PWD/$build_dir ;; esac
 seconds=${FUZZ_SECONDS:-30}
 
-targets=(model_readers app_config)
-# targets+=(socket_io_packet)  # the socket.io packet parser, once the services layer has it
+targets=(model_readers app_config socketio_packets)
 if (($#)); then targets=("$@"); fi
 
 export CCACHE_DIR=${CCACHE_DIR:-$build_dir/.ccache}

@@ -16,15 +16,8 @@ constexpr const char *kClass = "GameRepository";
 // current time, an updated one keeps its own.
 GameCompanion fetchedCompanion(const Game &game)
 {
-    GameCompanion companion;
-    companion.id = game.id;
-    companion.name = game.name;
-    companion.slug = game.slug;
-    companion.apiId = qint64(game.gameId);
-    companion.platforms = game.platforms;
-    companion.background = game.background;
-    companion.screenshots = game.screenshots;
-    companion.description = game.description;
+    GameCompanion companion = toGameCompanion(game);
+    companion.lastUpdated = decltype(companion.lastUpdated)::absent();
     return companion;
 }
 

@@ -6,7 +6,8 @@
 #include <functional>
 #include <memory>
 
-// What a repository stream hands its listener, on the listener's thread.
+// What a repository stream hands its listener, on the listener's thread. The callbacks
+// may be destroyed on the database thread: let them capture values, raw pointers or QPointers.
 template<class T>
 struct StreamListener {
     std::function<void(T)> onData;

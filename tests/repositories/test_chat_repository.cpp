@@ -1,0 +1,285 @@
+#include "database/app_database_managers.h"
+#include "repositories/chat_repository.h"
+#include "repositories/repo_test_kit.h"
+#include "repositories/repository_error.h"
+
+#include <QUrlQuery>
+
+using repotest::Fixture;
+
+class TestChatRepository : public QObject
+{
+    Q_OBJECT
+
+private:
+    Fixture f;
+    const QDateTime base = QDateTime(QDate(2024, 5, 1), QTime(18, 0), Qt::UTC);
+
+    void wipe()
+    {
+        auto job = [](StoreSession &s) {
+            s.deleteAll(ChatMessageTable());
+            s.deleteAll(UserTable());
+            s.deleteAll(ConversationTable());
+            s.deleteAll(FriendshipTable());
+        };
+        f.await(f.db().write({}, std::move(job)));
+    }
+
+    ChatMessageCompanion message(const QString &id, const QString &conversation, const QDateTime &date,
+                                 bool pending = false, ChatMessageType type = ChatMessageType::user)
+    {
+        ChatMessageCompanion m = storetest::messageCompanion(id, conversation);
+        m.creator = QStringLiteral("u1");
+        m.date = date;
+        m.type = type;
+        m.pending = pending;
+        return m;
+    }
+
+    QList<ChatMessageData> allMessages()
+    {
+        auto job = [](StoreSession &s) { return s.selectRows(ChatMessageTable(), QStringLiteral("ORDER BY \"date\"")); };
+        return f.await(f.db().read(std::move(job)));
+    }
+
+    void storeFreshUser(const QString &id)
+    {
+        f.await(f.db().insertOrUpdate(repotest::storedUser(id, f.now)));
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(f.start()); }
+    void init()
+    {
+        f.reset();
+        wipe();
+        storeFreshUser(QStringLiteral("u1"));
+    }
+
+    void pendingMessageSurvivesRestartAndIsConfirmedInPlace()
+    {
+        {
+            ChatRepository chat(f.db(), f.environment());
+            f.await(chat.saveMessage(message(QStringLiteral("tmp-1"), QStringLiteral("f1"), base, true)));
+        }
+        f.store.close();
+        ChatRepository chat(f.db(), f.environment());
+        QList<ChatMessageData> pending = f.await(chat.getPendingMessages());
+        QCOMPARE(pending.size(), 1);
+        QCOMPARE(pending.first().id, QStringLiteral("tmp-1"));
+        const QDateTime serverDate = base.addSecs(3);
+        QCOMPARE(f.await(chat.confirmSentMessage(QStringLiteral("tmp-1"), QStringLiteral("srv-1"), serverDate)), qint64(1));
+        const QList<ChatMessageData> rows = allMessages();
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows.first().id, QStringLiteral("srv-1"));
+        QCOMPARE(rows.first().date, serverDate);
+        QCOMPARE(rows.first().pending, false);
+        QCOMPARE(rows.first().content, QStringLiteral("hello tmp-1"));
+        QVERIFY(f.await(chat.getPendingMessages()).isEmpty());
+        // Again with the same ids: the server row is there, the temporary one gone.
+        kit::LogCapture log;
+        QCOMPARE(f.await(chat.confirmSentMessage(QStringLiteral("tmp-1"), QStringLiteral("srv-1"), serverDate)), qint64(0));
+        QVERIFY(log.contains(QStringLiteral("already exists, deleting temporary tmp-1")));
+        QCOMPARE(allMessages().size(), 1);
+    }
+
+    void confirmDropsTemporaryWhenServerRowIsStored()
+    {
+        ChatRepository chat(f.db(), f.environment());
+        f.await(chat.saveMessage(message(QStringLiteral("srv-1"), QStringLiteral("f1"), base)));
+        f.await(chat.saveMessage(message(QStringLiteral("tmp-1"), QStringLiteral("f1"), base.addSecs(9), true)));
+        QCOMPARE(f.await(chat.confirmSentMessage(QStringLiteral("tmp-1"), QStringLiteral("srv-1"), base.addSecs(60))),
+                 qint64(1));
+        const QList<ChatMessageData> rows = allMessages();
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows.first().date, base);
+    }
+
+    void messageWithoutCreatorIsRefused()
+    {
+        ChatRepository chat(f.db(), f.environment());
+        ChatMessageCompanion m = message(QStringLiteral("x"), QStringLiteral("f1"), base);
+        m.creator = Value<QString>();
+        QVERIFY_THROWS_EXCEPTION(RepositoryError, f.await(chat.saveMessage(m)));
+        QVERIFY(allMessages().isEmpty());
+    }
+
+    void catchUpStartsAfterNewestConfirmedMessage()
+    {
+        ChatRepository chat(f.db(), f.environment());
+        f.await(chat.saveMessage(message(QStringLiteral("old"), QStringLiteral("f1"), base)));
+        // Typed offline much later: its local time is newer than what others sent meanwhile.
+        f.await(chat.saveMessage(message(QStringLiteral("tmp"), QStringLiteral("f1"), base.addSecs(3600), true)));
+        f.storage->values.insert(QStringLiteral("lastSyncDate"), QStringLiteral("2024-05-01T18:00:00.000Z"));
+        f.route("GET", QStringLiteral("/messages/sync-from"),
+                QJsonArray{repotest::messageJson(QStringLiteral("m1"), QStringLiteral("f1"), QStringLiteral("u1"), base.addSecs(60)),
+                           repotest::messageJson(QStringLiteral("m2"), QStringLiteral("f1"), QStringLiteral("u1"), base.addSecs(120))});
+        f.await(chat.syncMessagesFromLatest());
+        const QUrlQuery query(f.server.lastRequest().query);
+        QCOMPARE(QDateTime::fromString(query.queryItemValue(QStringLiteral("date"), QUrl::FullyDecoded), Qt::ISODateWithMs), base);
+        QCOMPARE(allMessages().size(), 4);
+        QCOMPARE(f.await(chat.getPendingMessages()).size(), 1);
+        QCOMPARE(f.storage->values.value(QStringLiteral("lastSyncDate")), QString());
+    }
+
+    void catchUpOnEmptyTableDoesNothing()
+    {
+        ChatRepository chat(f.db(), f.environment());
+        f.storage->values.insert(QStringLiteral("lastSyncDate"), QStringLiteral("x"));
+        f.await(chat.syncMessagesFromLatest());
+        QCOMPARE(f.server.requests().size(), 0);
+        QCOMPARE(f.storage->values.value(QStringLiteral("lastSyncDate")), QStringLiteral("x"));
+    }
+
+    void fullCatchUpPageStartsAnotherPass()
+    {
+        ChatRepository chat(f.db(), f.environment());
+        f.await(chat.saveMessage(message(QStringLiteral("old"), QStringLiteral("f1"), base)));
+        QJsonArray page;
+        for (int i = 1; i <= 50; ++i)
+            page.append(repotest::messageJson(QStringLiteral("m%1").arg(i), QStringLiteral("f1"), QStringLiteral("u1"),
+                                              base.addSecs(i)));
+        f.server.enqueue(ScriptedReply::json(page));
+        f.server.enqueue(ScriptedReply::json(QJsonArray{}));
+        f.await(chat.syncMessagesFromLatest());
+        QTRY_COMPARE(f.requestsTo(QStringLiteral("/messages/sync-from")), 2);
+        const QUrlQuery second(f.server.lastRequest().query);
+        QCOMPARE(QDateTime::fromString(second.queryItemValue(QStringLiteral("date"), QUrl::FullyDecoded), Qt::ISODateWithMs),
+                 base.addSecs(50));
+        QTRY_COMPARE(f.storage->values.value(QStringLiteral("lastSyncDate"), QStringLiteral("unset")), QString());
+        QCOMPARE(allMessages().size(), 51);
+    }
+
+    void roomPaging_data()
+    {
+        QTest::addColumn<int>("stored");
+        QTest::addColumn<int>("type");
+        QTest::addColumn<int>("backendMessages");
+        QTest::addColumn<int>("calls");
+        QTest::addColumn<int>("returned");
+        QTest::addColumn<bool>("reachedEnd");
+        QTest::newRow("exactly full page") << 50 << int(ChatMessageType::user) << 5 << 0 << 50 << false;
+        QTest::newRow("short page topped up") << 10 << int(ChatMessageType::user) << 5 << 1 << 15 << false;
+        QTest::newRow("end of history") << 10 << int(ChatMessageType::user) << 0 << 1 << 10 << true;
+        QTest::newRow("match chat topped up") << 3 << int(ChatMessageType::match) << 2 << 1 << 5 << false;
+        QTest::newRow("group: no backend") << 3 << int(ChatMessageType::group) << 2 << 0 << 3 << true;
+    }
+    void roomPaging()
+    {
+        QFETCH(int, stored);
+        QFETCH(int, type);
+        QFETCH(int, backendMessages);
+        QFETCH(int, calls);
+        QFETCH(int, returned);
+        QFETCH(bool, reachedEnd);
+        const auto chatType = ChatMessageType(type);
+        ChatRepository chat(f.db(), f.environment());
+        QList<ChatMessageCompanion> rows;
+        for (int i = 0; i < stored; ++i)
+            rows << message(QStringLiteral("s%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("c1"),
+                            base.addSecs(3600 + i * 60), false, chatType);
+        f.await(chat.insertMessages(rows));
+        QJsonArray answer;
+        for (int i = 0; i < backendMessages; ++i)
+            answer.append(repotest::messageJson(QStringLiteral("b%1").arg(i), QStringLiteral("c1"), QStringLiteral("u1"),
+                                                base.addSecs(-i * 60), type));
+        f.route("POST", QStringLiteral("/messages/chat"), answer);
+        f.route("GET", QStringLiteral("/messages/match"), answer);
+        const QList<ChatMessageData> page = f.await(chat.getMessagesInRoom(QStringLiteral("c1"), std::nullopt, chatType));
+        QCOMPARE(int(page.size()), returned);
+        QCOMPARE(f.server.requests().size(), calls);
+        if (stored > 0)
+            QCOMPARE(page.first().id, QStringLiteral("s%1").arg(stored - 1, 2, 10, QLatin1Char('0')));
+        if (returned > stored)
+            QCOMPARE(page.at(stored).id, QStringLiteral("b0"));
+        const std::optional<ConversationData> state = f.await(chat.conversations().getConversation(QStringLiteral("c1")));
+        QCOMPARE(state && state->hasReachedEnd, reachedEnd);
+        if (reachedEnd) {
+            // The end is remembered: the next short page asks nothing.
+            f.server.clear();
+            f.installRouter();
+            f.await(chat.getMessagesInRoom(QStringLiteral("c1"), QStringLiteral("s00"), chatType));
+            QCOMPARE(f.server.requests().size(), 0);
+        }
+    }
+
+    void cursorPagesBackwardsAndUnknownCursorGivesNewest()
+    {
+        ChatRepository chat(f.db(), f.environment());
+        QList<ChatMessageCompanion> rows;
+        for (int i = 0; i < 60; ++i)
+            rows << message(QStringLiteral("s%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("c1"), base.addSecs(i * 60));
+        f.await(chat.insertMessages(rows));
+        const QList<ChatMessageData> first = f.await(chat.getMessagesInRoom(QStringLiteral("c1"), std::nullopt, ChatMessageType::user));
+        QCOMPARE(first.size(), 50);
+        QCOMPARE(f.server.requests().size(), 0);
+        f.route("POST", QStringLiteral("/messages/chat"), QJsonArray{});
+        const QList<ChatMessageData> older =
+            f.await(chat.getMessagesInRoom(QStringLiteral("c1"), first.last().id, ChatMessageType::user));
+        QCOMPARE(older.size(), 10);
+        QCOMPARE(older.first().id, QStringLiteral("s09"));
+        QCOMPARE(f.server.lastRequest().json().toObject().value("cursor").toString(), QStringLiteral("s10"));
+        const QList<ChatMessageData> unknown =
+            f.await(chat.getMessagesInRoom(QStringLiteral("c1"), QStringLiteral("nowhere"), ChatMessageType::user));
+        QCOMPARE(unknown.first().id, QStringLiteral("s59"));
+    }
+
+    void backendFailureFailsThePage()
+    {
+        ChatRepository chat(f.db(), f.environment());
+        f.await(chat.insertMessages({message(QStringLiteral("s1"), QStringLiteral("c1"), base)}));
+        f.route("POST", QStringLiteral("/messages/chat"), ScriptedReply::dropped());
+        QVERIFY_THROWS_EXCEPTION(ServiceFailure,
+                                 f.await(chat.getMessagesInRoom(QStringLiteral("c1"), std::nullopt, ChatMessageType::user)));
+        QVERIFY(!f.await(chat.conversations().getConversation(QStringLiteral("c1"))));
+    }
+
+    void roomStreamDeliversSavedMessages()
+    {
+        ChatRepository chat(f.db(), f.environment());
+        QList<QList<ChatMessageWithUser>> seen;
+        WatchStream stream = chat.watchRoomMessages(
+            QStringLiteral("c1"), 2, {[&seen](QList<ChatMessageWithUser> rows) { seen << rows; }, {}});
+        QTRY_COMPARE(seen.size(), 1);
+        QVERIFY(seen.last().isEmpty());
+        f.await(chat.saveMessage(message(QStringLiteral("a"), QStringLiteral("c1"), base)));
+        f.await(chat.saveMessage(message(QStringLiteral("b"), QStringLiteral("c1"), base.addSecs(5))));
+        f.await(chat.saveMessage(message(QStringLiteral("c"), QStringLiteral("c1"), base.addSecs(10))));
+        f.await(chat.saveMessage(message(QStringLiteral("other"), QStringLiteral("c2"), base.addSecs(20))));
+        QTRY_VERIFY(seen.last().size() == 2 && seen.last().first().message.id == QStringLiteral("c"));
+        QCOMPARE(seen.last().at(1).message.id, QStringLiteral("b"));
+        QCOMPARE(seen.last().first().user.id, QStringLiteral("u1"));
+    }
+
+    void userChatsLeaveOutWhatCannotBeHad()
+    {
+        ChatRepository chat(f.db(), f.environment());
+        storeFreshUser(QStringLiteral("u2"));
+        FriendshipCompanion friendship;
+        friendship.id = QStringLiteral("f1");
+        friendship.user = QStringLiteral("u2");
+        friendship.status = FriendshipStatus::alive;
+        friendship.createdAt = base;
+        friendship.lastUpdated = f.now;
+        f.await(f.db().insertOrUpdate(friendship));
+        f.route("GET", QStringLiteral("/friendship/get"), ScriptedReply::dropped());
+        QList<QList<LocalChatSummary>> seen;
+        WatchStream stream = chat.watchUserChats({[&seen](QList<LocalChatSummary> rows) { seen << rows; }, {}});
+        QTRY_COMPARE(seen.size(), 1);
+        f.await(chat.insertMessages({message(QStringLiteral("a"), QStringLiteral("f1"), base),
+                                     message(QStringLiteral("b"), QStringLiteral("f1"), base.addSecs(30)),
+                                     message(QStringLiteral("x"), QStringLiteral("broken"), base.addSecs(60)),
+                                     message(QStringLiteral("m"), QStringLiteral("match1"), base.addSecs(90), false,
+                                             ChatMessageType::match)}));
+        QTRY_VERIFY(!seen.last().isEmpty());
+        QCOMPARE(seen.last().size(), 1);
+        QCOMPARE(seen.last().first().message.id, QStringLiteral("b"));
+        QCOMPARE(seen.last().first().user.id, QStringLiteral("u2"));
+        // The one-shot list fails as a whole on the same broken conversation.
+        QVERIFY_THROWS_EXCEPTION(ServiceError, f.await(chat.getUserChats(false, 0)));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestChatRepository)
+#include "test_chat_repository.moc"
