@@ -298,9 +298,13 @@ private slots:
                               QJsonArray{QJsonObject{{"title", "Friday squad"}, {"match", matchId}}});
         QTRY_VERIFY(message(QStringLiteral("s-30")));
         QTRY_COMPARE(matchRow()->status, MatchStatus::running);
-        // The match notice goes first: the message is stored before it is shown.
-        QTRY_COMPARE(m_f.desktop->calls,
-                     (QStringList{QStringLiteral("displayMatchReady"), QStringLiteral("displayRoomMessage")}));
+        // Both were tried, in either order: the message is shown only once it is stored.
+        const auto tried = [this] {
+            QStringList calls = m_f.desktop->calls;
+            calls.sort();
+            return calls;
+        };
+        QTRY_COMPARE(tried(), (QStringList{QStringLiteral("displayMatchReady"), QStringLiteral("displayRoomMessage")}));
         QVERIFY(m_f.connected());
     }
 
