@@ -14,6 +14,7 @@ const express = require('express');
 const { Record } = require('./lib/record');
 const { attachRealtime } = require('./lib/realtime');
 const { controlRouter } = require('./lib/control');
+const { attachChat, chatControlRouter, chatRestRouter } = require('./lib/chat');
 
 function parseArgs(argv) {
   const options = {
@@ -63,12 +64,17 @@ function main() {
     ackRules: new Map(),
     sockets: new Map(),
     connectionHooks: [],
+    resetHooks: [],
+    refuseConnections: false,
     io: null,
   };
 
   const app = express();
   app.use(express.json({ limit: '10mb' }));
+  const chatSide = attachChat(ctx);
+  app.use('/_control/chat', chatControlRouter(ctx, chatSide));
   app.use('/_control', controlRouter(ctx));
+  app.use('/', chatRestRouter(ctx, chatSide));
 
   const server = http.createServer(app);
   attachRealtime(server, ctx);

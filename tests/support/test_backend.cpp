@@ -188,3 +188,65 @@ void TestBackend::pausePings(bool paused)
 {
     control("POST", QStringLiteral("/pings"), {{QStringLiteral("paused"), paused}});
 }
+
+void TestBackend::refuseConnections(bool refuse)
+{
+    control("POST", QStringLiteral("/refuse"), {{QStringLiteral("refuse"), refuse}});
+}
+
+void TestBackend::resetChat()
+{
+    control("POST", QStringLiteral("/chat/reset"));
+}
+
+void TestBackend::setConversations(const QJsonObject &conversations)
+{
+    control("POST", QStringLiteral("/chat"), {{QStringLiteral("conversations"), conversations}});
+}
+
+void TestBackend::addScriptedReader(const QString &userId, int readDelayMs)
+{
+    const QJsonObject rule{{QStringLiteral("autoRead"), true}, {QStringLiteral("readDelayMs"), readDelayMs}};
+    control("POST", QStringLiteral("/chat"), {{QStringLiteral("scriptedUsers"), QJsonObject{{userId, rule}}}});
+}
+
+int TestBackend::holdConfirmations(bool hold)
+{
+    const QJsonObject answer = control("POST", QStringLiteral("/chat"), {{QStringLiteral("holdConfirmations"), hold}});
+    return answer.value(QLatin1String("released")).toInt();
+}
+
+QJsonArray TestBackend::addMessages(const QJsonArray &messages, bool relay)
+{
+    const QJsonObject answer = control("POST", QStringLiteral("/chat/messages"),
+                                       {{QStringLiteral("messages"), messages}, {QStringLiteral("relay"), relay}});
+    return answer.value(QLatin1String("messages")).toArray();
+}
+
+QJsonArray TestBackend::backendMessages()
+{
+    return control("GET", QStringLiteral("/chat/messages")).value(QLatin1String("messages")).toArray();
+}
+
+void TestBackend::addSyncMatches(const QJsonArray &matches)
+{
+    control("POST", QStringLiteral("/chat/matches"), {{QStringLiteral("matches"), matches}});
+}
+
+void TestBackend::failRoute(const QString &path, int status, int times)
+{
+    QJsonObject body{{QStringLiteral("path"), path}, {QStringLiteral("status"), status}};
+    if (times > 0)
+        body.insert(QStringLiteral("times"), times);
+    control("POST", QStringLiteral("/chat/rest-rule"), body);
+}
+
+QJsonArray TestBackend::requests(const QString &path)
+{
+    QJsonArray result;
+    for (const QJsonValue &request : record().value(QLatin1String("requests")).toArray()) {
+        if (request.toObject().value(QLatin1String("path")).toString() == path)
+            result.append(request);
+    }
+    return result;
+}

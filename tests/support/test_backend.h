@@ -61,6 +61,27 @@ public:
     void dropTransport(const QString &mode = QStringLiteral("terminate"));
     void disconnectClients();
     void pausePings(bool paused);
+    // While set, new connections fail at the handshake, so a dropped client stays offline.
+    void refuseConnections(bool refuse);
+
+    // The backend's chat side (tests/backend/lib/chat.js).
+    // Starts the chat side over without touching the connected clients.
+    void resetChat();
+    // Members of conversations: {"id": ["user", ...]}.
+    void setConversations(const QJsonObject &conversations);
+    // Scripted users that read every message at once send its author a read receipt.
+    void addScriptedReader(const QString &userId, int readDelayMs = 0);
+    // Holds "chat:sended_message" back; turning it off sends what was held. Returns the number sent.
+    int holdConfirmations(bool hold);
+    // Messages of other users ({"creator","conversation","content",...}); with relay also pushed.
+    QJsonArray addMessages(const QJsonArray &messages, bool relay = false);
+    QJsonArray backendMessages();
+    // Matches served by GET /match/sync-from: {"match": {...}, "changedAt"?: ISO}.
+    void addSyncMatches(const QJsonArray &matches);
+    // The next calls of a backend route fail (times 0: all of them); status 0 lifts the rule.
+    void failRoute(const QString &path, int status, int times = 0);
+    // Backend REST calls of one path, in arrival order.
+    QJsonArray requests(const QString &path);
 
 private:
     QString m_error;

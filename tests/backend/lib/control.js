@@ -34,6 +34,8 @@ function controlRouter(ctx) {
     ctx.record.clear();
     ctx.ackRules.clear();
     ctx.tokens = new Map(ctx.initialTokens);
+    ctx.refuseConnections = false;
+    for (const hook of ctx.resetHooks) hook();
     res.json({ ok: true });
   });
 
@@ -115,6 +117,13 @@ function controlRouter(ctx) {
     const sockets = requireTargets(req, res);
     for (const socket of sockets) socket.disconnect(true);
     if (sockets.length) res.json({ disconnected: sockets.length });
+  });
+
+  // {"refuse": bool}: while set, new connections fail at the handshake (the client keeps
+  // trying); live ones stay.
+  router.post('/refuse', (req, res) => {
+    ctx.refuseConnections = Boolean(req.body && req.body.refuse);
+    res.json({ refuse: ctx.refuseConnections });
   });
 
   // {"paused": bool, "socket"?}: stops (or restarts) the heartbeat of live connections.

@@ -11,6 +11,8 @@ function attachRealtime(httpServer, ctx) {
     pingTimeout: ctx.options.pingTimeout,
     maxHttpBufferSize: ctx.options.maxPayload,
     serveClient: false,
+    // While the test keeps the backend unreachable, new connections fail their handshake.
+    allowRequest: (req, callback) => callback(null, !ctx.refuseConnections),
   });
   ctx.io = io;
 

@@ -11,6 +11,7 @@ class Record {
     this.connections = []; // accepted connections, live or closed
     this.events = []; // events the clients emitted
     this.acks = []; // acknowledgements the clients sent for server emits
+    this.requests = []; // backend REST calls (method, path, query, authorized)
   }
 
   connection(id) {
@@ -23,6 +24,7 @@ class Record {
       connections: this.connections,
       events: this.events,
       acks: this.acks,
+      requests: this.requests,
     };
   }
 }

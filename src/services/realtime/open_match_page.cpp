@@ -1,0 +1,16 @@
+#include "services/realtime/open_match_page.h"
+
+#include "platform/service_locator.h"
+
+OpenMatchPage *openMatchPage()
+{
+    if (!serviceLocator().isRegistered<OpenMatchPage>())
+        return nullptr;
+    return serviceLocator().getShared<OpenMatchPage>().get();
+}
+
+std::optional<QString> selectedMatchId()
+{
+    OpenMatchPage *page = openMatchPage();
+    return page ? page->selectedMatchId() : std::nullopt;
+}

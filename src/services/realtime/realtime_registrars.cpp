@@ -1,0 +1,11 @@
+#include "services/realtime/realtime_registrars.h"
+
+#include "services/realtime/socket_commands.h"
+#include "services/realtime/socket_listeners.h"
+#include "services/sockets_service.h"
+
+void installRealtimeRegistrars(SocketsService &service)
+{
+    service.setListenerRegistrar(registerSocketListeners);
+    service.setCommandRegistrar(registerSocketCommands);
+}

@@ -1,0 +1,352 @@
+#include "services/realtime/socket_listeners.h"
+
+#include "database/conversions.h"
+#include "models/accepted_connection.h"
+#include "models/chat_message.h"
+#include "models/connection_request.h"
+#include "models/iso_date.h"
+#include "models/match.h"
+#include "models/match_invitation.h"
+#include "models/match_ready_payload.h"
+#include "models/recipient_status_update.h"
+#include "models/user_notification.h"
+#include "platform/app_log.h"
+#include "platform/secure_storage.h"
+#include "platform/spawn.h"
+#include "repositories/chat_repository.h"
+#include "repositories/match_repository.h"
+#include "repositories/notification_repository.h"
+#include "services/local_notifications_service.h"
+#include "services/realtime/open_match_page.h"
+#include "services/realtime/realtime_context.h"
+#include "services/sockets_service.h"
+
+#include <QDateTime>
+
+namespace {
+
+using Context = std::shared_ptr<RealtimeContext>;
+using Args = QJsonArray;
+using namespace realtimedata;
+
+const QString logPrefix = QStringLiteral("SocketsService: ");
+
+const char *const callEvents[] = {"new_call",     "call_answered",      "ice_candidate",
+                                  "new_room_call", "room_call_answered", "room_ice_candidate"};
+
+// How a listener's failure is handled: logged and dropped, or logged and passed on
+// to the handler of uncaught errors. Either way the process and the other listeners go on.
+enum class OnFailure { drop, report };
+
+void logFailure(const QString &event, std::exception_ptr error)
+{
+    appLog().error(logPrefix + QStringLiteral("dropped \"") + event + QStringLiteral("\": "), error);
+}
+
+// Runs one listener's asynchronous work to its end, unawaited.
+QCoro::Task<> guardedListener(QString event, OnFailure onFailure, std::function<QCoro::Task<>()> work)
+{
+    try {
+        co_await work();
+    } catch (...) {
+        logFailure(event, std::current_exception());
+        if (onFailure == OnFailure::report)
+            throw;
+    }
+}
+
+void listen(const Context &context, const char *name, OnFailure onFailure,
+            std::function<QCoro::Task<>(const Context &, const Args &)> listener)
+{
+    const QString event = QString::fromLatin1(name);
+    const std::weak_ptr<RealtimeContext> weak = context;
+    context->socket->on(event, [weak, event, onFailure, listener](const Args &args, const socketio::SocketIoClient::Reply &) {
+        const Context alive = weak.lock();
+        if (!alive || !alive->service)
+            return;
+        spawn(guardedListener(event, onFailure, [alive, args, listener] { return listener(alive, args); }),
+              QStringLiteral("SocketsService"));
+    });
+}
+
+// A listener without store work: it runs at once, and a payload it cannot read is logged and dropped.
+void listenNow(const Context &context, const char *name, std::function<void(const Context &, const Args &)> listener)
+{
+    const QString event = QString::fromLatin1(name);
+    const std::weak_ptr<RealtimeContext> weak = context;
+    context->socket->on(event, [weak, event, listener](const Args &args, const socketio::SocketIoClient::Reply &) {
+        const Context alive = weak.lock();
+        if (!alive || !alive->service)
+            return;
+        try {
+            listener(alive, args);
+        } catch (...) {
+            logFailure(event, std::current_exception());
+        }
+    });
+}
+
+bool isMe(const Context &context, const QString &userId)
+{
+    const std::optional<QString> me = context->service ? context->service->userId() : std::nullopt;
+    return me && *me == userId;
+}
+
+QCoro::Task<> onChatMessage(const Context &context, const Args &args)
+{
+    const SocketData data = objectOrNone(args);
+    context->service->emitLocal(QStringLiteral("message"), data);
+    if (!data)
+        throw RealtimeError("chat:message without a message");
+    const ChatMessage message = ChatMessage::fromJson(*data);
+    co_await context->chat->saveMessage(toChatMessageCompanion(message));
+    if (!context->service)
+        co_return;
+    if (isMe(context, message.creator)) {
+        notifyDesktop(QStringLiteral("clearing a room"), [room = message.conversation](LocalNotificationsService &service) {
+            return service.deleteRoomMessages(room);
+        });
+        co_return;
+    }
+    if (context->service->currentRoom() == data->value(QLatin1String("conversation")).toString())
+        co_return;
+    bool show = false;
+    switch (message.type) {
+    case ChatMessageType::user:
+        show = true;
+        break;
+    case ChatMessageType::match:
+        show = mentionPattern(context->service->username()).match(message.content).hasMatch();
+        break;
+    case ChatMessageType::group:
+        break;
+    }
+    if (show) {
+        notifyDesktop(QStringLiteral("a chat message"),
+                      [message](LocalNotificationsService &service) { return service.displayRoomMessage(message); });
+    }
+}
+
+QCoro::Task<> onSendedMessage(const Context &context, const Args &args)
+{
+    const QJsonObject data = requiredObject(args);
+    const QString uid = requiredText(data, QStringLiteral("uid"));
+    const QJsonValue message = data.value(QLatin1String("message"));
+    if (!message.isObject())
+        throw RealtimeError("\"message\" is not a JSON object");
+    const QString id = requiredText(message.toObject(), QStringLiteral("id"));
+    const std::optional<QDateTime> date = parseIsoDateTime(requiredText(message.toObject(), QStringLiteral("date")));
+    if (!date)
+        throw RealtimeError("\"date\" is not an ISO-8601 date");
+    co_await context->chat->confirmSentMessage(uid, id, *date);
+}
+
+// The match removed from is dropped; the page showing it is left.
+QCoro::Task<> onPlayerRemoved(const Context &context, const Args &args)
+{
+    const QString id = requiredTextPayload(args);
+    co_await context->matches->deleteMatch(id);
+    OpenMatchPage *page = openMatchPage();
+    if (!page)
+        co_return;
+    const std::optional<QString> selected = page->selectedMatchId();
+    if (selected && *selected == id)
+        page->leaveRemovedMatch();
+}
+
+// The connect that started some work is still the live one.
+bool stillConnected(const Context &context, quint64 connection)
+{
+    return context->service && context->socket && context->socket->isConnected() && context->connection == connection;
+}
+
+QCoro::Task<> writeLastSyncDate(std::shared_ptr<SecureStorage> storage, QString date)
+{
+    co_await storage->write(QString::fromLatin1(securekeys::lastSyncDate), date);
+}
+
+QCoro::Task<> resendPending(Context context, quint64 connection)
+{
+    const QList<ChatMessageData> pending = co_await context->chat->getPendingMessages();
+    // Lost meanwhile: the next connect sends them.
+    if (!stillConnected(context, connection))
+        co_return;
+    appLog().debug(logPrefix + QString::number(pending.size()) + QStringLiteral(" pending message(s) to resend."));
+    const std::weak_ptr<RealtimeContext> weak = context;
+    for (const ChatMessageData &row : pending) {
+        if (context->messageIds.contains(row.id))
+            continue;
+        context->messageIds.insert(row.id);
+        const QJsonObject message{{QStringLiteral("id"), row.id},
+                                  {QStringLiteral("conversation"), row.conversation},
+                                  {QStringLiteral("content"), row.content},
+                                  {QStringLiteral("type"), enumIndex(row.type)}};
+        context->emitToServer(QStringLiteral("chat:message"), QJsonArray{message}, [weak, id = row.id](const QJsonArray &) {
+            if (const auto alive = weak.lock())
+                alive->messageIds.remove(id);
+        });
+    }
+}
+
+// Catch-up first, then the resend. A failing catch-up ends the connect's work: the
+// pending rows wait for the next connect.
+QCoro::Task<> onConnect(Context context)
+{
+    const quint64 connection = ++context->connection;
+    const QString id = context->socket ? context->socket->id() : QString();
+    appLog().debug(logPrefix + QStringLiteral("connected (id=") + id + u')');
+    context->service->emitLocal(QStringLiteral("connected_socket"));
+
+    const std::shared_ptr<SecureStorage> storage = context->service->storage();
+    std::optional<QString> lastSync;
+    if (storage)
+        lastSync = co_await storage->read(QString::fromLatin1(securekeys::lastSyncDate));
+    if (!stillConnected(context, connection))
+        co_return;
+    if (lastSync && !lastSync->isEmpty()) {
+        const std::optional<QDateTime> since = parseIsoDateTime(*lastSync);
+        if (!since)
+            throw RealtimeError("\"lastSyncDate\" is not an ISO-8601 date");
+        co_await context->chat->syncMessagesFromLatest();
+        if (!stillConnected(context, connection))
+            co_return;
+        co_await context->matches->syncMatchesFrom(since->toUTC());
+        if (!stillConnected(context, connection))
+            co_return;
+    }
+    co_await resendPending(context, connection);
+}
+
+void onDisconnect(const Context &context)
+{
+    // A re-send whose acknowledgement went with the connection goes out again on the next connect.
+    context->messageIds.clear();
+    context->service->emitLocal(QStringLiteral("disconnected_socket"));
+    const std::shared_ptr<SecureStorage> storage = context->service->storage();
+    if (storage) {
+        spawn(writeLastSyncDate(storage, isoDateText(QDateTime::currentDateTimeUtc())), QStringLiteral("SocketsService"));
+    }
+}
+
+} // namespace
+
+QRegularExpression mentionPattern(const QString &username)
+{
+    return QRegularExpression(QStringLiteral("(^|\\s)@") + QRegularExpression::escape(username) +
+                              QStringLiteral("(\\s|$)"));
+}
+
+void registerSocketListeners(SocketsService &service)
+{
+    const Context context = RealtimeContext::take(service);
+    const std::weak_ptr<RealtimeContext> weak = context;
+    socketio::SocketIoClient *socket = context->socket;
+
+    // The socket keeps the context for as long as its listeners live.
+    QObject::connect(socket, &socketio::SocketIoClient::connected, socket, [context] {
+        if (context->service)
+            spawn(onConnect(context), QStringLiteral("SocketsService"));
+    });
+    QObject::connect(socket, &socketio::SocketIoClient::disconnected, socket, [weak](const QString &) {
+        const Context alive = weak.lock();
+        if (alive && alive->service)
+            onDisconnect(alive);
+    });
+
+    listen(context, "chat:message", OnFailure::drop, onChatMessage);
+    listen(context, "chat:sended_message", OnFailure::drop, onSendedMessage);
+    listen(context, "chat:message_recipient_update", OnFailure::drop, [](const Context &c, const Args &args) -> QCoro::Task<> {
+        const RecipientStatusUpdate update = RecipientStatusUpdate::fromJson(requiredObject(args));
+        co_await c->chat->updateMessageStatus(update.id, update.status);
+    });
+    listenNow(context, "user:update_availability", [](const Context &c, const Args &args) {
+        c->service->emitLocal(QStringLiteral("user:update_availability"),
+                              QJsonObject{{QStringLiteral("availability"), payload(args).value_or(QJsonValue())}});
+    });
+    listen(context, "match:updated", OnFailure::report, [](const Context &c, const Args &args) -> QCoro::Task<> {
+        const Match match = Match::fromJson(requiredObject(args));
+        co_await c->matches->createOrUpdateMatch(toMatchCompanion(match));
+    });
+    listenNow(context, "match:player_left_match", [](const Context &c, const Args &args) {
+        c->service->emitLocal(QStringLiteral("match:player_left_match"),
+                              QJsonObject{{QStringLiteral("resp"), payload(args).value_or(QJsonValue())}});
+    });
+    listen(context, "match:new_player_to_match", OnFailure::drop, [](const Context &c, const Args &args) -> QCoro::Task<> {
+        const QJsonObject data = requiredObject(args);
+        co_await c->matches->joinMatch(requiredText(data, QStringLiteral("match")), requiredText(data, QStringLiteral("user")));
+    });
+    listenNow(context, "match:invitation", [](const Context &c, const Args &args) {
+        const SocketData data = objectOrNone(args);
+        c->service->emitLocal(QStringLiteral("match:invitation"), data);
+        if (!data)
+            throw RealtimeError("match:invitation without an invitation");
+        const MatchInvitation invitation = MatchInvitation::fromJson(*data);
+        notifyDesktop(QStringLiteral("an invitation"),
+                      [invitation](LocalNotificationsService &service) { return service.displayInvitation(invitation); });
+    });
+    listen(context, "match:match_ready", OnFailure::report, [](const Context &c, const Args &args) -> QCoro::Task<> {
+        const MatchReadyPayload ready = MatchReadyPayload::fromJson(requiredObject(args));
+        notifyDesktop(QStringLiteral("a match start"),
+                      [ready](LocalNotificationsService &service) { return service.displayMatchReady(ready); });
+        co_await c->matches->updateMatchStatus(ready.match, MatchStatus::running);
+    });
+    listen(context, "match:cancelled", OnFailure::drop, [](const Context &c, const Args &args) -> QCoro::Task<> {
+        co_await c->matches->updateMatchStatus(requiredTextPayload(args), MatchStatus::cancelled);
+    });
+    listen(context, "match:player_removed", OnFailure::report, onPlayerRemoved);
+    listenNow(context, "user:new_request_connection", [](const Context &c, const Args &args) {
+        const SocketData data = objectOrNone(args);
+        c->service->emitLocal(QStringLiteral("user:new_request_connection"), data);
+        if (!data)
+            throw RealtimeError("user:new_request_connection without a request");
+        const ConnectionRequest request = ConnectionRequest::fromJson(*data);
+        if (!isMe(c, request.sender)) {
+            notifyDesktop(QStringLiteral("a connection request"),
+                          [request](LocalNotificationsService &service) { return service.requestConnection(request); });
+        }
+    });
+    listen(context, "user:request_accepted", OnFailure::drop, [](const Context &c, const Args &args) -> QCoro::Task<> {
+        const SocketData data = objectOrNone(args);
+        c->service->emitLocal(QStringLiteral("user:request_accepted"), data);
+        if (!data)
+            throw RealtimeError("user:request_accepted without a connection");
+        const AcceptedConnection accepted = AcceptedConnection::fromJson(*data);
+        if (isMe(c, accepted.request.sender)) {
+            notifyDesktop(QStringLiteral("an accepted request"), [accepted](LocalNotificationsService &service) -> QCoro::Task<> {
+                co_await service.showRequestAcceptedNotification(accepted);
+            });
+            co_return;
+        }
+        co_await c->notifications->deleteRequestNotifications(accepted.request.sender);
+    });
+    listenNow(context, "user:removed_partner", [](const Context &c, const Args &) {
+        c->service->emitLocal(QStringLiteral("user:removed_partner"));
+    });
+    listen(context, "user:connection_rejected", OnFailure::drop, [](const Context &c, const Args &args) -> QCoro::Task<> {
+        const SocketData data = objectOrNone(args);
+        c->service->emitLocal(QStringLiteral("user:connection_rejected"), data);
+        if (!data)
+            throw RealtimeError("user:connection_rejected without a request");
+        const ConnectionRequest request = ConnectionRequest::fromJson(*data);
+        if (!isMe(c, request.sender))
+            co_await c->notifications->deleteRequestNotifications(request.sender);
+    });
+    listenNow(context, "user:connection_canceled", [](const Context &c, const Args &args) {
+        c->service->emitLocal(QStringLiteral("user:connection_canceled"), objectOrNone(args));
+    });
+    listen(context, "user:read_notification", OnFailure::drop, [](const Context &c, const Args &) -> QCoro::Task<> {
+        co_await c->notifications->markAllAsRead();
+    });
+    listen(context, "notification:deleted", OnFailure::drop, [](const Context &c, const Args &args) -> QCoro::Task<> {
+        co_await c->notifications->deleteNotification(requiredTextPayload(args));
+    });
+    listen(context, "notification:standart_notification", OnFailure::drop, [](const Context &c, const Args &args) -> QCoro::Task<> {
+        const UserNotification notification = UserNotification::fromJson(requiredObject(args));
+        co_await c->notifications->createNotification(toNotificationCompanion(notification));
+    });
+    for (const char *name : callEvents) {
+        listenNow(context, name, [event = QString::fromLatin1(name)](const Context &c, const Args &args) {
+            c->service->emitLocal(event, objectOrNone(args));
+        });
+    }
+}
