@@ -40,6 +40,12 @@ SocketsService::SocketsService(std::shared_ptr<SecureStorage> storage, socketio:
 
 SocketsService::~SocketsService()
 {
+    // A context may outlive our members (the service itself, or one of its
+    // children, is destroyed after them): its destroyed signal must not reach
+    // the subscriber table any more.
+    for (auto &[id, subscriber] : m_subscribers)
+        QObject::disconnect(subscriber.contextWatch);
+    m_subscribers.clear();
     if (m_socket) {
         // Quietly: listeners must not run against a service being destroyed.
         QObject::disconnect(m_socket, nullptr, nullptr, nullptr);
@@ -236,15 +242,20 @@ void SocketsService::emitLocal(const QString &event, SocketData data)
 int SocketsService::on(const QString &event, QObject *context, LocalEventHandler handler)
 {
     const int id = m_nextSubscription++;
-    m_subscribers[id] = Subscriber{event, context, context != nullptr, std::move(handler)};
+    Subscriber subscriber{event, context, context != nullptr, std::move(handler), {}};
     if (context)
-        connect(context, &QObject::destroyed, this, [this, id] { m_subscribers.erase(id); });
+        subscriber.contextWatch = connect(context, &QObject::destroyed, this, [this, id] { m_subscribers.erase(id); });
+    m_subscribers[id] = std::move(subscriber);
     return id;
 }
 
 void SocketsService::off(int subscription)
 {
-    m_subscribers.erase(subscription);
+    const auto it = m_subscribers.find(subscription);
+    if (it == m_subscribers.end())
+        return;
+    QObject::disconnect(it->second.contextWatch);
+    m_subscribers.erase(it);
 }
 
 SocketsService &socketsService()

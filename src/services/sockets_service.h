@@ -100,6 +100,7 @@ private:
         QPointer<QObject> context;
         bool hasContext = false;
         LocalEventHandler handler;
+        QMetaObject::Connection contextWatch;
     };
 
     void runHandler(const QString &name, const CommandHandler &handler, const SocketData &data);

@@ -345,6 +345,18 @@ private slots:
         QTRY_COMPARE(late.size(), 1);
     }
 
+    void aServiceOutlivedByItsSubscriptionContextsIsDestroyedCleanly()
+    {
+        // The service itself and its children are destroyed after its members.
+        auto service = std::make_unique<SocketsService>(std::make_shared<MemorySecureStorage>());
+        auto *child = new QObject(service.get());
+        service->on(QStringLiteral("message"), service.get(), [](const SocketData &) {});
+        service->on(QStringLiteral("message"), child, [](const SocketData &) {});
+        const int cancelled = service->on(QStringLiteral("message"), child, [](const SocketData &) {});
+        service->off(cancelled);
+        service.reset();
+    }
+
     void serverEventsAndCommandsTravelThroughTheRegistrationPoints()
     {
         // The kind of listener and command the realtime table plugs in.
