@@ -1,0 +1,79 @@
+// Catch-up: 10,000 messages missed while offline (over 4 conversations) fetched from
+// the test backend in pages of 50 (GET /messages/sync-from) and stored, end to end,
+// through ChatRepository::syncMessagesFromLatest: the time runs until the last page
+// has been stored and the catch-up has cleared "lastSyncDate". No reference: the
+// figure to read is messages per second.
+
+#include "realtime_bench.h"
+
+#include "database/tables/chat_message_table.h"
+#include "repositories/chat_repository.h"
+
+#include <benchmark/benchmark.h>
+
+using namespace benchrt;
+
+namespace {
+
+constexpr int kConversations = 4;
+const QDateTime kConfirmedAt(QDate(2026, 2, 1), QTime(10, 0), Qt::UTC);
+
+QJsonArray missed(int count)
+{
+    QJsonArray list;
+    for (int i = 1; i <= count; ++i) {
+        const int c = i % kConversations;
+        list.append(QJsonObject{{QStringLiteral("id"), QStringLiteral("b-%1").arg(i, 6, 10, QLatin1Char('0'))},
+                                {QStringLiteral("creator"), peerId(c)},
+                                {QStringLiteral("conversation"), conversationId(c)},
+                                {QStringLiteral("content"), QStringLiteral("missed while away %1").arg(i)},
+                                {QStringLiteral("date"), isoDateText(kConfirmedAt.addSecs(i))}});
+    }
+    return list;
+}
+
+void catchUp(benchmark::State &state)
+{
+    const int count = int(state.range(0));
+    Client *c = nullptr;
+    try {
+        c = &client(kConversations);
+    } catch (const std::exception &e) {
+        state.SkipWithError(e.what());
+        return;
+    }
+    const QString lastSync = QString::fromLatin1(securekeys::lastSyncDate);
+    for (auto _ : state) {
+        state.PauseTiming();
+        c->resetBackend();
+        c->resetStore();
+        // The newest confirmed row the catch-up starts after.
+        ChatMessageCompanion seen;
+        seen.id = QStringLiteral("s-0");
+        seen.status = ChatMessageStatus::delivered;
+        seen.content = QStringLiteral("last seen");
+        seen.conversation = conversationId(0);
+        seen.creator = peerId(0);
+        seen.date = kConfirmedAt;
+        seen.type = ChatMessageType::user;
+        seen.pending = false;
+        wait(AppDatabase::instance().insertOrUpdate(seen));
+        c->backend.addMessages(missed(count));
+        c->storage->setValue(lastSync, isoDateText(kConfirmedAt));
+        state.ResumeTiming();
+        wait(RepositoryHub::instance().chatRepository().syncMessagesFromLatest());
+        const bool done = until([c, &lastSync] { return c->storage->value(lastSync).value_or(QString()).isEmpty(); });
+        state.PauseTiming();
+        const qint64 stored = c->storedMessages();
+        state.ResumeTiming();
+        if (!done || stored != count + 1) {
+            state.SkipWithError("the catch-up did not store every missed message");
+            break;
+        }
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * count);
+}
+
+} // namespace
+
+BENCHMARK(catchUp)->Name("catch_up/sync_from")->Arg(10000)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(2);
