@@ -1,0 +1,163 @@
+// A headless client for the crash tests: the real SocketsService, realtime registrars and
+// store file (at its default place under XDG_DATA_HOME), driven line by line on stdin and
+// reporting on stdout, so that a test can SIGKILL it at any point and start it again.
+//
+//   durability_client <token> <user id> <username> <peer id> <conversation>
+//
+// stdin:  "send <id> <content>"  types a message into the conversation
+//         "rows"                 asks for the stored messages
+// stdout: "store <path>"         once, the store file
+//         "ready"                the conversation's live query has delivered once
+//         "connected"            each connect of the socket
+//         "shown <id> <0|1>"     a row appeared in the conversation (1: pending)
+//         "rows <json array>"    the stored messages, [{"id","content","pending"}], by date
+// The configuration comes from TERVALIN_ENV_FILE (API_URL, SOCKETS_URL).
+#include "database/app_database.h"
+#include "platform/app_config.h"
+#include "platform/app_log.h"
+#include "platform/memory_secure_storage.h"
+#include "platform/service_locator.h"
+#include "platform/spawn.h"
+#include "repositories/repository_hub.h"
+#include "services/realtime/realtime_registrars.h"
+#include "services/sockets_service.h"
+
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLoggingCategory>
+#include <QSet>
+#include <QSocketNotifier>
+
+#include <cstdio>
+#include <memory>
+#include <unistd.h>
+
+namespace {
+
+void say(const QString &line)
+{
+    const QByteArray bytes = line.toUtf8() + '\n';
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+    std::fflush(stdout);
+}
+
+QCoro::Task<> storeUsers(QStringList ids)
+{
+    for (const QString &id : ids) {
+        UserCompanion user;
+        user.id = id;
+        user.name = id.toUpper();
+        user.username = id;
+        user.thumb = QString();
+        user.image = QString();
+        // Fresh, so no user is fetched from the backend while messages are typed.
+        user.lastUpdated = QDateTime::currentDateTime().addDays(1);
+        user.subscriptionStatus = SubscriptionStatus::free;
+        co_await AppDatabase::instance().insertOrUpdate(user);
+    }
+}
+
+QCoro::Task<> reportRows()
+{
+    auto job = [](StoreSession &session) {
+        return session.selectRows(ChatMessageTable(), QStringLiteral("ORDER BY \"date\", \"id\""), {});
+    };
+    const QList<ChatMessageData> rows = co_await AppDatabase::instance().read(std::move(job));
+    QJsonArray out;
+    for (const ChatMessageData &row : rows) {
+        out.append(QJsonObject{{QStringLiteral("id"), row.id},
+                               {QStringLiteral("content"), row.content},
+                               {QStringLiteral("pending"), row.pending}});
+    }
+    say(QStringLiteral("rows ") + QString::fromUtf8(QJsonDocument(out).toJson(QJsonDocument::Compact)));
+}
+
+// Users first (a message's creator is looked up), then the watch, then the connection.
+QCoro::Task<> startClient(std::shared_ptr<SocketsService> service, QStringList users, QString conversation,
+                    StreamListener<QList<ChatMessageWithUser>> listener, WatchStream &watch)
+{
+    co_await storeUsers(users);
+    watch = RepositoryHub::instance().chatRepository().watchRoomMessages(conversation, 100000, listener);
+    co_await service->start();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QLoggingCategory::setFilterRules(QStringLiteral("tervalin.debug=false"));
+    const QStringList args = app.arguments();
+    if (args.size() != 6) {
+        std::fputs("usage: durability_client <token> <user id> <username> <peer id> <conversation>\n", stderr);
+        return 2;
+    }
+    const QString token = args.at(1), me = args.at(2), username = args.at(3), peer = args.at(4),
+                  conversation = args.at(5);
+    AppConfig::load();
+
+    auto storage = std::make_shared<MemorySecureStorage>();
+    storage->setValue(QString::fromLatin1(securekeys::token), token);
+    storage->setValue(QString::fromLatin1(securekeys::userId), me);
+    storage->setValue(QString::fromLatin1(securekeys::username), username);
+    serviceLocator().registerSingleton<SecureStorage>(storage);
+    auto service = std::make_shared<SocketsService>(storage);
+    serviceLocator().registerSingleton<SocketsService>(service);
+    installRealtimeRegistrars(*service);
+    service->on(QStringLiteral("connected_socket"), nullptr, [](const SocketData &) { say(QStringLiteral("connected")); });
+
+    say(QStringLiteral("store ") + AppDatabase::defaultFilePath());
+    QSet<QString> shown;
+    bool ready = false;
+    StreamListener<QList<ChatMessageWithUser>> listener{
+        [&shown, &ready](QList<ChatMessageWithUser> rows) {
+            for (const ChatMessageWithUser &row : rows) {
+                if (shown.contains(row.message.id))
+                    continue;
+                shown.insert(row.message.id);
+                say(QStringLiteral("shown %1 %2").arg(row.message.id).arg(row.message.pending ? 1 : 0));
+            }
+            if (!ready) {
+                ready = true;
+                say(QStringLiteral("ready"));
+            }
+        },
+        [](std::exception_ptr error) { appLog().error(QStringLiteral("durability_client: watch failed: "), error); }};
+    WatchStream watch;
+    spawn(startClient(service, {me, peer}, conversation, listener, watch), QStringLiteral("durability_client"));
+
+    QByteArray pendingInput;
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, [&]() {
+        char buffer[4096];
+        const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (n <= 0) {
+            input.setEnabled(false);
+            QCoreApplication::quit();
+            return;
+        }
+        pendingInput.append(buffer, n);
+        qsizetype end;
+        while ((end = pendingInput.indexOf('\n')) >= 0) {
+            const QStringList words = QString::fromUtf8(pendingInput.left(end)).split(u' ', Qt::SkipEmptyParts);
+            pendingInput.remove(0, end + 1);
+            if (words.size() == 3 && words.at(0) == QLatin1String("send")) {
+                service->invoke(QStringLiteral("chat:new_message"),
+                                QJsonObject{{QStringLiteral("id"), words.at(1)},
+                                            {QStringLiteral("conversation"), conversation},
+                                            {QStringLiteral("content"), words.at(2)},
+                                            {QStringLiteral("type"), 0}});
+            } else if (words.size() == 1 && words.at(0) == QLatin1String("rows")) {
+                spawn(reportRows(), QStringLiteral("durability_client"));
+            } else {
+                appLog().error(QStringLiteral("durability_client: unknown command: ") + words.join(u' '));
+            }
+        }
+    });
+    const int code = app.exec();
+    watch.cancel();
+    service->stop();
+    return code;
+}
