@@ -7,7 +7,8 @@
 // stdin:  "send <id> <content>"  types a message into the conversation
 //         "rows"                 asks for the stored messages
 // stdout: "store <path>"         once, the store file
-//         "ready"                the conversation's live query has delivered once
+//         "ready"                the service has started (commands run, not dropped) and the
+//                                conversation's live query has delivered once
 //         "connected"            each connect of the socket
 //         "shown <id> <0|1>"     a row appeared in the conversation (1: pending)
 //         "rows <json array>"    the stored messages, [{"id","content","pending"}], by date
@@ -75,12 +76,29 @@ QCoro::Task<> reportRows()
 }
 
 // Users first (a message's creator is looked up), then the watch, then the connection.
+// "ready" once both the start and the first delivery are done: a command typed before the
+// start would be dropped by it.
+struct Readiness {
+    bool started = false;
+    bool delivered = false;
+    bool said = false;
+    void check()
+    {
+        if (started && delivered && !said) {
+            said = true;
+            say(QStringLiteral("ready"));
+        }
+    }
+};
+
 QCoro::Task<> startClient(std::shared_ptr<SocketsService> service, QStringList users, QString conversation,
-                    StreamListener<QList<ChatMessageWithUser>> listener, WatchStream &watch)
+                          StreamListener<QList<ChatMessageWithUser>> listener, WatchStream &watch, Readiness &readiness)
 {
     co_await storeUsers(users);
     watch = RepositoryHub::instance().chatRepository().watchRoomMessages(conversation, 100000, listener);
     co_await service->start();
+    readiness.started = true;
+    readiness.check();
 }
 
 } // namespace
@@ -110,23 +128,21 @@ int main(int argc, char **argv)
 
     say(QStringLiteral("store ") + AppDatabase::defaultFilePath());
     QSet<QString> shown;
-    bool ready = false;
+    Readiness readiness;
     StreamListener<QList<ChatMessageWithUser>> listener{
-        [&shown, &ready](QList<ChatMessageWithUser> rows) {
+        [&shown, &readiness](QList<ChatMessageWithUser> rows) {
             for (const ChatMessageWithUser &row : rows) {
                 if (shown.contains(row.message.id))
                     continue;
                 shown.insert(row.message.id);
                 say(QStringLiteral("shown %1 %2").arg(row.message.id).arg(row.message.pending ? 1 : 0));
             }
-            if (!ready) {
-                ready = true;
-                say(QStringLiteral("ready"));
-            }
+            readiness.delivered = true;
+            readiness.check();
         },
         [](std::exception_ptr error) { appLog().error(QStringLiteral("durability_client: watch failed: "), error); }};
     WatchStream watch;
-    spawn(startClient(service, {me, peer}, conversation, listener, watch), QStringLiteral("durability_client"));
+    spawn(startClient(service, {me, peer}, conversation, listener, watch, readiness), QStringLiteral("durability_client"));
 
     QByteArray pendingInput;
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
