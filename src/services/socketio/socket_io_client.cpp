@@ -3,6 +3,7 @@
 #include "platform/app_log.h"
 #include "platform/spawn.h"
 
+#include <QCoreApplication>
 #include <QNetworkRequest>
 #include <QUrlQuery>
 #include <QWebSocket>
@@ -432,6 +433,13 @@ void SocketIoClient::retireTransport(bool graceful)
     if (!socket)
         return;
     QObject::disconnect(socket, nullptr, this, nullptr);
+    // Torn down after the application (a static owner at exit): no event loop will run the
+    // closing handshake or a deferred delete, and starting a timer would only warn.
+    if (!QCoreApplication::instance()) {
+        socket->abort();
+        delete socket;
+        return;
+    }
     // The websocket outlives us for its closing handshake only.
     socket->setParent(nullptr);
     if (graceful && socket->state() == QAbstractSocket::ConnectedState) {
