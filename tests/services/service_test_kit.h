@@ -19,7 +19,9 @@
 #include <QJsonObject>
 #include <QTest>
 
+#include <algorithm>
 #include <functional>
+#include <map>
 
 namespace kit {
 
@@ -507,6 +509,59 @@ void addStyleRows(const QList<std::pair<QString, StyleCase>> &table)
         for (const auto &[scenario, name] : scenarios)
             QTest::newRow(qPrintable(operation + QStringLiteral(" / ") + QLatin1String(name)))
                 << operation << int(scenario);
+}
+
+// The style a failure table gives an operation.
+inline const StyleCase &styleOf(const QList<std::pair<QString, StyleCase>> &table, const QString &operation)
+{
+    const auto row = std::find_if(table.cbegin(), table.cend(), [&](const auto &entry) { return entry.first == operation; });
+    return row->second;
+}
+
+// The body of a failure-style test over addStyleRows' columns.
+template<typename Fixture>
+void runStyleRow(Fixture &fixture, const std::map<QString, Operation<Fixture>> &operations,
+                 const QList<std::pair<QString, StyleCase>> &table, const QString &configKey = QStringLiteral("API_URL"))
+{
+    QFETCH(QString, operation);
+    QFETCH(int, scenario);
+    runStyleCase(fixture, operations.at(operation), styleOf(table, operation), Scenario(scenario), configKey);
+}
+
+template<typename T>
+T fetched(const char *column)
+{
+    return *static_cast<T *>(QTest::qData(column, qMetaTypeId<T>()));
+}
+
+// Which request columns an operation table has; without them the query is empty and the
+// stored bearer is expected.
+struct RequestColumns {
+    bool query = true;
+    bool authorization = true;
+};
+
+// The body of an operation test over the columns operation, reply, method, path, [query],
+// [authorization], body and result: one request as the row says, and the result it gives.
+template<typename Fixture>
+void runOperationRow(Fixture &fixture, const std::map<QString, Operation<Fixture>> &operations, RequestColumns columns = {})
+{
+    QFETCH(QString, operation);
+    QFETCH(ScriptedReply, reply);
+    QFETCH(QByteArray, method);
+    QFETCH(QString, path);
+    QFETCH(QJsonValue, body);
+    QFETCH(QJsonValue, result);
+    const QString query = columns.query ? fetched<QString>("query") : QString();
+    const QByteArray authorization = columns.authorization ? fetched<QByteArray>("authorization") : storedBearer;
+    fixture.server.enqueue(reply);
+    const Outcome outcome = capture(operations.at(operation)(fixture));
+    QVERIFY2(!outcome.failed, qPrintable(outcome.message));
+    QCOMPARE(fixture.server.requests().size(), 1);
+    checkRecorded(fixture.server.lastRequest(), method, path, query, authorization, body);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(outcome.result, result);
 }
 
 } // namespace kit

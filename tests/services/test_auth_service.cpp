@@ -137,10 +137,8 @@ private slots:
     {
         QFETCH(QString, operation);
         QFETCH(int, scenario);
-        const auto row = std::find_if(styleTable().cbegin(), styleTable().cend(),
-                                      [&](const auto &entry) { return entry.first == operation; });
         m_f.resetAuth();
-        kit::runStyleCase(m_f, operations().at(operation), row->second, kit::Scenario(scenario));
+        kit::runStyleCase(m_f, operations().at(operation), kit::styleOf(styleTable(), operation), kit::Scenario(scenario));
         QVERIFY(m_f.storage->writes.isEmpty());
         QCOMPARE(m_f.starts, 0);
     }

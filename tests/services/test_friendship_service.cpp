@@ -86,34 +86,10 @@ private slots:
                                              << QJsonValue(QJsonObject{{"ids", QJsonArray{"f1", "f2"}}})
                                              << QJsonValue(QJsonArray{written()});
     }
-    void sendsEachOperationAndReadsItsReply()
-    {
-        QFETCH(QString, operation);
-        QFETCH(ScriptedReply, reply);
-        QFETCH(QByteArray, method);
-        QFETCH(QString, path);
-        QFETCH(QString, query);
-        QFETCH(QJsonValue, body);
-        QFETCH(QJsonValue, result);
-        m_f.server.enqueue(reply);
-        const Outcome outcome = kit::capture(operations().at(operation)(m_f));
-        QVERIFY2(!outcome.failed, qPrintable(outcome.message));
-        QCOMPARE(m_f.server.requests().size(), 1);
-        kit::checkRecorded(m_f.server.lastRequest(), method, path, query, kit::storedBearer, body);
-        if (QTest::currentTestFailed())
-            return;
-        QCOMPARE(outcome.result, result);
-    }
+    void sendsEachOperationAndReadsItsReply() { kit::runOperationRow(m_f, operations(), {true, false}); }
 
     void failsInItsStyle_data() { kit::addStyleRows<FriendshipFixture>(styleTable()); }
-    void failsInItsStyle()
-    {
-        QFETCH(QString, operation);
-        QFETCH(int, scenario);
-        const auto row = std::find_if(styleTable().cbegin(), styleTable().cend(),
-                                      [&](const auto &entry) { return entry.first == operation; });
-        kit::runStyleCase(m_f, operations().at(operation), row->second, kit::Scenario(scenario));
-    }
+    void failsInItsStyle() { kit::runStyleRow(m_f, operations(), styleTable()); }
 
     void prefixFollowsTheConfiguration()
     {

@@ -71,34 +71,15 @@ private slots:
     }
     void sendsEachOperationAndReadsItsReply()
     {
-        QFETCH(QString, operation);
-        QFETCH(ScriptedReply, reply);
-        QFETCH(QByteArray, method);
-        QFETCH(QString, path);
-        QFETCH(QByteArray, authorization);
-        QFETCH(QJsonValue, body);
-        QFETCH(QJsonValue, result);
-        m_f.server.enqueue(reply);
         kit::LogCapture log;
-        const Outcome outcome = kit::capture(operations().at(operation)(m_f));
-        QVERIFY2(!outcome.failed, qPrintable(outcome.message));
-        kit::checkRecorded(m_f.server.lastRequest(), method, path, QString(), authorization, body);
-        if (QTest::currentTestFailed())
-            return;
-        QCOMPARE(outcome.result, result);
-        if (operation == "getGameById")
+        kit::runOperationRow(m_f, operations(), {false, true});
+        QFETCH(QString, operation);
+        if (!QTest::currentTestFailed() && operation == "getGameById")
             QVERIFY(log.contains(QStringLiteral("Getting game info")));
     }
 
     void failsInItsStyle_data() { kit::addStyleRows<GamesFixture>(styleTable()); }
-    void failsInItsStyle()
-    {
-        QFETCH(QString, operation);
-        QFETCH(int, scenario);
-        const auto row = std::find_if(styleTable().cbegin(), styleTable().cend(),
-                                      [&](const auto &entry) { return entry.first == operation; });
-        kit::runStyleCase(m_f, operations().at(operation), row->second, kit::Scenario(scenario));
-    }
+    void failsInItsStyle() { kit::runStyleRow(m_f, operations(), styleTable()); }
 
     void notFoundThrowsTheNetworkMapNotTheBackendMessage()
     {

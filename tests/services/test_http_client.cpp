@@ -1,4 +1,6 @@
 #include "platform/error_reporter.h"
+#include "support/full_listener.h"
+#include "support/recording_reporter.h"
 #include "services/http_client.h"
 #include "services/http_log.h"
 #include "services/rest_url.h"
@@ -13,10 +15,6 @@
 #include <QThread>
 
 #include <qcoro/qcorotask.h>
-
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 using namespace std::chrono_literals;
 
@@ -41,19 +39,6 @@ Outcome run(const HttpClient &client, HttpRequest request)
     return outcome;
 }
 
-class RecordingReporter final : public ErrorReporter
-{
-public:
-    struct Report {
-        int status;
-        QByteArray data;
-        QUrl url;
-    };
-    void reportHttpFailure(int status, const QByteArray &data, const QUrl &url) override { reports.append(Report{status, data, url}); }
-    void reportUncaught(const QString &, std::exception_ptr) override {}
-    QList<Report> reports;
-};
-
 // Collects what the HTTP log writes while it lives.
 class LogCapture
 {
@@ -68,35 +53,6 @@ public:
 
 private:
     int m_id;
-};
-
-// A listening socket whose accept queue is full: new connections never complete.
-class FullListener
-{
-public:
-    FullListener()
-    {
-        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = 0;
-        ::bind(m_fd, reinterpret_cast<sockaddr *>(&address), sizeof address);
-        ::listen(m_fd, 0);
-        socklen_t length = sizeof address;
-        ::getsockname(m_fd, reinterpret_cast<sockaddr *>(&address), &length);
-        m_port = ntohs(address.sin_port);
-        // This connection takes the only place of the queue.
-        m_filler.connectToHost(QHostAddress::LocalHost, m_port);
-        m_filler.waitForConnected(2000);
-    }
-    ~FullListener() { ::close(m_fd); }
-    quint16 port() const { return m_port; }
-
-private:
-    int m_fd = -1;
-    quint16 m_port = 0;
-    QTcpSocket m_filler;
 };
 
 } // namespace

@@ -217,25 +217,7 @@ private slots:
                                      << QJsonValue(QJsonObject{{"matchId", "m1"}, {"userId", "u2"}})
                                      << roundTrip(fixtures::match(), matchWritten);
     }
-    void sendsEachOperationAndReadsItsReply()
-    {
-        QFETCH(QString, operation);
-        QFETCH(ScriptedReply, reply);
-        QFETCH(QByteArray, method);
-        QFETCH(QString, path);
-        QFETCH(QString, query);
-        QFETCH(QByteArray, authorization);
-        QFETCH(QJsonValue, body);
-        QFETCH(QJsonValue, result);
-        m_f.server.enqueue(reply);
-        const Outcome outcome = capture(operations().at(operation)(m_f));
-        QVERIFY2(!outcome.failed, qPrintable(outcome.message));
-        QCOMPARE(m_f.server.requests().size(), 1);
-        checkRecorded(m_f.server.lastRequest(), method, path, query, authorization, body);
-        if (QTest::currentTestFailed())
-            return;
-        QCOMPARE(outcome.result, result);
-    }
+    void sendsEachOperationAndReadsItsReply() { runOperationRow(m_f, operations()); }
 
     void sendsJsonHeadersWhereAsked_data()
     {
@@ -259,14 +241,7 @@ private slots:
     }
 
     void failsInItsStyle_data() { addStyleRows<MatchFixture>(styleTable()); }
-    void failsInItsStyle()
-    {
-        QFETCH(QString, operation);
-        QFETCH(int, scenario);
-        const auto row = std::find_if(styleTable().cbegin(), styleTable().cend(),
-                                      [&](const auto &entry) { return entry.first == operation; });
-        runStyleCase(m_f, operations().at(operation), row->second, Scenario(scenario));
-    }
+    void failsInItsStyle() { runStyleRow(m_f, operations(), styleTable()); }
 
     void everyOperationHasAStyle()
     {

@@ -111,14 +111,7 @@ private slots:
     }
 
     void failsInItsStyle_data() { kit::addStyleRows<ReportsFixture>(styleTable()); }
-    void failsInItsStyle()
-    {
-        QFETCH(QString, operation);
-        QFETCH(int, scenario);
-        const auto row = std::find_if(styleTable().cbegin(), styleTable().cend(),
-                                      [&](const auto &entry) { return entry.first == operation; });
-        kit::runStyleCase(m_f, operations().at(operation), row->second, kit::Scenario(scenario));
-    }
+    void failsInItsStyle() { kit::runStyleRow(m_f, operations(), styleTable()); }
 
     void aDeletedFileFailsBeforeAnyRequest_data()
     {

@@ -1,13 +1,11 @@
 #include "models/model_test_support.h"
 #include "platform/error_reporter.h"
+#include "support/full_listener.h"
+#include "support/recording_reporter.h"
 #include "services/service_test_kit.h"
 #include "services/user_service.h"
 
 #include <QTemporaryDir>
-
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 using kit::Outcome;
 using kit::Style;
@@ -104,49 +102,6 @@ const QList<std::pair<QString, StyleCase>> &styleTable()
 QJsonObject profileWritten() { return UserProfile::fromJson(fixtures::userProfile()).toJson(); }
 QJsonObject publicWritten() { return PublicUser::fromJson(fixtures::publicUser()).toJson(); }
 
-class RecordingReporter final : public ErrorReporter
-{
-public:
-    struct Report {
-        int status;
-        QByteArray data;
-        QUrl url;
-    };
-    void reportHttpFailure(int status, const QByteArray &data, const QUrl &url) override
-    {
-        reports.append(Report{status, data, url});
-    }
-    void reportUncaught(const QString &, std::exception_ptr) override {}
-    QList<Report> reports;
-};
-
-// A listening socket whose accept queue is full: new connections never complete.
-class FullListener
-{
-public:
-    FullListener()
-    {
-        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(m_fd, reinterpret_cast<sockaddr *>(&address), sizeof address);
-        ::listen(m_fd, 0);
-        socklen_t length = sizeof address;
-        ::getsockname(m_fd, reinterpret_cast<sockaddr *>(&address), &length);
-        m_port = ntohs(address.sin_port);
-        m_filler.connectToHost(QHostAddress::LocalHost, m_port);
-        m_filler.waitForConnected(2000);
-    }
-    ~FullListener() { ::close(m_fd); }
-    quint16 port() const { return m_port; }
-
-private:
-    int m_fd = -1;
-    quint16 m_port = 0;
-    QTcpSocket m_filler;
-};
-
 } // namespace
 
 class TestUserService : public QObject
@@ -215,34 +170,10 @@ private slots:
                                        << QJsonValue(QJsonObject{{"password", "pass-word-1"}})
                                        << QJsonValue(QJsonObject{{"ok", true}});
     }
-    void sendsEachOperationAndReadsItsReply()
-    {
-        QFETCH(QString, operation);
-        QFETCH(ScriptedReply, reply);
-        QFETCH(QByteArray, method);
-        QFETCH(QString, path);
-        QFETCH(QByteArray, authorization);
-        QFETCH(QJsonValue, body);
-        QFETCH(QJsonValue, result);
-        m_f.server.enqueue(reply);
-        const Outcome outcome = kit::capture(operations().at(operation)(m_f));
-        QVERIFY2(!outcome.failed, qPrintable(outcome.message));
-        QCOMPARE(m_f.server.requests().size(), 1);
-        kit::checkRecorded(m_f.server.lastRequest(), method, path, QString(), authorization, body);
-        if (QTest::currentTestFailed())
-            return;
-        QCOMPARE(outcome.result, result);
-    }
+    void sendsEachOperationAndReadsItsReply() { kit::runOperationRow(m_f, operations(), {false, true}); }
 
     void failsInItsStyle_data() { kit::addStyleRows<UserFixture>(styleTable()); }
-    void failsInItsStyle()
-    {
-        QFETCH(QString, operation);
-        QFETCH(int, scenario);
-        const auto row = std::find_if(styleTable().cbegin(), styleTable().cend(),
-                                      [&](const auto &entry) { return entry.first == operation; });
-        kit::runStyleCase(m_f, operations().at(operation), row->second, kit::Scenario(scenario));
-    }
+    void failsInItsStyle() { kit::runStyleRow(m_f, operations(), styleTable()); }
 
     void everyOperationHasAStyle()
     {
