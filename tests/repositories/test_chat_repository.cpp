@@ -279,6 +279,46 @@ private slots:
         // The one-shot list fails as a whole on the same broken conversation.
         QVERIFY_THROWS_EXCEPTION(ServiceError, f.await(chat.getUserChats(false, 0)));
     }
+
+    // A fetch stores the backend's page (messages and their friendships) and still lists
+    // every stored chat, newest first, whatever the skip.
+    void userChatsFetchAPageAndListEveryStoredChat()
+    {
+        ChatRepository chat(f.db(), f.environment());
+        FriendshipCompanion known;
+        known.id = QStringLiteral("f0");
+        known.user = QStringLiteral("u1");
+        known.status = FriendshipStatus::alive;
+        known.createdAt = base;
+        known.lastUpdated = f.now;
+        f.await(f.db().insertOrUpdate(known));
+        f.await(chat.insertMessages({message(QStringLiteral("old"), QStringLiteral("f0"), base)}));
+        storeFreshUser(QStringLiteral("u2"));
+        f.route("GET", QStringLiteral("/messages/users"),
+                QJsonArray{QJsonObject{{"_id", "f1"},
+                                       {"unreadCount", 2},
+                                       {"message", repotest::messageJson(QStringLiteral("s1"), QStringLiteral("f1"),
+                                                                         QStringLiteral("u2"), base.addSecs(60))}}});
+        f.route("POST", QStringLiteral("/friendship/friendships-by-ids"),
+                QJsonArray{repotest::friendshipJson(QStringLiteral("f1"), repotest::self, QStringLiteral("u2"), base)});
+
+        const QList<LocalChatSummary> chats = f.await(chat.getUserChats(true, 20));
+        QCOMPARE(f.requestsTo(QStringLiteral("/messages/users")), 1);
+        QCOMPARE(f.requestsTo(QStringLiteral("/friendship/friendships-by-ids")), 1);
+        for (const RecordedRequest &request : f.server.requests()) {
+            if (request.path == QStringLiteral("/api/messages/users"))
+                QCOMPARE(request.query, QStringLiteral("skip=20"));
+            else if (request.path == QStringLiteral("/api/friendship/friendships-by-ids"))
+                QCOMPARE(request.json(), QJsonValue(QJsonObject{{"ids", QJsonArray{"f1"}}}));
+        }
+        QCOMPARE(chats.size(), 2);
+        QCOMPARE(chats.at(0).message.id, QStringLiteral("s1"));
+        QCOMPARE(chats.at(0).user.id, QStringLiteral("u2"));
+        QCOMPARE(chats.at(0).message.pending, false);
+        QCOMPARE(chats.at(1).message.id, QStringLiteral("old"));
+        QCOMPARE(chats.at(1).user.id, QStringLiteral("u1"));
+        QCOMPARE(allMessages().size(), 2);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestChatRepository)
