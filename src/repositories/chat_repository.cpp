@@ -388,50 +388,80 @@ QCoro::Task<QList<ChatMessageData>> ChatRepository::getPendingMessages()
     }
 }
 
-QCoro::Task<> ChatRepository::syncMessagesFromLatest()
+QCoro::Task<std::optional<QDateTime>> ChatRepository::catchUpStart()
 {
+    // A pending row carries the time it was typed here; starting after it would skip what
+    // others sent while we were away.
+    auto newest = [](StoreSession &s) {
+        return s.selectRow(ChatMessageTable(), QStringLiteral("WHERE \"pending\" = 0 ORDER BY \"date\" DESC LIMIT 1"));
+    };
     try {
-        co_await syncPass();
+        const std::optional<ChatMessageData> latest = co_await m_database->read(std::move(newest));
+        if (!latest)
+            co_return std::nullopt;
+        co_return latest->date;
     } catch (...) {
         repolog::failure(kClass, QStringLiteral("Error in syncMessagesFromLatest"), std::current_exception());
         throw;
     }
 }
 
-QCoro::Task<> ChatRepository::syncPass()
+QCoro::Task<> ChatRepository::syncMessagesFromLatest()
+{
+    const std::optional<QDateTime> start = co_await catchUpStart();
+    co_await syncMessagesFrom(start);
+}
+
+QCoro::Task<> ChatRepository::syncMessagesFrom(std::optional<QDateTime> start)
+{
+    if (!start)
+        co_return;
+    try {
+        co_await syncPass(*start);
+    } catch (...) {
+        repolog::failure(kClass, QStringLiteral("Error in syncMessagesFromLatest"), std::current_exception());
+        throw;
+    }
+}
+
+QCoro::Task<> ChatRepository::syncPass(QDateTime from)
 {
     const std::weak_ptr<int> alive = m_lifetime;
-    // The newest row the server has confirmed: a pending row carries the time it was
-    // typed here, and starting after it would skip what others sent while we were away.
-    auto newest = [](StoreSession &s) {
-        return s.selectRow(ChatMessageTable(), QStringLiteral("WHERE \"pending\" = 0 ORDER BY \"date\" DESC LIMIT 1"));
-    };
-    const std::optional<ChatMessageData> latest = co_await m_database->read(std::move(newest));
-    if (!latest || alive.expired())
-        co_return;
-    const QList<ChatMessage> answer = co_await m_service->syncMessagesFrom(latest->date.toUTC());
+    const QList<ChatMessage> answer = co_await m_service->syncMessagesFrom(from.toUTC());
     if (alive.expired())
         co_return;
+    // The next pass goes on after this page, not after the newest stored row: messages that
+    // arrive live meanwhile are newer than the rest of the backlog.
+    QDateTime next = from;
     if (!answer.isEmpty()) {
         QList<ChatMessageCompanion> companions;
-        for (const ChatMessage &message : answer)
+        for (const ChatMessage &message : answer) {
             companions << toChatMessageCompanion(message);
+            if (message.date > next)
+                next = message.date;
+        }
         co_await storeMessages(std::move(companions));
         if (alive.expired())
             co_return;
     }
     if (answer.size() == pageSize) {
-        spawn(nextSyncPass(), QLatin1String(kClass));
+        if (next <= from) {
+            // Asking again would bring the same page for ever.
+            repolog::failure(kClass, QStringLiteral("Error in syncMessagesFromLatest"),
+                             std::make_exception_ptr(RepositoryError(QStringLiteral("a full page with nothing newer"))));
+            co_return;
+        }
+        spawn(nextSyncPass(next), QLatin1String(kClass));
         co_return;
     }
     co_await m_environment.storage->write(QLatin1String(securekeys::lastSyncDate), QString());
 }
 
 // A pass started by an earlier one reaches no caller: its failure is only recorded.
-QCoro::Task<> ChatRepository::nextSyncPass()
+QCoro::Task<> ChatRepository::nextSyncPass(QDateTime from)
 {
     try {
-        co_await syncPass();
+        co_await syncPass(from);
     } catch (...) {
         repolog::failure(kClass, QStringLiteral("Error in syncMessagesFromLatest"), std::current_exception());
     }

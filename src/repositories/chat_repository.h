@@ -55,9 +55,14 @@ public:
     QCoro::Task<qint64> confirmSentMessage(QString temporaryId, QString serverId, QDateTime serverDate);
     // Status sent and still pending, newest first.
     QCoro::Task<QList<ChatMessageData>> getPendingMessages();
+    // Where a catch-up starts: the date of the newest message the server has confirmed,
+    // none when the store holds no confirmed message.
+    QCoro::Task<std::optional<QDateTime>> catchUpStart();
     // Fetches what the server holds after the newest message it has confirmed, in
-    // pages of 50; a full page starts the next pass without waiting for it.
+    // pages of 50; a full page starts the next pass, after that page, without waiting for it.
     QCoro::Task<> syncMessagesFromLatest();
+    // The same from a start taken earlier with catchUpStart (none: nothing to catch up from).
+    QCoro::Task<> syncMessagesFrom(std::optional<QDateTime> start);
     QCoro::Task<qint64> deleteAll();
 
     ConversationRepository &conversations() { return m_conversations; }
@@ -66,8 +71,8 @@ public:
 
 private:
     QCoro::Task<> storeMessages(QList<ChatMessageCompanion> companions);
-    QCoro::Task<> syncPass();
-    QCoro::Task<> nextSyncPass();
+    QCoro::Task<> syncPass(QDateTime from);
+    QCoro::Task<> nextSyncPass(QDateTime from);
     QCoro::Task<LocalChatSummary> summaryOf(ChatMessageData message);
     struct UserChatsState;
     QCoro::Task<> processUserChats(std::weak_ptr<UserChatsState> state);

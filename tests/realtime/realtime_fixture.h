@@ -16,6 +16,7 @@
 #include "services/sockets_service.h"
 #include "support/await_task.h"
 #include "support/recording_local_notifications.h"
+#include "support/slow_secure_storage.h"
 #include "support/test_backend.h"
 
 #include <QJsonArray>
@@ -243,6 +244,8 @@ class RealtimeFixture
 public:
     TestBackend backend;
     std::shared_ptr<MemorySecureStorage> storage = std::make_shared<MemorySecureStorage>();
+    // What the client reads and writes: the values above, reads as slow as the test makes them.
+    std::shared_ptr<SlowSecureStorage> clientStorage = std::make_shared<SlowSecureStorage>(storage);
     std::shared_ptr<RecordingLocalNotifications> desktop = std::make_shared<RecordingLocalNotifications>();
     std::shared_ptr<SocketsService> service;
     QList<LocalEvent> localEvents;
@@ -261,14 +264,14 @@ public:
         storage->setValue(QString::fromLatin1(securekeys::token), myToken);
         storage->setValue(QString::fromLatin1(securekeys::userId), me);
         storage->setValue(QString::fromLatin1(securekeys::username), myName);
-        serviceLocator().registerSingleton<SecureStorage>(storage);
+        serviceLocator().registerSingleton<SecureStorage>(clientStorage);
         serviceLocator().registerSingleton<LocalNotificationsService>(desktop);
 
         socketio::SocketIoOptions socketOptions;
         socketOptions.reconnectionDelay = reconnectDelay;
         socketOptions.reconnectionDelayMax = reconnectDelay;
         socketOptions.randomizationFactor = 0;
-        service = std::make_shared<SocketsService>(storage, socketOptions);
+        service = std::make_shared<SocketsService>(clientStorage, socketOptions);
         serviceLocator().registerSingleton<SocketsService>(service);
         installRealtimeRegistrars(*service);
         resetBackendChat();

@@ -76,6 +76,7 @@ private slots:
 
     void init()
     {
+        m_f.clientStorage->readDelay = 0ms;
         m_f.backend.setAckRule(QStringLiteral("chat:message"), true);
         m_f.backend.refuseConnections(false);
         m_f.resetBackendChat();
@@ -169,6 +170,45 @@ private slots:
         QTRY_VERIFY(!message(QStringLiteral("c-pending")));
         m_f.settle();
         QCOMPARE(messages().size(), 122);
+    }
+
+    // Ben goes on writing while the client catches up: his new messages come live, newer than
+    // all that was missed, and must not move the catch-up past what it has still to fetch,
+    // whether they land while the connect reads its storage or while a page is on its way.
+    void liveMessagesDuringTheCatchUpSkipNothing_data()
+    {
+        QTest::addColumn<int>("storageReadMs");
+        QTest::addColumn<int>("syncDelayMs");
+        QTest::newRow("while the connect reads its storage") << 600 << 0;
+        QTest::newRow("while the first page is on its way") << 0 << 400;
+    }
+
+    void liveMessagesDuringTheCatchUpSkipNothing()
+    {
+        QFETCH(int, storageReadMs);
+        QFETCH(int, syncDelayMs);
+        storeMessage(QStringLiteral("s-0"), peer, confirmedAt);
+        m_f.backend.refuseConnections(true);
+        m_f.backend.dropTransport();
+        QTRY_VERIFY(!m_f.connected());
+        m_f.backend.addMessages(peerMessages(120));
+        m_f.backend.setSyncDelay(syncDelayMs);
+        m_f.clientStorage->readDelay = std::chrono::milliseconds(storageReadMs);
+        m_f.backend.refuseConnections(false);
+        QTRY_VERIFY_WITH_TIMEOUT(m_f.connected(), 10000);
+
+        const QJsonArray live = m_f.backend.addMessages(
+            QJsonArray{QJsonObject{{QStringLiteral("creator"), peer}, {QStringLiteral("conversation"), chat},
+                                   {QStringLiteral("content"), QStringLiteral("are you there?")}}},
+            true);
+        const QString liveId = live.first().toObject().value(QLatin1String("id")).toString();
+        QTRY_VERIFY(message(liveId));
+        QTRY_COMPARE_WITH_TIMEOUT(m_f.lastSyncDate(), QString(), 15000);
+        m_f.settle();
+        int missed = 0;
+        for (const ChatMessageData &row : messages())
+            missed += row.id.startsWith(QStringLiteral("b-")) ? 1 : 0;
+        QCOMPARE(missed, 120);
     }
 
     // A failing catch-up ends the connect's work: nothing is sent again until a connect whose

@@ -151,6 +151,26 @@ private slots:
         QCOMPARE(allMessages().size(), 51);
     }
 
+    // A server that answers a full page with nothing newer than asked for would be asked
+    // the same for ever: the catch-up stops there, and stays unfinished.
+    void fullPageWithNothingNewerEndsTheCatchUp()
+    {
+        ChatRepository chat(f.db(), f.environment());
+        f.await(chat.saveMessage(message(QStringLiteral("old"), QStringLiteral("f1"), base)));
+        f.storage->values.insert(QStringLiteral("lastSyncDate"), QStringLiteral("2024-05-01T18:00:00.000Z"));
+        QJsonArray page;
+        for (int i = 1; i <= 50; ++i)
+            page.append(repotest::messageJson(QStringLiteral("m%1").arg(i), QStringLiteral("f1"), QStringLiteral("u1"), base));
+        f.route("GET", QStringLiteral("/messages/sync-from"), page);
+        kit::LogCapture log;
+        f.await(chat.syncMessagesFromLatest());
+        QTest::qWait(200);
+        QCOMPARE(f.requestsTo(QStringLiteral("/messages/sync-from")), 1);
+        QCOMPARE(allMessages().size(), 51);
+        QCOMPARE(f.storage->values.value(QStringLiteral("lastSyncDate")), QStringLiteral("2024-05-01T18:00:00.000Z"));
+        QVERIFY(log.contains(QStringLiteral("a full page with nothing newer")));
+    }
+
     void roomPaging_data()
     {
         QTest::addColumn<int>("stored");

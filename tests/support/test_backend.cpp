@@ -216,6 +216,11 @@ int TestBackend::holdConfirmations(bool hold)
     return answer.value(QLatin1String("released")).toInt();
 }
 
+void TestBackend::setSyncDelay(int ms)
+{
+    control("POST", QStringLiteral("/chat"), {{QStringLiteral("syncDelayMs"), ms}});
+}
+
 QJsonArray TestBackend::addMessages(const QJsonArray &messages, bool relay)
 {
     const QJsonObject answer = control("POST", QStringLiteral("/chat/messages"),

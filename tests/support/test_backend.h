@@ -73,6 +73,8 @@ public:
     void addScriptedReader(const QString &userId, int readDelayMs = 0);
     // Holds "chat:sended_message" back; turning it off sends what was held. Returns the number sent.
     int holdConfirmations(bool hold);
+    // How long GET /messages/sync-from takes to answer.
+    void setSyncDelay(int ms);
     // Messages of other users ({"creator","conversation","content",...}); with relay also pushed.
     QJsonArray addMessages(const QJsonArray &messages, bool relay = false);
     QJsonArray backendMessages();

@@ -197,17 +197,30 @@ QCoro::Task<> onConnect(Context context)
     appLog().debug(logPrefix + QStringLiteral("connected (id=") + id + u')');
     context->service->emitLocal(QStringLiteral("connected_socket"));
 
+    // The catch-up's start is taken now, ahead of every event of this connection: a message
+    // that comes live while the storage is read is newer than all that was missed.
+    QCoro::Task<std::optional<QDateTime>> catchUpStart = context->chat->catchUpStart();
     const std::shared_ptr<SecureStorage> storage = context->service->storage();
     std::optional<QString> lastSync;
     if (storage)
         lastSync = co_await storage->read(QString::fromLatin1(securekeys::lastSyncDate));
+    std::optional<QDateTime> start;
+    std::exception_ptr startError;
+    try {
+        start = co_await catchUpStart;
+    } catch (...) {
+        // Fails the connect only when there is a catch-up to run.
+        startError = std::current_exception();
+    }
     if (!stillConnected(context, connection))
         co_return;
     if (lastSync && !lastSync->isEmpty()) {
         const std::optional<QDateTime> since = parseIsoDateTime(*lastSync);
         if (!since)
             throw RealtimeError("\"lastSyncDate\" is not an ISO-8601 date");
-        co_await context->chat->syncMessagesFromLatest();
+        if (startError)
+            std::rethrow_exception(startError);
+        co_await context->chat->syncMessagesFrom(start);
         if (!stillConnected(context, connection))
             co_return;
         co_await context->matches->syncMatchesFrom(since->toUTC());

@@ -21,6 +21,7 @@ class ChatState {
     this.scriptedUsers = new Map(); // user id -> { autoRead, readDelayMs }
     this.matches = []; // { match, changedAt (ms) }
     this.holdConfirmations = false;
+    this.syncDelayMs = 0; // how long GET /messages/sync-from takes to answer
     this.held = []; // confirmations held back: { userId, socketId, payload }
     this.restRules = new Map(); // path -> { status, body, times }
     this.nextId = 1;
@@ -135,7 +136,7 @@ function chatControlRouter(ctx, chatSide) {
   const router = express.Router();
 
   // {"conversations": {"id": ["user", ...]}, "scriptedUsers": {"user": {"autoRead", "readDelayMs"}},
-  //  "holdConfirmations": bool}. Turning the hold off sends what was held, in order.
+  //  "holdConfirmations": bool, "syncDelayMs": n}. Turning the hold off sends what was held, in order.
   router.post('/', (req, res) => {
     const body = req.body || {};
     for (const [id, members] of Object.entries(body.conversations || {})) {
@@ -146,6 +147,7 @@ function chatControlRouter(ctx, chatSide) {
       chat.conversations.set(id, { members });
     }
     for (const [id, rule] of Object.entries(body.scriptedUsers || {})) chat.scriptedUsers.set(id, rule || {});
+    if (Number.isInteger(body.syncDelayMs) && body.syncDelayMs >= 0) chat.syncDelayMs = body.syncDelayMs;
     let released = 0;
     if (typeof body.holdConfirmations === 'boolean') {
       chat.holdConfirmations = body.holdConfirmations;
@@ -275,7 +277,9 @@ function chatRestRouter(ctx, chatSide) {
       .filter((m) => Date.parse(m.date) > since && chat.members(m.conversation).includes(req.userId))
       .sort((a, b) => Date.parse(a.date) - Date.parse(b.date))
       .slice(0, PAGE_SIZE);
-    res.json(page);
+    // The page is taken when asked for; a delay only holds back the answer.
+    if (chat.syncDelayMs > 0) setTimeout(() => res.json(page), chat.syncDelayMs);
+    else res.json(page);
   });
 
   // The matches changed since the date.
