@@ -318,7 +318,12 @@ QCoro::Task<qint64> ChatRepository::saveMessage(ChatMessageCompanion companion)
     try {
         if (!companion.creator.isPresent() || companion.creator.value().isEmpty())
             throw RepositoryError(QStringLiteral("ChatRepository: a message without creator cannot be stored"));
-        co_await m_users.getUserById(companion.creator.value());
+        try {
+            co_await m_users.getUserById(companion.creator.value());
+        } catch (...) {
+            // Logged there. The creator's row is for showing the message; without it now
+            // (offline, the backend failing) the message is kept all the same, not lost.
+        }
         co_return co_await m_database->insertOrUpdate(std::move(companion));
     } catch (...) {
         repolog::failure(kClass, QStringLiteral("Error in saveMessage"), std::current_exception());

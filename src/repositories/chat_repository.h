@@ -47,7 +47,8 @@ public:
     QCoro::Task<QList<ChatMessageData>> getMessagesInRoom(QString conversation, std::optional<QString> cursor,
                                                           ChatMessageType type);
     QCoro::Task<> insertMessages(QList<ChatMessageCompanion> companions);
-    // Makes sure of the creator's user row first; a record without creator is refused.
+    // Makes sure of the creator's user row first (a failure there is logged and the message
+    // stored all the same); a record without creator is refused.
     QCoro::Task<qint64> saveMessage(ChatMessageCompanion companion);
     QCoro::Task<qint64> updateMessageStatus(QString id, ChatMessageStatus status);
     // Gives a pending row its server id and date, or drops it when the server's row

@@ -2,7 +2,11 @@
 // store file (at its default place under XDG_DATA_HOME), driven line by line on stdin and
 // reporting on stdout, so that a test can SIGKILL it at any point and start it again.
 //
-//   durability_client <token> <user id> <username> <peer id> <conversation>
+//   durability_client <token> <user id> <username> <peer id> <conversation> [stale]
+//
+// With "stale" the user rows are stored two hours old, as on a client signed in for a
+// while: each message then asks the backend for its creator (which the test backend
+// does not serve) before it is stored.
 //
 // stdin:  "send <id> <content>"  types a message into the conversation
 //         "rows"                 asks for the stored messages
@@ -44,7 +48,7 @@ void say(const QString &line)
     std::fflush(stdout);
 }
 
-QCoro::Task<> storeUsers(QStringList ids)
+QCoro::Task<> storeUsers(QStringList ids, bool stale)
 {
     for (const QString &id : ids) {
         UserCompanion user;
@@ -53,8 +57,8 @@ QCoro::Task<> storeUsers(QStringList ids)
         user.username = id;
         user.thumb = QString();
         user.image = QString();
-        // Fresh, so no user is fetched from the backend while messages are typed.
-        user.lastUpdated = QDateTime::currentDateTime().addDays(1);
+        // Fresh ones are never fetched from the backend while messages are typed.
+        user.lastUpdated = QDateTime::currentDateTime().addSecs(stale ? -7200 : 86400);
         user.subscriptionStatus = SubscriptionStatus::free;
         co_await AppDatabase::instance().insertOrUpdate(user);
     }
@@ -91,10 +95,10 @@ struct Readiness {
     }
 };
 
-QCoro::Task<> startClient(std::shared_ptr<SocketsService> service, QStringList users, QString conversation,
+QCoro::Task<> startClient(std::shared_ptr<SocketsService> service, QStringList users, bool staleUsers, QString conversation,
                           StreamListener<QList<ChatMessageWithUser>> listener, WatchStream &watch, Readiness &readiness)
 {
-    co_await storeUsers(users);
+    co_await storeUsers(users, staleUsers);
     watch = RepositoryHub::instance().chatRepository().watchRoomMessages(conversation, 100000, listener);
     co_await service->start();
     readiness.started = true;
@@ -108,8 +112,9 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     QLoggingCategory::setFilterRules(QStringLiteral("tervalin.debug=false"));
     const QStringList args = app.arguments();
-    if (args.size() != 6) {
-        std::fputs("usage: durability_client <token> <user id> <username> <peer id> <conversation>\n", stderr);
+    const bool staleUsers = args.size() == 7 && args.at(6) == QLatin1String("stale");
+    if (args.size() != 6 && !staleUsers) {
+        std::fputs("usage: durability_client <token> <user id> <username> <peer id> <conversation> [stale]\n", stderr);
         return 2;
     }
     const QString token = args.at(1), me = args.at(2), username = args.at(3), peer = args.at(4),
@@ -142,7 +147,7 @@ int main(int argc, char **argv)
         },
         [](std::exception_ptr error) { appLog().error(QStringLiteral("durability_client: watch failed: "), error); }};
     WatchStream watch;
-    spawn(startClient(service, {me, peer}, conversation, listener, watch, readiness), QStringLiteral("durability_client"));
+    spawn(startClient(service, {me, peer}, staleUsers, conversation, listener, watch, readiness), QStringLiteral("durability_client"));
 
     QByteArray pendingInput;
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);

@@ -47,7 +47,7 @@ struct StoredRow {
 class ClientProcess
 {
 public:
-    ClientProcess(const QString &dataHome, const QString &envFile)
+    ClientProcess(const QString &dataHome, const QString &envFile, bool staleUsers)
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("XDG_DATA_HOME"), dataHome);
@@ -61,8 +61,10 @@ public:
         });
         QObject::connect(&m_process, &QProcess::readyReadStandardError,
                          [this] { std::fputs(m_process.readAllStandardError().constData(), stderr); });
-        m_process.start(QString::fromLocal8Bit(qgetenv("TERVALIN_DURABILITY_CLIENT")),
-                        {token, me, QStringLiteral("ana"), peer, chat});
+        QStringList arguments{token, me, QStringLiteral("ana"), peer, chat};
+        if (staleUsers)
+            arguments << QStringLiteral("stale");
+        m_process.start(QString::fromLocal8Bit(qgetenv("TERVALIN_DURABILITY_CLIENT")), arguments);
     }
 
     ~ClientProcess() { kill(); }
@@ -213,9 +215,9 @@ class TestDurability : public QObject
     QString m_envFile;
     QString m_storePath;
 
-    std::unique_ptr<ClientProcess> startClient(bool expectConnect = true)
+    std::unique_ptr<ClientProcess> startClient(bool expectConnect = true, bool staleUsers = false)
     {
-        auto client = std::make_unique<ClientProcess>(m_dataHome->path(), m_envFile);
+        auto client = std::make_unique<ClientProcess>(m_dataHome->path(), m_envFile, staleUsers);
         if (!client->started())
             return nullptr;
         if (!client->waitFor(QStringLiteral("ready")))
@@ -373,11 +375,12 @@ private slots:
         CHECKED(sentOnceSince(mark, pendingIds(rows)));
     }
 
-    // Typed with no connection: nothing left the client; the restart sends each once.
+    // Typed with no connection, and the user rows too old to go without asking the backend,
+    // which cannot answer: nothing left the client; the restart sends each once.
     void killWhileOffline()
     {
         m_backend.refuseConnections(true);
-        auto client = startClient(false);
+        auto client = startClient(false, true);
         QVERIFY(client);
         const QList<Typed> typed = newMessages(5);
         client->type(typed);

@@ -105,6 +105,36 @@ private slots:
         QVERIFY(allMessages().isEmpty());
     }
 
+    // The creator's row cannot be had (offline, or the backend fails): the message is kept
+    // all the same, so nothing typed or received is lost; the failure is logged.
+    void messageIsKeptWhenItsCreatorCannotBeFetched_data()
+    {
+        QTest::addColumn<bool>("staleRow");
+        QTest::addColumn<bool>("pending");
+        QTest::newRow("typed, creator row over an hour old") << true << true;
+        QTest::newRow("received, no creator row") << false << false;
+    }
+
+    void messageIsKeptWhenItsCreatorCannotBeFetched()
+    {
+        QFETCH(bool, staleRow);
+        QFETCH(bool, pending);
+        ChatRepository chat(f.db(), f.environment());
+        if (staleRow)
+            f.await(f.db().insertOrUpdate(repotest::storedUser(QStringLiteral("u9"), f.now.addSecs(-7200))));
+        f.route("GET", QStringLiteral("/user/info/u9"), ScriptedReply::dropped());
+        ChatMessageCompanion m = message(QStringLiteral("m-9"), QStringLiteral("f1"), base, pending);
+        m.creator = QStringLiteral("u9");
+        kit::LogCapture log;
+        f.await(chat.saveMessage(m));
+        QVERIFY(f.requestsTo(QStringLiteral("/user/info/u9")) >= 1);
+        const QList<ChatMessageData> rows = allMessages();
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows.first().id, QStringLiteral("m-9"));
+        QCOMPARE(rows.first().pending, pending);
+        QVERIFY(log.contains(QStringLiteral("Error in getUserById"), AppLogger::Level::error));
+    }
+
     void catchUpStartsAfterNewestConfirmedMessage()
     {
         ChatRepository chat(f.db(), f.environment());
