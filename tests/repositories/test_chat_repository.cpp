@@ -48,6 +48,18 @@ private:
         f.await(f.db().insertOrUpdate(repotest::storedUser(id, f.now)));
     }
 
+    // A friendship row fresh enough not to be fetched again.
+    void storeFriendship(const QString &id, const QString &user)
+    {
+        FriendshipCompanion friendship;
+        friendship.id = id;
+        friendship.user = user;
+        friendship.status = FriendshipStatus::alive;
+        friendship.createdAt = base;
+        friendship.lastUpdated = f.now;
+        f.await(f.db().insertOrUpdate(friendship));
+    }
+
 private slots:
     void initTestCase() { QVERIFY(f.start()); }
     void init()
@@ -306,13 +318,7 @@ private slots:
     {
         ChatRepository chat(f.db(), f.environment());
         storeFreshUser(QStringLiteral("u2"));
-        FriendshipCompanion friendship;
-        friendship.id = QStringLiteral("f1");
-        friendship.user = QStringLiteral("u2");
-        friendship.status = FriendshipStatus::alive;
-        friendship.createdAt = base;
-        friendship.lastUpdated = f.now;
-        f.await(f.db().insertOrUpdate(friendship));
+        storeFriendship(QStringLiteral("f1"), QStringLiteral("u2"));
         f.route("GET", QStringLiteral("/friendship/get"), ScriptedReply::dropped());
         QList<QList<LocalChatSummary>> seen;
         WatchStream stream = chat.watchUserChats({[&seen](QList<LocalChatSummary> rows) { seen << rows; }, {}});
@@ -335,13 +341,7 @@ private slots:
     void userChatsFetchAPageAndListEveryStoredChat()
     {
         ChatRepository chat(f.db(), f.environment());
-        FriendshipCompanion known;
-        known.id = QStringLiteral("f0");
-        known.user = QStringLiteral("u1");
-        known.status = FriendshipStatus::alive;
-        known.createdAt = base;
-        known.lastUpdated = f.now;
-        f.await(f.db().insertOrUpdate(known));
+        storeFriendship(QStringLiteral("f0"), QStringLiteral("u1"));
         f.await(chat.insertMessages({message(QStringLiteral("old"), QStringLiteral("f0"), base)}));
         storeFreshUser(QStringLiteral("u2"));
         f.route("GET", QStringLiteral("/messages/users"),
