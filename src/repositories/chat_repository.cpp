@@ -382,7 +382,7 @@ QCoro::Task<QList<ChatMessageData>> ChatRepository::getPendingMessages()
 {
     auto job = [](StoreSession &s) {
         return s.selectRows(ChatMessageTable(),
-                            QStringLiteral("WHERE \"status\" = ? AND \"pending\" = 1 ORDER BY \"date\" DESC"),
+                            QStringLiteral("WHERE \"status\" = ? AND \"pending\" = 1 ORDER BY \"date\" DESC, rowid DESC"),
                             {toSqlValue(ChatMessageStatus::sent)});
     };
     try {

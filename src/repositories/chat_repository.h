@@ -54,7 +54,7 @@ public:
     // Gives a pending row its server id and date, or drops it when the server's row
     // is already stored.
     QCoro::Task<qint64> confirmSentMessage(QString temporaryId, QString serverId, QDateTime serverDate);
-    // Status sent and still pending, newest first.
+    // Status sent and still pending, newest first (rows of one second: the last typed first).
     QCoro::Task<QList<ChatMessageData>> getPendingMessages();
     // Where a catch-up starts: the date of the newest message the server has confirmed,
     // none when the store holds no confirmed message.

@@ -277,6 +277,26 @@ private slots:
         QCOMPARE(m_f.backend.backendMessages().size(), 2);
     }
 
+    // The server dates messages as they come, so the resend goes oldest first (rows of one
+    // second in the order they were typed): the conversation keeps the order they were typed in.
+    void pendingMessagesGoOutInTheOrderTyped()
+    {
+        storeMessage(QStringLiteral("s-0"), peer, confirmedAt);
+        m_f.backend.refuseConnections(true);
+        m_f.backend.dropTransport();
+        QTRY_VERIFY(!m_f.connected());
+        const QDateTime typed = QDateTime::currentDateTime().addSecs(-60);
+        storeMessage(QStringLiteral("p-b"), me, typed, true);
+        storeMessage(QStringLiteral("p-a"), me, typed.addSecs(1), true);
+        storeMessage(QStringLiteral("p-d"), me, typed.addSecs(1), true);
+        storeMessage(QStringLiteral("p-c"), me, typed.addSecs(2), true);
+        const int from = int(m_f.backend.events().size());
+        m_f.backend.refuseConnections(false);
+        QTRY_COMPARE_WITH_TIMEOUT(m_f.clientEvents(QStringLiteral("chat:message"), from).size(), 4, 15000);
+        QCOMPARE(sentIds(m_f.clientEvents(QStringLiteral("chat:message"), from)),
+                 (QStringList{QStringLiteral("p-b"), QStringLiteral("p-a"), QStringLiteral("p-d"), QStringLiteral("p-c")}));
+    }
+
     // The acknowledgement of a message is lost with the connection, its confirmation held
     // back: every connect sends it once more, and the confirmations leave one row.
     void lostAcknowledgementResentOncePerConnect()

@@ -173,7 +173,10 @@ QCoro::Task<> resendPending(Context context, quint64 connection)
         co_return;
     appLog().debug(logPrefix + QString::number(pending.size()) + QStringLiteral(" pending message(s) to resend."));
     const std::weak_ptr<RealtimeContext> weak = context;
-    for (const ChatMessageData &row : pending) {
+    // Oldest first: the server dates each message as it comes, so this keeps the order
+    // in which they were typed.
+    for (auto it = pending.crbegin(); it != pending.crend(); ++it) {
+        const ChatMessageData &row = *it;
         if (context->messageIds.contains(row.id))
             continue;
         context->messageIds.insert(row.id);
