@@ -63,9 +63,9 @@ ChatRepository::ChatRepository(AppDatabase &database, RepositoryEnvironment envi
     : m_database(&database)
     , m_environment(environment)
     , m_service(service ? std::move(service) : std::make_shared<MessagesService>(environment.storage))
-    , m_conversations(database)
-    , m_users(database, environment)
-    , m_friendships(database, std::make_shared<FriendshipService>(environment.storage), environment)
+    , m_sources(std::make_shared<SummarySources>(SummarySources{
+          ConversationRepository(database), UserRepository(database, environment),
+          FriendshipRepository(database, std::make_shared<FriendshipService>(environment.storage), environment)}))
 {
 }
 
@@ -77,18 +77,19 @@ WatchStream ChatRepository::watchUserChats(StreamListener<QList<LocalChatSummary
     state->listener = std::move(listener);
     try {
         std::weak_ptr<UserChatsState> weak = state;
-        ChatRepository *self = this;
+        const std::weak_ptr<int> alive = m_lifetime;
+        const std::shared_ptr<SummarySources> sources = m_sources;
         std::function<QList<ChatMessageData>(StoreSession &)> query = latestUserChats;
         state->live = m_database->watch<QList<ChatMessageData>>(
             {chatTable()}, query,
-            [weak, self](QList<ChatMessageData> rows) {
+            [weak, alive, sources](QList<ChatMessageData> rows) {
                 const auto locked = weak.lock();
                 if (!locked)
                     return;
                 locked->queue << rows;
                 if (!locked->busy) {
                     locked->busy = true;
-                    spawn(self->processUserChats(weak), QLatin1String(kClass));
+                    spawn(processUserChats(weak, alive, sources), QLatin1String(kClass));
                 }
             },
             [weak](std::exception_ptr error) {
@@ -104,9 +105,9 @@ WatchStream ChatRepository::watchUserChats(StreamListener<QList<LocalChatSummary
 }
 
 // One result after the other, never two at a time.
-QCoro::Task<> ChatRepository::processUserChats(std::weak_ptr<UserChatsState> weak)
+QCoro::Task<> ChatRepository::processUserChats(std::weak_ptr<UserChatsState> weak, std::weak_ptr<int> alive,
+                                              std::shared_ptr<SummarySources> sources)
 {
-    const std::weak_ptr<int> alive = m_lifetime;
     while (true) {
         QList<ChatMessageData> rows;
         {
@@ -124,7 +125,7 @@ QCoro::Task<> ChatRepository::processUserChats(std::weak_ptr<UserChatsState> wea
             if (alive.expired() || weak.expired())
                 co_return;
             try {
-                summaries << co_await summaryOf(row);
+                summaries << co_await summaryOf(sources, row);
             } catch (...) {
                 repolog::failure(kClass, QStringLiteral("leaving out conversation ") + row.conversation,
                                  std::current_exception());
@@ -138,12 +139,12 @@ QCoro::Task<> ChatRepository::processUserChats(std::weak_ptr<UserChatsState> wea
     }
 }
 
-QCoro::Task<LocalChatSummary> ChatRepository::summaryOf(ChatMessageData message)
+QCoro::Task<LocalChatSummary> ChatRepository::summaryOf(std::shared_ptr<SummarySources> sources, ChatMessageData message)
 {
-    const FriendshipData friendship = co_await m_friendships.getFriendshipById(message.conversation);
+    const FriendshipData friendship = co_await sources->friendships.getFriendshipById(message.conversation);
     LocalChatSummary summary;
-    summary.user = co_await m_users.getUserById(friendship.user);
-    const std::optional<ConversationData> state = co_await m_conversations.getConversation(message.conversation);
+    summary.user = co_await sources->users.getUserById(friendship.user);
+    const std::optional<ConversationData> state = co_await sources->conversations.getConversation(message.conversation);
     summary.unreadCount = state ? state->unreadCount : 0;
     summary.message = std::move(message);
     co_return summary;
@@ -161,7 +162,7 @@ QCoro::Task<QList<LocalChatSummary>> ChatRepository::getUserChats(bool fetch, in
                 conversations << item.message.conversation;
                 companions << toChatMessageCompanion(item.message);
             }
-            co_await m_friendships.getFriendshipsByIds(conversations);
+            co_await m_sources->friendships.getFriendshipsByIds(conversations);
             co_await storeMessages(companions);
         }
         auto job = [](StoreSession &s) { return latestUserChats(s); };
@@ -169,7 +170,7 @@ QCoro::Task<QList<LocalChatSummary>> ChatRepository::getUserChats(bool fetch, in
         // All at the same time; every one is awaited before the first failure is passed on.
         std::vector<QCoro::Task<LocalChatSummary>> tasks;
         for (const ChatMessageData &row : rows)
-            tasks.push_back(summaryOf(row));
+            tasks.push_back(summaryOf(m_sources, row));
         QList<LocalChatSummary> summaries;
         std::exception_ptr firstError;
         for (auto &task : tasks) {
@@ -261,7 +262,7 @@ QCoro::Task<QList<ChatMessageData>> ChatRepository::getMessagesInRoom(QString co
     if (rows.size() >= pageSize)
         co_return rows;
 
-    const std::optional<ConversationData> state = co_await m_conversations.getConversation(conversation);
+    const std::optional<ConversationData> state = co_await m_sources->conversations.getConversation(conversation);
     if (state && state->hasReachedEnd)
         co_return rows;
     QList<ChatMessage> answer;
@@ -273,7 +274,7 @@ QCoro::Task<QList<ChatMessageData>> ChatRepository::getMessagesInRoom(QString co
         ConversationCompanion end;
         end.id = conversation;
         end.hasReachedEnd = true;
-        co_await m_conversations.createOrUpdateConversation(std::move(end));
+        co_await m_sources->conversations.createOrUpdateConversation(std::move(end));
         co_return rows;
     }
     QList<ChatMessageCompanion> companions;
@@ -303,7 +304,7 @@ QCoro::Task<> ChatRepository::storeMessages(QList<ChatMessageCompanion> companio
     for (const ChatMessageCompanion &companion : std::as_const(companions))
         if (companion.creator.isPresent())
             creators << companion.creator.value();
-    co_await m_users.getUsersByIds(creators);
+    co_await m_sources->users.getUsersByIds(creators);
     const QStringList tables{chatTable()};
     auto batch = [companions](StoreSession &s) {
         for (const ChatMessageCompanion &companion : companions)
@@ -319,7 +320,7 @@ QCoro::Task<qint64> ChatRepository::saveMessage(ChatMessageCompanion companion)
         if (!companion.creator.isPresent() || companion.creator.value().isEmpty())
             throw RepositoryError(QStringLiteral("ChatRepository: a message without creator cannot be stored"));
         try {
-            co_await m_users.getUserById(companion.creator.value());
+            co_await m_sources->users.getUserById(companion.creator.value());
         } catch (...) {
             // Logged there. The creator's row is for showing the message; without it now
             // (offline, the backend failing) the message is kept all the same, not lost.

@@ -66,24 +66,30 @@ public:
     QCoro::Task<> syncMessagesFrom(std::optional<QDateTime> start);
     QCoro::Task<qint64> deleteAll();
 
-    ConversationRepository &conversations() { return m_conversations; }
-    UserRepository &users() { return m_users; }
-    FriendshipRepository &friendships() { return m_friendships; }
+    ConversationRepository &conversations() { return m_sources->conversations; }
+    UserRepository &users() { return m_sources->users; }
+    FriendshipRepository &friendships() { return m_sources->friendships; }
 
 private:
     QCoro::Task<> storeMessages(QList<ChatMessageCompanion> companions);
     QCoro::Task<> syncPass(QDateTime from);
     QCoro::Task<> nextSyncPass(QDateTime from);
-    QCoro::Task<LocalChatSummary> summaryOf(ChatMessageData message);
+    // What a chat summary is built from. Shared with the user-chats watch's work, which
+    // runs on its own and may still be under way when this repository goes.
+    struct SummarySources {
+        ConversationRepository conversations;
+        UserRepository users;
+        FriendshipRepository friendships;
+    };
+    static QCoro::Task<LocalChatSummary> summaryOf(std::shared_ptr<SummarySources> sources, ChatMessageData message);
     struct UserChatsState;
-    QCoro::Task<> processUserChats(std::weak_ptr<UserChatsState> state);
+    static QCoro::Task<> processUserChats(std::weak_ptr<UserChatsState> state, std::weak_ptr<int> alive,
+                                          std::shared_ptr<SummarySources> sources);
 
     AppDatabase *m_database;
     RepositoryEnvironment m_environment;
     std::shared_ptr<MessagesService> m_service;
-    ConversationRepository m_conversations;
-    UserRepository m_users;
-    FriendshipRepository m_friendships;
+    std::shared_ptr<SummarySources> m_sources;
     // Lets a catch-up pass started without waiting find out that we are gone.
     std::shared_ptr<int> m_lifetime = std::make_shared<int>(0);
 };

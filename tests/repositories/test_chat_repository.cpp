@@ -336,6 +336,29 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(ServiceError, f.await(chat.getUserChats(false, 0)));
     }
 
+    // The repository goes while its user-chats watch is still building a summary (the
+    // friendship is on its way from the backend): that work ends quietly, without touching
+    // what is gone.
+    void repositoryGoesWhileAWatchBuildsASummary()
+    {
+        storeFreshUser(QStringLiteral("u2"));
+        ScriptedReply slow = ScriptedReply::json(repotest::friendshipJson(QStringLiteral("f1"), repotest::self,
+                                                                           QStringLiteral("u2"), base));
+        slow.delay = std::chrono::milliseconds(300);
+        f.route("GET", QStringLiteral("/friendship/get"), slow);
+        {
+            ChatRepository chat(f.db(), f.environment());
+            QList<QList<LocalChatSummary>> seen;
+            WatchStream stream = chat.watchUserChats({[&seen](QList<LocalChatSummary> rows) { seen << rows; }, {}});
+            QTRY_COMPARE(seen.size(), 1);
+            f.await(chat.insertMessages({message(QStringLiteral("a"), QStringLiteral("f1"), base)}));
+            QTRY_COMPARE(f.requestsTo(QStringLiteral("/friendship/get")), 1);
+        }
+        // The answer comes after the repository is gone, and the work resumes.
+        QTest::qWait(600);
+        QCOMPARE(allMessages().size(), 1);
+    }
+
     // A fetch stores the backend's page (messages and their friendships) and still lists
     // every stored chat, newest first, whatever the skip.
     void userChatsFetchAPageAndListEveryStoredChat()
