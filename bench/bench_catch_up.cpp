@@ -35,13 +35,9 @@ QJsonArray missed(int count)
 void catchUp(benchmark::State &state)
 {
     const int count = int(state.range(0));
-    Client *c = nullptr;
-    try {
-        c = &client(kConversations);
-    } catch (const std::exception &e) {
-        state.SkipWithError(e.what());
+    Client *c = clientOrSkip(state, kConversations);
+    if (!c)
         return;
-    }
     const QString lastSync = QString::fromLatin1(securekeys::lastSyncDate);
     for (auto _ : state) {
         state.PauseTiming();

@@ -44,13 +44,9 @@ QJsonArray round(int count, int roundIndex)
 void listener(benchmark::State &state)
 {
     const int count = int(state.range(0));
-    Client *c = nullptr;
-    try {
-        c = &client(kConversations);
-    } catch (const std::exception &e) {
-        state.SkipWithError(e.what());
+    Client *c = clientOrSkip(state, kConversations);
+    if (!c)
         return;
-    }
     // The last message goes to the open conversation.
     const QString open = conversationId((count - 1) % kConversations);
     c->service->setCurrentRoom(open);

@@ -25,6 +25,8 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <benchmark/benchmark.h>
+
 #include <exception>
 #include <functional>
 #include <memory>
@@ -172,6 +174,17 @@ inline Client &client(int conversations)
         qAddPostRoutine([] { only.reset(); });
     }
     return *only;
+}
+
+// The run's client, or none with the benchmark marked skipped when it cannot be had.
+inline Client *clientOrSkip(benchmark::State &state, int conversations)
+{
+    try {
+        return &client(conversations);
+    } catch (const std::exception &e) {
+        state.SkipWithError(e.what());
+        return nullptr;
+    }
 }
 
 } // namespace benchrt

@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QUuid>
 
+#include <functional>
 #include <memory>
 
 // A failed check in a helper returns from the helper only; this ends the test too.
@@ -318,6 +319,20 @@ class TestDurability : public QObject
         QCOMPARE(sends.size(), pendingAtKill.size());
     }
 
+    // Starts the client again on the same file: it ends with one confirmed row per expected
+    // message, each row pending at the kill sent exactly once. afterStart runs once it is up.
+    void restartAndSettle(const QStringList &expected, const QList<StoredRow> &atKill,
+                          const std::function<void()> &afterStart = {})
+    {
+        const qsizetype mark = eventCount();
+        const std::unique_ptr<ClientProcess> client = startClient();
+        QVERIFY(client);
+        if (afterStart)
+            afterStart();
+        CHECKED(converge(*client, expected));
+        sentOnceSince(mark, pendingIds(atKill));
+    }
+
     qsizetype eventCount() { return m_backend.events().size(); }
 
     int sentCount() { return int(m_backend.events(QStringLiteral("chat:message")).size()); }
@@ -367,12 +382,7 @@ private slots:
         CHECKED(checkAfterKill(*client, typed, rows));
         QCOMPARE(pendingIds(rows).size(), 5);
 
-        const qsizetype mark = eventCount();
-        client = startClient();
-        QVERIFY(client);
-        m_backend.holdConfirmations(false);
-        CHECKED(converge(*client, contentsOf(typed)));
-        CHECKED(sentOnceSince(mark, pendingIds(rows)));
+        CHECKED(restartAndSettle(contentsOf(typed), rows, [this] { m_backend.holdConfirmations(false); }));
     }
 
     // Typed with no connection, and the user rows too old to go without asking the backend,
@@ -392,11 +402,7 @@ private slots:
         QCOMPARE(pendingIds(rows).size(), 5);
 
         m_backend.refuseConnections(false);
-        const qsizetype mark = eventCount();
-        client = startClient();
-        QVERIFY(client);
-        CHECKED(converge(*client, contentsOf(typed)));
-        CHECKED(sentOnceSince(mark, pendingIds(rows)));
+        CHECKED(restartAndSettle(contentsOf(typed), rows));
     }
 
     // A burst of typing killed part-way, so the kill can land inside a store write or an emit:
@@ -429,11 +435,7 @@ private slots:
 
         // Held confirmations of the dead connection reach no socket.
         m_backend.holdConfirmations(false);
-        const qsizetype mark = eventCount();
-        client = startClient();
-        QVERIFY(client);
-        CHECKED(converge(*client, contentsOf(rows)));
-        CHECKED(sentOnceSince(mark, pendingIds(rows)));
+        CHECKED(restartAndSettle(contentsOf(rows), rows));
     }
 
     // The confirmations arrive as the client dies: each message is either still pending or
@@ -457,11 +459,7 @@ private slots:
         expected.sort();
         QCOMPARE(stored, expected);
 
-        const qsizetype mark = eventCount();
-        client = startClient();
-        QVERIFY(client);
-        CHECKED(converge(*client, contentsOf(typed)));
-        CHECKED(sentOnceSince(mark, pendingIds(rows)));
+        CHECKED(restartAndSettle(contentsOf(typed), rows));
     }
 
     // Killed again as soon as the restart connects, while its catch-up, resend and the
@@ -485,11 +483,7 @@ private slots:
         client->kill();
         CHECKED(checkAfterKill(*client, typed, rows));
 
-        const qsizetype mark = eventCount();
-        client = startClient();
-        QVERIFY(client);
-        CHECKED(converge(*client, contentsOf(typed)));
-        CHECKED(sentOnceSince(mark, pendingIds(rows)));
+        CHECKED(restartAndSettle(contentsOf(typed), rows));
     }
 };
 
