@@ -148,14 +148,33 @@ QNetworkReply *dispatch(QNetworkAccessManager &manager, const QNetworkRequest &r
 
 } // namespace
 
-QNetworkAccessManager &networkAccessManager()
+namespace {
+
+QPointer<QNetworkAccessManager> &threadManager()
 {
     thread_local QPointer<QNetworkAccessManager> manager;
+    return manager;
+}
+
+// Runs at the start of the application's destruction, on its thread. As a child of the
+// application the manager went only after the application had half gone, while its
+// network thread could still deliver events through it, which crashed at exit.
+void deleteMainThreadManager()
+{
+    delete threadManager().data();
+}
+
+} // namespace
+
+QNetworkAccessManager &networkAccessManager()
+{
+    QPointer<QNetworkAccessManager> &manager = threadManager();
     if (!manager) {
         QThread *thread = QThread::currentThread();
         QCoreApplication *app = QCoreApplication::instance();
         if (app && thread == app->thread()) {
-            manager = new QNetworkAccessManager(app);
+            manager = new QNetworkAccessManager;
+            qAddPostRoutine(deleteMainThreadManager);
         } else {
             manager = new QNetworkAccessManager;
             // Deferred deletes run as the thread finishes.
