@@ -6,7 +6,7 @@
 
 #include "models/chat_message.h"
 #include "models/model_error.h"
-#include "services/socketio/packet_codec.h"
+#include "socketio/packet_codec.h"
 
 #include <benchmark/benchmark.h>
 

@@ -7,7 +7,7 @@
 
 #include "fuzz_support.h"
 
-#include "services/socketio/packet_codec.h"
+#include "socketio/packet_codec.h"
 
 #include <QString>
 

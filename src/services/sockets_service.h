@@ -1,8 +1,8 @@
 #pragma once
 
 #include "platform/secure_storage.h"
-#include "services/socketio/socket_io_client.h"
-#include "services/socketio/socket_io_options.h"
+#include "socketio/socket_io_client.h"
+#include "socketio/socket_io_options.h"
 
 #include <QJsonObject>
 #include <QObject>

@@ -24,7 +24,7 @@
 #include "platform/service_locator.h"
 #include "platform/spawn.h"
 #include "repositories/repository_hub.h"
-#include "services/realtime/realtime_registrars.h"
+#include "realtime/realtime_registrars.h"
 #include "services/sockets_service.h"
 
 #include <QCoreApplication>

@@ -12,7 +12,7 @@
 #include "platform/service_locator.h"
 #include "repositories/repository_hub.h"
 #include "services/local_notifications_service.h"
-#include "services/realtime/realtime_registrars.h"
+#include "realtime/realtime_registrars.h"
 #include "services/sockets_service.h"
 #include "support/await_task.h"
 #include "support/recording_local_notifications.h"

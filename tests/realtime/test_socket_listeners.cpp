@@ -2,8 +2,8 @@
 // the local event re-emitted and the desktop notification, and what an unreadable payload does.
 #include "realtime_fixture.h"
 
-#include "services/realtime/open_match_page.h"
-#include "services/realtime/socket_listeners.h"
+#include "realtime/open_match_page.h"
+#include "realtime/socket_listeners.h"
 
 #include <functional>
 #include <map>

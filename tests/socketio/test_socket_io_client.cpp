@@ -1,5 +1,5 @@
 // The socket.io client against the real socket.io server (tests/backend).
-#include "services/socketio/socket_io_client.h"
+#include "socketio/socket_io_client.h"
 #include "support/test_backend.h"
 
 #include <QJsonArray>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "services/socketio/backoff.h"
-#include "services/socketio/packet_codec.h"
-#include "services/socketio/socket_io_options.h"
+#include "socketio/backoff.h"
+#include "socketio/packet_codec.h"
+#include "socketio/socket_io_options.h"
 
 #include <QHash>
 #include <QJsonArray>

@@ -1,4 +1,4 @@
-#include "services/realtime/realtime_context.h"
+#include "realtime/realtime_context.h"
 
 #include "platform/app_log.h"
 #include "platform/service_locator.h"

@@ -1,4 +1,4 @@
-#include "services/realtime/socket_commands.h"
+#include "realtime/socket_commands.h"
 
 #include "models/outgoing_chat_message.h"
 #include "platform/app_log.h"
@@ -8,7 +8,7 @@
 #include "repositories/match_repository.h"
 #include "repositories/notification_repository.h"
 #include "services/local_notifications_service.h"
-#include "services/realtime/realtime_context.h"
+#include "realtime/realtime_context.h"
 #include "services/sockets_service.h"
 
 #include <QDateTime>

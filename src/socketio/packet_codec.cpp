@@ -1,4 +1,4 @@
-#include "services/socketio/packet_codec.h"
+#include "socketio/packet_codec.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

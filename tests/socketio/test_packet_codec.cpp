@@ -1,5 +1,5 @@
-#include "services/socketio/backoff.h"
-#include "services/socketio/packet_codec.h"
+#include "socketio/backoff.h"
+#include "socketio/packet_codec.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,7 +1,7 @@
-#include "services/realtime/realtime_registrars.h"
+#include "realtime/realtime_registrars.h"
 
-#include "services/realtime/socket_commands.h"
-#include "services/realtime/socket_listeners.h"
+#include "realtime/socket_commands.h"
+#include "realtime/socket_listeners.h"
 #include "services/sockets_service.h"
 
 void installRealtimeRegistrars(SocketsService &service)

@@ -1,4 +1,4 @@
-#include "services/realtime/socket_listeners.h"
+#include "realtime/socket_listeners.h"
 
 #include "database/conversions.h"
 #include "models/accepted_connection.h"
@@ -17,8 +17,8 @@
 #include "repositories/match_repository.h"
 #include "repositories/notification_repository.h"
 #include "services/local_notifications_service.h"
-#include "services/realtime/open_match_page.h"
-#include "services/realtime/realtime_context.h"
+#include "realtime/open_match_page.h"
+#include "realtime/realtime_context.h"
 #include "services/sockets_service.h"
 
 #include <QDateTime>

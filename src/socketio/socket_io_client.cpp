@@ -1,4 +1,4 @@
-#include "services/socketio/socket_io_client.h"
+#include "socketio/socket_io_client.h"
 
 #include "platform/app_log.h"
 #include "platform/spawn.h"

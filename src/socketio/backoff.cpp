@@ -1,4 +1,4 @@
-#include "services/socketio/backoff.h"
+#include "socketio/backoff.h"
 
 #include <QRandomGenerator>
 

@@ -1,4 +1,4 @@
-#include "services/realtime/open_match_page.h"
+#include "realtime/open_match_page.h"
 
 #include "platform/service_locator.h"
 
