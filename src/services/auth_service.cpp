@@ -2,6 +2,7 @@
 
 #include "models/json_read.h"
 #include "platform/app_log.h"
+#include "services/rest_call.h"
 #include "services/rest_url.h"
 #include "services/sockets_service.h"
 
@@ -67,22 +68,26 @@ QCoro::Task<QJsonObject> AuthService::signIn(QString username, QString password)
 {
     const ServiceClients clients = m_clients;
     const ServicesStarter starter = m_startServices;
-    try {
-        HttpRequest request = rest::request("POST", apiUrl() + QStringLiteral("/auth/sign-in"));
-        request.json = QJsonObject{{QStringLiteral("username"), username}, {QStringLiteral("password"), password}};
-        request.secretRequestBody = true;
-        request.secretReplyBody = true;
-        const HttpResponse response = co_await clients.client.send(request);
-        const QJsonObject reply = rest::expectObject(response.data);
-        if (reply.contains(QStringLiteral("token"))) {
-            co_await storeSignIn(clients.storage, signInState(reply));
-            co_await startServices(starter);
-        }
+    rest::Call call("POST", QStringLiteral("/auth/sign-in"),
+                    QJsonObject{{QStringLiteral("username"), username}, {QStringLiteral("password"), password}});
+    call.auth = rest::Auth::none;
+    call.secretRequestBody = true;
+    call.secretReplyBody = true;
+    const rest::FailureStyle<QJsonObject> style = rest::style::answerMap(QStringLiteral("AuthService: sign-in failed: "));
+    // A failure answers with a map that holds no "token".
+    const QJsonObject reply = co_await rest::call<QJsonObject>(clients, std::move(call), rest::expectObject, style);
+    if (!reply.contains(QStringLiteral("token")))
         co_return reply;
+    std::exception_ptr failure;
+    try {
+        co_await storeSignIn(clients.storage, signInState(reply));
+        co_await startServices(starter);
     } catch (...) {
-        appLog().warning(QStringLiteral("AuthService: sign-in failed: ") + failureText(std::current_exception()));
-        co_return rest::answerMap(std::current_exception());
+        failure = std::current_exception();
     }
+    if (failure)
+        co_return style(failure);
+    co_return reply;
 }
 
 QCoro::Task<QJsonObject> AuthService::signUp(RegisterRequest registerRequest) const
@@ -90,56 +95,50 @@ QCoro::Task<QJsonObject> AuthService::signUp(RegisterRequest registerRequest) co
     const ServiceClients clients = m_clients;
     const ServicesStarter starter = m_startServices;
     const auto signUpPause = m_signUpPause;
-    try {
-        HttpRequest request = rest::request("POST", apiUrl() + QStringLiteral("/auth/sign-up"));
-        request.headers.emplaceBack("Content-Type", "application/json");
-        request.json = registerRequest.toJson();
-        request.secretRequestBody = true;
-        request.secretReplyBody = true;
-        const HttpResponse response = co_await clients.client.send(request);
-        const QJsonObject reply = rest::expectObject(response.data);
-        if (reply.contains(QStringLiteral("user"))) {
-            co_await storeSignIn(clients.storage, signInState(reply));
-            co_await pause(signUpPause);
-            co_await startServices(starter);
-        }
+    rest::Call call("POST", QStringLiteral("/auth/sign-up"), registerRequest.toJson());
+    call.auth = rest::Auth::none;
+    call.headers = {{"Content-Type", "application/json"}};
+    call.secretRequestBody = true;
+    call.secretReplyBody = true;
+    const rest::FailureStyle<QJsonObject> style = rest::style::answerMap(QStringLiteral("AuthService: sign-up failed: "));
+    // A failure answers with a map that holds no "user".
+    const QJsonObject reply = co_await rest::call<QJsonObject>(clients, std::move(call), rest::expectObject, style);
+    if (!reply.contains(QStringLiteral("user")))
         co_return reply;
+    std::exception_ptr failure;
+    try {
+        co_await storeSignIn(clients.storage, signInState(reply));
+        co_await pause(signUpPause);
+        co_await startServices(starter);
     } catch (...) {
-        appLog().warning(QStringLiteral("AuthService: sign-up failed: ") + failureText(std::current_exception()));
-        co_return rest::answerMap(std::current_exception());
+        failure = std::current_exception();
     }
+    if (failure)
+        co_return style(failure);
+    co_return reply;
 }
 
 QCoro::Task<QJsonObject> AuthService::userExists(QString username, QString email) const
 {
-    const ServiceClients clients = m_clients;
-    try {
-        const HttpResponse response = co_await clients.client.send(
-            rest::request("GET", apiUrl() + QStringLiteral("/user/user-exists/") + resturl::encodeSegment(username)
-                                     + u'/' + resturl::encodeSegment(email)));
-        const QJsonObject reply = rest::expectObject(response.data);
-        co_return reply.contains(QStringLiteral("error")) ? reply : QJsonObject{};
-    } catch (...) {
-        appLog().warning(QStringLiteral("AuthService: name check failed: ") + failureText(std::current_exception()));
-        co_return rest::answerMap(std::current_exception());
-    }
+    rest::Call call("GET", QStringLiteral("/user/user-exists/") + resturl::encodeSegment(username) + u'/'
+                               + resturl::encodeSegment(email));
+    call.auth = rest::Auth::none;
+    const rest::Reader<QJsonObject> read = [](const QJsonValue &data) {
+        const QJsonObject reply = rest::expectObject(data);
+        return reply.contains(QStringLiteral("error")) ? reply : QJsonObject{};
+    };
+    return rest::call<QJsonObject>(m_clients, std::move(call), read,
+                                   rest::style::answerMap(QStringLiteral("AuthService: name check failed: ")));
 }
 
 QCoro::Task<QJsonObject> AuthService::updatePassword(QJsonObject body, QString resetToken) const
 {
-    const ServiceClients clients = m_clients;
-    try {
-        HttpRequest request =
-            rest::authorized("PATCH", apiUrl() + QStringLiteral("/auth/update-password"), rest::bearer(resetToken));
-        request.headers.emplaceBack("Content-Type", "application/json");
-        request.json = body;
-        request.secretRequestBody = true;
-        request.secretReplyBody = true;
-        const HttpResponse response = co_await clients.client.send(request);
-        co_return rest::expectObject(response.data);
-    } catch (...) {
-        rest::consoleFailure(QStringLiteral("AuthService: password update failed: ")
-                             + failureText(std::current_exception()));
-        throw;
-    }
+    rest::Call call("PATCH", QStringLiteral("/auth/update-password"), body);
+    call.auth = rest::Auth::givenToken;
+    call.token = resetToken;
+    call.headers = {{"Content-Type", "application/json"}};
+    call.secretRequestBody = true;
+    call.secretReplyBody = true;
+    return rest::call<QJsonObject>(m_clients, std::move(call), rest::expectObject,
+                                   rest::style::logAndPass<QJsonObject>(QStringLiteral("AuthService: password update failed: ")));
 }

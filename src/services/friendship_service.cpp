@@ -1,15 +1,20 @@
 #include "services/friendship_service.h"
 
-#include "services/rest_url.h"
+#include "services/rest_call.h"
 
 #include <QJsonArray>
 
 namespace {
 
-void logFailure(const QString &operation)
+QString friendshipPath(const QString &path)
 {
-    rest::consoleFailure(QStringLiteral("FriendshipService: ") + operation + QStringLiteral(" failed: ")
-                         + failureText(std::current_exception()));
+    return QStringLiteral("/friendship") + path;
+}
+
+template<typename T>
+rest::FailureStyle<T> logged(const QString &operation)
+{
+    return rest::style::logAndPass<T>(QStringLiteral("FriendshipService: ") + operation + QStringLiteral(" failed: "));
 }
 
 } // namespace
@@ -21,58 +26,32 @@ FriendshipService::FriendshipService(std::shared_ptr<SecureStorage> storage)
 
 QCoro::Task<Friendship> FriendshipService::getFriendshipWithUser(QString userId) const
 {
-    const ServiceClients clients = m_clients;
-    try {
-        const QByteArray bearer = co_await rest::storedBearer(clients.storage);
-        const HttpResponse response = co_await clients.client.send(rest::authorized(
-            "GET", friendshipBaseUrl() + QStringLiteral("/with?user=") + resturl::encodeQueryValue(userId), bearer));
-        co_return rest::readModel<Friendship>(response.data);
-    } catch (...) {
-        throw ServiceFailure(failureText(std::current_exception()), std::current_exception());
-    }
+    rest::Call call("GET", friendshipPath(QStringLiteral("/with")));
+    call.query = {{QStringLiteral("user"), userId}};
+    return rest::call<Friendship>(m_clients, std::move(call), rest::readModel<Friendship>, rest::style::wrap<Friendship>());
 }
 
 QCoro::Task<QList<Friendship>> FriendshipService::getFriendships(int page) const
 {
-    const ServiceClients clients = m_clients;
-    try {
-        const QByteArray bearer = co_await rest::storedBearer(clients.storage);
-        const resturl::QueryItems query{{QStringLiteral("page"), QString::number(page)}};
-        const QString url = resturl::withQuery(friendshipBaseUrl() + QStringLiteral("/all"), query);
-        const HttpResponse response = co_await clients.client.send(rest::authorized("GET", url, bearer));
-        co_return rest::readModels<Friendship>(response.data);
-    } catch (...) {
-        logFailure(QStringLiteral("reading friendships"));
-        throw;
-    }
+    rest::Call call("GET", friendshipPath(QStringLiteral("/all")));
+    call.query = {{QStringLiteral("page"), QString::number(page)}};
+    return rest::call<QList<Friendship>>(m_clients, std::move(call), rest::readModels<Friendship>,
+                                         logged<QList<Friendship>>(QStringLiteral("reading friendships")));
 }
 
 QCoro::Task<Friendship> FriendshipService::getFriendshipById(QString id) const
 {
-    const ServiceClients clients = m_clients;
-    try {
-        const QByteArray bearer = co_await rest::storedBearer(clients.storage);
-        const HttpResponse response = co_await clients.client.send(rest::authorized(
-            "GET", friendshipBaseUrl() + QStringLiteral("/get?id=") + resturl::encodeQueryValue(id), bearer));
-        co_return rest::readModel<Friendship>(response.data);
-    } catch (...) {
-        logFailure(QStringLiteral("reading a friendship"));
-        throw;
-    }
+    rest::Call call("GET", friendshipPath(QStringLiteral("/get")));
+    call.query = {{QStringLiteral("id"), id}};
+    return rest::call<Friendship>(m_clients, std::move(call), rest::readModel<Friendship>,
+                                  logged<Friendship>(QStringLiteral("reading a friendship")));
 }
 
 QCoro::Task<QList<Friendship>> FriendshipService::getFriendshipsByIds(QStringList ids) const
 {
-    const ServiceClients clients = m_clients;
-    try {
-        const QByteArray bearer = co_await rest::storedBearer(clients.storage);
-        HttpRequest request =
-            rest::authorized("POST", friendshipBaseUrl() + QStringLiteral("/friendships-by-ids"), bearer);
-        request.json = QJsonObject{{QStringLiteral("ids"), QJsonArray::fromStringList(ids)}};
-        const HttpResponse response = co_await clients.client.send(request);
-        co_return rest::readModels<Friendship>(response.data);
-    } catch (...) {
-        logFailure(QStringLiteral("reading friendships by id"));
-        throw;
-    }
+    return rest::call<QList<Friendship>>(
+        m_clients,
+        rest::Call("POST", friendshipPath(QStringLiteral("/friendships-by-ids")),
+                   QJsonObject{{QStringLiteral("ids"), QJsonArray::fromStringList(ids)}}),
+        rest::readModels<Friendship>, logged<QList<Friendship>>(QStringLiteral("reading friendships by id")));
 }

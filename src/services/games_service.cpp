@@ -1,5 +1,6 @@
 #include "services/games_service.h"
 
+#include "services/rest_call.h"
 #include "services/rest_url.h"
 
 #include <QJsonArray>
@@ -11,24 +12,19 @@ GamesService::GamesService(std::shared_ptr<SecureStorage> storage)
 
 QCoro::Task<Game> GamesService::getGameById(QString id) const
 {
-    const ServiceClients clients = m_clients;
-    try {
-        const QByteArray bearer = co_await rest::storedBearer(clients.storage);
-        const HttpResponse response = co_await clients.client.send(
-            rest::authorized("GET", apiUrl() + QStringLiteral("/games/id/") + resturl::encodeSegment(id), bearer));
+    const rest::Reader<Game> read = [](const QJsonValue &data) {
         rest::consoleLine(QStringLiteral("Getting game info"));
-        co_return rest::readModel<Game>(response.data);
-    } catch (...) {
-        rest::consoleFailure(QStringLiteral("GamesService: reading a game failed: ") + failureText(std::current_exception()));
-        throw ErrorMapError(rest::errorAnswer());
-    }
+        return rest::readModel<Game>(data);
+    };
+    return rest::call<Game>(m_clients, rest::Call("GET", QStringLiteral("/games/id/") + resturl::encodeSegment(id)), read,
+                            rest::style::thrownMap<Game>(rest::errorAnswer(),
+                                                         QStringLiteral("GamesService: reading a game failed: ")));
 }
 
 QCoro::Task<QList<Game>> GamesService::getGamesByIds(QStringList ids) const
 {
-    const ServiceClients clients = m_clients;
-    HttpRequest request = rest::request("POST", apiUrl() + QStringLiteral("/games/get-by-ids"));
-    request.json = QJsonObject{{QStringLiteral("ids"), QJsonArray::fromStringList(ids)}};
-    const HttpResponse response = co_await clients.client.send(request);
-    co_return rest::readModels<Game>(response.data);
+    rest::Call call("POST", QStringLiteral("/games/get-by-ids"),
+                    QJsonObject{{QStringLiteral("ids"), QJsonArray::fromStringList(ids)}});
+    call.auth = rest::Auth::none;
+    return rest::call<QList<Game>>(m_clients, std::move(call), rest::readModels<Game>, rest::style::pass<QList<Game>>());
 }

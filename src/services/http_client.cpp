@@ -221,58 +221,78 @@ QString bodyText(const QJsonValue &data)
     return QString::fromUtf8(wrapped.mid(1, wrapped.size() - 2));
 }
 
-QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request) const
+
+namespace {
+
+// The request line of logs and messages, with the URL stripped of secrets.
+struct Target {
+    QByteArray method;
+    QUrl url;
+    QUrl shownUrl;
+    QString text; // "METHOD shown-url"
+};
+
+Target checkedTarget(const HttpRequest &request)
 {
-    // Copied: the client may be gone before the reply arrives.
-    const Options options = m_options;
-    const QByteArray method = request.method.toUpper();
-    const QUrl url = QUrl::fromEncoded(request.url.toUtf8(), QUrl::StrictMode);
-    const QUrl shownUrl = resturl::redacted(url);
-    const QString target = QString::fromLatin1(method) + u' ' + shownUrl.toString(QUrl::FullyEncoded);
-
-    if (!url.isValid() || (url.scheme() != u"http" && url.scheme() != u"https"))
+    Target target;
+    target.method = request.method.toUpper();
+    target.url = QUrl::fromEncoded(request.url.toUtf8(), QUrl::StrictMode);
+    target.shownUrl = resturl::redacted(target.url);
+    target.text = QString::fromLatin1(target.method) + u' ' + target.shownUrl.toString(QUrl::FullyEncoded);
+    if (!target.url.isValid() || (target.url.scheme() != u"http" && target.url.scheme() != u"https"))
         throw HttpError(HttpFailureKind::unknown,
-                        QStringLiteral("HttpClient: not an http(s) URL: ") + shownUrl.toString(QUrl::FullyEncoded),
-                        method, shownUrl);
+                        QStringLiteral("HttpClient: not an http(s) URL: ") + target.shownUrl.toString(QUrl::FullyEncoded),
+                        target.method, target.shownUrl);
     if (request.cancelToken && request.cancelToken->isCancelled())
-        throw HttpError(HttpFailureKind::cancel, QStringLiteral("HttpClient: cancelled before sending ") + target
+        throw HttpError(HttpFailureKind::cancel, QStringLiteral("HttpClient: cancelled before sending ") + target.text
                             + QStringLiteral(": ") + request.cancelToken->reason(),
-                        method, shownUrl);
+                        target.method, target.shownUrl);
+    return target;
+}
 
-    QNetworkRequest networkRequest(url);
-    auto headers = request.headers;
+struct EncodedRequest {
+    QNetworkRequest request;
+    QList<std::pair<QByteArray, QByteArray>> headers;
     QByteArray body;
-    QHttpMultiPart *multipart = nullptr;
-    QString bodyLine;
+    QHttpMultiPart *multipart = nullptr; // owned by the reply once sent
+    QString bodyLine;                    // the body as the log shows it
+};
+
+// Fails with ServiceError when a multipart file cannot be read.
+EncodedRequest encodeRequest(const HttpRequest &request, const QUrl &url)
+{
+    EncodedRequest encoded;
+    encoded.request = QNetworkRequest(url);
+    encoded.headers = request.headers;
     if (request.multipart) {
-        multipart = buildMultipart(*request.multipart); // throws before anything is sent
-        bodyLine = multipartLine(*request.multipart);
+        encoded.multipart = buildMultipart(*request.multipart);
+        encoded.bodyLine = multipartLine(*request.multipart);
     } else if (request.json) {
-        body = encodeJson(*request.json);
-        if (!hasHeader(headers, "Content-Type"))
-            headers.emplaceBack("Content-Type", "application/json");
-        bodyLine = QString::fromUtf8(body);
+        encoded.body = encodeJson(*request.json);
+        if (!hasHeader(encoded.headers, "Content-Type"))
+            encoded.headers.emplaceBack("Content-Type", "application/json");
+        encoded.bodyLine = QString::fromUtf8(encoded.body);
     }
-    for (const auto &[name, value] : headers)
-        networkRequest.setRawHeader(name, value);
+    for (const auto &[name, value] : encoded.headers)
+        encoded.request.setRawHeader(name, value);
+    return encoded;
+}
 
-    if (options.logging) {
-        QString line = QStringLiteral("HttpClient: --> ") + target;
-        if (!headers.isEmpty())
-            line += QStringLiteral(" [") + headerLine(headers) + u']';
-        if (!bodyLine.isEmpty())
-            line += u' ' + (request.secretRequestBody ? QLatin1String(redactedText) : bodyLine);
-        httpLog().debug(line);
-    }
+void logRequest(const HttpRequest &request, const EncodedRequest &encoded, const Target &target)
+{
+    QString line = QStringLiteral("HttpClient: --> ") + target.text;
+    if (!encoded.headers.isEmpty())
+        line += QStringLiteral(" [") + headerLine(encoded.headers) + u']';
+    if (!encoded.bodyLine.isEmpty())
+        line += u' ' + (request.secretRequestBody ? QLatin1String(redactedText) : encoded.bodyLine);
+    httpLog().debug(line);
+}
 
-    QElapsedTimer elapsed;
-    elapsed.start();
-    std::unique_ptr<QNetworkReply, ReplyDeleter> reply(
-        dispatch(networkAccessManager(), networkRequest, method, body, multipart));
-    if (multipart)
-        multipart->setParent(reply.get());
-    QNetworkReply *raw = reply.get();
-    auto abortState = std::make_shared<AbortState>();
+// Upload progress, the connect and receive time-outs and the cancel token, all
+// tied to the reply.
+void watchReply(QNetworkReply *raw, const HttpRequest &request, const HttpClient::Options &options,
+                const Target &target, std::shared_ptr<AbortState> abortState)
+{
     auto abortWith = [raw, abortState](HttpFailureKind kind, const QString &message) {
         if (abortState->kind || raw->isFinished())
             return;
@@ -280,6 +300,7 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request) const
         abortState->message = message;
         raw->abort();
     };
+    const QString text = target.text;
 
     if (request.onSendProgress) {
         QObject::connect(raw, &QNetworkReply::uploadProgress, raw,
@@ -291,10 +312,10 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request) const
     if (options.connectTimeout.count() > 0) {
         auto *timer = new QTimer(raw);
         timer->setSingleShot(true);
-        QObject::connect(timer, &QTimer::timeout, raw, [abortWith, target, options] {
+        QObject::connect(timer, &QTimer::timeout, raw, [abortWith, text, options] {
             abortWith(HttpFailureKind::connectionTimeout,
                       QStringLiteral("HttpClient: no connection within %1 ms for ").arg(options.connectTimeout.count())
-                          + target);
+                          + text);
         });
         // Bytes going out mean the connection stands.
         QObject::connect(raw, &QNetworkReply::requestSent, timer, &QTimer::stop);
@@ -309,10 +330,10 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request) const
         auto *timer = new QTimer(raw);
         timer->setSingleShot(true);
         timer->setInterval(options.receiveTimeout);
-        QObject::connect(timer, &QTimer::timeout, raw, [abortWith, target, options] {
+        QObject::connect(timer, &QTimer::timeout, raw, [abortWith, text, options] {
             abortWith(HttpFailureKind::receiveTimeout,
                       QStringLiteral("HttpClient: no reply bytes for %1 ms from ").arg(options.receiveTimeout.count())
-                          + target);
+                          + text);
         });
         auto restart = [timer] { timer->start(); };
         QObject::connect(raw, &QNetworkReply::metaDataChanged, timer, restart);
@@ -321,62 +342,105 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request) const
     }
     if (request.cancelToken) {
         QObject::connect(request.cancelToken.get(), &CancelToken::cancelled, raw,
-                         [abortWith, target, token = request.cancelToken.get()] {
+                         [abortWith, text, token = request.cancelToken.get()] {
                              abortWith(HttpFailureKind::cancel,
-                                       QStringLiteral("HttpClient: cancelled ") + target + QStringLiteral(": ")
+                                       QStringLiteral("HttpClient: cancelled ") + text + QStringLiteral(": ")
                                            + token->reason());
                          });
     }
+}
 
-    co_await raw;
-
-    const QVariant status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    std::optional<HttpError> failure;
+// A finished reply: the response, and the failure when it is one.
+struct Outcome {
     std::optional<HttpResponse> response;
-    if (abortState->kind) {
-        failure.emplace(*abortState->kind, abortState->message, method, shownUrl);
-    } else if (!status.isValid()) {
-        failure.emplace(HttpFailureKind::connectionError,
-                        QStringLiteral("HttpClient: ") + target + QStringLiteral(" failed: ") + networkErrorName(raw->error()),
-                        method, shownUrl);
-    } else {
-        response.emplace();
-        response->statusCode = status.toInt();
-        response->body = raw->readAll();
-        response->data = decodeBody(response->body);
-        response->url = shownUrl;
-        for (const auto &pair : raw->rawHeaderPairs())
-            response->headers.emplaceBack(pair.first, pair.second);
-        if (response->statusCode < 200 || response->statusCode > 299)
-            failure.emplace(HttpFailureKind::badResponse,
-                            QStringLiteral("HttpClient: ") + target + QStringLiteral(" answered with status ")
-                                + QString::number(response->statusCode),
-                            method, shownUrl, response);
-    }
+    std::optional<HttpError> failure;
+};
 
-    if (!failure) {
+Outcome decodeReply(QNetworkReply *raw, const AbortState &abortState, const Target &target)
+{
+    Outcome outcome;
+    const QVariant status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (abortState.kind) {
+        outcome.failure.emplace(*abortState.kind, abortState.message, target.method, target.shownUrl);
+        return outcome;
+    }
+    if (!status.isValid()) {
+        outcome.failure.emplace(HttpFailureKind::connectionError,
+                                QStringLiteral("HttpClient: ") + target.text + QStringLiteral(" failed: ")
+                                    + networkErrorName(raw->error()),
+                                target.method, target.shownUrl);
+        return outcome;
+    }
+    HttpResponse &response = outcome.response.emplace();
+    response.statusCode = status.toInt();
+    response.body = raw->readAll();
+    response.data = decodeBody(response.body);
+    response.url = target.shownUrl;
+    for (const auto &pair : raw->rawHeaderPairs())
+        response.headers.emplaceBack(pair.first, pair.second);
+    if (response.statusCode < 200 || response.statusCode > 299)
+        outcome.failure.emplace(HttpFailureKind::badResponse,
+                                QStringLiteral("HttpClient: ") + target.text + QStringLiteral(" answered with status ")
+                                    + QString::number(response.statusCode),
+                                target.method, target.shownUrl, response);
+    return outcome;
+}
+
+// Logs the outcome, hands 5xx replies to the error reporter; the response, or
+// the failure thrown.
+HttpResponse report(Outcome outcome, const HttpRequest &request, const HttpClient::Options &options,
+                    const Target &target, qint64 elapsedMs)
+{
+    if (!outcome.failure) {
         if (options.logging)
-            httpLog().debug(QStringLiteral("HttpClient: <-- ") + QString::number(response->statusCode) + u' ' + target
-                            + QStringLiteral(" (") + QString::number(elapsed.elapsed()) + QStringLiteral(" ms) ")
-                            + (request.secretReplyBody ? QLatin1String(redactedText) : bodyText(response->data)));
-        co_return std::move(*response);
+            httpLog().debug(QStringLiteral("HttpClient: <-- ") + QString::number(outcome.response->statusCode) + u' '
+                            + target.text + QStringLiteral(" (") + QString::number(elapsedMs) + QStringLiteral(" ms) ")
+                            + (request.secretReplyBody ? QLatin1String(redactedText) : bodyText(outcome.response->data)));
+        return std::move(*outcome.response);
     }
-
-    if (options.reportServerErrors && failure->statusCode() >= 500 && failure->statusCode() <= 599) {
+    const HttpError &failure = *outcome.failure;
+    if (options.reportServerErrors && failure.statusCode() >= 500 && failure.statusCode() <= 599) {
         try {
-            errorReporter().reportHttpFailure(failure->statusCode(), failure->response()->body, shownUrl);
+            errorReporter().reportHttpFailure(failure.statusCode(), failure.response()->body, target.shownUrl);
         } catch (...) {
             // Reporting is best effort.
         }
     }
     if (options.logging) {
-        QString line = QStringLiteral("HttpClient: <-- failed (%1 ms) ").arg(elapsed.elapsed()) + failure->message();
-        if (failure->response())
-            line += u' ' + (request.secretReplyBody ? QLatin1String(redactedText) : bodyText(failure->response()->data));
+        QString line = QStringLiteral("HttpClient: <-- failed (%1 ms) ").arg(elapsedMs) + failure.message();
+        if (failure.response())
+            line += u' ' + (request.secretReplyBody ? QLatin1String(redactedText) : bodyText(failure.response()->data));
         httpLog().debug(line);
     }
-    if (options.backendErrors && failure->response())
-        throw failure->withMessage(QStringLiteral("Backend Error [") + QString::number(failure->statusCode())
-                                   + QStringLiteral("]: ") + bodyText(failure->response()->data));
-    throw std::move(*failure);
+    if (options.backendErrors && failure.response())
+        throw failure.withMessage(QStringLiteral("Backend Error [") + QString::number(failure.statusCode())
+                                  + QStringLiteral("]: ") + bodyText(failure.response()->data));
+    throw std::move(*outcome.failure);
+}
+
+} // namespace
+
+QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request) const
+{
+    // Copied: the client may be gone before the reply arrives.
+    const Options options = m_options;
+    const Target target = checkedTarget(request);
+    EncodedRequest encoded = encodeRequest(request, target.url); // throws before anything is sent
+    if (options.logging)
+        logRequest(request, encoded, target);
+
+    QElapsedTimer elapsed;
+    elapsed.start();
+    std::unique_ptr<QNetworkReply, ReplyDeleter> reply(
+        dispatch(networkAccessManager(), encoded.request, target.method, encoded.body, encoded.multipart));
+    if (encoded.multipart)
+        encoded.multipart->setParent(reply.get());
+    QNetworkReply *raw = reply.get();
+    auto abortState = std::make_shared<AbortState>();
+    watchReply(raw, request, options, target, abortState);
+
+    co_await raw;
+
+    Outcome outcome = decodeReply(raw, *abortState, target);
+    co_return report(std::move(outcome), request, options, target, elapsed.elapsed());
 }

@@ -3,6 +3,7 @@
 #include "models/iso_date.h"
 #include "models/model_error.h"
 #include "platform/app_log.h"
+#include "services/rest_call.h"
 #include "services/rest_url.h"
 
 #include <QEventLoop>
@@ -13,9 +14,46 @@
 
 namespace {
 
-QString matchUrl(const QString &path)
+QString matchPath(const QString &path)
 {
-    return apiUrl() + QStringLiteral("/match/") + path;
+    return QStringLiteral("/match/") + path;
+}
+
+// The setup key from "setupKey", "match"."setupKey" or "netbirdSetupKey", the first
+// non-empty text; none when the reply holds none.
+std::optional<QString> readSetupKey(const QJsonValue &data)
+{
+    if (data.isObject()) {
+        const QJsonObject reply = data.toObject();
+        QList<QJsonValue> candidates{reply.value(QStringLiteral("setupKey"))};
+        const QJsonValue match = reply.value(QStringLiteral("match"));
+        if (!match.isUndefined() && !match.isNull()) {
+            if (!match.isObject())
+                throw ServiceError(QStringLiteral("\"match\" is not an object"));
+            candidates.append(match.toObject().value(QStringLiteral("setupKey")));
+        }
+        candidates.append(reply.value(QStringLiteral("netbirdSetupKey")));
+        for (const QJsonValue &candidate : std::as_const(candidates)) {
+            if (candidate.isString() && !candidate.toString().isEmpty())
+                return candidate.toString();
+        }
+    }
+    rest::consoleFailure(QStringLiteral("[getNetbirdKey] Could not find setupKey in response"));
+    return std::nullopt;
+}
+
+QString readRoomToken(const QJsonValue &data)
+{
+    const QJsonValue token = rest::expectObject(data).value(QStringLiteral("token"));
+    if (!token.isString())
+        throw ModelTypeError(QStringLiteral("the reply holds no text \"token\""));
+    return token.toString();
+}
+
+Match readLoggedMatch(const QJsonValue &data)
+{
+    appLog().debug(bodyText(data));
+    return rest::readModel<Match>(data);
 }
 
 QCoro::Task<> runFetch(PlatformGamesMessage message, std::shared_ptr<QPromise<QList<GameWithMatchCount>>> promise,
@@ -49,121 +87,68 @@ MatchService::MatchService(std::shared_ptr<SecureStorage> storage)
 
 QCoro::Task<QJsonValue> MatchService::getMatchPath(QString path) const
 {
-    const ServiceClients clients = m_clients;
-    try {
-        const QByteArray bearer = co_await rest::storedBearer(clients.storage);
-        const HttpResponse response = co_await clients.client.send(rest::authorized("GET", matchUrl(path), bearer));
-        co_return response.data;
-    } catch (...) {
-        appLog().warning(QStringLiteral("MatchService: request failed: ") + failureText(std::current_exception()));
-        co_return rest::networkAnswer();
-    }
+    return rest::call<QJsonValue>(m_clients, rest::Call("GET", matchPath(path)), rest::body,
+                                  rest::style::answer<QJsonValue>(rest::networkAnswer(),
+                                                                  QStringLiteral("MatchService: request failed: ")));
 }
 
 QCoro::Task<QList<GameSummary>> MatchService::getLatestGames(int platformId) const
 {
-    const ServiceClients clients = m_clients;
-    try {
-        const QByteArray bearer = co_await rest::storedBearer(clients.storage);
-        const HttpResponse response = co_await clients.client.send(
-            rest::authorized("GET", matchUrl(QStringLiteral("latest-games/") + QString::number(platformId)), bearer));
-        co_return rest::readModels<GameSummary>(response.data);
-    } catch (...) {
-        appLog().error(QStringLiteral("MatchService: latest games failed: "), std::current_exception());
-        throw ErrorMapError(rest::networkAnswer());
-    }
+    return rest::call<QList<GameSummary>>(
+        m_clients, rest::Call("GET", matchPath(QStringLiteral("latest-games/") + QString::number(platformId))),
+        rest::readModels<GameSummary>,
+        rest::style::thrownMap<QList<GameSummary>>(rest::networkAnswer(), QStringLiteral("MatchService: latest games failed: "),
+                                                   AppLogger::Level::error));
 }
 
 QCoro::Task<Match> MatchService::getMatchInfo(QString id) const
 {
-    const ServiceClients clients = m_clients;
-    const HttpResponse response = co_await clients.client.send(
-        rest::request("GET", matchUrl(QStringLiteral("info/") + resturl::encodeSegment(id))));
-    co_return rest::readModel<Match>(response.data);
+    rest::Call call("GET", matchPath(QStringLiteral("info/") + resturl::encodeSegment(id)));
+    call.auth = rest::Auth::none;
+    return rest::call<Match>(m_clients, std::move(call), rest::readModel<Match>, rest::style::pass<Match>());
 }
 
 QCoro::Task<QList<Match>> MatchService::syncMatchesFrom(QDateTime date) const
 {
-    const ServiceClients clients = m_clients;
-    const QByteArray bearer = co_await rest::storedBearer(clients.storage);
-    const resturl::QueryItems query{{QStringLiteral("date"), isoDateText(date)}};
-    const QString url = resturl::withQuery(matchUrl(QStringLiteral("sync-from")), query);
-    const HttpResponse response = co_await clients.client.send(rest::authorized("GET", url, bearer));
-    co_return rest::readModels<Match>(response.data);
+    rest::Call call("GET", matchPath(QStringLiteral("sync-from")));
+    call.query = {{QStringLiteral("date"), isoDateText(date)}};
+    return rest::call<QList<Match>>(m_clients, std::move(call), rest::readModels<Match>, rest::style::pass<QList<Match>>());
 }
 
 QCoro::Task<QJsonObject> MatchService::createMatch(QJsonObject body) const
 {
-    const ServiceClients clients = m_clients;
-    try {
-        const QByteArray bearer = co_await rest::storedBearer(clients.storage);
-        HttpRequest request = rest::authorized("POST", matchUrl(QStringLiteral("create")), bearer);
-        request.headers.emplaceBack("Content-Type", "application/json");
-        request.headers.emplaceBack("Accept", "application/json");
-        request.json = body;
-        const HttpResponse response = co_await clients.client.send(request);
-        co_return rest::expectObject(response.data);
-    } catch (...) {
-        appLog().warning(QStringLiteral("MatchService: match creation failed: ") + failureText(std::current_exception()));
-        co_return rest::errorAnswer();
-    }
+    rest::Call call("POST", matchPath(QStringLiteral("create")), body);
+    call.headers = {{"Content-Type", "application/json"}, {"Accept", "application/json"}};
+    return rest::call<QJsonObject>(m_clients, std::move(call), rest::expectObject,
+                                   rest::style::answer<QJsonObject>(rest::errorAnswer(),
+                                                                    QStringLiteral("MatchService: match creation failed: ")));
 }
 
 QCoro::Task<std::optional<QString>> MatchService::getNetbirdKey(QString matchId) const
 {
-    const ServiceClients clients = m_clients;
-    try {
-        const QByteArray bearer = co_await rest::storedBearer(clients.storage);
-        HttpRequest request =
-            rest::authorized("GET", matchUrl(QStringLiteral("netbird-key/") + resturl::encodeSegment(matchId)), bearer);
-        request.secretReplyBody = true;
-        const HttpResponse response = co_await clients.client.send(request);
-        if (response.data.isObject()) {
-            const QJsonObject reply = response.data.toObject();
-            QList<QJsonValue> candidates{reply.value(QStringLiteral("setupKey"))};
-            const QJsonValue match = reply.value(QStringLiteral("match"));
-            if (!match.isUndefined() && !match.isNull()) {
-                if (!match.isObject())
-                    throw ServiceError(QStringLiteral("\"match\" is not an object"));
-                candidates.append(match.toObject().value(QStringLiteral("setupKey")));
-            }
-            candidates.append(reply.value(QStringLiteral("netbirdSetupKey")));
-            for (const QJsonValue &candidate : std::as_const(candidates)) {
-                if (candidate.isString() && !candidate.toString().isEmpty())
-                    co_return candidate.toString();
-            }
-        }
-        rest::consoleFailure(QStringLiteral("[getNetbirdKey] Could not find setupKey in response"));
-        co_return std::nullopt;
-    } catch (...) {
-        rest::consoleFailure(QStringLiteral("Error fetching netbird key: ") + failureText(std::current_exception()));
-        co_return std::nullopt;
-    }
+    rest::Call call("GET", matchPath(QStringLiteral("netbird-key/") + resturl::encodeSegment(matchId)));
+    call.secretReplyBody = true;
+    return rest::call<std::optional<QString>>(
+        m_clients, std::move(call), readSetupKey,
+        rest::style::answer<std::optional<QString>>(std::nullopt, QStringLiteral("Error fetching netbird key: ")));
 }
 
 QCoro::Task<QList<Match>> MatchService::getMatchesByPlatformAndGame(QString game, PlatformId platform, int skip) const
 {
-    const ServiceClients clients = m_clients;
-    const resturl::QueryItems query{{QStringLiteral("skip"), QString::number(skip)}};
-    const QString url = resturl::withQuery(matchUrl(QStringLiteral("by-platform-and-game/") + QString::number(rawgId(platform))
-                                                    + u'/' + resturl::encodeSegment(game)),
-                                           query);
-    const HttpResponse response = co_await clients.client.send(rest::request("GET", url));
-    co_return rest::readModels<Match>(response.data);
+    rest::Call call("GET", matchPath(QStringLiteral("by-platform-and-game/") + QString::number(rawgId(platform)) + u'/'
+                                     + resturl::encodeSegment(game)));
+    call.query = {{QStringLiteral("skip"), QString::number(skip)}};
+    call.auth = rest::Auth::none;
+    return rest::call<QList<Match>>(m_clients, std::move(call), rest::readModels<Match>, rest::style::pass<QList<Match>>());
 }
 
 QCoro::Task<QList<Match>> MatchService::getMatches(MatchesQuery query) const
 {
-    const ServiceClients clients = m_clients;
-    try {
-        const QByteArray bearer = co_await rest::storedBearer(clients.storage);
-        const HttpResponse response = co_await clients.client.send(
-            rest::authorized("GET", resturl::withQuery(matchUrl(QStringLiteral("player-matches")), query.toQuery()), bearer));
-        co_return rest::readModels<Match>(response.data);
-    } catch (...) {
-        rest::consoleFailure(QStringLiteral("Error in MatchService.getMatches: ") + failureText(std::current_exception()));
-        throw;
-    }
+    rest::Call call("GET", matchPath(QStringLiteral("player-matches")));
+    call.query = query.toQuery();
+    return rest::call<QList<Match>>(
+        m_clients, std::move(call), rest::readModels<Match>,
+        rest::style::logAndPass<QList<Match>>(QStringLiteral("Error in MatchService.getMatches: ")));
 }
 
 QCoro::Task<QList<GameWithMatchCount>> MatchService::getPlatformGames(int page, int platformId) const
@@ -180,24 +165,24 @@ QCoro::Task<QList<GameWithMatchCount>> MatchService::getPlatformGames(int page, 
 
 QCoro::Task<QList<GameWithMatchCount>> MatchService::fetchPlatformGames(PlatformGamesMessage message)
 {
-    try {
-        // A bare client: no log, no bounds, nothing shared with the calling thread.
-        HttpClient::Options bare;
-        bare.logging = false;
-        const HttpClient client(bare);
-        const resturl::QueryItems query{{QStringLiteral("platform"), QString::number(message.platformId)},
-                                        {QStringLiteral("skip"), QString::number(message.page)},
-                                        {QStringLiteral("limit"), QString::number(message.limit)}};
-        const QString url = resturl::withQuery(message.baseUrl + QStringLiteral("/match/platform"), query);
-        const HttpResponse response =
-            co_await client.send(rest::authorized("GET", url, rest::bearer(message.token.value_or(QString()))));
+    // A bare client: no log, no bounds, nothing shared with the calling thread.
+    HttpClient::Options bare;
+    bare.logging = false;
+    rest::Call call("GET", QStringLiteral("/match/platform"));
+    call.base = message.baseUrl;
+    call.query = {{QStringLiteral("platform"), QString::number(message.platformId)},
+                  {QStringLiteral("skip"), QString::number(message.page)},
+                  {QStringLiteral("limit"), QString::number(message.limit)}};
+    call.auth = rest::Auth::givenToken;
+    call.token = message.token.value_or(QString());
+    const rest::Reader<QList<GameWithMatchCount>> read = [message](const QJsonValue &data) {
         appLog().debug(QStringLiteral("Fetching games for platform ") + QString::number(message.platformId)
                        + QStringLiteral(", skip: ") + QString::number(message.page));
-        appLog().debug(bodyText(response.data));
-        co_return rest::readModels<GameWithMatchCount>(response.data);
-    } catch (...) {
-        throw ServiceFailure(failureText(std::current_exception()), std::current_exception());
-    }
+        appLog().debug(bodyText(data));
+        return rest::readModels<GameWithMatchCount>(data);
+    };
+    return rest::call<QList<GameWithMatchCount>>(ServiceClients{nullptr, HttpClient(bare)}, std::move(call), read,
+                                                 rest::style::wrap<QList<GameWithMatchCount>>());
 }
 
 QFuture<QList<GameWithMatchCount>> MatchService::fetchPlatformGamesInBackground(PlatformGamesMessage message)
@@ -221,60 +206,39 @@ QFuture<QList<GameWithMatchCount>> MatchService::fetchPlatformGamesInBackground(
 
 QCoro::Task<QList<PlatformWithGames>> MatchService::getPlayerGamesPlatforms() const
 {
-    const ServiceClients clients = m_clients;
-    const QByteArray bearer = co_await rest::storedBearer(clients.storage);
-    const HttpResponse response =
-        co_await clients.client.send(rest::authorized("GET", matchUrl(QStringLiteral("player-games-platforms")), bearer));
-    co_return rest::readModels<PlatformWithGames>(response.data);
+    return rest::call<QList<PlatformWithGames>>(m_clients, rest::Call("GET", matchPath(QStringLiteral("player-games-platforms"))),
+                                                rest::readModels<PlatformWithGames>,
+                                                rest::style::pass<QList<PlatformWithGames>>());
 }
 
 QCoro::Task<QJsonValue> MatchService::cancelMatch(QString id) const
 {
-    const ServiceClients clients = m_clients;
-    const QByteArray bearer = co_await rest::storedBearer(clients.storage);
-    const HttpResponse response = co_await clients.client.send(
-        rest::authorized("DELETE", matchUrl(QStringLiteral("cancell/") + resturl::encodeSegment(id)), bearer));
-    co_return response.data;
+    return rest::call<QJsonValue>(m_clients, rest::Call("DELETE", matchPath(QStringLiteral("cancell/") + resturl::encodeSegment(id))),
+                                  rest::body, rest::style::pass<QJsonValue>());
 }
 
 QCoro::Task<QString> MatchService::joinLiveRoom(JoinLiveRoomRequest joinRequest) const
 {
-    const ServiceClients clients = m_clients;
-    try {
-        const QByteArray bearer = co_await rest::storedBearer(clients.storage);
-        HttpRequest request = rest::authorized("POST", matchUrl(QStringLiteral("join-live-room")), bearer);
-        request.headers.emplaceBack("Content-Type", "application/json");
-        request.headers.emplaceBack("Accept", "application/json");
-        request.json = joinRequest.toJson();
-        request.secretReplyBody = true;
-        const HttpResponse response = co_await clients.client.send(request);
-        const QJsonValue token = rest::expectObject(response.data).value(QStringLiteral("token"));
-        if (!token.isString())
-            throw ModelTypeError(QStringLiteral("the reply holds no text \"token\""));
-        co_return token.toString();
-    } catch (...) {
-        appLog().error(QStringLiteral("MatchService: joining the live room failed: "), std::current_exception());
-        throw;
-    }
+    rest::Call call("POST", matchPath(QStringLiteral("join-live-room")), joinRequest.toJson());
+    call.headers = {{"Content-Type", "application/json"}, {"Accept", "application/json"}};
+    call.secretReplyBody = true;
+    return rest::call<QString>(m_clients, std::move(call), readRoomToken,
+                               rest::style::logAndPass<QString>(QStringLiteral("MatchService: joining the live room failed: "),
+                                                                AppLogger::Level::error));
 }
 
 QCoro::Task<Match> MatchService::updateMatch(QString id, UpdateMatchRequest updateRequest) const
 {
-    const ServiceClients clients = m_clients;
-    const QByteArray bearer = co_await rest::storedBearer(clients.storage);
-    HttpRequest request = rest::authorized("PATCH", matchUrl(QStringLiteral("update/") + resturl::encodeSegment(id)), bearer);
-    request.json = updateRequest.toJson();
-    const HttpResponse response = co_await clients.client.send(request);
-    co_return rest::readModel<Match>(response.data);
+    return rest::call<Match>(m_clients,
+                             rest::Call("PATCH", matchPath(QStringLiteral("update/") + resturl::encodeSegment(id)),
+                                        updateRequest.toJson()),
+                             rest::readModel<Match>, rest::style::pass<Match>());
 }
 
 QCoro::Task<QJsonValue> MatchService::joinMatch(QString id) const
 {
-    const ServiceClients clients = m_clients;
-    const QByteArray bearer = co_await rest::storedBearer(clients.storage);
-    const HttpResponse response = co_await clients.client.send(
-        rest::authorized("PATCH", matchUrl(QStringLiteral("join/") + resturl::encodeSegment(id)), bearer));
-    co_return response.data;
+    return rest::call<QJsonValue>(m_clients, rest::Call("PATCH", matchPath(QStringLiteral("join/") + resturl::encodeSegment(id))),
+                                  rest::body, rest::style::pass<QJsonValue>());
 }
 
 QCoro::Task<Match> MatchService::blockUser(MatchUserBody body) const
@@ -289,17 +253,8 @@ QCoro::Task<Match> MatchService::unblockUser(MatchUserBody body) const
 
 QCoro::Task<Match> MatchService::sendMatchUser(QByteArray path, MatchUserBody body) const
 {
-    const ServiceClients clients = m_clients;
-    try {
-        const QByteArray bearer = co_await rest::storedBearer(clients.storage);
-        HttpRequest request = rest::authorized("PATCH", matchUrl(QString::fromLatin1(path)), bearer);
-        request.json = body.toJson();
-        const HttpResponse response = co_await clients.client.send(request);
-        appLog().debug(bodyText(response.data));
-        co_return rest::readModel<Match>(response.data);
-    } catch (...) {
-        appLog().error(QStringLiteral("MatchService: ") + QString::fromLatin1(path) + QStringLiteral(" failed: "),
-                       std::current_exception());
-        throw;
-    }
+    const QString name = QString::fromLatin1(path);
+    return rest::call<Match>(m_clients, rest::Call("PATCH", matchPath(name), body.toJson()), readLoggedMatch,
+                             rest::style::logAndPass<Match>(QStringLiteral("MatchService: ") + name + QStringLiteral(" failed: "),
+                                                            AppLogger::Level::error));
 }

@@ -1,5 +1,6 @@
 #include "services/notifications_service.h"
 
+#include "services/rest_call.h"
 #include "services/rest_url.h"
 
 NotificationsService::NotificationsService(std::shared_ptr<SecureStorage> storage)
@@ -9,12 +10,9 @@ NotificationsService::NotificationsService(std::shared_ptr<SecureStorage> storag
 
 QCoro::Task<QList<UserNotification>> NotificationsService::getNotifications(std::optional<QString> cursor) const
 {
-    const ServiceClients clients = m_clients;
-    const QByteArray bearer = co_await rest::storedBearer(clients.storage);
-    resturl::QueryItems query;
+    rest::Call call("GET", QStringLiteral("/notifications"));
     if (cursor)
-        query.emplaceBack(QStringLiteral("from"), *cursor);
-    const HttpResponse response = co_await clients.client.send(
-        rest::authorized("GET", resturl::withQuery(apiUrl() + QStringLiteral("/notifications"), query), bearer));
-    co_return rest::readModels<UserNotification>(response.data);
+        call.query.emplaceBack(QStringLiteral("from"), *cursor);
+    return rest::call<QList<UserNotification>>(m_clients, std::move(call), rest::readModels<UserNotification>,
+                                               rest::style::pass<QList<UserNotification>>());
 }

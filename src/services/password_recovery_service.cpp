@@ -1,19 +1,15 @@
 #include "services/password_recovery_service.h"
 
+#include "services/rest_call.h"
+
 PasswordRecoveryService::PasswordRecoveryService()
-    : m_client(createPlainHttpClient())
+    : m_clients{nullptr, createPlainHttpClient()}
 {
 }
 
 QCoro::Task<QJsonValue> PasswordRecoveryService::sendRecoveryEmail(QString email) const
 {
-    const HttpClient client = m_client;
-    try {
-        HttpRequest request = rest::request("POST", apiUrl() + QStringLiteral("/auth/recover-password-email"));
-        request.json = QJsonObject{{QStringLiteral("email"), email}};
-        const HttpResponse response = co_await client.send(request);
-        co_return response.data;
-    } catch (...) {
-        throw ServiceFailure(failureText(std::current_exception()), std::current_exception());
-    }
+    rest::Call call("POST", QStringLiteral("/auth/recover-password-email"), QJsonObject{{QStringLiteral("email"), email}});
+    call.auth = rest::Auth::none;
+    return rest::call<QJsonValue>(m_clients, std::move(call), rest::body, rest::style::wrap<QJsonValue>());
 }

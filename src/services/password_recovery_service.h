@@ -15,5 +15,5 @@ public:
     QCoro::Task<QJsonValue> sendRecoveryEmail(QString email) const;
 
 private:
-    HttpClient m_client;
+    ServiceClients m_clients; // no storage: no call sends the token
 };

@@ -4,7 +4,7 @@
 #include "platform/app_config.h"
 #include "platform/app_log.h"
 #include "services/rawg_games_page.h"
-#include "services/rest_client.h"
+#include "services/rest_call.h"
 #include "services/rest_url.h"
 
 namespace {
@@ -17,6 +17,12 @@ void cropImages(QList<RawgGame> &games, const QString &mediaHost)
         if (game.backgroundImage)
             game.backgroundImage = cropRawgImageUrl(*game.backgroundImage, mediaHost);
     }
+}
+
+// Read at each call: a missing key fails the call in its own style.
+resturl::QueryItems keyQuery()
+{
+    return {{QStringLiteral("key"), RawgService::apiKey()}};
 }
 
 } // namespace
@@ -34,7 +40,7 @@ QString cropRawgImageUrl(const QString &url, const QString &mediaHost)
 }
 
 RawgService::RawgService(QString apiHost, QString mediaHost)
-    : m_client(createPlainHttpClient())
+    : m_clients{nullptr, createPlainHttpClient()}
     , m_apiHost(std::move(apiHost))
     , m_mediaHost(std::move(mediaHost))
 {
@@ -47,46 +53,43 @@ QString RawgService::apiKey()
 
 QCoro::Task<QList<RawgGame>> RawgService::searchGame(QString search, QString platforms) const
 {
-    const HttpClient client = m_client;
-    const QString apiHost = m_apiHost;
-    const QString mediaHost = m_mediaHost;
-    try {
-        const resturl::QueryItems query{{QStringLiteral("key"), apiKey()},
-                                        {QStringLiteral("search"), search},
-                                        {QStringLiteral("platforms"), platforms},
-                                        {QStringLiteral("page_size"), QLatin1String(pageSize)}};
-        const QString url = resturl::withQuery(apiHost + QStringLiteral("/api/games"), query);
-        const HttpResponse response = co_await client.send(rest::request("GET", url));
-        const QJsonObject reply = rest::expectObject(response.data);
+    rest::Call call("GET", QStringLiteral("/api/games"));
+    call.base = m_apiHost;
+    call.auth = rest::Auth::none;
+    call.leadingQuery = keyQuery;
+    call.query = {{QStringLiteral("search"), search},
+                  {QStringLiteral("platforms"), platforms},
+                  {QStringLiteral("page_size"), QLatin1String(pageSize)}};
+    const rest::Reader<QList<RawgGame>> read = [mediaHost = m_mediaHost](const QJsonValue &data) {
+        const QJsonObject reply = rest::expectObject(data);
         // An empty list needs nothing else of the reply.
         QList<RawgGame> games;
         if (!readArray(reply, "results").isEmpty())
             games = readModelList<RawgGame>(reply, "results");
         cropImages(games, mediaHost);
-        co_return games;
-    } catch (...) {
-        rest::consoleFailure(QStringLiteral("Error in RawgService.searchGame: ") + failureText(std::current_exception()));
-        throw;
-    }
+        return games;
+    };
+    return rest::call<QList<RawgGame>>(
+        m_clients, std::move(call), read,
+        rest::style::logAndPass<QList<RawgGame>>(QStringLiteral("Error in RawgService.searchGame: ")));
 }
 
 QCoro::Task<QList<RawgGame>> RawgService::getPlatformGames(QString platforms) const
 {
-    const HttpClient client = m_client;
-    const QString apiHost = m_apiHost;
-    const QString mediaHost = m_mediaHost;
-    try {
-        const resturl::QueryItems query{{QStringLiteral("key"), apiKey()},
-                                        {QStringLiteral("platforms"), platforms},
-                                        {QStringLiteral("page_size"), QLatin1String(pageSize)},
-                                        {QStringLiteral("tags"), QStringLiteral("online")}};
-        const QString url = resturl::withQuery(apiHost + QStringLiteral("/api/games"), query);
-        const HttpResponse response = co_await client.send(rest::request("GET", url));
-        RawgGamesPage page = RawgGamesPage::fromJson(rest::expectObject(response.data));
+    rest::Call call("GET", QStringLiteral("/api/games"));
+    call.base = m_apiHost;
+    call.auth = rest::Auth::none;
+    call.leadingQuery = keyQuery;
+    call.query = {{QStringLiteral("platforms"), platforms},
+                  {QStringLiteral("page_size"), QLatin1String(pageSize)},
+                  {QStringLiteral("tags"), QStringLiteral("online")}};
+    const rest::Reader<QList<RawgGame>> read = [mediaHost = m_mediaHost](const QJsonValue &data) {
+        RawgGamesPage page = RawgGamesPage::fromJson(rest::expectObject(data));
         cropImages(page.results, mediaHost);
-        co_return page.results;
-    } catch (...) {
-        appLog().error(QStringLiteral("RawgService: reading platform games failed: "), std::current_exception());
-        throw;
-    }
+        return page.results;
+    };
+    return rest::call<QList<RawgGame>>(
+        m_clients, std::move(call), read,
+        rest::style::logAndPass<QList<RawgGame>>(QStringLiteral("RawgService: reading platform games failed: "),
+                                                 AppLogger::Level::error));
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/http_client.h"
+#include "services/rest_client.h"
 #include "services/rawg_game.h"
 
 #include <QList>
@@ -32,7 +32,7 @@ public:
     QCoro::Task<QList<RawgGame>> getPlatformGames(QString platforms) const;
 
 private:
-    HttpClient m_client;
+    ServiceClients m_clients; // no storage: no call sends the token
     QString m_apiHost;
     QString m_mediaHost;
 };

@@ -1,5 +1,7 @@
 #include "services/reports_service.h"
 
+#include "services/rest_call.h"
+
 ReportsService::ReportsService(std::shared_ptr<SecureStorage> storage)
     : m_clients(createServiceClients(std::move(storage)))
 {
@@ -7,29 +9,23 @@ ReportsService::ReportsService(std::shared_ptr<SecureStorage> storage)
 
 QCoro::Task<UserReport> ReportsService::createReport(UserReportRequest report) const
 {
-    const ServiceClients clients = m_clients;
-    const QByteArray bearer = co_await rest::storedBearer(clients.storage);
-    HttpRequest request = rest::authorized("POST", apiUrl() + QStringLiteral("/reports/create"), bearer);
-    request.multipart = QList<MultipartField>{
+    rest::Call call("POST", QStringLiteral("/reports/create"));
+    call.multipart = QList<MultipartField>{
         MultipartField::text(QStringLiteral("type"), QString::number(enumIndex(report.type))),
         MultipartField::text(QStringLiteral("to"), report.to),
         MultipartField::text(QStringLiteral("description"), report.description),
         MultipartField::file(QStringLiteral("media"), report.media),
     };
-    const HttpResponse response = co_await clients.client.send(request);
-    co_return rest::readModel<UserReport>(response.data);
+    return rest::call<UserReport>(m_clients, std::move(call), rest::readModel<UserReport>, rest::style::pass<UserReport>());
 }
 
 QCoro::Task<BugReport> ReportsService::createBugReport(BugReportRequest report) const
 {
-    const ServiceClients clients = m_clients;
-    const QByteArray bearer = co_await rest::storedBearer(clients.storage);
-    HttpRequest request = rest::authorized("POST", apiUrl() + QStringLiteral("/reports/create-bug-report"), bearer);
-    request.multipart = QList<MultipartField>{
+    rest::Call call("POST", QStringLiteral("/reports/create-bug-report"));
+    call.multipart = QList<MultipartField>{
         MultipartField::text(QStringLiteral("type"), QString::number(enumIndex(report.type))),
         MultipartField::text(QStringLiteral("description"), report.description),
         MultipartField::file(QStringLiteral("media"), report.media.path, report.media.fileName),
     };
-    const HttpResponse response = co_await clients.client.send(request);
-    co_return rest::readModel<BugReport>(response.data);
+    return rest::call<BugReport>(m_clients, std::move(call), rest::readModel<BugReport>, rest::style::pass<BugReport>());
 }

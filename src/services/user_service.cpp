@@ -1,6 +1,7 @@
 #include "services/user_service.h"
 
 #include "platform/app_log.h"
+#include "services/rest_call.h"
 #include "services/rest_url.h"
 
 #include <QJsonArray>
@@ -30,82 +31,45 @@ int UserService::uploadPercent(qint64 sent, qint64 total)
 
 QCoro::Task<UserProfile> UserService::getUserInfoWithToken(QString token) const
 {
-    const ServiceClients clients = m_clients;
-    const HttpResponse response =
-        co_await clients.client.send(rest::authorized("GET", apiUrl() + QStringLiteral("/user/info"), rest::bearer(token)));
-    co_return rest::readModel<UserProfile>(response.data);
+    rest::Call call("GET", QStringLiteral("/user/info"));
+    call.auth = rest::Auth::givenToken;
+    call.token = token;
+    return rest::call<UserProfile>(m_clients, std::move(call), rest::readModel<UserProfile>,
+                                   rest::style::pass<UserProfile>());
 }
 
 QCoro::Task<UserProfile> UserService::getUserInfo() const
 {
-    const ServiceClients clients = m_clients;
-    const auto cap = m_timeouts.userInfo;
-    try {
-        const QByteArray bearer = co_await rest::storedBearer(clients.storage);
-        const QString url = apiUrl() + QStringLiteral("/user/info");
-        HttpRequest request = rest::authorized("GET", url, bearer);
-        request.cancelToken = std::make_shared<CancelToken>();
-
-        // The client's own bounds do not cover a server that accepts and stays silent.
-        auto timedOut = std::make_shared<bool>(false);
-        QTimer timer;
-        timer.setSingleShot(true);
-        QObject::connect(&timer, &QTimer::timeout, request.cancelToken.get(),
-                         [token = request.cancelToken.get(), timedOut] {
-                             *timedOut = true;
-                             token->cancel(QLatin1String(userInfoCancelReason));
-                         });
-        timer.start(cap);
-        HttpResponse response;
-        try {
-            response = co_await clients.client.send(request);
-        } catch (const HttpError &error) {
-            if (*timedOut)
-                throw HttpError(HttpFailureKind::connectionTimeout, QString::fromUtf8(userInfoTimeoutMessage), "GET",
-                                QUrl(url));
-            throw;
-        }
-        timer.stop();
-        co_return rest::readModel<UserProfile>(response.data);
-    } catch (...) {
-        rest::consoleFailure(QStringLiteral("Error getting user info ") + failureText(std::current_exception()));
-        throw;
-    }
+    rest::Call call("GET", QStringLiteral("/user/info"));
+    // The client's own bounds do not cover a server that accepts and stays silent.
+    call.deadline = rest::Deadline{m_timeouts.userInfo, QString::fromUtf8(userInfoTimeoutMessage),
+                                   QLatin1String(userInfoCancelReason)};
+    return rest::call<UserProfile>(m_clients, std::move(call), rest::readModel<UserProfile>,
+                                   rest::style::logAndPass<UserProfile>(QStringLiteral("Error getting user info ")));
 }
 
 QCoro::Task<PublicUser> UserService::getUserById(QString id) const
 {
-    const ServiceClients clients = m_clients;
     rest::consoleLine(QStringLiteral("Getting user info: ") + id);
-    const QByteArray bearer = co_await rest::storedBearer(clients.storage);
-    const HttpResponse response = co_await clients.client.send(
-        rest::authorized("GET", apiUrl() + QStringLiteral("/user/info/") + resturl::encodeSegment(id), bearer));
-    co_return rest::readModel<PublicUser>(response.data);
+    return rest::call<PublicUser>(m_clients, rest::Call("GET", QStringLiteral("/user/info/") + resturl::encodeSegment(id)),
+                                  rest::readModel<PublicUser>, rest::style::pass<PublicUser>());
 }
 
 QCoro::Task<QList<PublicUser>> UserService::getUsersInfo(QStringList ids) const
 {
-    const ServiceClients clients = m_clients;
     rest::consoleLine(QStringLiteral("Getting info of users: [") + ids.join(QStringLiteral(", ")) + u']');
-    const QByteArray bearer = co_await rest::storedBearer(clients.storage);
-    HttpRequest request = rest::authorized("POST", apiUrl() + QStringLiteral("/user/info/multiple"), bearer);
-    request.json = QJsonObject{{QStringLiteral("ids"), QJsonArray::fromStringList(ids)}};
-    const HttpResponse response = co_await clients.client.send(request);
-    co_return rest::readModels<PublicUser>(response.data);
+    return rest::call<QList<PublicUser>>(
+        m_clients,
+        rest::Call("POST", QStringLiteral("/user/info/multiple"),
+                   QJsonObject{{QStringLiteral("ids"), QJsonArray::fromStringList(ids)}}),
+        rest::readModels<PublicUser>, rest::style::pass<QList<PublicUser>>());
 }
 
 QCoro::Task<QJsonValue> UserService::getAuthorized(QString path) const
 {
-    const ServiceClients clients = m_clients;
-    try {
-        const QByteArray bearer = co_await rest::storedBearer(clients.storage);
-        const HttpResponse response =
-            co_await clients.client.send(rest::authorized("GET", apiUrl() + u'/' + path, bearer));
-        co_return response.data;
-    } catch (...) {
-        appLog().error(QStringLiteral("UserService: request failed: "), std::current_exception());
-        throw;
-    }
+    return rest::call<QJsonValue>(m_clients, rest::Call("GET", u'/' + path), rest::body,
+                                  rest::style::logAndPass<QJsonValue>(QStringLiteral("UserService: request failed: "),
+                                                                      AppLogger::Level::error));
 }
 
 QCoro::Task<QJsonValue> UserService::searchUsers(QString text) const
@@ -120,66 +84,47 @@ QCoro::Task<QJsonValue> UserService::searchUsersToInvite(QString text) const
 
 QCoro::Task<ProfileImages> UserService::updateImage(QString imagePath, std::function<void(int)> progress) const
 {
-    const ServiceClients clients = m_clients;
-    try {
-        const QByteArray bearer = co_await rest::storedBearer(clients.storage);
-        HttpRequest request = rest::authorized("POST", apiUrl() + QStringLiteral("/user/update-img"), bearer);
-        request.multipart = QList<MultipartField>{MultipartField::file(QStringLiteral("image"), imagePath)};
-        request.onSendProgress = [progress](qint64 sent, qint64 total) {
-            if (progress)
-                progress(uploadPercent(sent, total));
-            rest::consoleLine(QString::number(double(sent) / 1024.0) + u' ' + QString::number(double(total) / 1024.0));
-        };
-        const HttpResponse response = co_await clients.client.send(request);
-        co_return rest::readModel<ProfileImages>(response.data);
-    } catch (...) {
-        rest::consoleFailure(QStringLiteral("UserService: image upload failed: ") + failureText(std::current_exception()));
-        throw;
-    }
+    rest::Call call("POST", QStringLiteral("/user/update-img"));
+    call.multipart = QList<MultipartField>{MultipartField::file(QStringLiteral("image"), imagePath)};
+    call.onSendProgress = [progress](qint64 sent, qint64 total) {
+        if (progress)
+            progress(uploadPercent(sent, total));
+        rest::consoleLine(QString::number(double(sent) / 1024.0) + u' ' + QString::number(double(total) / 1024.0));
+    };
+    return rest::call<ProfileImages>(
+        m_clients, std::move(call), rest::readModel<ProfileImages>,
+        rest::style::logAndPass<ProfileImages>(QStringLiteral("UserService: image upload failed: ")));
 }
 
 QCoro::Task<UserProfile> UserService::updateProfile(ProfileUpdate update) const
 {
-    const ServiceClients clients = m_clients;
-    try {
-        const QByteArray bearer = co_await rest::storedBearer(clients.storage);
-        HttpRequest request = rest::authorized("PUT", apiUrl() + QStringLiteral("/user/update"), bearer);
-        request.json = update.toJson();
-        const HttpResponse response = co_await clients.client.send(request);
-        co_return rest::readModel<UserProfile>(response.data);
-    } catch (const HttpError &error) {
-        // The profile form shows the backend's "message".
-        if (error.response() && error.response()->data.isObject())
-            throw ErrorMapError(error.response()->data.toObject());
+    // The profile form shows the backend's "message".
+    const rest::FailureStyle<UserProfile> style = [](std::exception_ptr error) -> UserProfile {
+        try {
+            std::rethrow_exception(error);
+        } catch (const HttpError &failure) {
+            if (failure.response() && failure.response()->data.isObject())
+                throw ErrorMapError(failure.response()->data.toObject());
+        } catch (...) {
+        }
         throw ErrorMapError(QJsonObject{{QStringLiteral("message"), QLatin1String(rest::networkErrorCode)}});
-    } catch (...) {
-        throw ErrorMapError(QJsonObject{{QStringLiteral("message"), QLatin1String(rest::networkErrorCode)}});
-    }
+    };
+    return rest::call<UserProfile>(m_clients, rest::Call("PUT", QStringLiteral("/user/update"), update.toJson()),
+                                   rest::readModel<UserProfile>, style);
 }
 
 QCoro::Task<QJsonObject> UserService::updateUserFields(QJsonObject fields) const
 {
-    const ServiceClients clients = m_clients;
-    try {
-        const QByteArray bearer = co_await rest::storedBearer(clients.storage);
-        HttpRequest request = rest::authorized("PUT", apiUrl() + QStringLiteral("/user/update"), bearer);
-        request.headers.emplaceBack("Content-Type", "application/json");
-        request.json = fields;
-        const HttpResponse response = co_await clients.client.send(request);
-        co_return rest::expectObject(response.data);
-    } catch (...) {
-        appLog().error(QStringLiteral("UserService: field update failed: "), std::current_exception());
-        throw;
-    }
+    rest::Call call("PUT", QStringLiteral("/user/update"), fields);
+    call.headers = {{"Content-Type", "application/json"}};
+    return rest::call<QJsonObject>(m_clients, std::move(call), rest::expectObject,
+                                   rest::style::logAndPass<QJsonObject>(QStringLiteral("UserService: field update failed: "),
+                                                                        AppLogger::Level::error));
 }
 
 QCoro::Task<QJsonObject> UserService::deleteAccount(QString password) const
 {
-    const ServiceClients clients = m_clients;
-    const QByteArray bearer = co_await rest::storedBearer(clients.storage);
-    HttpRequest request = rest::authorized("DELETE", apiUrl() + QStringLiteral("/super/user"), bearer);
-    request.json = QJsonObject{{QStringLiteral("password"), password}};
-    request.secretRequestBody = true;
-    const HttpResponse response = co_await clients.client.send(request);
-    co_return rest::expectObject(response.data);
+    rest::Call call("DELETE", QStringLiteral("/super/user"), QJsonObject{{QStringLiteral("password"), password}});
+    call.secretRequestBody = true;
+    return rest::call<QJsonObject>(m_clients, std::move(call), rest::expectObject, rest::style::pass<QJsonObject>());
 }
