@@ -13,19 +13,6 @@ namespace {
 
 constexpr const char *kClass = "UserRepository";
 
-UserCompanion companionOf(const PublicUser &user, const QDateTime &lastUpdated)
-{
-    UserCompanion companion;
-    companion.id = user.id;
-    companion.name = user.name;
-    companion.username = user.username;
-    companion.thumb = user.thumb;
-    companion.image = user.image;
-    companion.subscriptionStatus = user.subscriptionStatus;
-    companion.lastUpdated = lastUpdated;
-    return companion;
-}
-
 QCoro::Task<std::optional<UserData>> readUser(AppDatabase *database, QString id)
 {
     auto job = [id](StoreSession &s) { return s.selectRow(UserTable(), QStringLiteral("WHERE \"id\" = ?"), {id}); };
@@ -72,7 +59,7 @@ QCoro::Task<UserData> UserRepository::fetchUser(QString id)
         co_return *stored;
     const UserService service(m_environment.storage);
     const PublicUser user = co_await service.getUserById(id);
-    co_await m_database->insertOrUpdate(companionOf(user, startedAt));
+    co_await m_database->insertOrUpdate(toUserCompanion(user, startedAt));
     const std::optional<UserData> written = co_await readUser(m_database, id);
     co_return written ? *written : toUserData(user, startedAt);
 }
@@ -138,7 +125,7 @@ QCoro::Task<QList<UserData>> UserRepository::fetchUsers(QStringList ids)
         const QDateTime now = m_environment.now();
         QList<UserCompanion> companions;
         for (const PublicUser &user : users)
-            companions << companionOf(user, now);
+            companions << toUserCompanion(user, now);
         const QStringList tables{QLatin1String(UserTable::kName)};
         auto batch = [companions](StoreSession &s) {
             for (const UserCompanion &companion : companions)
