@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
-"""Fails when a source file under src/ includes a header of a layer above its own.
+"""Fails when a source file under src/ includes a header of a layer above its own,
+or when a file outside a layer (src/, bench/, fuzz/) includes one of its internal headers.
 
 The order is the link order of src/CMakeLists.txt: each layer may include itself
-and the layers before it, never one after it.
+and the layers before it, never one after it. The folders in INTERNAL hold the
+parts of a layer that only the layer itself (and its tests) uses.
 """
 import pathlib
 import re
@@ -12,11 +14,33 @@ LAYERS = ["platform", "socketio", "models", "services", "database", "repositorie
           "i18n", "lan", "blocs", "components", "router", "screens", "app"]
 RANK = {name: i for i, name in enumerate(LAYERS)}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"/]+)/[^"]*"', re.MULTILINE)
+INTERNAL = ["database/sqlite/", "database/thread/", "database/codecs/"]
+INTERNAL_INCLUDE = re.compile(r'^\s*#\s*include\s+"(%s)[^"]*"' % "|".join(map(re.escape, INTERNAL)), re.MULTILINE)
+
+
+def line_of(text, match):
+    return text.count("\n", 0, match.start()) + 1
+
+
+def internal_failures(path, text, layer):
+    """Includes of another layer's internal folders; layer is None outside src/."""
+    failures = []
+    for match in INTERNAL_INCLUDE.finditer(text):
+        owner = match.group(1).split("/")[0]
+        if owner != layer:
+            failures.append(f"{path}:{line_of(text, match)}: '{match.group(0).strip()}' is internal to the "
+                            f"layer '{owner}'")
+    return failures
 
 
 def main() -> int:
-    root = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else pathlib.Path(__file__).parent.parent) / "src"
+    top = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else pathlib.Path(__file__).parent.parent)
+    root = top / "src"
     failures = []
+    for outside in ("bench", "fuzz"):
+        for path in sorted((top / outside).rglob("*")):
+            if path.suffix in (".h", ".cpp") and path.is_file():
+                failures += internal_failures(path, path.read_text(encoding="utf-8", errors="replace"), None)
     for path in sorted(root.rglob("*")):
         if path.suffix not in (".h", ".cpp") or not path.is_file():
             continue
@@ -25,18 +49,18 @@ def main() -> int:
             failures.append(f"{path}: folder '{layer}' is not a known layer (add it to {__file__})")
             continue
         text = path.read_text(encoding="utf-8", errors="replace")
+        failures += internal_failures(path, text, layer)
         for match in INCLUDE.finditer(text):
             target = match.group(1)
             if target in RANK and RANK[target] > RANK[layer]:
-                line = text.count("\n", 0, match.start()) + 1
-                failures.append(f"{path}:{line}: layer '{layer}' includes '{match.group(0).strip()}' "
+                failures.append(f"{path}:{line_of(text, match)}: layer '{layer}' includes '{match.group(0).strip()}' "
                                 f"from the higher layer '{target}'")
     for failure in failures:
         print(failure, file=sys.stderr)
     if failures:
-        print(f"check-layers: {len(failures)} include(s) against the layer order", file=sys.stderr)
+        print(f"check-layers: {len(failures)} include(s) against the layer rules", file=sys.stderr)
         return 1
-    print("check-layers: every include goes downward")
+    print("check-layers: every include goes downward and no layer's internals are included from outside")
     return 0
 
 

@@ -223,7 +223,7 @@ def cstr(text):
 def header(t):
     data, comp, table = t.prefix + "Data", t.prefix + "Companion", t.prefix + "Table"
     out = [HEADER_NOTE, "#pragma once\n\n"]
-    out.append('#include "database/sql_table.h"\n#include "database/value.h"\n#include "models/enums.h"\n'
+    out.append('#include "database/sqlite/sql_table.h"\n#include "database/value.h"\n#include "models/enums.h"\n'
                '#include "models/json_write.h"\n\n')
     out.append("#include <QDateTime>\n#include <QJsonObject>\n#include <QList>\n#include <QString>\n"
                "#include <QStringList>\n\n#include <optional>\n\n")
@@ -275,7 +275,7 @@ def header(t):
 def source(t):
     data, comp, table = t.prefix + "Data", t.prefix + "Companion", t.prefix + "Table"
     out = [HEADER_NOTE, '#include "database/tables/%s_table.h"\n\n' % t.name]
-    out.append('#include "database/column_codec.h"\n#include "database/row_format.h"\n\n')
+    out.append('#include "database/column_codec.h"\n#include "database/codecs/row_format.h"\n\n')
     out.append("namespace {\n\nconst TableSchema &schema()\n{\n    static const TableSchema table{%s,\n        {\n"
                % cstr(t.name))
     for c in t.columns:

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "database/database_call.h"
-#include "database/database_server.h"
+#include "database/thread/database_call.h"
+#include "database/thread/database_server.h"
 #include "database/live_query.h"
 #include "database/schema.h"
 #include "database/store_session.h"

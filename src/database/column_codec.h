@@ -1,6 +1,6 @@
 #pragma once
 
-#include "database/list_converters.h"
+#include "database/codecs/list_converters.h"
 #include "database/sql_value.h"
 #include "database/value.h"
 #include "models/enums.h"

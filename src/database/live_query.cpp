@@ -1,6 +1,6 @@
 #include "database/live_query.h"
 
-#include "database/database_server.h"
+#include "database/thread/database_server.h"
 
 LiveQuery::LiveQuery(std::weak_ptr<DatabaseServer> server, quint64 id, std::shared_ptr<std::atomic_bool> alive)
     : m_server(std::move(server))

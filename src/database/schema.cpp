@@ -1,6 +1,6 @@
 #include "database/schema.h"
 
-#include "database/sqlite_connection.h"
+#include "database/sqlite/sqlite_connection.h"
 #include "database/store_error.h"
 
 namespace schema {

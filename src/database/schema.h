@@ -1,6 +1,6 @@
 #pragma once
 
-#include "database/sql_table.h"
+#include "database/sqlite/sql_table.h"
 #include "database/tables/attachment_table.h"
 #include "database/tables/chat_message_table.h"
 #include "database/tables/conversation_table.h"

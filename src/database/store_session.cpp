@@ -1,6 +1,6 @@
 #include "database/store_session.h"
 
-#include "database/sqlite_connection.h"
+#include "database/sqlite/sqlite_connection.h"
 #include "database/store_error.h"
 
 StoreSession::StoreSession(const SqliteConnection &connection, Mode mode)

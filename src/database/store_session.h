@@ -1,6 +1,6 @@
 #pragma once
 
-#include "database/sql_table.h"
+#include "database/sqlite/sql_table.h"
 #include "database/sql_value.h"
 
 #include <QList>

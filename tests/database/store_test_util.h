@@ -3,7 +3,7 @@
 // Shared by the store's tests: a fresh file per test and small builders of records.
 
 #include "database/app_database.h"
-#include "database/sqlite_connection.h"
+#include "database/sqlite/sqlite_connection.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>

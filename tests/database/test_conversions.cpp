@@ -1,7 +1,7 @@
 #include "store_test_util.h"
 
 #include "database/conversions.h"
-#include "database/row_format.h"
+#include "database/codecs/row_format.h"
 
 #include <QTest>
 

@@ -1,4 +1,4 @@
-#include "database/list_converters.h"
+#include "database/codecs/list_converters.h"
 #include "database/store_error.h"
 #include "platform/app_log.h"
 

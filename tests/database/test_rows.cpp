@@ -2,7 +2,7 @@
 
 #include "database/chat_message_with_user.h"
 #include "database/local_chat_summary.h"
-#include "database/row_format.h"
+#include "database/codecs/row_format.h"
 #include "database/store_error.h"
 
 #include <QJsonArray>

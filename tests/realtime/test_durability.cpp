@@ -3,7 +3,7 @@
 // again on the same store file. Every message it showed is still there, each is sent once
 // after the restart, the store ends with one confirmed row per message and the file passes
 // SQLite's integrity check after every kill.
-#include "database/sqlite_connection.h"
+#include "database/sqlite/sqlite_connection.h"
 #include "support/test_backend.h"
 
 #include <QElapsedTimer>

@@ -2,7 +2,7 @@
 #include "database/tables/friendship_table.h"
 
 #include "database/column_codec.h"
-#include "database/row_format.h"
+#include "database/codecs/row_format.h"
 
 namespace {
 

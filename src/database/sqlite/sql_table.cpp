@@ -1,4 +1,4 @@
-#include "database/sql_table.h"
+#include "database/sqlite/sql_table.h"
 
 #include "database/store_error.h"
 

@@ -1,4 +1,4 @@
-#include "database/app_value_serializer.h"
+#include "database/codecs/app_value_serializer.h"
 
 #include "database/store_error.h"
 #include "models/iso_date.h"

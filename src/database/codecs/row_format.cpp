@@ -1,4 +1,4 @@
-#include "database/row_format.h"
+#include "database/codecs/row_format.h"
 
 QString dateTimeText(const QDateTime &value)
 {

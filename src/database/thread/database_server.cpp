@@ -1,6 +1,6 @@
-#include "database/database_server.h"
+#include "database/thread/database_server.h"
 
-#include "database/database_worker.h"
+#include "database/thread/database_worker.h"
 #include "platform/app_log.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "database/app_value_serializer.h"
+#include "database/codecs/app_value_serializer.h"
 #include "database/value.h"
 #include "models/enums.h"
 

@@ -1,7 +1,7 @@
-#include "database/database_worker.h"
+#include "database/thread/database_worker.h"
 
 #include "database/schema.h"
-#include "database/sqlite_connection.h"
+#include "database/sqlite/sqlite_connection.h"
 #include "database/store_error.h"
 #include "database/store_session.h"
 #include "platform/app_log.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "database/database_job.h"
+#include "database/thread/database_job.h"
 
 #include <QString>
 #include <QThread>

@@ -1,6 +1,6 @@
-#include "database/list_converters.h"
+#include "database/codecs/list_converters.h"
 
-#include "database/app_value_serializer.h"
+#include "database/codecs/app_value_serializer.h"
 #include "database/store_error.h"
 #include "platform/app_log.h"
 

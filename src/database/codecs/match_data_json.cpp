@@ -2,7 +2,7 @@
 // match carry its JSON form and read it back when clicked.
 #include "database/tables/match_table.h"
 
-#include "database/app_value_serializer.h"
+#include "database/codecs/app_value_serializer.h"
 #include "database/store_error.h"
 
 namespace {

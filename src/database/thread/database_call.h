@@ -1,7 +1,7 @@
 #pragma once
 
-#include "database/database_job.h"
-#include "database/database_server.h"
+#include "database/thread/database_job.h"
+#include "database/thread/database_server.h"
 
 #include <QMetaObject>
 #include <QObject>
