@@ -77,7 +77,7 @@ WatchStream ChatRepository::watchUserChats(StreamListener<QList<LocalChatSummary
     state->listener = std::move(listener);
     try {
         std::weak_ptr<UserChatsState> weak = state;
-        const std::weak_ptr<int> alive = m_lifetime;
+        const AliveCheck alive(m_lifetime);
         const std::shared_ptr<SummarySources> sources = m_sources;
         std::function<QList<ChatMessageData>(StoreSession &)> query = latestUserChats;
         state->live = m_database->watch<QList<ChatMessageData>>(
@@ -98,14 +98,13 @@ WatchStream ChatRepository::watchUserChats(StreamListener<QList<LocalChatSummary
                     locked->listener.onError(error);
             });
     } catch (...) {
-        repolog::failure(kClass, QStringLiteral("Error in watchUserChats"), std::current_exception());
-        throw;
+        repolog::rethrow(kClass, QStringLiteral("Error in watchUserChats"));
     }
     return WatchStream(state);
 }
 
 // One result after the other, never two at a time.
-QCoro::Task<> ChatRepository::processUserChats(std::weak_ptr<UserChatsState> weak, std::weak_ptr<int> alive,
+QCoro::Task<> ChatRepository::processUserChats(std::weak_ptr<UserChatsState> weak, AliveCheck alive,
                                               std::shared_ptr<SummarySources> sources)
 {
     while (true) {
@@ -122,7 +121,7 @@ QCoro::Task<> ChatRepository::processUserChats(std::weak_ptr<UserChatsState> wea
         }
         QList<LocalChatSummary> summaries;
         for (const ChatMessageData &row : std::as_const(rows)) {
-            if (alive.expired() || weak.expired())
+            if (!alive || weak.expired())
                 co_return;
             try {
                 summaries << co_await summaryOf(sources, row);
@@ -132,7 +131,7 @@ QCoro::Task<> ChatRepository::processUserChats(std::weak_ptr<UserChatsState> wea
             }
         }
         const auto state = weak.lock();
-        if (!state || alive.expired())
+        if (!state || !alive)
             co_return;
         if (state->listener.onData)
             state->listener.onData(summaries);
@@ -185,8 +184,7 @@ QCoro::Task<QList<LocalChatSummary>> ChatRepository::getUserChats(bool fetch, in
             std::rethrow_exception(firstError);
         co_return summaries;
     } catch (...) {
-        repolog::failure(kClass, QStringLiteral("Error in getUserChats"), std::current_exception());
-        throw;
+        repolog::rethrow(kClass, QStringLiteral("Error in getUserChats"));
     }
 }
 
@@ -291,8 +289,7 @@ QCoro::Task<> ChatRepository::insertMessages(QList<ChatMessageCompanion> compani
     try {
         co_await storeMessages(std::move(companions));
     } catch (...) {
-        repolog::failure(kClass, QStringLiteral("Error in insertMessages"), std::current_exception());
-        throw;
+        repolog::rethrow(kClass, QStringLiteral("Error in insertMessages"));
     }
 }
 
@@ -327,8 +324,7 @@ QCoro::Task<qint64> ChatRepository::saveMessage(ChatMessageCompanion companion)
         }
         co_return co_await m_database->insertOrUpdate(std::move(companion));
     } catch (...) {
-        repolog::failure(kClass, QStringLiteral("Error in saveMessage"), std::current_exception());
-        throw;
+        repolog::rethrow(kClass, QStringLiteral("Error in saveMessage"));
     }
 }
 
@@ -343,8 +339,7 @@ QCoro::Task<qint64> ChatRepository::updateMessageStatus(QString id, ChatMessageS
     try {
         co_return co_await m_database->write(tables, std::move(job));
     } catch (...) {
-        repolog::failure(kClass, QStringLiteral("Error in updateMessageStatus"), std::current_exception());
-        throw;
+        repolog::rethrow(kClass, QStringLiteral("Error in updateMessageStatus"));
     }
 }
 
@@ -374,8 +369,7 @@ QCoro::Task<qint64> ChatRepository::confirmSentMessage(QString temporaryId, QStr
         };
         co_return co_await m_database->write(tables, std::move(drop));
     } catch (...) {
-        repolog::failure(kClass, QStringLiteral("Error in confirmSentMessage"), std::current_exception());
-        throw;
+        repolog::rethrow(kClass, QStringLiteral("Error in confirmSentMessage"));
     }
 }
 
@@ -389,8 +383,7 @@ QCoro::Task<QList<ChatMessageData>> ChatRepository::getPendingMessages()
     try {
         co_return co_await m_database->read(std::move(job));
     } catch (...) {
-        repolog::failure(kClass, QStringLiteral("Error in getPendingMessages"), std::current_exception());
-        throw;
+        repolog::rethrow(kClass, QStringLiteral("Error in getPendingMessages"));
     }
 }
 
@@ -407,8 +400,7 @@ QCoro::Task<std::optional<QDateTime>> ChatRepository::catchUpStart()
             co_return std::nullopt;
         co_return latest->date;
     } catch (...) {
-        repolog::failure(kClass, QStringLiteral("Error in syncMessagesFromLatest"), std::current_exception());
-        throw;
+        repolog::rethrow(kClass, QStringLiteral("Error in syncMessagesFromLatest"));
     }
 }
 
@@ -425,16 +417,15 @@ QCoro::Task<> ChatRepository::syncMessagesFrom(std::optional<QDateTime> start)
     try {
         co_await syncPass(*start);
     } catch (...) {
-        repolog::failure(kClass, QStringLiteral("Error in syncMessagesFromLatest"), std::current_exception());
-        throw;
+        repolog::rethrow(kClass, QStringLiteral("Error in syncMessagesFromLatest"));
     }
 }
 
 QCoro::Task<> ChatRepository::syncPass(QDateTime from)
 {
-    const std::weak_ptr<int> alive = m_lifetime;
+    const AliveCheck alive(m_lifetime);
     const QList<ChatMessage> answer = co_await m_service->syncMessagesFrom(from.toUTC());
-    if (alive.expired())
+    if (!alive)
         co_return;
     // The next pass goes on after this page, not after the newest stored row: messages that
     // arrive live meanwhile are newer than the rest of the backlog.
@@ -447,7 +438,7 @@ QCoro::Task<> ChatRepository::syncPass(QDateTime from)
                 next = message.date;
         }
         co_await storeMessages(std::move(companions));
-        if (alive.expired())
+        if (!alive)
             co_return;
     }
     if (answer.size() == pageSize) {

@@ -4,6 +4,7 @@
 #include "database/chat_message_with_user.h"
 #include "database/local_chat_summary.h"
 #include "database/tables/chat_message_table.h"
+#include "platform/alive_check.h"
 #include "repositories/conversation_repository.h"
 #include "repositories/friendship_repository.h"
 #include "repositories/repository_environment.h"
@@ -83,7 +84,7 @@ private:
     };
     static QCoro::Task<LocalChatSummary> summaryOf(std::shared_ptr<SummarySources> sources, ChatMessageData message);
     struct UserChatsState;
-    static QCoro::Task<> processUserChats(std::weak_ptr<UserChatsState> state, std::weak_ptr<int> alive,
+    static QCoro::Task<> processUserChats(std::weak_ptr<UserChatsState> state, AliveCheck alive,
                                           std::shared_ptr<SummarySources> sources);
 
     AppDatabase *m_database;
@@ -91,5 +92,5 @@ private:
     std::shared_ptr<MessagesService> m_service;
     std::shared_ptr<SummarySources> m_sources;
     // Lets a catch-up pass started without waiting find out that we are gone.
-    std::shared_ptr<int> m_lifetime = std::make_shared<int>(0);
+    Lifetime m_lifetime;
 };

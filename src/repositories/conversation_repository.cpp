@@ -19,8 +19,7 @@ QCoro::Task<std::optional<ConversationData>> ConversationRepository::getConversa
     try {
         co_return co_await m_database->read(std::move(job));
     } catch (...) {
-        repolog::failure(kClass, QStringLiteral("Error in get conversation state"), std::current_exception());
-        throw;
+        repolog::rethrow(kClass, QStringLiteral("Error in get conversation state"));
     }
 }
 
@@ -42,7 +41,6 @@ QCoro::Task<> ConversationRepository::deleteAll()
     try {
         co_await m_database->write(tables, std::move(job));
     } catch (...) {
-        repolog::failure(kClass, QStringLiteral("Error in delete conversations"), std::current_exception());
-        throw;
+        repolog::rethrow(kClass, QStringLiteral("Error in delete conversations"));
     }
 }

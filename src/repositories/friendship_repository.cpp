@@ -60,8 +60,7 @@ QCoro::Task<QList<FriendshipData>> FriendshipRepository::getFriendships(int page
     try {
         co_return co_await fetchPage(page);
     } catch (...) {
-        repolog::failure(kClass, QStringLiteral("Error in getFriendships"), std::current_exception());
-        throw;
+        repolog::rethrow(kClass, QStringLiteral("Error in getFriendships"));
     }
 }
 
@@ -83,8 +82,7 @@ QCoro::Task<FriendshipData> FriendshipRepository::getFriendshipByUser(QString us
     try {
         co_return co_await fetchByUser(std::move(userId));
     } catch (...) {
-        repolog::failure(kClass, QStringLiteral("Error in getFriendshipByUser"), std::current_exception());
-        throw;
+        repolog::rethrow(kClass, QStringLiteral("Error in getFriendshipByUser"));
     }
 }
 
@@ -122,8 +120,7 @@ QCoro::Task<QList<FriendshipData>> FriendshipRepository::getFriendshipsByIds(QSt
     try {
         co_return co_await fetchByIds(std::move(ids));
     } catch (...) {
-        repolog::failure(kClass, QStringLiteral("Error in getFriendshipsByIds"), std::current_exception());
-        throw;
+        repolog::rethrow(kClass, QStringLiteral("Error in getFriendshipsByIds"));
     }
 }
 

@@ -90,8 +90,7 @@ QCoro::Task<QList<GameData>> GameRepository::getGamesByIds(QStringList ids)
         try {
             co_await m_database->transaction(tables, std::move(batch));
         } catch (...) {
-            repolog::failure(kClass, QStringLiteral("storing the fetched games failed"), std::current_exception());
-            throw;
+            repolog::rethrow(kClass, QStringLiteral("storing the fetched games failed"));
         }
     }
     co_return co_await readGames(m_database, ids);

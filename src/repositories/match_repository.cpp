@@ -73,8 +73,7 @@ QCoro::Task<MatchData> MatchRepository::getMatchById(QString id)
     try {
         co_return co_await refreshMatch(std::move(id));
     } catch (...) {
-        repolog::failure(kClass, QStringLiteral("Error in getMatchById"), std::current_exception());
-        throw;
+        repolog::rethrow(kClass, QStringLiteral("Error in getMatchById"));
     }
 }
 
@@ -143,7 +142,7 @@ WatchStream MatchRepository::watchMatchWithGame(QString id, StreamListener<Match
 QCoro::Task<> MatchRepository::startMatchWithGame(QString id, std::weak_ptr<WatchStream::State> weak,
                                                   StreamListener<MatchWithGame> listener)
 {
-    const std::weak_ptr<int> alive = m_lifetime;
+    const AliveCheck alive(m_lifetime);
     std::exception_ptr failure;
     try {
         co_await getMatchWithGame(id);
@@ -151,7 +150,7 @@ QCoro::Task<> MatchRepository::startMatchWithGame(QString id, std::weak_ptr<Watc
         failure = std::current_exception();
     }
     const auto state = weak.lock();
-    if (!state || alive.expired())
+    if (!state || !alive)
         co_return;
     if (failure) {
         state->ended = true;
@@ -182,7 +181,7 @@ WatchStream MatchRepository::watchMatches(MatchesQuery query, StreamListener<QLi
 QCoro::Task<> MatchRepository::startMatches(MatchesQuery query, std::weak_ptr<WatchStream::State> weak,
                                             StreamListener<QList<MatchWithGame>> listener)
 {
-    const std::weak_ptr<int> alive = m_lifetime;
+    const AliveCheck alive(m_lifetime);
     std::optional<QString> userId;
     std::exception_ptr failure;
     try {
@@ -193,7 +192,7 @@ QCoro::Task<> MatchRepository::startMatches(MatchesQuery query, std::weak_ptr<Wa
         failure = std::current_exception();
     }
     const auto state = weak.lock();
-    if (!state || alive.expired())
+    if (!state || !alive)
         co_return;
     if (failure) {
         state->ended = true;
@@ -240,8 +239,7 @@ QCoro::Task<> MatchRepository::saveMatches(QList<MatchCompanion> companions)
     try {
         co_await storeMatches(std::move(companions));
     } catch (...) {
-        repolog::failure(kClass, QStringLiteral("Error in saveMatches"), std::current_exception());
-        throw;
+        repolog::rethrow(kClass, QStringLiteral("Error in saveMatches"));
     }
 }
 
@@ -272,8 +270,7 @@ QCoro::Task<qint64> MatchRepository::joinMatch(QString matchId, QString userId)
     try {
         co_return co_await addPlayer(std::move(matchId), std::move(userId));
     } catch (...) {
-        repolog::failure(kClass, QStringLiteral("Error in joinMatch"), std::current_exception());
-        throw;
+        repolog::rethrow(kClass, QStringLiteral("Error in joinMatch"));
     }
 }
 
@@ -327,8 +324,7 @@ QCoro::Task<> MatchRepository::syncMatchesFrom(QDateTime date)
             companions << toMatchCompanion(match);
         co_await storeMatches(std::move(companions));
     } catch (...) {
-        repolog::failure(kClass, QStringLiteral("Error in syncMatchesFrom"), std::current_exception());
-        throw;
+        repolog::rethrow(kClass, QStringLiteral("Error in syncMatchesFrom"));
     }
 }
 

@@ -3,6 +3,7 @@
 #include "database/app_database.h"
 #include "database/tables/match_table.h"
 #include "models/enums.h"
+#include "platform/alive_check.h"
 #include "repositories/game_repository.h"
 #include "repositories/match_with_game.h"
 #include "repositories/repository_environment.h"
@@ -70,5 +71,5 @@ private:
     std::shared_ptr<MatchService> m_service;
     GameRepository m_games;
     UserRepository m_users;
-    std::shared_ptr<int> m_lifetime = std::make_shared<int>(0);
+    Lifetime m_lifetime;
 };

@@ -54,8 +54,7 @@ WatchStream NotificationRepository::watchNotifications(StreamListener<QList<Noti
         state->live = m_database->watch<QList<NotificationWithSender>>(
             {notificationTable(), QLatin1String(UserTable::kName)}, query, onRows, listener.onError);
     } catch (...) {
-        repolog::failure(kClass, QStringLiteral("Error in watchNotifications"), std::current_exception());
-        throw;
+        repolog::rethrow(kClass, QStringLiteral("Error in watchNotifications"));
     }
     return WatchStream(state);
 }
@@ -66,8 +65,7 @@ QCoro::Task<QList<NotificationWithSender>> NotificationRepository::getNotificati
     try {
         co_return co_await page(std::move(cursorId), refresh);
     } catch (...) {
-        repolog::failure(kClass, QStringLiteral("Error in getNotifications"), std::current_exception());
-        throw;
+        repolog::rethrow(kClass, QStringLiteral("Error in getNotifications"));
     }
 }
 
@@ -110,8 +108,7 @@ QCoro::Task<> NotificationRepository::fetchNotifications(std::optional<QString> 
     try {
         co_await fetch(std::move(cursorId));
     } catch (...) {
-        repolog::failure(kClass, QStringLiteral("Error in fetchNotifications"), std::current_exception());
-        throw;
+        repolog::rethrow(kClass, QStringLiteral("Error in fetchNotifications"));
     }
 }
 
@@ -129,8 +126,7 @@ QCoro::Task<> NotificationRepository::saveNotifications(QList<NotificationCompan
     try {
         co_await store(std::move(companions));
     } catch (...) {
-        repolog::failure(kClass, QStringLiteral("Error in saveNotifications"), std::current_exception());
-        throw;
+        repolog::rethrow(kClass, QStringLiteral("Error in saveNotifications"));
     }
 }
 
@@ -158,8 +154,7 @@ QCoro::Task<qint64> NotificationRepository::createNotification(NotificationCompa
             co_await m_users.getUserById(*companion.sender.value());
         co_return co_await m_database->insertOrUpdate(std::move(companion));
     } catch (...) {
-        repolog::failure(kClass, QStringLiteral("Error in createNotification"), std::current_exception());
-        throw;
+        repolog::rethrow(kClass, QStringLiteral("Error in createNotification"));
     }
 }
 
@@ -210,7 +205,6 @@ QCoro::Task<qint64> NotificationRepository::deleteAll()
     try {
         co_return co_await m_database->write(tables, std::move(job));
     } catch (...) {
-        repolog::failure(kClass, QStringLiteral("Error in deleteAll"), std::current_exception());
-        throw;
+        repolog::rethrow(kClass, QStringLiteral("Error in deleteAll"));
     }
 }

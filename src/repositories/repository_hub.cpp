@@ -49,7 +49,6 @@ QCoro::Task<> RepositoryHub::clearAll()
     try {
         co_await m_database->transaction(tables, std::move(wipe));
     } catch (...) {
-        repolog::failure(kClass, QStringLiteral("Error in clearAll"), std::current_exception());
-        throw;
+        repolog::rethrow(kClass, QStringLiteral("Error in clearAll"));
     }
 }

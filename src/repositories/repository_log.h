@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/app_log.h"
+#include "platform/log_and_pass.h"
 
 #include <QString>
 
@@ -9,9 +10,20 @@
 // Log lines of the repositories: "ClassName: what happened: " + the error.
 namespace repolog {
 
+inline QString context(const char *className, const QString &what)
+{
+    return QLatin1String(className) + QStringLiteral(": ") + what + QStringLiteral(": ");
+}
+
 inline void failure(const char *className, const QString &what, std::exception_ptr error)
 {
-    appLog().error(QLatin1String(className) + QStringLiteral(": ") + what + QStringLiteral(": "), error);
+    logFailure(context(className, what), error);
+}
+
+// Log and pass on, inside a catch block.
+[[noreturn]] inline void rethrow(const char *className, const QString &what)
+{
+    logAndRethrow(context(className, what));
 }
 
 inline void debug(const char *className, const QString &text)

@@ -46,8 +46,7 @@ QCoro::Task<UserData> UserRepository::getUserById(QString id)
     try {
         co_return co_await fetchUser(std::move(id));
     } catch (...) {
-        repolog::failure(kClass, QStringLiteral("Error in getUserById"), std::current_exception());
-        throw;
+        repolog::rethrow(kClass, QStringLiteral("Error in getUserById"));
     }
 }
 
@@ -69,8 +68,7 @@ QCoro::Task<qint64> UserRepository::createOrUpdateUser(UserCompanion companion)
     try {
         co_return co_await m_database->insertOrUpdate(std::move(companion));
     } catch (...) {
-        repolog::failure(kClass, QStringLiteral("Error in createOrUpdateUser"), std::current_exception());
-        throw;
+        repolog::rethrow(kClass, QStringLiteral("Error in createOrUpdateUser"));
     }
 }
 
@@ -102,8 +100,7 @@ QCoro::Task<QList<UserData>> UserRepository::getUsersByIds(QStringList ids)
     try {
         co_return co_await fetchUsers(std::move(ids));
     } catch (...) {
-        repolog::failure(kClass, QStringLiteral("Error in getUsersByIds"), std::current_exception());
-        throw;
+        repolog::rethrow(kClass, QStringLiteral("Error in getUsersByIds"));
     }
 }
 

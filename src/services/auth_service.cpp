@@ -1,7 +1,7 @@
 #include "services/auth_service.h"
 
 #include "models/json_read.h"
-#include "platform/app_log.h"
+#include "platform/log_and_pass.h"
 #include "services/rest_call.h"
 #include "services/rest_url.h"
 #include "services/sockets_service.h"
@@ -40,7 +40,7 @@ QCoro::Task<> startServices(const ServicesStarter &starter)
         co_await starter();
     } catch (...) {
         // The starter is not supposed to fail; sign-in stands either way.
-        appLog().error(QStringLiteral("AuthService: starting the services failed: "), std::current_exception());
+        logFailure(QStringLiteral("AuthService: starting the services failed: "), std::current_exception());
     }
 }
 

@@ -1,7 +1,7 @@
 #include "services/messages_service.h"
 
 #include "models/iso_date.h"
-#include "platform/app_log.h"
+#include "platform/log_and_pass.h"
 #include "services/rest_call.h"
 #include "services/rest_url.h"
 
@@ -34,7 +34,7 @@ QCoro::Task<QList<ChatMessage>> MessagesService::syncMessagesFrom(QDateTime date
     rest::Call call("GET", QStringLiteral("/messages/sync-from"));
     call.query = {{QStringLiteral("date"), isoDateText(date)}};
     const rest::FailureStyle<QList<ChatMessage>> style = [](std::exception_ptr error) -> QList<ChatMessage> {
-        appLog().error(QStringLiteral("MessagesService: catch-up failed: "), error);
+        logFailure(QStringLiteral("MessagesService: catch-up failed: "), error);
         try {
             std::rethrow_exception(error);
         } catch (const HttpError &failure) {

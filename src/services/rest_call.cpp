@@ -74,24 +74,12 @@ QJsonValue body(const QJsonValue &data)
     return data;
 }
 
-void logFailure(const QString &line, AppLogger::Level level, std::exception_ptr error)
-{
-    if (line.isEmpty())
-        return;
-    switch (level) {
-    case AppLogger::Level::debug: appLog().debug(line + failureText(error)); break;
-    case AppLogger::Level::info: appLog().info(line + failureText(error)); break;
-    case AppLogger::Level::warning: appLog().warning(line + failureText(error)); break;
-    case AppLogger::Level::error: appLog().error(line, error); break;
-    }
-}
-
 namespace style {
 
 FailureStyle<QJsonObject> answerMap(QString line)
 {
     return [line](std::exception_ptr error) {
-        logFailure(line, AppLogger::Level::warning, error);
+        logFailure(line, error, AppLogger::Level::warning);
         return rest::answerMap(error);
     };
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/app_log.h"
+#include "platform/log_and_pass.h"
 #include "services/rest_client.h"
 #include "services/rest_url.h"
 
@@ -81,10 +82,8 @@ QCoro::Task<T> call(ServiceClients clients, Call call, Reader<T> read, FailureSt
 // The decoded body as it is.
 QJsonValue body(const QJsonValue &data);
 
-// Writes line + the failure's text at the level; an empty line writes nothing.
-void logFailure(const QString &line, AppLogger::Level level, std::exception_ptr error);
-
-// The failure styles the operations use. Log lines are "line" + the failure's text.
+// The failure styles the operations use. Log lines are "line" + the failure's text
+// (src/platform/log_and_pass.h); an empty line writes none.
 namespace style {
 
 // Unchanged.
@@ -99,7 +98,7 @@ template<typename T>
 FailureStyle<T> logAndPass(QString line, AppLogger::Level level = AppLogger::Level::warning)
 {
     return [line, level](std::exception_ptr error) -> T {
-        logFailure(line, level, error);
+        logFailure(line, error, level);
         std::rethrow_exception(error);
     };
 }
@@ -123,7 +122,7 @@ template<typename T>
 FailureStyle<T> answer(T value, QString line, AppLogger::Level level = AppLogger::Level::warning)
 {
     return [value, line, level](std::exception_ptr error) -> T {
-        logFailure(line, level, error);
+        logFailure(line, error, level);
         return value;
     };
 }
@@ -133,7 +132,7 @@ template<typename T>
 FailureStyle<T> thrownMap(QJsonObject map, QString line, AppLogger::Level level = AppLogger::Level::warning)
 {
     return [map, line, level](std::exception_ptr error) -> T {
-        logFailure(line, level, error);
+        logFailure(line, error, level);
         throw ErrorMapError(map);
     };
 }
