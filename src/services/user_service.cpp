@@ -5,7 +5,6 @@
 #include "services/rest_url.h"
 
 #include <QJsonArray>
-#include <QTimer>
 
 #include <cmath>
 
