@@ -1,9 +1,10 @@
 // Catch-up: 10,000 messages missed while offline (over 4 conversations) fetched from
 // the test backend in pages of 50 (GET /messages/sync-from) and stored, end to end,
 // through ChatRepository::syncMessagesFromLatest: the time runs until the last page
-// has been stored and the catch-up has cleared "lastSyncDate". No reference: the
-// figure to read is messages per second.
+// has been stored and the catch-up has cleared "lastSyncDate". The reference writes
+// the same rows as the ingest one does: one transaction, one prepared INSERT.
 
+#include "raw_insert_reference.h"
 #include "realtime_bench.h"
 
 #include "database/tables/chat_message_table.h"
@@ -18,7 +19,7 @@ namespace {
 constexpr int kConversations = 4;
 const QDateTime kConfirmedAt(QDate(2026, 2, 1), QTime(10, 0), Qt::UTC);
 
-QJsonArray missed(int count)
+QJsonArray missed(int count, int = 0)
 {
     QJsonArray list;
     for (int i = 1; i <= count; ++i) {
@@ -70,6 +71,12 @@ void catchUp(benchmark::State &state)
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * count);
 }
 
+void reference(benchmark::State &state)
+{
+    rawInsertReference(state, missed);
+}
+
 } // namespace
 
+BENCHMARK(reference)->Name("catch_up/reference")->Arg(10000)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(catchUp)->Name("catch_up/sync_from")->Arg(10000)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(2);

@@ -2,6 +2,9 @@
 
 #include <cstdio>
 #include <ostream>
+#include <sstream>
+
+#include <unistd.h>
 
 namespace {
 
@@ -19,7 +22,48 @@ std::string formatRate(double itemsPerSecond)
     return text;
 }
 
+// Colour codes only where a terminal shows them; the tabular counters either way.
+benchmark::ConsoleReporter::OutputOptions outputOptions()
+{
+    return isatty(fileno(stdout)) ? benchmark::ConsoleReporter::OO_ColorTabular
+                                  : benchmark::ConsoleReporter::OO_Tabular;
+}
+
+std::string formatTime(double time, const std::string &unit)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, time >= 100 ? "%.0f %s" : "%.3g %s", time, unit.c_str());
+    return text;
+}
+
 } // namespace
+
+RatioReporter::RatioReporter()
+    : benchmark::ConsoleReporter(outputOptions())
+{
+}
+
+bool RatioReporter::ReportContext(const Context &context)
+{
+    // The library's context, but for its "built as DEBUG" line: Debian's libbenchmark
+    // is built without NDEBUG, which only turns on the library's own checks (a few
+    // comparisons per timer pause and resume); the code measured here is Release.
+    // What ConsoleReporter::ReportContext sets up besides printing.
+    name_field_width_ = context.name_field_width;
+    printed_header_ = false;
+    prev_counters_.clear();
+    std::ostringstream basic;
+    PrintBasicContext(&basic, context);
+    std::istringstream lines(basic.str());
+    std::ostream &out = GetErrorStream();
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("Library was built as DEBUG") != std::string::npos)
+            out << "(libbenchmark is a debug build: its own checks only, the measured code is Release)\n";
+        else
+            out << line << '\n';
+    }
+    return true;
+}
 
 void RatioReporter::ReportRuns(const std::vector<Run> &runs)
 {
@@ -57,6 +101,8 @@ void RatioReporter::ReportRuns(const std::vector<Run> &runs)
         const double weight = figures.runs;
         figures.secondsPerIteration = (figures.secondsPerIteration * weight + seconds) / (weight + 1);
         figures.itemsPerSecond = (figures.itemsPerSecond * weight + rate) / (weight + 1);
+        figures.shownTime = (figures.shownTime * weight + perIteration) / (weight + 1);
+        figures.unit = benchmark::GetTimeUnitString(run->time_unit);
         ++figures.runs;
     }
 }
@@ -68,10 +114,11 @@ void RatioReporter::Finalize()
     bool header = false;
     for (const auto &[group, variants] : m_groups) {
         const auto reference = variants.find(kReference);
-        if (reference == variants.end() || reference->second.secondsPerIteration <= 0)
+        // A group needs its reference and at least one figure that ran without error.
+        if (reference == variants.end() || reference->second.secondsPerIteration <= 0 || variants.size() < 2)
             continue;
         if (!header) {
-            out << "\nAgainst the reference of the same run (time per item, reference = 1):\n";
+            out << "\nAgainst the reference of the same run (time per iteration, reference = 1):\n";
             header = true;
         }
         for (const auto &[variant, figures] : variants) {
@@ -80,7 +127,8 @@ void RatioReporter::Finalize()
             const Figures &base = reference->second;
             char ratio[32];
             std::snprintf(ratio, sizeof ratio, "%.2f", figures.secondsPerIteration / base.secondsPerIteration);
-            out << "  " << group << ": " << variant << " " << ratio << " x reference";
+            out << "  " << group << ": " << variant << " " << formatTime(figures.shownTime, figures.unit)
+                << " against " << formatTime(base.shownTime, base.unit) << ", " << ratio << " x reference";
             if (figures.itemsPerSecond > 0 && base.itemsPerSecond > 0)
                 out << " (" << formatRate(figures.itemsPerSecond) << " against " << formatRate(base.itemsPerSecond) << ")";
             out << '\n';

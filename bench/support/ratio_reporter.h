@@ -12,9 +12,14 @@
 // "json/ChatMessage/reference" against "json/ChatMessage/read"); benchmark
 // arguments must match for two runs to be compared. With repetitions the
 // median of each is compared.
+//
+// Colours only on a terminal, so that the output reads well in a file.
 class RatioReporter : public benchmark::ConsoleReporter
 {
 public:
+    RatioReporter();
+
+    bool ReportContext(const Context &context) override;
     void ReportRuns(const std::vector<Run> &runs) override;
     void Finalize() override;
 
@@ -23,6 +28,8 @@ private:
     {
         double secondsPerIteration = 0;
         double itemsPerSecond = 0;
+        double shownTime = 0; // per iteration, in the benchmark's own unit
+        std::string unit;
         int runs = 0;
     };
     // group and arguments -> variant -> figures, in name order
