@@ -3,6 +3,7 @@
 #include "components/buttons/submit_button.h"
 #include "components/forms/app_form.h"
 #include "components/forms/form_text_input.h"
+#include "components/forms/search_form.h"
 #include "components/style/app_theme.h"
 
 #include <QApplication>
@@ -140,6 +141,28 @@ private slots:
         button.setLoading(false);
         QTest::keyClick(&button, Qt::Key_Space);
         QCOMPARE(presses, 2);
+    }
+
+    void searchFormSuffix()
+    {
+        SearchForm search(QStringLiteral("Search"));
+        search.resize(400, search.sizeHint().height());
+        search.show();
+        QSignalSpy cleared(&search, &SearchForm::clearRequested);
+        QSignalSpy changed(&search, &SearchForm::changed);
+        QVERIFY(!search.showsSpinner());
+        QVERIFY(!search.showsClearButton());
+        search.input()->lineEdit()->setFocus();
+        QTest::keyClicks(search.input()->lineEdit(), QStringLiteral("zel"));
+        QCOMPARE(changed.count(), 3);
+        QVERIFY(search.showsClearButton());
+        search.setLoading(true);
+        QVERIFY(search.showsSpinner());
+        search.setLoading(false);
+        auto *clear = search.findChild<IconButton *>(QStringLiteral("search_clear"));
+        QVERIFY(clear->isVisible());
+        QTest::mouseClick(clear, Qt::LeftButton);
+        QCOMPARE(cleared.count(), 1);
     }
 };
 
