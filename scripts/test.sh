@@ -7,4 +7,6 @@ scripts/check-layers.py
 scripts/check-generated.sh
 scripts/build.sh
 ctest --test-dir "${BUILD_DIR:-build}" --output-on-failure -j "${TEST_JOBS:-$(nproc)}"
+# Every signed-out page renders in both languages without a Qt warning.
+scripts/screenshots.sh
 scripts/fuzz.sh

@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Renders every signed-out page offscreen, in English and Spanish, at
+# 1280x800 and at the minimum window size (1100x800), into build/screenshots/.
+# Fails when a page makes Qt warn.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build_dir=${BUILD_DIR:-build}
+case $build_dir in /*) ;; *) build_dir=$PWD/$build_dir ;; esac
+if [[ ! -f $build_dir/build.ninja ]]; then
+  scripts/build.sh
+fi
+cmake --build "$build_dir" --target screens_test_screenshots
+out=$build_dir/screenshots
+mkdir -p "$out"
+TERVALIN_SCREENSHOT_DIR=$out scripts/run-one-test.sh "$build_dir/tests/screens_test_screenshots"
+echo "screenshots: $(find "$out" -name '*.png' | wc -l) pictures in $out"

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QPixmap>
+#include <QWidget>
+
+class QVariantAnimation;
+
+// The welcome page's logo: the vector mark over a blurred glow of itself,
+// turning once a minute, for ever. It pauses while hidden and goes on from
+// the same angle when shown again.
+class RotatingLogo : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit RotatingLogo(QWidget *parent = nullptr);
+
+    // Radians, 0 to 2 pi.
+    qreal angle() const { return m_angle; }
+    bool turning() const;
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    void ensurePixmaps(qreal ratio);
+
+    QVariantAnimation *m_turn;
+    qreal m_angle = 0;
+    qreal m_pixmapRatio = 0;
+    QPixmap m_logo;
+    QPixmap m_glow;
+};

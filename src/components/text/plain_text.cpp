@@ -1,0 +1,101 @@
+#include "components/text/plain_text.h"
+
+#include "components/animation/entry_fade.h"
+
+#include <QPainter>
+
+PlainText::PlainText(const QString &text, QWidget *parent) : QWidget(parent), m_text(text)
+{
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    setAccessibleName(text);
+}
+
+void PlainText::setText(const QString &text)
+{
+    if (text == m_text)
+        return;
+    m_text = text;
+    setAccessibleName(text);
+    updateGeometry();
+    update();
+}
+
+void PlainText::setTextFont(const QFont &font)
+{
+    setFont(font);
+    updateGeometry();
+    update();
+}
+
+void PlainText::setColour(const QColor &colour)
+{
+    m_colour = colour;
+    update();
+}
+
+void PlainText::setAlignment(Qt::Alignment alignment)
+{
+    m_alignment = alignment;
+    update();
+}
+
+void PlainText::setLetterSpacing(qreal spacing)
+{
+    QFont f = font();
+    f.setLetterSpacing(QFont::AbsoluteSpacing, spacing);
+    setTextFont(f);
+}
+
+void PlainText::setWordWrap(bool wrap)
+{
+    m_wrap = wrap;
+    QSizePolicy policy = sizePolicy();
+    policy.setHeightForWidth(wrap);
+    setSizePolicy(policy);
+    updateGeometry();
+}
+
+void PlainText::setFadeIn(std::chrono::milliseconds delay)
+{
+    if (!m_fade)
+        m_fade = new EntryFade(this, delay);
+}
+
+int PlainText::flags() const
+{
+    return int(m_alignment) | (m_wrap ? Qt::TextWordWrap : Qt::TextSingleLine);
+}
+
+QSize PlainText::sizeHint() const
+{
+    const QFontMetrics metrics(font());
+    const QRect single = metrics.boundingRect(QRect(0, 0, 100000, 100000), Qt::TextSingleLine, m_text);
+    const int width = qMin(single.width() + 2, 640);
+    return {width, m_wrap ? heightForWidth(width) : single.height()};
+}
+
+QSize PlainText::minimumSizeHint() const
+{
+    if (!m_wrap)
+        return sizeHint();
+    return {qMin(sizeHint().width(), 120), fontMetrics().height()};
+}
+
+int PlainText::heightForWidth(int width) const
+{
+    const QFontMetrics metrics(font());
+    return metrics.boundingRect(QRect(0, 0, qMax(1, width), 100000), flags(), m_text).height();
+}
+
+void PlainText::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    if (m_fade)
+        painter.setOpacity(m_fade->opacity());
+    painter.setPen(m_colour);
+    painter.setFont(font());
+    painter.drawText(rect(), flags(), m_text);
+}

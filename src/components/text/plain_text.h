@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QWidget>
+
+#include <chrono>
+#include <optional>
+
+class EntryFade;
+
+// A text in a given font, colour and alignment, wrapped to the width it gets.
+// It paints itself so that it can fade in after a delay.
+class PlainText : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit PlainText(const QString &text = {}, QWidget *parent = nullptr);
+
+    void setText(const QString &text);
+    QString text() const { return m_text; }
+    void setTextFont(const QFont &font);
+    void setColour(const QColor &colour);
+    void setAlignment(Qt::Alignment alignment);
+    void setLetterSpacing(qreal spacing);
+    void setWordWrap(bool wrap);
+    // Fades in after the delay, from the first show on.
+    void setFadeIn(std::chrono::milliseconds delay);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return m_wrap; }
+    int heightForWidth(int width) const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    int flags() const;
+
+    QString m_text;
+    QColor m_colour = Qt::white;
+    Qt::Alignment m_alignment = Qt::AlignLeft | Qt::AlignVCenter;
+    bool m_wrap = true;
+    EntryFade *m_fade = nullptr;
+};

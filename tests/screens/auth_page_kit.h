@@ -1,0 +1,153 @@
+#pragma once
+
+// Shared fixture of the signed-out page tests: the in-process HTTP fake as
+// the backend, an in-memory secure store, and the page's navigation and
+// feedback recorded as the user would see them.
+
+#include "components/animation/entry_fade.h"
+#include "components/forms/form_text_input.h"
+#include "components/style/app_theme.h"
+#include "platform/app_config.h"
+#include "screens/auth/auth_page_context.h"
+#include "services/password_recovery_service.h"
+#include "services/service_test_kit.h"
+#include "services/user_service.h"
+#include "support/fake_rest_server.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+
+#include <vector>
+
+namespace authkit {
+
+struct Toast {
+    QString title;
+    AuthToastKind kind;
+    std::chrono::milliseconds duration;
+};
+
+struct Delayed {
+    std::chrono::milliseconds delay;
+    QPointer<QObject> context;
+    std::function<void()> call;
+};
+
+// Everything a page did that the user would notice.
+class Recorder
+{
+public:
+    QStringList navigations; // "go /", "pushNamed recover-password", ...
+    QStringList errorDialogs;
+    QList<QJsonObject> responseErrors;
+    QList<Toast> toasts;
+    std::vector<Delayed> delayed;
+    int profileFetches = 0;
+    int servicesStarted = 0;
+    bool canPop = false;
+
+    // Runs the pending delayed calls whose context still exists: the fake clock.
+    void runDelayed()
+    {
+        std::vector<Delayed> due;
+        due.swap(delayed);
+        for (Delayed &entry : due) {
+            if (entry.context)
+                entry.call();
+        }
+    }
+};
+
+inline AuthPageContext makeContext(Recorder &recorder, std::shared_ptr<kit::MemorySecureStore> store)
+{
+    AuthPageContext context;
+    ServicesStarter starter = [&recorder]() -> QCoro::Task<> {
+        ++recorder.servicesStarted;
+        co_return;
+    };
+    context.auth = std::make_shared<AuthService>(store, starter, std::chrono::milliseconds(0));
+    context.users = std::make_shared<UserService>(store);
+    context.recovery = std::make_shared<PasswordRecoveryService>();
+    context.storage = store;
+    context.startServices = starter;
+    context.fetchProfile = [&recorder] { ++recorder.profileFetches; };
+    context.navigation.go = [&recorder](const QString &l) { recorder.navigations << QStringLiteral("go ") + l; };
+    context.navigation.push = [&recorder](const QString &l) { recorder.navigations << QStringLiteral("push ") + l; };
+    context.navigation.goNamed = [&recorder](const QString &n) { recorder.navigations << QStringLiteral("goNamed ") + n; };
+    context.navigation.pushNamed = [&recorder](const QString &n) {
+        recorder.navigations << QStringLiteral("pushNamed ") + n;
+    };
+    context.navigation.canPop = [&recorder] { return recorder.canPop; };
+    context.navigation.pop = [&recorder] { recorder.navigations << QStringLiteral("pop"); };
+    context.feedback.errorDialog = [&recorder](QWidget *, const QString &m) { recorder.errorDialogs << m; };
+    context.feedback.responseError = [&recorder](QWidget *, const QJsonObject &r) { recorder.responseErrors << r; };
+    context.feedback.toast = [&recorder](QWidget *, const QString &t, AuthToastKind k, std::chrono::milliseconds d) {
+        recorder.toasts.append(Toast{t, k, d});
+    };
+    context.delayed = [&recorder](std::chrono::milliseconds d, QObject *c, std::function<void()> call) {
+        recorder.delayed.push_back(Delayed{d, c, std::move(call)});
+    };
+    return context;
+}
+
+inline void setUpApplication(FakeRestServer &server)
+{
+    EntryFade::setInstant(true);
+    applyAppTheme(*qApp);
+    QVERIFY(server.start());
+    AppConfig::setValues({{QString::fromLatin1(configkeys::apiUrl), server.url()}});
+}
+
+template<typename T>
+T *find(QWidget *root, const QString &name)
+{
+    T *found = root->findChild<T *>(name);
+    if (!found)
+        qWarning("no child %s", qPrintable(name));
+    return found;
+}
+
+inline QLineEdit *edit(QWidget *root, const QString &field)
+{
+    return find<QLineEdit>(root, field + QStringLiteral("_edit"));
+}
+
+inline FormTextInput *input(QWidget *root, const QString &field)
+{
+    return find<FormTextInput>(root, field);
+}
+
+// Clicks into the field and types, as a user does.
+inline void type(QWidget *root, const QString &field, const QString &text)
+{
+    QLineEdit *line = edit(root, field);
+    QTest::mouseClick(line, Qt::LeftButton);
+    line->setFocus(Qt::MouseFocusReason);
+    QTest::keyClicks(line, text);
+}
+
+// Shows the page as the active window, so focus moves as it does for a user.
+inline void showPage(QWidget *page)
+{
+    page->show();
+    page->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(page));
+}
+
+// A fresh backend: no queued replies, no recorded requests, {} by default.
+inline void resetServer(FakeRestServer &server)
+{
+    server.replyAlways(ScriptedReply::json(QJsonObject{}));
+    server.clear();
+}
+
+inline int requestsTo(const FakeRestServer &server, const QString &pathPart)
+{
+    int count = 0;
+    for (const RecordedRequest &request : server.requests())
+        count += request.path.contains(pathPart) ? 1 : 0;
+    return count;
+}
+
+} // namespace authkit
