@@ -12,6 +12,8 @@ packages=(
   libgrpc++-dev protobuf-compiler-grpc libprotobuf-dev protobuf-compiler
   libbenchmark-dev clang libclang-rt-14-dev llvm-14
   xvfb xauth fonts-dejavu-core dbus dbus-x11 gnome-keyring imagemagick
+  # Bundled into the program's resources by the build (src/components/fonts.cmake).
+  fonts-ferrite-core fonts-inter fonts-material-design-icons-iconfont
 )
 
 missing=()

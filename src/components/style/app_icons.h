@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QColor>
+#include <QPixmap>
+#include <QRectF>
+#include <QString>
+
+class QPainter;
+
+// The interface's icons: glyphs of the bundled icon font, tinted when they are
+// painted. The values are the font's code points.
+enum class AppIcon : char16_t {
+    personOutline = 0xe7ff,
+    lockOutline = 0xe899,
+    visibility = 0xe8f4,
+    visibilityOff = 0xe8f5,
+    language = 0xe894,
+    cloudUpload = 0xe2c3,
+    swapHorizontal = 0xe8d4,
+    accountCircle = 0xe853,
+    mailOutline = 0xe0e1,
+    arrowBack = 0xe5c4,
+    search = 0xe8b6,
+    cancel = 0xe5c9,
+    calendar = 0xe935,
+    abc = 0xeb94,
+    gamepad = 0xea28,
+    checkCircle = 0xe86c,
+    warning = 0xe002,
+    expandMore = 0xe5cf,
+    check = 0xe5ca,
+};
+
+// Loads the bundled fonts, icons and marks once; safe to call often.
+void initStyleResources();
+
+// Paints the glyph centred in rect, as large as the rect's smaller side.
+void paintIcon(QPainter &painter, const QRectF &rect, AppIcon icon, const QColor &colour);
+// The glyph as a pixmap of size x size logical pixels at the given device pixel ratio.
+QPixmap iconPixmap(AppIcon icon, int size, const QColor &colour, qreal devicePixelRatio);
+
+// The resource path of an asset path of the catalogue ("assets/platforms/pc.svg"
+// becomes ":/assets/platforms/pc.svg").
+QString assetResource(const QString &assetPath);
+// An SVG asset rendered to fit size (aspect kept), every painted pixel in the
+// given colour; cached per path, size, colour and ratio. A missing asset gives a
+// transparent pixmap and one logged warning.
+QPixmap tintedSvg(const QString &assetPath, QSize size, const QColor &colour, qreal devicePixelRatio);
+// The same, untinted.
+QPixmap svgPixmap(const QString &assetPath, QSize size, qreal devicePixelRatio);
