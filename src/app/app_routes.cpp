@@ -153,12 +153,20 @@ void configureAppRouter(Router &router, AppRouterSetup setup)
     TokenReader readToken = setup.readToken ? std::move(setup.readToken) : TokenReader(&readTokenOrStopSockets);
     router.setRedirect(makeAuthRedirect(std::move(readToken)));
     router.setErrorPageBuilder(setup.errorPage ? std::move(setup.errorPage) : Router::ErrorPageBuilder(&appErrorPage));
+    router.setLogRedactor(&redactLocation);
     router.addObserver([](const RouteChange &change) {
         appLog().info(QStringLiteral("Router: ") + routeActionName(change.action) + QLatin1Char(' ')
-                      + change.location);
+                      + redactLocation(change.location));
     });
-    if (setup.breadcrumbs)
-        router.addObserver(std::move(setup.breadcrumbs));
+    if (setup.breadcrumbs) {
+        // Breadcrumbs leave the machine: they carry no reset token either.
+        router.addObserver([breadcrumbs = std::move(setup.breadcrumbs)](const RouteChange &change) {
+            RouteChange shown = change;
+            shown.location = redactLocation(change.location);
+            shown.previousLocation = redactLocation(change.previousLocation);
+            breadcrumbs(shown);
+        });
+    }
 }
 
 QWidget *appErrorPage(const QString &details, Router &router)

@@ -15,7 +15,8 @@ struct AppRouterSetup {
     ShellFrameFactory shellFrame;
     // The page shown when building a page fails; none: appErrorPage.
     Router::ErrorPageBuilder errorPage;
-    // The error reporter's navigation breadcrumbs; runs after the log observer.
+    // The error reporter's navigation breadcrumbs; runs after the log observer,
+    // with reset tokens replaced.
     Router::Observer breadcrumbs;
 };
 

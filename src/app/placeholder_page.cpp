@@ -1,5 +1,7 @@
 #include "app/placeholder_page.h"
 
+#include "components/style/app_style.h"
+
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -11,14 +13,12 @@ PlaceholderPage::PlaceholderPage(const QString &pageName, const QString &details
     auto *title = new QLabel(pageName, this);
     title->setObjectName(QStringLiteral("placeholderTitle"));
     title->setAlignment(Qt::AlignCenter);
-    QFont font = title->font();
-    font.setPointSizeF(font.pointSizeF() * 1.5);
-    font.setBold(true);
-    title->setFont(font);
+    title->setFont(style::bodyFont(style::fontSize::family, QFont::Bold));
     auto *note = new QLabel(details.isEmpty() ? QStringLiteral("This page is on its way.") : details, this);
     note->setObjectName(QStringLiteral("placeholderDetails"));
     note->setAlignment(Qt::AlignCenter);
     note->setWordWrap(true);
+    note->setFont(style::bodyFont(style::fontSize::body));
     auto *layout = new QVBoxLayout(this);
     layout->addStretch(1);
     layout->addWidget(title);

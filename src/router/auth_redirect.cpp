@@ -11,9 +11,17 @@ bool isSignOutPage(const QString &path)
     return exact.contains(path) || path.startsWith(QLatin1String(routes::resetTokenPrefix));
 }
 
+QString redactLocation(const QString &location)
+{
+    const QString prefix = QString::fromLatin1(routes::resetTokenPrefix) + QLatin1Char('/');
+    if (location.startsWith(prefix) && location.size() > prefix.size())
+        return prefix + QStringLiteral("<token>");
+    return location;
+}
+
 QCoro::Task<std::optional<QString>> authRedirect(QString path, TokenReader readToken)
 {
-    appLog().info(QStringLiteral("Redirecting to ") + path);
+    appLog().info(QStringLiteral("Redirecting to ") + redactLocation(path));
     std::optional<QString> token;
     try {
         if (readToken) {

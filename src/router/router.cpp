@@ -55,6 +55,16 @@ void Router::setErrorPageBuilder(ErrorPageBuilder builder)
     m_errorPage = std::move(builder);
 }
 
+void Router::setLogRedactor(std::function<QString(const QString &location)> redactor)
+{
+    m_redactor = std::move(redactor);
+}
+
+QString Router::forLog(const QString &location) const
+{
+    return m_redactor ? m_redactor(location) : location;
+}
+
 int Router::addObserver(Observer observer)
 {
     const int id = m_nextObserver++;
@@ -156,7 +166,7 @@ QCoro::Task<> Router::navigate(quint64 id, Mode mode, QString location, QVariant
         if (!self || id != self->m_navigation)
             co_return;
         if (failure) {
-            appLog().error(QStringLiteral("Router: the redirect failed for ") + location + QStringLiteral(": ")
+            appLog().error(QStringLiteral("Router: the redirect failed for ") + forLog(location) + QStringLiteral(": ")
                            + describe(failure));
             landError(mode, location, QStringLiteral("The page could not be opened."));
             co_return;
@@ -164,7 +174,7 @@ QCoro::Task<> Router::navigate(quint64 id, Mode mode, QString location, QVariant
         if (!target || *target == location)
             break;
         if (redirects >= m_redirectLimit) {
-            appLog().error(QStringLiteral("Router: too many redirects from ") + location);
+            appLog().error(QStringLiteral("Router: too many redirects from ") + forLog(location));
             landError(mode, location, QStringLiteral("Too many redirects."));
             co_return;
         }
@@ -183,8 +193,8 @@ void Router::land(Mode mode, const QString &location, QVariant extra)
     const ParsedLocation parsed = parseLocation(location);
     const std::optional<RouteMatcher::Match> match = m_matcher.match(parsed);
     if (!match) {
-        appLog().warning(QStringLiteral("Router: no route for ") + location);
-        landError(mode, location, QStringLiteral("No page at ") + location);
+        appLog().warning(QStringLiteral("Router: no route for ") + forLog(location));
+        landError(mode, location, QStringLiteral("No page at ") + forLog(location));
         return;
     }
     Entry entry;
@@ -242,7 +252,7 @@ QWidget *Router::buildPage(const RouteMatcher::Route &route, const RouteState &s
         return page;
     } catch (...) {
         const QString details = describe(std::current_exception());
-        appLog().error(QStringLiteral("Router: cannot build the page of ") + state.location + QStringLiteral(": ")
+        appLog().error(QStringLiteral("Router: cannot build the page of ") + forLog(state.location) + QStringLiteral(": ")
                        + details);
         return errorPage(details);
     }

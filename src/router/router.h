@@ -63,6 +63,10 @@ public:
     void setRedirect(Redirect redirect);
     void setRedirectLimit(int limit) { m_redirectLimit = limit; }
     void setErrorPageBuilder(ErrorPageBuilder builder);
+    // Turns a location into what the log may show (secrets in it replaced);
+    // unset, locations are logged as they are.
+    void setLogRedactor(std::function<QString(const QString &location)> redactor);
+    QString forLog(const QString &location) const;
     // Returns an id for removeObserver.
     int addObserver(Observer observer);
     void removeObserver(int id);
@@ -132,6 +136,7 @@ private:
     RouteMatcher m_matcher;
     Redirect m_redirect;
     ErrorPageBuilder m_errorPage;
+    std::function<QString(const QString &)> m_redactor;
     int m_redirectLimit = defaultRedirectLimit;
     std::vector<std::pair<int, Observer>> m_observers;
     int m_nextObserver = 1;

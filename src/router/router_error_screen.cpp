@@ -1,5 +1,7 @@
 #include "router/router_error_screen.h"
 
+#include "components/style/app_style.h"
+
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -15,10 +17,8 @@ RouterErrorScreen::RouterErrorScreen(const QString &title, const QString &detail
     m_title->setObjectName(QStringLiteral("routerErrorTitle"));
     m_details->setObjectName(QStringLiteral("routerErrorDetails"));
     m_button->setObjectName(QStringLiteral("routerErrorButton"));
-    QFont titleFont = m_title->font();
-    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.6);
-    titleFont.setBold(true);
-    m_title->setFont(titleFont);
+    m_title->setFont(style::bodyFont(style::fontSize::heading, QFont::Bold));
+    m_details->setFont(style::bodyFont(style::fontSize::body));
     m_details->setWordWrap(true);
     m_details->setTextInteractionFlags(Qt::TextSelectableByMouse);
     for (QLabel *label : {m_title, m_details})

@@ -124,7 +124,7 @@ private slots:
             QCOMPARE(router->current()->inShell, expected != QLatin1String(routes::welcome) && !isSignOutPage(expected));
             // One line per check: the asked location, then the one redirected to.
             QCOMPARE(redirectLines(), expected == path ? 1 : 2);
-            QVERIFY(logged.contains(QStringLiteral("Redirecting to ") + path));
+            QVERIFY(logged.contains(QStringLiteral("Redirecting to ") + redactLocation(path)));
         }
         // The keyring is asked once; every later page change reads the copy.
         QCOMPARE(store->reads, 1);
@@ -165,6 +165,18 @@ private slots:
         QTRY_COMPARE(router->path(), signedIn);
         if (signedIn == QLatin1String("/room"))
             QCOMPARE(shown(*router), QStringLiteral("LiveRoomPage"));
+    }
+
+    void resetTokensStayOutOfLogsAndBreadcrumbs()
+    {
+        router->go(QStringLiteral("/auth/recover-password-token/s3cr3t"));
+        QCOMPARE(shown(*router), QStringLiteral("ResetPasswordPage"));
+        QCOMPARE(router->current()->pathParameters.value(QStringLiteral("token")), QStringLiteral("s3cr3t"));
+        QVERIFY(logged.contains(QStringLiteral("Redirecting to /auth/recover-password-token/<token>")));
+        QVERIFY(logged.filter(QStringLiteral("s3cr3t")).isEmpty());
+        QCOMPARE(breadcrumbs, QStringList{QStringLiteral("/auth/recover-password-token/<token>")});
+        router->go(QStringLiteral("/auth/recover-password-token/s3cr3t/extra"));
+        QVERIFY(logged.filter(QStringLiteral("s3cr3t")).isEmpty());
     }
 
     void resetTokenPrefixWithoutToken()
