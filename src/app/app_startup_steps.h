@@ -4,13 +4,19 @@
 
 #include <QPointer>
 
+#include <memory>
+
+class AppRoot;
 class AppWindow;
+class DesktopColorScheme;
+class SingleInstanceService;
 
 // The program's own start-up steps, on the real services.
 class AppStartupSteps final : public StartupSteps
 {
 public:
     explicit AppStartupSteps(AppWindow &window);
+    ~AppStartupSteps() override;
 
     QCoro::Task<> ensureSingleInstance() override;
     void useDeviceLanguage() override;
@@ -29,4 +35,9 @@ public:
 
 private:
     QPointer<AppWindow> m_window;
+    std::unique_ptr<SingleInstanceService> m_guard;
+    std::unique_ptr<DesktopColorScheme> m_colorScheme;
+    std::unique_ptr<AppRoot> m_root;
+    // The reset page a first start was given a link to, or none.
+    std::optional<QString> m_startLocation;
 };

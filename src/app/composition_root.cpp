@@ -14,6 +14,7 @@
 #include "blocs/room/live_kit_bloc.h"
 #include "blocs/room/media_settings_bloc.h"
 #include "platform/app_log.h"
+#include "platform/cached_secure_storage.h"
 #include "platform/error_reporter.h"
 #include "platform/keychain_secure_storage.h"
 #include "platform/service_locator.h"
@@ -58,7 +59,8 @@ void registerServices()
     ServiceLocator &locator = serviceLocator();
     // The keyring behind the token; every service below reads it.
     if (!locator.isRegistered<SecureStorage>())
-        locator.registerSingleton<SecureStorage>(std::make_shared<KeychainSecureStorage>());
+        locator.registerSingleton<SecureStorage>(
+            std::make_shared<CachedSecureStorage>(std::make_shared<KeychainSecureStorage>()));
     if (!locator.isRegistered<SocketsService>()) {
         appLog().debug(QStringLiteral("Registering SocketsService singleton..."));
         auto sockets = std::make_shared<SocketsService>(secureStorage());

@@ -1,9 +1,11 @@
+#include "app/app_scroll_behavior.h"
 #include "app/app_startup_steps.h"
 #include "app/app_window.h"
 #include "app/composition_root.h"
 #include "app/main_logger.h"
 #include "app/quit_on_signal.h"
 #include "app/startup_sequence.h"
+#include "components/style/app_theme.h"
 #include "platform/spawn.h"
 
 #include <QApplication>
@@ -32,6 +34,8 @@ int main(int argc, char *argv[])
     // Closing the window hides it; only an explicit quit ends the process.
     QApplication::setQuitOnLastWindowClosed(false);
     quitOnTerminationSignals();
+    applyAppTheme(app);
+    AppScrollBehavior::install();
     // Everything registered goes before the application object.
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &app, [] { releaseRegistrations(); });
 
