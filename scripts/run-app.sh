@@ -6,7 +6,7 @@ scripts/install-deps.sh
 scripts/build.sh
 app="${BUILD_DIR:-build}/src/app/tervalin"
 if [[ ! -x $app ]]; then
-  echo "run-app: the application shell is not built yet; only the data layer and its tests exist so far." >&2
+  echo "run-app: $app was not built; see the build output above." >&2
   exit 1
 fi
 exec "$app" "$@"

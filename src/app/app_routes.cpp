@@ -1,0 +1,184 @@
+#include "app/app_routes.h"
+
+#include "app/placeholder_page.h"
+#include "i18n/language_settings.h"
+#include "models/chat_user.h"
+#include "platform/app_log.h"
+#include "router/route_names.h"
+#include "router/router_error_screen.h"
+#include "services/sockets_service.h"
+
+#include <QPointer>
+
+namespace {
+
+QString text(const char *latin1)
+{
+    return QString::fromLatin1(latin1);
+}
+
+// A page of a later part of the application; the note says where it sits.
+PageFactory placeholder(const QString &pageName, const QString &note = {})
+{
+    return [pageName, note](const RouteState &) { return new PlaceholderPage(pageName, note); };
+}
+
+RouteDef route(const char *path, const char *name, PageFactory build, std::vector<RouteDef> children = {})
+{
+    return RouteDef{text(path), name ? text(name) : QString(), std::move(build), std::move(children)};
+}
+
+// An empty page that is left at once for another location.
+QWidget *leaveFor(const RouteState &state, const char *location)
+{
+    state.router->go(text(location));
+    auto *empty = new QWidget;
+    empty->setObjectName(QStringLiteral("leaving"));
+    empty->setFixedSize(0, 0);
+    return empty;
+}
+
+QWidget *buildGameRoute(const RouteState &state)
+{
+    bool isNumber = false;
+    const int platform = state.pathParameter(QStringLiteral("platform")).toInt(&isNumber);
+    if (!isNumber)
+        return leaveFor(state, routes::homeUser);
+    return new PlaceholderPage(QStringLiteral("GamePage"), QStringLiteral("Platform %1, game %2")
+                                                               .arg(platform)
+                                                               .arg(state.pathParameter(QStringLiteral("game"))));
+}
+
+QWidget *buildSearchGameRoute(const RouteState &state)
+{
+    const std::optional<int> platform = state.optionalExtra<int>();
+    if (!platform)
+        return leaveFor(state, routes::newMatch);
+    return new PlaceholderPage(QStringLiteral("SearchGamePage"), QStringLiteral("Platform %1").arg(*platform));
+}
+
+std::vector<RouteDef> signedOutRoutes()
+{
+    const QString auth = QStringLiteral("In AuthScaffold with a back button");
+    return {
+        route("/", nullptr, placeholder(QStringLiteral("WelcomePage"), QStringLiteral("In AuthScaffold without a back button"))),
+        route(routes::welcome, routes::names::welcome,
+              placeholder(QStringLiteral("WelcomePage"), QStringLiteral("In AuthScaffold without a back button"))),
+        route(routes::login, routes::names::login, placeholder(QStringLiteral("LoginPage"), auth)),
+        route(routes::registerPage, routes::names::registerPage, placeholder(QStringLiteral("RegisterPage"), auth)),
+        route(routes::recoverPassword, routes::names::recoverPassword,
+              placeholder(QStringLiteral("RecoverPasswordPage"), auth)),
+        route(routes::resetPassword, nullptr,
+              [auth](const RouteState &state) {
+                  // The token itself is not shown anywhere.
+                  state.pathParameter(QStringLiteral("token"));
+                  return new PlaceholderPage(QStringLiteral("ResetPasswordPage"), auth);
+              }),
+    };
+}
+
+std::vector<RouteDef> signedInRoutes()
+{
+    std::vector<RouteDef> shell{
+        route(routes::homeUser, routes::names::homeUser, placeholder(QStringLiteral("HomePage"))),
+        route(routes::chat, routes::names::chat,
+              [](const RouteState &state) {
+                  const std::optional<ChatUser> user = state.optionalExtra<ChatUser>();
+                  return new PlaceholderPage(QStringLiteral("ChatPage"),
+                                             user ? QStringLiteral("Opens the chat with ") + user->username : QString());
+              }),
+        route(routes::userChat, routes::names::userChat,
+              [](const RouteState &state) {
+                  const ChatUser user = state.extraAs<ChatUser>();
+                  return new PlaceholderPage(QStringLiteral("UserChatPage"), QStringLiteral("Chat with ") + user.username);
+              }),
+        route(routes::search, routes::names::search, placeholder(QStringLiteral("UserSearchPage"))),
+        route(routes::friendships, routes::names::friendships, placeholder(QStringLiteral("FriendshipsPage"))),
+        route(routes::platforms, routes::names::platforms,
+              placeholder(QStringLiteral("PlatformsPage"), QStringLiteral("A PlatformSelector over a new, empty list")),
+              {route(":id", routes::names::platformGames,
+                     [](const RouteState &state) {
+                         return new PlaceholderPage(QStringLiteral("PlatformGamesPage"),
+                                                    QStringLiteral("Platform ") + state.pathParameter(QStringLiteral("id")));
+                     })}),
+        route(routes::notifications, routes::names::notifications, placeholder(QStringLiteral("NotificationsPage"))),
+        route(routes::matches, routes::names::matches, placeholder(QStringLiteral("MatchesPage"))),
+        route(routes::userProfile, nullptr,
+              [](const RouteState &state) {
+                  return new PlaceholderPage(QStringLiteral("UserProfilePage"),
+                                             QStringLiteral("User ") + state.pathParameter(QStringLiteral("id")));
+              }),
+        route(routes::room, routes::names::room, placeholder(QStringLiteral("LiveRoomPage"))),
+        route(routes::settings, routes::names::settings, placeholder(QStringLiteral("SettingsPage")),
+              {route("edit-profile", routes::names::editProfile, placeholder(QStringLiteral("EditProfilePage"))),
+               route("platforms", routes::names::userPlatforms, placeholder(QStringLiteral("UserPlatformsPage"))),
+               route("reports", routes::names::reports, placeholder(QStringLiteral("ReportsPage"))),
+               route("media", routes::names::mediaSettings, placeholder(QStringLiteral("MediaSettingsPage")))}),
+        route(routes::newMatch, routes::names::newMatch, placeholder(QStringLiteral("NewMatchPage")),
+              {route("match", nullptr,
+                     [](const RouteState &state) {
+                         const NewMatchRouteExtra extra = state.extraAs<NewMatchRouteExtra>();
+                         return new PlaceholderPage(QStringLiteral("NewMatchFormPage"),
+                                                    extra.game.name + QStringLiteral(" on platform ")
+                                                        + QString::number(extra.platformId));
+                     })}),
+        route(routes::match, nullptr,
+              [](const RouteState &state) {
+                  return new PlaceholderPage(QStringLiteral("MatchPage"),
+                                             QStringLiteral("Match ") + state.pathParameter(QStringLiteral("id")));
+              }),
+        route(routes::game, routes::names::game, &buildGameRoute),
+        route(routes::searchGame, routes::names::searchGame, &buildSearchGameRoute),
+    };
+#ifndef NDEBUG
+    shell.push_back(route(routes::dev, nullptr,
+                          placeholder(QStringLiteral("DevPage"), QStringLiteral("The local database's tables"))));
+#endif
+    return shell;
+}
+
+} // namespace
+
+RouteTable appRouteTable(ShellFrameFactory shellFrame)
+{
+    RouteTable table;
+    table.routes = signedOutRoutes();
+    table.shell = ShellRouteDef{std::move(shellFrame), signedInRoutes()};
+    return table;
+}
+
+void configureAppRouter(Router &router, AppRouterSetup setup)
+{
+    router.setRoutes(appRouteTable(std::move(setup.shellFrame)));
+    TokenReader readToken = setup.readToken ? std::move(setup.readToken) : TokenReader(&readTokenOrStopSockets);
+    router.setRedirect(makeAuthRedirect(std::move(readToken)));
+    router.setErrorPageBuilder(setup.errorPage ? std::move(setup.errorPage) : Router::ErrorPageBuilder(&appErrorPage));
+    router.setLogRedactor(&redactLocation);
+    router.addObserver([](const RouteChange &change) {
+        appLog().info(QStringLiteral("Router: ") + routeActionName(change.action) + QLatin1Char(' ')
+                      + redactLocation(change.location));
+    });
+    if (setup.breadcrumbs) {
+        // Breadcrumbs leave the machine: they carry no reset token either.
+        router.addObserver([breadcrumbs = std::move(setup.breadcrumbs)](const RouteChange &change) {
+            RouteChange shown = change;
+            shown.location = redactLocation(change.location);
+            shown.previousLocation = redactLocation(change.previousLocation);
+            breadcrumbs(shown);
+        });
+    }
+}
+
+QWidget *appErrorPage(const QString &details, Router &router)
+{
+    const TextCatalog &texts = LanguageSettings::instance().currentTexts();
+    QPointer<Router> target(&router);
+    auto *page = new RouterErrorScreen(texts.errors().server().unknown().toUpper(),
+                                       texts.errors().ui().main() + QStringLiteral("\n\n") + details,
+                                       texts.utils().reload(), [target] {
+                                           if (target)
+                                               target->go(QString::fromLatin1(routes::root));
+                                       });
+    page->setObjectName(QStringLiteral("errorPage"));
+    return page;
+}

@@ -1,0 +1,290 @@
+#include "app/app_routes.h"
+#include "app/placeholder_page.h"
+#include "models/chat_user.h"
+#include "platform/app_log.h"
+#include "platform/cached_secure_storage.h"
+#include "platform/service_locator.h"
+#include "router/route_names.h"
+#include "router/router_error_screen.h"
+#include "services/sockets_service.h"
+#include "support/await_task.h"
+#include "support/gated_secure_storage.h"
+
+#include <QPushButton>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+// A location that opens the route, with the extra its page needs.
+struct Sample {
+    QString location;
+    QVariant extra;
+};
+
+Sample sampleFor(const QString &pattern)
+{
+    QStringList parts = pattern.split(QLatin1Char('/'));
+    for (QString &part : parts) {
+        if (part == QLatin1String(":platform"))
+            part = QStringLiteral("4");
+        else if (part.startsWith(QLatin1Char(':')))
+            part = QStringLiteral("abc");
+    }
+    Sample sample{parts.join(QLatin1Char('/')), {}};
+    if (pattern == QLatin1String(routes::userChat))
+        sample.extra = QVariant::fromValue(ChatUser{QStringLiteral("u1"), QStringLiteral("Ana"), {}, QStringLiteral("ana")});
+    else if (pattern == QLatin1String(routes::newMatchForm))
+        sample.extra = QVariant::fromValue(NewMatchRouteExtra{RawgGame{QStringLiteral("Halo"), 7, std::nullopt}, 4});
+    else if (pattern == QLatin1String(routes::searchGame))
+        sample.extra = QVariant(4);
+    return sample;
+}
+
+QString shown(Router &router)
+{
+    QWidget *page = router.currentPage();
+    return page ? page->objectName() : QString();
+}
+
+} // namespace
+
+class TestAppRoutes : public QObject
+{
+    Q_OBJECT
+
+    std::shared_ptr<GatedSecureStorage> store;
+    std::shared_ptr<CachedSecureStorage> storage;
+    std::unique_ptr<Router> router;
+    QStringList logged;
+    int logObserver = 0;
+    QStringList breadcrumbs;
+
+    void signIn() { store->values.setValue(QStringLiteral("token"), QStringLiteral("t")); }
+
+    int redirectLines() const
+    {
+        return int(logged.filter(QRegularExpression(QStringLiteral("^Redirecting to "))).size());
+    }
+
+private slots:
+    void init()
+    {
+        store = std::make_shared<GatedSecureStorage>();
+        // A fresh cache per test: it has read nothing yet.
+        storage = std::make_shared<CachedSecureStorage>(store);
+        serviceLocator().reset();
+        serviceLocator().registerSingleton<SecureStorage>(storage);
+        serviceLocator().registerSingleton<SocketsService>(std::make_shared<SocketsService>(storage));
+        router = std::make_unique<Router>();
+        breadcrumbs.clear();
+        configureAppRouter(*router, AppRouterSetup{{}, {}, {}, [this](const RouteChange &change) {
+                                                       breadcrumbs.append(change.location);
+                                                   }});
+        logged.clear();
+        logObserver = appLog().addObserver([this](const AppLogger::Record &record) { logged.append(record.message); });
+    }
+
+    void cleanup()
+    {
+        appLog().removeObserver(logObserver);
+        router.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        serviceLocator().reset();
+    }
+
+    void everyRouteSignedOutAndSignedIn_data()
+    {
+        QTest::addColumn<bool>("signedIn");
+        QTest::newRow("signed out") << false;
+        QTest::newRow("signed in") << true;
+    }
+
+    void everyRouteSignedOutAndSignedIn()
+    {
+        QFETCH(bool, signedIn);
+        if (signedIn)
+            signIn();
+        const auto &table = router->routes().routes();
+        QVERIFY(table.size() >= 27);
+        for (const RouteMatcher::Route &route : table) {
+            const Sample sample = sampleFor(route.pattern);
+            const QString path = sample.location;
+            const bool signOutPage = isSignOutPage(path);
+            QString expected = path;
+            if (!signedIn && (path == QLatin1String("/") || !signOutPage))
+                expected = QString::fromLatin1(routes::welcome);
+            if (signedIn && (path == QLatin1String("/") || signOutPage))
+                expected = QString::fromLatin1(routes::homeUser);
+            logged.clear();
+            router->go(sample.location, sample.extra);
+            QVERIFY2(router->path() == expected, qPrintable(path + QStringLiteral(" ended on ") + router->path()));
+            QVERIFY2(qobject_cast<PlaceholderPage *>(router->currentPage()), qPrintable(path + QStringLiteral(" shows ") + shown(*router)));
+            QCOMPARE(router->current()->inShell, expected != QLatin1String(routes::welcome) && !isSignOutPage(expected));
+            // One line per check: the asked location, then the one redirected to.
+            QCOMPARE(redirectLines(), expected == path ? 1 : 2);
+            QVERIFY(logged.contains(QStringLiteral("Redirecting to ") + redactLocation(path)));
+        }
+        // The keyring is asked once; every later page change reads the copy.
+        QCOMPARE(store->reads, 1);
+    }
+
+    void signInPagesAndTheResetTokenPrefix_data()
+    {
+        QTest::addColumn<QString>("location");
+        QTest::addColumn<QString>("signedOut");
+        QTest::addColumn<QString>("signedIn");
+        QTest::newRow("/") << "/" << "/welcome" << "/home-user";
+        QTest::newRow("welcome") << "/welcome" << "/welcome" << "/home-user";
+        QTest::newRow("login") << "/login" << "/login" << "/home-user";
+        QTest::newRow("register") << "/register" << "/register" << "/home-user";
+        QTest::newRow("recover") << "/recover-password" << "/recover-password" << "/home-user";
+        QTest::newRow("reset link") << "/auth/recover-password-token/eyJ.a-b" << "/auth/recover-password-token/eyJ.a-b"
+                                    << "/home-user";
+        QTest::newRow("home") << "/home-user" << "/welcome" << "/home-user";
+        QTest::newRow("matches") << "/matches" << "/welcome" << "/matches";
+        QTest::newRow("room with query") << "/room?fast=true" << "/welcome" << "/room";
+        QTest::newRow("not a number") << "/platform/pc/g1" << "/welcome" << "/home-user";
+        QTest::newRow("search-game without extra") << "/search-game" << "/welcome" << "/new";
+        QTest::newRow("unknown") << "/nope" << "/welcome" << "/nope";
+        QTest::newRow("login with a query") << "/login?next=x" << "/login" << "/home-user";
+        QTest::newRow("case differs") << "/Login" << "/welcome" << "/Login";
+    }
+
+    void signInPagesAndTheResetTokenPrefix()
+    {
+        QFETCH(QString, location);
+        QFETCH(QString, signedOut);
+        QFETCH(QString, signedIn);
+        router->go(location);
+        QTRY_COMPARE(router->path(), signedOut);
+        // Sign-in writes through the copy, which the redirect then reads.
+        testkit::awaitTask(storage->write(QStringLiteral("token"), QStringLiteral("t")));
+        router->go(location);
+        QTRY_COMPARE(router->path(), signedIn);
+        if (signedIn == QLatin1String("/room"))
+            QCOMPARE(shown(*router), QStringLiteral("LiveRoomPage"));
+    }
+
+    void resetTokensStayOutOfLogsAndBreadcrumbs()
+    {
+        router->go(QStringLiteral("/auth/recover-password-token/s3cr3t"));
+        QCOMPARE(shown(*router), QStringLiteral("ResetPasswordPage"));
+        QCOMPARE(router->current()->pathParameters.value(QStringLiteral("token")), QStringLiteral("s3cr3t"));
+        QVERIFY(logged.contains(QStringLiteral("Redirecting to /auth/recover-password-token/<token>")));
+        QVERIFY(logged.filter(QStringLiteral("s3cr3t")).isEmpty());
+        QCOMPARE(breadcrumbs, QStringList{QStringLiteral("/auth/recover-password-token/<token>")});
+        router->go(QStringLiteral("/auth/recover-password-token/s3cr3t/extra"));
+        QVERIFY(logged.filter(QStringLiteral("s3cr3t")).isEmpty());
+    }
+
+    void resetTokenPrefixWithoutToken()
+    {
+        // The prefix alone is a sign-in page, but no route shows it.
+        router->go(QStringLiteral("/auth/recover-password-token"));
+        QVERIFY(qobject_cast<RouterErrorScreen *>(router->currentPage()));
+        router->go(QStringLiteral("/auth/recover-password-token/t1"));
+        QCOMPARE(shown(*router), QStringLiteral("ResetPasswordPage"));
+    }
+
+    void aSlowTokenReadWithTwoNavigationsInFlight()
+    {
+        store->gated = true;
+        router->go(QStringLiteral("/matches"));
+        router->go(QStringLiteral("/login"));
+        QCOMPARE(store->gates.size(), size_t(2));
+        QVERIFY(!router->currentPage());
+        // The later navigation's read answers first and lands; the earlier one,
+        // which would redirect to "/welcome", lands nowhere.
+        store->open(1);
+        QTRY_COMPARE(router->path(), QStringLiteral("/login"));
+        store->open(0);
+        QCoreApplication::processEvents();
+        QCOMPARE(router->path(), QStringLiteral("/login"));
+        QCOMPARE(router->stackLocations(), QStringList{QStringLiteral("/login")});
+        // From then on the copy answers at once.
+        router->push(QStringLiteral("/register"));
+        QCOMPARE(router->path(), QStringLiteral("/register"));
+        QCOMPARE(store->gates.size(), size_t(2));
+        QVERIFY(router->canPop());
+    }
+
+    void extrasReachThePageOrTheErrorPage()
+    {
+        signIn();
+        struct Case {
+            const char *location;
+            QVariant extra;
+            const char *shown;
+        };
+        const ChatUser ana{QStringLiteral("u1"), QStringLiteral("Ana"), {}, QStringLiteral("ana")};
+        const std::vector<Case> cases{
+            {"/user-chat", QVariant::fromValue(ana), "UserChatPage"},
+            {"/user-chat", QVariant(), "errorPage"},
+            {"/user-chat", QVariant(QStringLiteral("ana")), "errorPage"},
+            {"/chat", QVariant(), "ChatPage"},
+            {"/chat", QVariant::fromValue(ana), "ChatPage"},
+            {"/chat", QVariant(3), "errorPage"},
+            {"/new/match", QVariant(), "errorPage"},
+            {"/new/match", QVariant::fromValue(ana), "errorPage"},
+            {"/search-game", QVariant(QStringLiteral("4")), "errorPage"},
+            {"/search-game", QVariant(187), "SearchGamePage"},
+        };
+        for (const Case &c : cases) {
+            router->go(QString::fromLatin1(c.location), c.extra);
+            QVERIFY2(shown(*router) == QLatin1String(c.shown), c.location);
+            QCOMPARE(router->path(), QString::fromLatin1(c.location));
+        }
+        // The error page's button goes to "/", which the redirect turns into home.
+        router->go(QStringLiteral("/user-chat"));
+        auto *reload = router->currentPage()->findChild<QPushButton *>(QStringLiteral("routerErrorButton"));
+        QVERIFY(reload);
+        QCOMPARE(reload->text(), QStringLiteral("Reload"));
+        reload->click();
+        QCOMPARE(router->path(), QStringLiteral("/home-user"));
+    }
+
+    void unknownLocationsAndTheDevPage()
+    {
+        signIn();
+        router->go(QStringLiteral("/no/such/page"));
+        QVERIFY(qobject_cast<RouterErrorScreen *>(router->currentPage()));
+        router->currentPage()->findChild<QPushButton *>(QStringLiteral("routerErrorButton"))->click();
+        QCOMPARE(router->path(), QStringLiteral("/home-user"));
+
+        router->go(QStringLiteral("/dev"));
+#ifdef NDEBUG
+        QVERIFY(qobject_cast<RouterErrorScreen *>(router->currentPage()));
+#else
+        QCOMPARE(shown(*router), QStringLiteral("DevPage"));
+#endif
+    }
+
+    void popAcrossTheShellAndObservers()
+    {
+        signIn();
+        router->go(QStringLiteral("/"));
+        QCOMPARE(router->path(), QStringLiteral("/home-user"));
+        QVERIFY(!router->canPop());
+        router->pushNamed(QString::fromLatin1(routes::names::settings));
+        router->pushNamed(QString::fromLatin1(routes::names::editProfile));
+        QCOMPARE(router->path(), QStringLiteral("/settings/edit-profile"));
+        router->push(QStringLiteral("/login")); // a signed-in user is sent home instead
+        QCOMPARE(router->stackLocations(), QStringList{QStringLiteral("/home-user")});
+        router->push(QStringLiteral("/platforms/187"));
+        QCOMPARE(shown(*router), QStringLiteral("PlatformGamesPage"));
+        router->pop();
+        QCOMPARE(router->path(), QStringLiteral("/home-user"));
+        QVERIFY(!router->canPop());
+
+        QCOMPARE(breadcrumbs, (QStringList{QStringLiteral("/home-user"), QStringLiteral("/settings"),
+                                           QStringLiteral("/settings/edit-profile"), QStringLiteral("/home-user"),
+                                           QStringLiteral("/platforms/187"), QStringLiteral("/home-user")}));
+        QVERIFY(logged.contains(QStringLiteral("Router: push /platforms/187")));
+        QVERIFY(logged.contains(QStringLiteral("Router: pop /home-user")));
+    }
+};
+
+QTEST_MAIN(TestAppRoutes)
+#include "test_app_routes.moc"
