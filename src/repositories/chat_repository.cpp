@@ -310,8 +310,8 @@ QCoro::Task<> ChatRepository::storeMessages(QList<ChatMessageCompanion> companio
         for (const ChatMessageCompanion &companion : companions)
             s.insertOrUpdate(companion);
     };
+    // The transaction itself wakes every watch over chat_message, once.
     co_await m_database->transaction(tables, std::move(batch));
-    m_database->notifyChanged(tables);
 }
 
 QCoro::Task<qint64> ChatRepository::saveMessage(ChatMessageCompanion companion)

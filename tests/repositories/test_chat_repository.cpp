@@ -5,6 +5,9 @@
 
 #include <QUrlQuery>
 
+#include <atomic>
+#include <memory>
+
 using repotest::Fixture;
 
 class TestChatRepository : public QObject
@@ -334,6 +337,28 @@ private slots:
         QCOMPARE(seen.last().first().user.id, QStringLiteral("u2"));
         // The one-shot list fails as a whole on the same broken conversation.
         QVERIFY_THROWS_EXCEPTION(ServiceError, f.await(chat.getUserChats(false, 0)));
+    }
+
+    // A stored page (a catch-up page, an older page of a room) wakes each watch over
+    // chat_message once, not once for the transaction and again after it.
+    void storedPageRunsEachWatchOnce()
+    {
+        ChatRepository chat(f.db(), f.environment());
+        auto runs = std::make_shared<std::atomic_int>(0);
+        std::function<int(StoreSession &)> count = [runs](StoreSession &) { return ++*runs; };
+        LiveQuery live = f.db().watch<int>({QLatin1String(ChatMessageTable::kName)}, count, [](int) {}, {});
+        // The store runs its jobs in order: once a later read is answered, every run that
+        // the write before it caused has happened.
+        auto settled = [this] {
+            for (int i = 0; i < 2; ++i)
+                f.await(f.db().read([](StoreSession &) { return 0; }));
+        };
+        settled();
+        QCOMPARE(runs->load(), 1);
+        f.await(chat.insertMessages({message(QStringLiteral("a"), QStringLiteral("c1"), base),
+                                     message(QStringLiteral("b"), QStringLiteral("c1"), base.addSecs(1))}));
+        settled();
+        QCOMPARE(runs->load(), 2);
     }
 
     // The repository goes while its user-chats watch is still building a summary (the
