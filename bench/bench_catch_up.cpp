@@ -32,7 +32,7 @@ QJsonArray missed(int count)
     return list;
 }
 
-void catchUp(benchmark::State &state)
+void catchUpRun(benchmark::State &state)
 {
     const int count = int(state.range(0));
     Client *c = clientOrSkip(state, kConversations);
@@ -68,6 +68,11 @@ void catchUp(benchmark::State &state)
         }
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * count);
+}
+
+void catchUp(benchmark::State &state)
+{
+    benchwait::guarded(state, catchUpRun);
 }
 
 } // namespace

@@ -41,7 +41,7 @@ QJsonArray round(int count, int roundIndex)
     return list;
 }
 
-void listener(benchmark::State &state)
+void listenerRun(benchmark::State &state)
 {
     const int count = int(state.range(0));
     Client *c = clientOrSkip(state, kConversations);
@@ -83,7 +83,7 @@ void listener(benchmark::State &state)
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * count);
 }
 
-void reference(benchmark::State &state)
+void referenceRun(benchmark::State &state)
 {
     const int count = int(state.range(0));
     QTemporaryDir dir;
@@ -144,6 +144,16 @@ void reference(benchmark::State &state)
     sqlite3_finalize(insert);
     sqlite3_close(db);
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * count);
+}
+
+void listener(benchmark::State &state)
+{
+    benchwait::guarded(state, listenerRun);
+}
+
+void reference(benchmark::State &state)
+{
+    benchwait::guarded(state, referenceRun);
 }
 
 } // namespace
