@@ -33,7 +33,7 @@ QJsonArray missed(int count, int = 0)
     return list;
 }
 
-void catchUp(benchmark::State &state)
+void catchUpRun(benchmark::State &state)
 {
     const int count = int(state.range(0));
     Client *c = clientOrSkip(state, kConversations);
@@ -74,6 +74,11 @@ void catchUp(benchmark::State &state)
 void reference(benchmark::State &state)
 {
     rawInsertReference(state, missed);
+}
+
+void catchUp(benchmark::State &state)
+{
+    benchwait::guarded(state, catchUpRun);
 }
 
 } // namespace

@@ -40,7 +40,7 @@ QJsonArray round(int count, int roundIndex)
     return list;
 }
 
-void listener(benchmark::State &state)
+void listenerRun(benchmark::State &state)
 {
     const int count = int(state.range(0));
     Client *c = clientOrSkip(state, kConversations);
@@ -82,9 +82,19 @@ void listener(benchmark::State &state)
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * count);
 }
 
-void reference(benchmark::State &state)
+void referenceRun(benchmark::State &state)
 {
     rawInsertReference(state, round);
+}
+
+void listener(benchmark::State &state)
+{
+    benchwait::guarded(state, listenerRun);
+}
+
+void reference(benchmark::State &state)
+{
+    benchwait::guarded(state, referenceRun);
 }
 
 } // namespace

@@ -10,12 +10,11 @@
 #include "database/chat_message_with_user.h"
 #include "database/tables/chat_message_table.h"
 #include "database/tables/user_table.h"
+#include "support/event_wait.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
 #include <QDateTime>
-#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
@@ -26,7 +25,6 @@
 #include <exception>
 #include <map>
 #include <memory>
-#include <stdexcept>
 #include <utility>
 
 namespace {
@@ -55,28 +53,11 @@ QString roomQuery()
                          " ORDER BY \"chat_message\".\"date\" DESC, \"chat_message\".\"id\" DESC LIMIT ?");
 }
 
-// Runs the event loop until the task ends; rethrows what it threw.
+// Runs the event loop until the task ends; throws what it threw, or on a time-out.
 template<class T>
 void wait(QCoro::Task<T> task)
 {
-    bool done = false;
-    std::exception_ptr error;
-    auto settle = [](QCoro::Task<T> &t, bool &d, std::exception_ptr &e) -> QCoro::Task<> {
-        try {
-            co_await t;
-        } catch (...) {
-            e = std::current_exception();
-        }
-        d = true;
-    };
-    QCoro::Task<> runner = settle(task, done, error);
-    QDeadlineTimer deadline(120000);
-    while (!done && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
-    if (!done)
-        throw std::runtime_error("a store job did not finish in 120 s");
-    if (error)
-        std::rethrow_exception(error);
+    benchwait::finish(std::move(task));
 }
 
 ChatMessageCompanion message(qint64 index, const QString &conversation, const QString &creator)
@@ -138,7 +119,7 @@ Store &store(int messages, int conversations)
     return s;
 }
 
-void watch(benchmark::State &state)
+void watchRun(benchmark::State &state)
 {
     Store &s = store(int(state.range(0)), int(state.range(1)));
     const int watched = s.conversations / 2;
@@ -168,9 +149,7 @@ void watch(benchmark::State &state)
         [seen](std::exception_ptr) { seen->failed = true; });
 
     auto until = [&seen](auto done) {
-        QDeadlineTimer deadline(30000);
-        while (!done() && !seen->failed && !deadline.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+        benchwait::until([&seen, &done] { return done() || seen->failed; }, 30000);
         return done() && !seen->failed;
     };
     if (!until([&seen] { return !seen->newestId.isEmpty(); }) || seen->rows != kPage) {
@@ -223,7 +202,7 @@ QString queryPlan(sqlite3 *connection, const QByteArray &sql)
     return steps.join(QStringLiteral("; "));
 }
 
-void reference(benchmark::State &state)
+void referenceRun(benchmark::State &state)
 {
     Store &s = store(int(state.range(0)), int(state.range(1)));
     const QByteArray conversation = conversationId(s.conversations / 2).toUtf8();
@@ -266,6 +245,16 @@ void reference(benchmark::State &state)
     sqlite3_close(connection);
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
     state.counters["table_rows"] = s.messages;
+}
+
+void reference(benchmark::State &state)
+{
+    benchwait::guarded(state, referenceRun);
+}
+
+void watch(benchmark::State &state)
+{
+    benchwait::guarded(state, watchRun);
 }
 
 } // namespace

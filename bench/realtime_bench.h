@@ -13,11 +13,11 @@
 #include "services/local_notifications_service.h"
 #include "realtime/realtime_registrars.h"
 #include "services/sockets_service.h"
+#include "support/event_wait.h"
 #include "support/recording_local_notifications.h"
 #include "support/test_backend.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLoggingCategory>
@@ -48,33 +48,17 @@ inline QString peerId(int index)
 }
 
 // Runs the event loop until done() or the timeout; false on timeout.
-inline bool until(const std::function<bool()> &done, int timeoutMs = 120000)
+inline bool until(const std::function<bool()> &done, int timeoutMs = benchwait::kTaskTimeoutMs)
 {
-    QDeadlineTimer deadline(timeoutMs);
-    while (!done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-    return done();
+    return benchwait::until(done, timeoutMs);
 }
 
-// Runs the event loop until the task ends; rethrows what it threw.
+// Runs the event loop until the task ends; throws what it threw, or on a time-out (the
+// benchmarks run through benchwait::guarded, which makes either a skipped figure).
 template<class T>
 void wait(QCoro::Task<T> task)
 {
-    bool done = false;
-    std::exception_ptr error;
-    auto settle = [](QCoro::Task<T> &t, bool &d, std::exception_ptr &e) -> QCoro::Task<> {
-        try {
-            co_await t;
-        } catch (...) {
-            e = std::current_exception();
-        }
-        d = true;
-    };
-    QCoro::Task<> runner = settle(task, done, error);
-    if (!until([&done] { return done; }))
-        throw std::runtime_error("a job did not finish in 120 s");
-    if (error)
-        std::rethrow_exception(error);
+    benchwait::finish(std::move(task));
 }
 
 template<class Job>

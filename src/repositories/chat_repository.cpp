@@ -4,11 +4,10 @@
 #include "database/column_codec.h"
 #include "database/conversions.h"
 #include "platform/spawn.h"
+#include "repositories/latest_user_chats.h"
 #include "repositories/repository_error.h"
 #include "repositories/repository_log.h"
 
-
-#include <algorithm>
 #include <vector>
 
 namespace {
@@ -16,26 +15,6 @@ namespace {
 constexpr const char *kClass = "ChatRepository";
 
 QString chatTable() { return QLatin1String(ChatMessageTable::kName); }
-
-// The newest row of every conversation that has user messages, newest first.
-QList<ChatMessageData> latestUserChats(StoreSession &s)
-{
-    const QList<SqlRow> grouped = s.select(
-        QStringLiteral("SELECT \"conversation\", MAX(\"date\") AS \"latest\" FROM \"chat_message\" "
-                       "WHERE \"type\" = ? GROUP BY \"conversation\""),
-        {toSqlValue(ChatMessageType::user)});
-    QList<ChatMessageData> rows;
-    for (const SqlRow &group : grouped) {
-        const std::optional<ChatMessageData> row = s.selectRow(
-            ChatMessageTable(), QStringLiteral("WHERE \"conversation\" = ? AND \"date\" = ? ORDER BY \"date\" DESC LIMIT 1"),
-            {group.value(QStringLiteral("conversation")), group.value(QStringLiteral("latest"))});
-        if (row)
-            rows << *row;
-    }
-    std::stable_sort(rows.begin(), rows.end(),
-                     [](const ChatMessageData &a, const ChatMessageData &b) { return a.date > b.date; });
-    return rows;
-}
 
 QString typeText(ChatMessageType type)
 {
@@ -164,8 +143,7 @@ QCoro::Task<QList<LocalChatSummary>> ChatRepository::getUserChats(bool fetch, in
             co_await m_sources->friendships.getFriendshipsByIds(conversations);
             co_await storeMessages(companions);
         }
-        auto job = [](StoreSession &s) { return latestUserChats(s); };
-        const QList<ChatMessageData> rows = co_await m_database->read(std::move(job));
+        const QList<ChatMessageData> rows = co_await m_database->read(latestUserChats);
         // All at the same time; every one is awaited before the first failure is passed on.
         std::vector<QCoro::Task<LocalChatSummary>> tasks;
         for (const ChatMessageData &row : rows)
@@ -307,8 +285,8 @@ QCoro::Task<> ChatRepository::storeMessages(QList<ChatMessageCompanion> companio
         for (const ChatMessageCompanion &companion : companions)
             s.insertOrUpdate(companion);
     };
+    // The transaction itself wakes every watch over chat_message, once.
     co_await m_database->transaction(tables, std::move(batch));
-    m_database->notifyChanged(tables);
 }
 
 QCoro::Task<qint64> ChatRepository::saveMessage(ChatMessageCompanion companion)

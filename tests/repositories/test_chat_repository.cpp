@@ -5,6 +5,9 @@
 
 #include <QUrlQuery>
 
+#include <atomic>
+#include <memory>
+
 using repotest::Fixture;
 
 class TestChatRepository : public QObject
@@ -58,6 +61,28 @@ private:
         friendship.createdAt = base;
         friendship.lastUpdated = f.now;
         f.await(f.db().insertOrUpdate(friendship));
+    }
+
+    // "id conversation seconds type", stored in this order (type: user, group or match).
+    QList<ChatMessageCompanion> rowsOf(const QStringList &specs)
+    {
+        QList<ChatMessageCompanion> rows;
+        for (const QString &spec : specs) {
+            const QStringList part = spec.split(QLatin1Char(' '));
+            const ChatMessageType type = part.at(3) == QStringLiteral("group")   ? ChatMessageType::group
+                                         : part.at(3) == QStringLiteral("match") ? ChatMessageType::match
+                                                                                 : ChatMessageType::user;
+            rows << message(part.at(0), part.at(1), base.addSecs(part.at(2).toInt()), false, type);
+        }
+        return rows;
+    }
+
+    static QStringList idsOf(const QList<LocalChatSummary> &chats)
+    {
+        QStringList ids;
+        for (const LocalChatSummary &chat : chats)
+            ids << chat.message.id;
+        return ids;
     }
 
 private slots:
@@ -334,6 +359,100 @@ private slots:
         QCOMPARE(seen.last().first().user.id, QStringLiteral("u2"));
         // The one-shot list fails as a whole on the same broken conversation.
         QVERIFY_THROWS_EXCEPTION(ServiceError, f.await(chat.getUserChats(false, 0)));
+    }
+
+    // The newest row of each conversation with user messages: its latest user date, and of
+    // the rows at that date, of any type, the one stored first; newest first, and
+    // conversations of one date in the byte order of their ids. The watch and the one-shot
+    // list give the same.
+    void userChatsShowTheNewestRowOfEachConversation_data()
+    {
+        QTest::addColumn<QStringList>("stored");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("empty table") << QStringList() << QStringList();
+        // In f1 the first stored has the larger id, in f2 the smaller one.
+        QTest::newRow("same newest date twice")
+            << QStringList{"a f1 0 user", "y f1 10 user", "x f1 10 user", "p f2 10 user", "q f2 10 user", "o f2 5 user"}
+            << QStringList{"y", "p"};
+        QTest::newRow("another type at the newest user date")
+            << QStringList{"g f1 10 group", "u f1 10 user", "n f2 10 user", "o f2 10 match", "k f3 10 user",
+                           "later f3 20 match"}
+            << QStringList{"g", "n", "k"};
+        QTest::newRow("only group or match rows")
+            << QStringList{"grp g1 50 group", "mt m1 60 match", "a f1 5 user", "b f1 40 match"} << QStringList{"a"};
+        QTest::newRow("newest first, one date in id byte order")
+            << QStringList{"c0 f3 35 user", "a f1 30 user", "b F2 30 user", "c f3 40 user"}
+            << QStringList{"c", "b", "a"};
+    }
+
+    void userChatsShowTheNewestRowOfEachConversation()
+    {
+        QFETCH(QStringList, stored);
+        QFETCH(QStringList, expected);
+        for (const QString &id : {QStringLiteral("f1"), QStringLiteral("F2"), QStringLiteral("f2"), QStringLiteral("f3")})
+            storeFriendship(id, QStringLiteral("u1"));
+        ChatRepository chat(f.db(), f.environment());
+        f.await(chat.insertMessages(rowsOf(stored)));
+
+        QList<QList<LocalChatSummary>> seen;
+        WatchStream stream = chat.watchUserChats({[&seen](QList<LocalChatSummary> rows) { seen << rows; }, {}});
+        QTRY_COMPARE(seen.size(), 1);
+        QCOMPARE(idsOf(seen.last()), expected);
+        QCOMPARE(idsOf(f.await(chat.getUserChats(false, 0))), expected);
+        QCOMPARE(f.server.requests().size(), 0);
+    }
+
+    // Every write to chat_message runs the list again, one that leaves it as it was too.
+    void userChatsRunAgainOnEveryMessageChange()
+    {
+        storeFriendship(QStringLiteral("f1"), QStringLiteral("u1"));
+        ChatRepository chat(f.db(), f.environment());
+        QList<QList<LocalChatSummary>> seen;
+        WatchStream stream = chat.watchUserChats({[&seen](QList<LocalChatSummary> rows) { seen << rows; }, {}});
+        QTRY_COMPARE(seen.size(), 1);
+        QVERIFY(seen.last().isEmpty());
+
+        f.await(chat.saveMessage(message(QStringLiteral("t1"), QStringLiteral("f1"), base, true)));
+        QTRY_COMPARE(seen.size(), 2);
+        QCOMPARE(idsOf(seen.last()), QStringList{"t1"});
+        f.await(chat.confirmSentMessage(QStringLiteral("t1"), QStringLiteral("s1"), base.addSecs(2)));
+        QTRY_COMPARE(seen.size(), 3);
+        QCOMPARE(idsOf(seen.last()), QStringList{"s1"});
+        f.await(chat.updateMessageStatus(QStringLiteral("s1"), ChatMessageStatus::read));
+        QTRY_COMPARE(seen.size(), 4);
+        QCOMPARE(seen.last().first().message.status, ChatMessageStatus::read);
+        f.await(chat.saveMessage(message(QStringLiteral("m"), QStringLiteral("m1"), base.addSecs(9), false,
+                                         ChatMessageType::match)));
+        QTRY_COMPARE(seen.size(), 5);
+        QCOMPARE(idsOf(seen.last()), QStringList{"s1"});
+        f.await(chat.insertMessages({message(QStringLiteral("s2"), QStringLiteral("f1"), base.addSecs(20))}));
+        QTRY_COMPARE(seen.size(), 6);
+        QCOMPARE(idsOf(seen.last()), QStringList{"s2"});
+        QCOMPARE(f.await(chat.deleteAll()), 3);
+        QTRY_COMPARE(seen.size(), 7);
+        QVERIFY(seen.last().isEmpty());
+    }
+
+    // A stored page (a catch-up page, an older page of a room) wakes each watch over
+    // chat_message once, not once for the transaction and again after it.
+    void storedPageRunsEachWatchOnce()
+    {
+        ChatRepository chat(f.db(), f.environment());
+        auto runs = std::make_shared<std::atomic_int>(0);
+        std::function<int(StoreSession &)> count = [runs](StoreSession &) { return ++*runs; };
+        LiveQuery live = f.db().watch<int>({QLatin1String(ChatMessageTable::kName)}, count, [](int) {}, {});
+        // The store runs its jobs in order: once a later read is answered, every run that
+        // the write before it caused has happened.
+        auto settled = [this] {
+            for (int i = 0; i < 2; ++i)
+                f.await(f.db().read([](StoreSession &) { return 0; }));
+        };
+        settled();
+        QCOMPARE(runs->load(), 1);
+        f.await(chat.insertMessages({message(QStringLiteral("a"), QStringLiteral("c1"), base),
+                                     message(QStringLiteral("b"), QStringLiteral("c1"), base.addSecs(1))}));
+        settled();
+        QCOMPARE(runs->load(), 2);
     }
 
     // The repository goes while its user-chats watch is still building a summary (the
