@@ -194,7 +194,10 @@ async function main() {
       + `${options.outbox ? `, mail in ${options.outbox}` : ''}\n`);
   }
 
-  const stop = () => backend.close().then(() => process.exit(0));
+  const stop = () => {
+    setTimeout(() => process.exit(0), 2000).unref(); // a client that holds its connection open
+    backend.close().then(() => process.exit(0));
+  };
   // Started by a test: when the test process goes away, so do we.
   if (options.exitOnStdinClose) {
     process.stdin.on('end', () => process.exit(0));

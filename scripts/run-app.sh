@@ -22,17 +22,19 @@ while (($#)); do
   esac
 done
 
-scripts/install-deps.sh
-
-build_dir=${APP_BUILD_DIR:-build-app}
-case $build_dir in /*) ;; *) build_dir=$PWD/$build_dir ;; esac
-export CCACHE_DIR=${CCACHE_DIR:-$build_dir/.ccache}
-export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
-cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" \
-  -DTERVALIN_BUILD_TESTS=OFF -DTERVALIN_BUILD_BENCH=OFF -DTERVALIN_FUZZ=OFF
-cmake --build "$build_dir" --target tervalin
-
-app="$build_dir/src/app/tervalin"
+# TERVALIN_APP names a client already built (the end-to-end tests): nothing is installed or built.
+app=${TERVALIN_APP:-}
+if [[ -z $app ]]; then
+  scripts/install-deps.sh
+  build_dir=${APP_BUILD_DIR:-build-app}
+  case $build_dir in /*) ;; *) build_dir=$PWD/$build_dir ;; esac
+  export CCACHE_DIR=${CCACHE_DIR:-$build_dir/.ccache}
+  export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+  cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" \
+    -DTERVALIN_BUILD_TESTS=OFF -DTERVALIN_BUILD_BENCH=OFF -DTERVALIN_FUZZ=OFF
+  cmake --build "$build_dir" --target tervalin
+  app="$build_dir/src/app/tervalin"
+fi
 if [[ ! -x $app ]]; then
   echo "run-app: the application shell is not built yet; only the data layer and its tests exist so far." >&2
   exit 1
