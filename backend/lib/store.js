@@ -79,11 +79,6 @@ class Store {
     this.db.prepare('DELETE FROM tokens WHERE token = ?').run(sha256(token));
   }
 
-  lastResetAt(userId) {
-    const row = this.db.prepare("SELECT MAX(expires_at) e FROM tokens WHERE user_id = ? AND kind = 'reset'").get(userId);
-    return row && row.e ? row.e - RESET_TTL_MS : 0;
-  }
-
   userProfile(row) {
     return {
       _id: row.id,

@@ -53,9 +53,6 @@ describe('accounts', () => {
     assert.ok(link, mail.link);
     const reset = link[1];
 
-    const again = await b.call('POST', '/auth/recover-password-email', { body: { email: 'forgetful@example.test' } });
-    assert.deepEqual([again.status, again.body.message], [429, 'EMAIL_DATE_LIMIT']);
-
     // The link's token reads whose link it is and sets the password, and nothing else.
     assert.equal((await b.call('GET', '/user/info', { token: reset })).body.username, 'forgetful');
     assert.equal((await b.call('GET', '/notifications', { token: reset })).status, 401);

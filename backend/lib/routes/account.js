@@ -6,7 +6,6 @@ const { fail, text, nonEmpty, integer, list, body, expect, authenticate, baseUrl
 const { multipart } = require('../multipart');
 
 const EMAIL = /^[^\s@]+@[^\s@]+\.[^\s@]+$/;
-const RESET_INTERVAL_MS = 60 * 1000;
 
 // Sign-in, sign-up, password recovery, the user's profile and other users' public profiles.
 function accountRouter(ctx) {
@@ -52,7 +51,6 @@ function accountRouter(ctx) {
     expect(text(b.email));
     const row = store.userByLogin(b.email.trim());
     if (!row || row.email.toLowerCase() !== b.email.trim().toLowerCase()) throw fail(404, 'USER_NOT_FOUND');
-    if (Date.now() - store.lastResetAt(row.id) < RESET_INTERVAL_MS) throw fail(429, 'EMAIL_DATE_LIMIT');
     const token = store.issueToken(row.id, 'reset');
     ctx.outbox.send({ to: row.email, subject: 'Reset your Tervalin password',
       link: `tervalin://auth/recover-password-token/${token}` });
