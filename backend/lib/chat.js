@@ -103,15 +103,22 @@ function attachChat(ctx) {
     else confirm(entry);
   };
 
-  ctx.connectionHooks.push((socket) => {
-    socket.on('chat:message', (data) => onClientMessage(socket, data));
-    socket.on('chat:update_recipient_status', (data) => {
-      if (!data || !text(data.id) || ![0, 1, 2, 3].includes(data.status)) return;
-      const row = store.messageRow(data.id);
-      // Only a recipient moves a message's status.
-      if (row && !(row.creator !== null && row.creator === socket.data.userId)) updateStatus(data.id, data.status);
-    });
+  const onStatus = (socket, data) => {
+    if (!data || !text(data.id) || ![0, 1, 2, 3].includes(data.status)) return;
+    const row = store.messageRow(data.id);
+    // Only a recipient moves a message's status.
+    if (row && !(row.creator !== null && row.creator === socket.data.userId)) updateStatus(data.id, data.status);
+  };
+
+  // A failing event is logged and dropped; it never takes the server down.
+  const guarded = (event, handler) => (socket) => socket.on(event, (data) => {
+    try {
+      handler(socket, data);
+    } catch (e) {
+      ctx.log(`backend: ${event} failed: ${e && e.stack ? e.stack : e}`);
+    }
   });
+  ctx.connectionHooks.push(guarded('chat:message', onClientMessage), guarded('chat:update_recipient_status', onStatus));
 
   return { chat, relay, updateStatus, confirm };
 }

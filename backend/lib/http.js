@@ -70,7 +70,8 @@ function errorHandler(log) {
       return;
     }
     if (err && err.type === 'entity.too.large') {
-      res.status(413).json({ error: true, message: 'IMAGE_TOO_LARGE' });
+      const upload = (req.get('content-type') || '').startsWith('multipart/');
+      res.status(413).json({ error: true, message: upload ? 'IMAGE_TOO_LARGE' : 'PAYLOAD_TOO_LARGE' });
       return;
     }
     if (err && Number.isInteger(err.status) && err.status >= 400 && err.status < 500) {

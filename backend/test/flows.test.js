@@ -138,6 +138,21 @@ describe('realtime', () => {
     assert.equal(b.ctx.store.messageByClientId('eve-1'), undefined);
   });
 
+  it('drops malformed events and goes on', async () => {
+    const socket = await b.connect(ann.token);
+    const BAD = [
+      ['chat:message', null], ['chat:message', 5], ['chat:message', { id: 1, conversation: [], content: {}, type: 9 }],
+      ['chat:update_recipient_status', { id: 'x', status: 'read' }], ['user:request_connection', { user: ben.id }],
+      ['user:accept_request', null], ['notification:delete', { id: 3 }], ['user:update_availability', '2'],
+      ['match:leave_match', 42], ['make_call', { to: ben.id }],
+    ];
+    for (const [event, data] of BAD) socket.emit(event, data);
+    const res = await b.call('GET', '/user/info', { token: ann.token });
+    assert.equal(res.status, 200);
+    assert.equal(res.body.availability, 0);
+    assert.ok(socket.connected);
+  });
+
   it('reads all notifications and deletes one', async () => {
     const { store } = b.ctx;
     const first = store.createNotification({ user: ann.id, type: 0, title: 'one', path: '/' });

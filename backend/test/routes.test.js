@@ -202,6 +202,8 @@ describe('malformed requests and unknown routes', () => {
       400, 'INVALID_BODY', true],
     ['bug report: no file', 'POST', '/reports/create-bug-report', multipartBody({ type: '0', description: 'd' }, {}),
       400, 'INVALID_BODY', true],
+    ['body too large', 'POST', '/auth/sign-in', raw(JSON.stringify({ username: 'x'.repeat(2 * 1024 * 1024), password: '' })),
+      413, 'PAYLOAD_TOO_LARGE'],
     ['unknown route', 'GET', '/no/such/route', {}, 404, 'NOT_FOUND'],
     ['unknown method on a route', 'DELETE', '/auth/sign-in', {}, 404, 'NOT_FOUND'],
     ['unknown match', 'GET', '/match/info/none', {}, 404, 'NO_MATCH_FOUND'],
