@@ -36,7 +36,7 @@ if [[ -z $app ]]; then
   app="$build_dir/src/app/tervalin"
 fi
 if [[ ! -x $app ]]; then
-  echo "run-app: the application shell is not built yet; only the data layer and its tests exist so far." >&2
+  echo "run-app: $app was not built; see the build output above." >&2
   exit 1
 fi
 

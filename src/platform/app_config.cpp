@@ -35,7 +35,11 @@ void AppConfig::load()
     if (!file.open(QIODevice::ReadOnly))
         throw ConfigError("AppConfig: cannot read the configuration asset " + path.toStdString() + ": "
                           + file.errorString().toStdString());
-    loadedValues() = parse(file.readAll());
+    QHash<QString, QString> values = parse(file.readAll());
+    // An asset without a single key cannot be a configuration: stop here, not at the first lookup.
+    if (values.isEmpty())
+        throw ConfigError("AppConfig: the configuration asset " + path.toStdString() + " is empty");
+    loadedValues() = std::move(values);
 }
 
 void AppConfig::setValues(QHash<QString, QString> values)

@@ -28,7 +28,7 @@ inline constexpr auto sentryDsn = "SENTRY_DSN";
 class AppConfig
 {
 public:
-    // Reads the asset. Fails with ConfigError when it cannot be read.
+    // Reads the asset. Fails with ConfigError when it cannot be read or holds no key.
     static void load();
     // Replaces the loaded values (tests).
     static void setValues(QHash<QString, QString> values);

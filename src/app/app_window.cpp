@@ -1,0 +1,89 @@
+#include "app/app_window.h"
+
+#include "platform/app_log.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QLabel>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace {
+
+// Shown until the pages arrive.
+QWidget *placeholderPage()
+{
+    auto *page = new QWidget;
+    page->setObjectName(QStringLiteral("placeholderPage"));
+    auto *layout = new QVBoxLayout(page);
+    auto *title = new QLabel(QStringLiteral("Tervalin"), page);
+    title->setAlignment(Qt::AlignCenter);
+    QFont font = title->font();
+    font.setPointSize(28);
+    font.setBold(true);
+    title->setFont(font);
+    layout->addStretch();
+    layout->addWidget(title);
+    layout->addStretch();
+    return page;
+}
+
+} // namespace
+
+QIcon appIcon()
+{
+    QIcon icon(QStringLiteral(":/assets/icon.svg"));
+    icon.addFile(QStringLiteral(":/assets/icon.png"));
+    return icon;
+}
+
+AppWindow::AppWindow(QWidget *parent) : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("appWindow"));
+    setWindowTitle(QStringLiteral("Tervalin"));
+    setWindowIcon(appIcon());
+    setMinimumSize(minimumWindowSize);
+    setCentralWidget(placeholderPage());
+}
+
+void AppWindow::showCentred()
+{
+    if (isFullScreen() || isMaximized())
+        showNormal();
+    if (isMinimized())
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+    setMinimumSize(minimumWindowSize);
+    if (width() < minimumWindowSize.width() || height() < minimumWindowSize.height())
+        resize(minimumWindowSize.expandedTo(size()));
+    centreOnScreen();
+    setWindowTitle(QStringLiteral("Tervalin"));
+    setWindowIcon(appIcon());
+    const bool wasVisible = isVisible();
+    show();
+    // A window shown for the first time is on top already; raising matters when restoring.
+    if (wasVisible)
+        raise();
+    activateWindow();
+    appLog().debug(QStringLiteral("AppWindow: shown at %1x%2").arg(width()).arg(height()));
+}
+
+void AppWindow::centreOnScreen()
+{
+    QScreen *target = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!target)
+        return;
+    QRect frame = frameGeometry();
+    frame.moveCenter(target->availableGeometry().center());
+    move(frame.topLeft());
+}
+
+void AppWindow::closeEvent(QCloseEvent *event)
+{
+    event->ignore();
+    if (m_hideOnClose)
+        hide();
+    else
+        showMinimized();
+    emit closeRequested();
+}

@@ -1,0 +1,12 @@
+#pragma once
+
+// Fill serviceLocator() with the state holders, the two form cubits and the long-lived
+// services. Only start-up calls them, once per process, in this order: registerBlocs and
+// registerCubits replace what is there; registerServices keeps a service already registered.
+void registerBlocs();
+void registerCubits();
+void registerServices();
+
+// Drops every registration, so that the state holders and services go before the
+// application object does (called on aboutToQuit).
+void releaseRegistrations();

@@ -1,0 +1,42 @@
+#include "app/app_startup_steps.h"
+#include "app/app_window.h"
+#include "app/composition_root.h"
+#include "app/main_logger.h"
+#include "app/quit_on_signal.h"
+#include "app/startup_sequence.h"
+#include "platform/spawn.h"
+
+#include <QApplication>
+
+namespace {
+
+QCoro::Task<> startApplication(AppStartupSteps &steps)
+{
+    const bool started = co_await runStartup(steps, mainLogger());
+    if (!started) {
+        // Queued: start-up may fail before the event loop runs.
+        QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
+    }
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Tervalin"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Tervalin"));
+    QApplication::setApplicationVersion(QStringLiteral(TERVALIN_VERSION));
+    QApplication::setDesktopFileName(QStringLiteral("tervalin"));
+    QApplication::setWindowIcon(appIcon());
+    // Closing the window hides it; only an explicit quit ends the process.
+    QApplication::setQuitOnLastWindowClosed(false);
+    quitOnTerminationSignals();
+    // Everything registered goes before the application object.
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &app, [] { releaseRegistrations(); });
+
+    AppWindow window;
+    AppStartupSteps steps(window);
+    spawn(startApplication(steps), QStringLiteral("main"));
+    return QApplication::exec();
+}
