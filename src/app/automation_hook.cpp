@@ -221,7 +221,8 @@ QJsonObject AutomationHook::handle(const QJsonObject &request)
         return reply;
     }
     if (command == u"quit") {
-        QTimer::singleShot(0, qApp, [] { QCoreApplication::quit(); });
+        // exit, not quit: the window refuses the close that quit asks for.
+        QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
         return ok;
     }
     if (command != u"type" && command != u"click" && command != u"read")

@@ -8,13 +8,13 @@ const path = require('path');
 const { skip, startSession, sandbox, envFor, Hook, exitOf, waitFor, SOURCE_DIR, APP } = require('./harness');
 
 describe('journeys', { skip }, () => {
-  it('starts on the welcome page and quits cleanly', async () => {
+  it('starts, shows its window and quits cleanly', async () => {
     const session = await startSession();
     try {
       const app = await session.launch();
-      await app.hook.waitForRoute('/welcome');
+      await app.hook.waitForWidget('appWindow');
       const { widgets } = await app.hook.send({ cmd: 'list' });
-      assert.ok(widgets.length > 0, 'the welcome page shows named widgets');
+      assert.ok(widgets.some((w) => w.name === 'appWindow' && w.visible && w.enabled));
       assert.equal((await app.hook.send({ cmd: 'quit' })).ok, true);
       assert.deepEqual(await app.exited(), { code: 0, signal: null });
     } finally {
@@ -58,7 +58,7 @@ describe('run command', { skip }, () => {
       { env, stdio: ['ignore', 'inherit', 'inherit'] });
     try {
       const hook = await Hook.connect(socketPath);
-      await hook.waitForRoute('/welcome');
+      await hook.waitForWidget('appWindow');
       const health = await fetch(`http://127.0.0.1:${port}/health`);
       assert.equal((await health.json()).name, 'tervalin-backend');
       await hook.send({ cmd: 'quit' });
