@@ -151,6 +151,7 @@ function createBackend(options, log = (line) => process.stderr.write(`${line}\n`
   attachRealtime(server, ctx);
 
   const close = () => new Promise((resolve) => {
+    ctx.social.stop();
     ctx.io.close();
     server.close(() => {
       db.close();

@@ -116,7 +116,7 @@ function attachSocial(ctx) {
   startDueMatches();
   const timer = setInterval(startDueMatches, MATCH_READY_CHECK_MS);
   timer.unref();
-  return { startDueMatches };
+  return { startDueMatches, stop: () => clearInterval(timer) };
 }
 
 module.exports = { attachSocial };

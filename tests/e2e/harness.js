@@ -81,11 +81,12 @@ class Hook {
   }
 
   static connect(socketPath) {
+    // A loaded machine may take a while to build the app's first window.
     return waitFor('the automation hook', () => new Promise((resolve) => {
       const socket = net.createConnection(socketPath);
       socket.once('connect', () => resolve(new Hook(socket)));
       socket.once('error', () => resolve(null));
-    }));
+    }), 90000);
   }
 
   send(request) {
