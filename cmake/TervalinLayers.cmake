@@ -58,6 +58,6 @@ function(tervalin_layer_tests layer)
       COMMAND "${PROJECT_SOURCE_DIR}/scripts/run-one-test.sh" ${wrapper_args} "$<TARGET_FILE:${target}>")
     set_tests_properties(${target} PROPERTIES
       TIMEOUT 300
-      ENVIRONMENT "TERVALIN_SOURCE_DIR=${PROJECT_SOURCE_DIR};TERVALIN_BACKEND_DIR=${PROJECT_SOURCE_DIR}/tests/backend")
+      ENVIRONMENT "TERVALIN_SOURCE_DIR=${PROJECT_SOURCE_DIR};TERVALIN_BACKEND_DIR=${PROJECT_SOURCE_DIR}/backend")
   endforeach()
 endfunction()

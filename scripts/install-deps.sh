@@ -32,15 +32,15 @@ else
 fi
 
 # The test backend (Node.js is preinstalled; never install Debian's npm over it).
-if [[ -f tests/backend/package-lock.json ]]; then
+if [[ -f backend/package-lock.json ]]; then
   if ! command -v npm >/dev/null; then
     echo "install-deps: npm is required for the test backend" >&2
     exit 1
   fi
-  lock_hash=$(sha256sum tests/backend/package-lock.json | cut -d' ' -f1)
-  stamp=tests/backend/node_modules/.tervalin-lock-hash
+  lock_hash=$(sha256sum backend/package-lock.json | cut -d' ' -f1)
+  stamp=backend/node_modules/.tervalin-lock-hash
   if [[ ! -f $stamp || $(cat "$stamp") != "$lock_hash" ]]; then
-    (cd tests/backend && npm ci --no-audit --no-fund --loglevel=error)
+    (cd backend && npm ci --no-audit --no-fund --loglevel=error)
     echo "$lock_hash" > "$stamp"
   else
     echo "install-deps: test backend packages up to date"

@@ -1,12 +1,88 @@
 #!/usr/bin/env bash
-# The one application command: install, build, run the client.
+# The one application command: installs what is needed, builds only the client, starts the
+# local backend on loopback (or reuses one already running there), starts the client against
+# it and stops the backend it started when the client exits.
+#
+#   scripts/run-app.sh [--seed] [--port N] [client arguments...]
+#
+# --seed fills an empty backend with the demo accounts of the README; --port (default 3000,
+# or TERVALIN_BACKEND_PORT) is the backend's loopback port. The build goes to build-app/
+# (APP_BUILD_DIR) so that it never touches the test build in build/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
-scripts/build.sh
-app="${BUILD_DIR:-build}/src/app/tervalin"
+
+port=${TERVALIN_BACKEND_PORT:-3000}
+backend_args=()
+app_args=()
+while (($#)); do
+  case $1 in
+    --seed) backend_args+=(--seed); shift ;;
+    --port) port=$2; shift 2 ;;
+    *) app_args+=("$1"); shift ;;
+  esac
+done
+
+# TERVALIN_APP names a client already built (the end-to-end tests): nothing is installed or built.
+app=${TERVALIN_APP:-}
+if [[ -z $app ]]; then
+  scripts/install-deps.sh
+  build_dir=${APP_BUILD_DIR:-build-app}
+  case $build_dir in /*) ;; *) build_dir=$PWD/$build_dir ;; esac
+  export CCACHE_DIR=${CCACHE_DIR:-$build_dir/.ccache}
+  export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+  cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" \
+    -DTERVALIN_BUILD_TESTS=OFF -DTERVALIN_BUILD_BENCH=OFF -DTERVALIN_FUZZ=OFF
+  cmake --build "$build_dir" --target tervalin
+  app="$build_dir/src/app/tervalin"
+fi
 if [[ ! -x $app ]]; then
   echo "run-app: $app was not built; see the build output above." >&2
   exit 1
 fi
-exec "$app" "$@"
+
+url="http://127.0.0.1:$port"
+healthy() {
+  node -e 'fetch(process.argv[1] + "/health").then((r) => r.json())
+    .then((j) => process.exit(j.name === "tervalin-backend" ? 0 : 1)).catch(() => process.exit(1))' "$url"
+}
+
+backend_pid=""
+work_dir=$(mktemp -d)
+cleanup() {
+  if [[ -n $backend_pid ]]; then
+    kill "$backend_pid" 2>/dev/null || true
+    wait "$backend_pid" 2>/dev/null || true
+  fi
+  rm -rf "$work_dir"
+}
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+if healthy; then
+  echo "run-app: using the backend already running on $url"
+else
+  node backend/server.js --host 127.0.0.1 --port "$port" "${backend_args[@]}" > "$work_dir/backend.port" &
+  backend_pid=$!
+  for _ in $(seq 1 100); do
+    healthy && break
+    if ! kill -0 "$backend_pid" 2>/dev/null; then
+      echo "run-app: the backend did not start (is port $port taken?)" >&2
+      backend_pid=""
+      exit 1
+    fi
+    sleep 0.1
+  done
+  healthy || { echo "run-app: the backend does not answer on $url" >&2; exit 1; }
+fi
+
+# The configuration asset of this run: the committed one, pointed at the local backend.
+env_file="$work_dir/tervalin.env"
+grep -v -E '^(API_URL|SOCKETS_URL)=' assets/.env.prod > "$env_file"
+printf 'API_URL=%s\nSOCKETS_URL=%s\n' "$url" "$url" >> "$env_file"
+export TERVALIN_ENV_FILE="$env_file"
+
+# Not exec: the backend this script started stops when the client exits.
+status=0
+"$app" "${app_args[@]}" || status=$?
+exit "$status"

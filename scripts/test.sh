@@ -5,6 +5,7 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 scripts/check-layers.py
 scripts/check-generated.sh
+(cd backend && npm test)
 scripts/build.sh
 ctest --test-dir "${BUILD_DIR:-build}" --output-on-failure -j "${TEST_JOBS:-$(nproc)}"
 # Every signed-out page renders in both languages without a Qt warning.

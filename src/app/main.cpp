@@ -1,6 +1,7 @@
 #include "app/app_scroll_behavior.h"
 #include "app/app_startup_steps.h"
 #include "app/app_window.h"
+#include "app/automation_hook.h"
 #include "app/composition_root.h"
 #include "app/main_logger.h"
 #include "app/quit_on_signal.h"
@@ -40,6 +41,8 @@ int main(int argc, char *argv[])
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &app, [] { releaseRegistrations(); });
 
     AppWindow window;
+    // Only when a test's environment names its socket.
+    AutomationHook::startFromEnvironment(&app);
     AppStartupSteps steps(window);
     spawn(startApplication(steps), QStringLiteral("main"));
     return QApplication::exec();

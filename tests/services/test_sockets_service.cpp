@@ -1,4 +1,4 @@
-// SocketsService with the real socket.io server (tests/backend) and an in-memory secure storage.
+// SocketsService with the real socket.io server (backend) and an in-memory secure storage.
 #include "platform/app_config.h"
 #include "platform/app_log.h"
 #include "platform/memory_secure_storage.h"

@@ -1,4 +1,4 @@
-// The socket.io client against the real socket.io server (tests/backend).
+// The socket.io client against the real socket.io server (backend).
 #include "socketio/socket_io_client.h"
 #include "support/test_backend.h"
 

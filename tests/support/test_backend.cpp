@@ -44,11 +44,11 @@ bool TestBackend::start(const Options &options)
     stop();
     const QString dir = qEnvironmentVariable("TERVALIN_BACKEND_DIR");
     if (dir.isEmpty() || !QFileInfo::exists(QDir(dir).filePath(QStringLiteral("server.js")))) {
-        m_error = QStringLiteral("TERVALIN_BACKEND_DIR does not name tests/backend");
+        m_error = QStringLiteral("TERVALIN_BACKEND_DIR does not name the backend folder");
         return false;
     }
     if (!QFileInfo::exists(QDir(dir).filePath(QStringLiteral("node_modules/socket.io")))) {
-        m_error = QStringLiteral("tests/backend has no node_modules: run scripts/install-deps.sh");
+        m_error = QStringLiteral("backend has no node_modules: run scripts/install-deps.sh");
         return false;
     }
     const QString node = QStandardPaths::findExecutable(QStringLiteral("node"));
@@ -57,7 +57,8 @@ bool TestBackend::start(const Options &options)
         return false;
     }
 
-    QStringList args{QStringLiteral("server.js"), QStringLiteral("--port"), QStringLiteral("0"),
+    QStringList args{QStringLiteral("server.js"), QStringLiteral("--control"), QStringLiteral("--db"),
+                     QStringLiteral(":memory:"), QStringLiteral("--port"), QStringLiteral("0"),
                      QStringLiteral("--exit-on-stdin-close"),
                      QStringLiteral("--ping-interval"), QString::number(options.pingInterval),
                      QStringLiteral("--ping-timeout"), QString::number(options.pingTimeout),

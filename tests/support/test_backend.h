@@ -9,7 +9,7 @@
 
 #include <memory>
 
-// The Node.js test backend (tests/backend): a real socket.io server with an
+// The Node.js test backend (backend): a real socket.io server with an
 // HTTP control API, started on a free loopback port and stopped when this
 // object goes, also when a test fails half-way. Control calls run the event
 // loop until the backend answers and throw std::runtime_error on failure.
@@ -64,7 +64,7 @@ public:
     // While set, new connections fail at the handshake, so a dropped client stays offline.
     void refuseConnections(bool refuse);
 
-    // The backend's chat side (tests/backend/lib/chat.js).
+    // The backend's chat side (backend/lib/chat.js).
     // Starts the chat side over without touching the connected clients.
     void resetChat();
     // Members of conversations: {"id": ["user", ...]}.

@@ -2,51 +2,36 @@
 
 const express = require('express');
 
-// The backend's chat and the other users: it stores the messages, confirms what a client
-// sends ("chat:sended_message" with the server's id and date; a client id seen before gets
-// the same server id again), relays messages to the other members of a conversation, passes
-// read receipts back to the author and serves the catch-up routes. Scripted users are user
-// ids without a socket, driven through the control API.
-const PAGE_SIZE = 50;
-
+// The backend's chat: it stores the messages, confirms what a client sends ("chat:sended_message"
+// with the server's id and date; a client id seen before gets the same stored message again),
+// relays messages to the other members of a conversation and passes read receipts back to the
+// author. Members are a friendship's two users or a match's owner and players; a test may name
+// the members of a conversation of its own and script users without a socket.
 class ChatState {
-  constructor() {
-    this.clear();
+  constructor(store) {
+    this.store = store;
+    this.clearRules();
   }
 
+  // Starts the chat side over: the stored messages too (tests only).
   clear() {
-    this.messages = new Map(); // server id -> message, as the backend sends it
-    this.byClientId = new Map(); // client id -> server id
-    this.conversations = new Map(); // id -> { members: [user ids] }
+    this.store.clearMessages();
+    this.clearRules();
+  }
+
+  clearRules() {
+    this.conversations = new Map(); // id -> { members: [user ids] }, set by a test
     this.scriptedUsers = new Map(); // user id -> { autoRead, readDelayMs }
-    this.matches = []; // { match, changedAt (ms) }
+    this.matches = []; // { match, changedAt (ms) }, served by the match catch-up
     this.holdConfirmations = false;
     this.syncDelayMs = 0; // how long GET /messages/sync-from takes to answer
     this.held = []; // confirmations held back: { userId, socketId, payload }
     this.restRules = new Map(); // path -> { status, body, times }
-    this.nextId = 1;
-    this.lastDate = 0;
-  }
-
-  newServerId() {
-    const n = this.nextId++;
-    return n.toString(16).padStart(24, '0');
-  }
-
-  // Server dates strictly grow, so catch-up by "newer than" never misses one.
-  newDate() {
-    this.lastDate = Math.max(Date.now(), this.lastDate + 1);
-    return new Date(this.lastDate);
   }
 
   members(conversation) {
     const entry = this.conversations.get(conversation);
-    return entry ? entry.members : [];
-  }
-
-  store(message) {
-    this.messages.set(message.id, message);
-    return message;
+    return entry ? entry.members : this.store.conversationMembers(conversation);
   }
 }
 
@@ -57,8 +42,10 @@ function socketsOf(ctx, userId) {
 }
 
 function attachChat(ctx) {
-  const chat = new ChatState();
+  const { store } = ctx;
+  const chat = new ChatState(store);
   ctx.chat = chat;
+  ctx.members = (conversation) => chat.members(conversation);
   ctx.resetHooks.push(() => chat.clear());
 
   // The message to every member of its conversation but the socket it came from; a scripted
@@ -76,10 +63,9 @@ function attachChat(ctx) {
   };
 
   const updateStatus = (id, status) => {
-    const message = chat.messages.get(id);
-    if (!message) return false;
-    message.status = status;
-    for (const socket of socketsOf(ctx, message.creator)) {
+    const row = store.messageRow(id);
+    if (!row || !store.setMessageStatus(id, status)) return false;
+    for (const socket of socketsOf(ctx, row.creator)) {
       socket.emit('chat:message_recipient_update', { id, status });
     }
     return true;
@@ -94,38 +80,45 @@ function attachChat(ctx) {
   };
 
   const onClientMessage = (socket, data) => {
-    if (!data || !text(data.id) || !text(data.conversation) || !text(data.content) || !Number.isInteger(data.type)) {
+    if (!data || !text(data.id) || !text(data.conversation) || !text(data.content) || ![0, 1, 2].includes(data.type)) {
       return;
     }
+    const creator = socket.data.userId;
+    // Only a member writes to a conversation (a test's token may carry no user at all).
+    const members = chat.members(data.conversation);
+    const open = ctx.control && members.length === 0; // a test's conversation it did not describe
+    if (creator !== null && creator !== undefined && !members.includes(creator) && !open) return;
     let message;
-    const known = chat.byClientId.get(data.id);
+    const known = store.messageByClientId(data.id);
     if (known) {
       // A re-send: the backend knows this client id and answers with the same message.
-      message = chat.messages.get(known);
+      message = store.message(known);
     } else {
-      message = chat.store({
-        id: chat.newServerId(),
-        status: 0,
-        content: data.content,
-        type: data.type,
-        conversation: data.conversation,
-        creator: socket.data.userId,
-        date: chat.newDate().toISOString(),
-      });
-      chat.byClientId.set(data.id, message.id);
+      message = store.message(store.saveMessage({ clientId: data.id, conversation: data.conversation,
+        creator: creator === undefined ? null : creator, content: data.content, type: data.type }));
       relay(message, socket.id);
     }
-    const entry = { userId: socket.data.userId, socketId: socket.id, payload: { uid: data.id, message } };
+    const entry = { userId: creator, socketId: socket.id, payload: { uid: data.id, message } };
     if (chat.holdConfirmations) chat.held.push(entry);
     else confirm(entry);
   };
 
-  ctx.connectionHooks.push((socket) => {
-    socket.on('chat:message', (data) => onClientMessage(socket, data));
-    socket.on('chat:update_recipient_status', (data) => {
-      if (data && text(data.id) && Number.isInteger(data.status)) updateStatus(data.id, data.status);
-    });
+  const onStatus = (socket, data) => {
+    if (!data || !text(data.id) || ![0, 1, 2, 3].includes(data.status)) return;
+    const row = store.messageRow(data.id);
+    // Only a recipient moves a message's status.
+    if (row && !(row.creator !== null && row.creator === socket.data.userId)) updateStatus(data.id, data.status);
+  };
+
+  // A failing event is logged and dropped; it never takes the server down.
+  const guarded = (event, handler) => (socket) => socket.on(event, (data) => {
+    try {
+      handler(socket, data);
+    } catch (e) {
+      ctx.log(`backend: ${event} failed: ${e && e.stack ? e.stack : e}`);
+    }
   });
+  ctx.connectionHooks.push(guarded('chat:message', onClientMessage), guarded('chat:update_recipient_status', onStatus));
 
   return { chat, relay, updateStatus, confirm };
 }
@@ -133,6 +126,7 @@ function attachChat(ctx) {
 // Control of the chat side, mounted under /_control/chat.
 function chatControlRouter(ctx, chatSide) {
   const { chat, relay, updateStatus, confirm } = chatSide;
+  const { store } = ctx;
   const router = express.Router();
 
   // {"conversations": {"id": ["user", ...]}, "scriptedUsers": {"user": {"autoRead", "readDelayMs"}},
@@ -173,16 +167,20 @@ function chatControlRouter(ctx, chatSide) {
         res.status(400).json({ error: 'creator, conversation and content (text) expected' });
         return;
       }
-      const date = text(m.date) ? new Date(m.date) : chat.newDate();
-      stored.push(chat.store({
-        id: text(m.id) ? m.id : chat.newServerId(),
+      const date = text(m.date) ? new Date(m.date) : undefined;
+      if (date && Number.isNaN(date.getTime())) {
+        res.status(400).json({ error: 'date (ISO-8601) expected' });
+        return;
+      }
+      stored.push(store.message(store.saveMessage({
+        id: text(m.id) ? m.id : undefined,
         status: Number.isInteger(m.status) ? m.status : 0,
         content: m.content,
         type: Number.isInteger(m.type) ? m.type : 0,
         conversation: m.conversation,
         creator: m.creator,
-        date: date.toISOString(),
-      }));
+        date,
+      })));
     }
     if (push) for (const message of stored) relay(message, null);
     res.json({ messages: stored });
@@ -194,7 +192,10 @@ function chatControlRouter(ctx, chatSide) {
     res.json({ ok: true });
   });
 
-  router.get('/messages', (req, res) => res.json({ messages: [...chat.messages.values()], held: chat.held.length }));
+  router.get('/messages', (req, res) => res.json({
+    messages: ctx.db.prepare('SELECT * FROM messages ORDER BY date_ms').all().map((row) => store.message(row)),
+    held: chat.held.length,
+  }));
 
   // {"id", "status"}: a status change made by a recipient, sent to the author.
   router.post('/status', (req, res) => {
@@ -236,15 +237,14 @@ function chatControlRouter(ctx, chatSide) {
   return router;
 }
 
-// The backend REST routes of the catch-up, mounted at the root.
-function chatRestRouter(ctx, chatSide) {
+// With the control API on: every backend REST call is recorded, and a test's rule may make
+// the next calls of a route fail.
+function restRulesMiddleware(ctx, chatSide) {
   const { chat } = chatSide;
-  const router = express.Router();
-
-  router.use((req, res, next) => {
+  return (req, res, next) => {
     const header = req.get('authorization') || '';
     const token = header.startsWith('Bearer ') ? header.slice(7) : null;
-    const known = token !== null && ctx.tokens.has(token);
+    const known = token !== null && ctx.resolveToken(token) !== null;
     ctx.record.requests.push({ at: Date.now(), method: req.method, path: req.path, query: req.query, authorized: known });
     const rule = chat.restRules.get(req.path);
     if (rule) {
@@ -255,41 +255,8 @@ function chatRestRouter(ctx, chatSide) {
       res.status(rule.status).json(rule.body);
       return;
     }
-    if (!known) {
-      res.status(401).json({ message: 'MISSING_TOKEN' });
-      return;
-    }
-    req.userId = ctx.tokens.get(token);
     next();
-  });
-
-  const sinceOf = (req, res) => {
-    const since = text(req.query.date) ? Date.parse(req.query.date) : NaN;
-    if (Number.isNaN(since)) res.status(400).json({ message: 'INVALID_DATE' });
-    return since;
   };
-
-  // The user's messages newer than the date, oldest first, at most one page.
-  router.get('/messages/sync-from', (req, res) => {
-    const since = sinceOf(req, res);
-    if (Number.isNaN(since)) return;
-    const page = [...chat.messages.values()]
-      .filter((m) => Date.parse(m.date) > since && chat.members(m.conversation).includes(req.userId))
-      .sort((a, b) => Date.parse(a.date) - Date.parse(b.date))
-      .slice(0, PAGE_SIZE);
-    // The page is taken when asked for; a delay only holds back the answer.
-    if (chat.syncDelayMs > 0) setTimeout(() => res.json(page), chat.syncDelayMs);
-    else res.json(page);
-  });
-
-  // The matches changed since the date.
-  router.get('/match/sync-from', (req, res) => {
-    const since = sinceOf(req, res);
-    if (Number.isNaN(since)) return;
-    res.json(chat.matches.filter((m) => m.changedAt >= since).map((m) => m.match));
-  });
-
-  return router;
 }
 
-module.exports = { attachChat, chatControlRouter, chatRestRouter, PAGE_SIZE };
+module.exports = { attachChat, chatControlRouter, restRulesMiddleware };

@@ -3,7 +3,8 @@
 const { Server } = require('socket.io');
 
 // The socket.io side of the backend: checks the handshake token, records what the
-// clients send and acknowledges their events as the test asks.
+// clients send (for the tests' control API) and acknowledges the events that ask for it,
+// as a test's ack rules say (by default at once, without arguments).
 function attachRealtime(httpServer, ctx) {
   const io = new Server(httpServer, {
     transports: ['websocket'],
@@ -19,7 +20,8 @@ function attachRealtime(httpServer, ctx) {
   const authenticate = (socket, next) => {
     const auth = socket.handshake.auth || {};
     const token = typeof auth.token === 'string' ? auth.token : null;
-    const accepted = token !== null && ctx.tokens.has(token);
+    const found = token !== null ? ctx.resolveToken(token) : null;
+    const accepted = found !== null;
     ctx.record.handshakes.push({
       at: Date.now(),
       nsp: socket.nsp.name,
@@ -35,7 +37,7 @@ function attachRealtime(httpServer, ctx) {
       return;
     }
     socket.data.token = token;
-    socket.data.userId = ctx.tokens.get(token);
+    socket.data.userId = found.userId;
     next();
   };
 

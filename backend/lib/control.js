@@ -27,6 +27,9 @@ function controlRouter(ctx) {
 
   router.get('/record', (req, res) => res.json(ctx.record));
 
+  // The mail the backend would have sent (password recovery), oldest first.
+  router.get('/outbox', (req, res) => res.json({ mails: ctx.outbox.sent }));
+
   // Back to a fresh start between tests: lingering clients are disconnected (they may
   // reconnect), and the record, the ack rules and the tokens start over.
   router.post('/reset', (req, res) => {

@@ -1,0 +1,156 @@
+'use strict';
+
+const crypto = require('crypto');
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const Database = require('better-sqlite3');
+
+// The backend's store: one SQLite file under the user's data folder, or ":memory:" for tests.
+// Lists travel as JSON text columns; ids look like the 24-digit hex ids the client is used to.
+
+const SCHEMA = `
+CREATE TABLE IF NOT EXISTS users (
+  id TEXT PRIMARY KEY,
+  name TEXT NOT NULL,
+  username TEXT NOT NULL UNIQUE COLLATE NOCASE,
+  email TEXT NOT NULL UNIQUE COLLATE NOCASE,
+  password TEXT NOT NULL,
+  platforms TEXT NOT NULL DEFAULT '[]',
+  image TEXT NOT NULL DEFAULT '',
+  thumb TEXT NOT NULL DEFAULT '',
+  availability INTEGER NOT NULL DEFAULT 0,
+  subscription_status INTEGER NOT NULL DEFAULT 0,
+  created_at TEXT NOT NULL
+);
+CREATE TABLE IF NOT EXISTS tokens (
+  token TEXT PRIMARY KEY,
+  user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  kind TEXT NOT NULL CHECK (kind IN ('session', 'reset')),
+  expires_at INTEGER
+);
+CREATE TABLE IF NOT EXISTS games (
+  id TEXT PRIMARY KEY,
+  game_id INTEGER NOT NULL UNIQUE,
+  name TEXT NOT NULL,
+  slug TEXT NOT NULL,
+  background TEXT,
+  screenshots TEXT NOT NULL DEFAULT '[]',
+  description TEXT NOT NULL DEFAULT '',
+  platforms TEXT NOT NULL DEFAULT '[]',
+  tags TEXT NOT NULL DEFAULT '[]'
+);
+CREATE TABLE IF NOT EXISTS matches (
+  id TEXT PRIMARY KEY,
+  game TEXT NOT NULL REFERENCES games(id),
+  platform INTEGER NOT NULL,
+  date TEXT NOT NULL,
+  user TEXT NOT NULL,
+  inviteds TEXT NOT NULL DEFAULT '[]',
+  title TEXT NOT NULL,
+  description TEXT NOT NULL DEFAULT '',
+  duration INTEGER NOT NULL,
+  joined TEXT NOT NULL DEFAULT '[]',
+  private INTEGER NOT NULL DEFAULT 0,
+  tournament TEXT,
+  status INTEGER NOT NULL DEFAULT 0,
+  lan_enabled INTEGER NOT NULL DEFAULT 0,
+  blocked_users TEXT NOT NULL DEFAULT '[]',
+  created_at TEXT NOT NULL,
+  updated_at TEXT NOT NULL
+);
+CREATE TABLE IF NOT EXISTS friendships (
+  id TEXT PRIMARY KEY,
+  user1 TEXT NOT NULL,
+  user2 TEXT NOT NULL,
+  status INTEGER NOT NULL DEFAULT 0,
+  created_at TEXT NOT NULL
+);
+CREATE TABLE IF NOT EXISTS requests (
+  id TEXT PRIMARY KEY,
+  sender TEXT NOT NULL,
+  receiver TEXT NOT NULL,
+  status INTEGER NOT NULL DEFAULT 0,
+  created_at TEXT NOT NULL,
+  updated_at TEXT NOT NULL
+);
+CREATE TABLE IF NOT EXISTS messages (
+  id TEXT PRIMARY KEY,
+  client_id TEXT UNIQUE,
+  conversation TEXT NOT NULL,
+  creator TEXT,
+  content TEXT NOT NULL,
+  type INTEGER NOT NULL DEFAULT 0,
+  status INTEGER NOT NULL DEFAULT 0,
+  date TEXT NOT NULL,
+  date_ms INTEGER NOT NULL
+);
+CREATE INDEX IF NOT EXISTS messages_by_conversation ON messages(conversation, date_ms);
+CREATE TABLE IF NOT EXISTS notifications (
+  id TEXT PRIMARY KEY,
+  user TEXT NOT NULL,
+  type INTEGER NOT NULL,
+  title TEXT NOT NULL,
+  thumb TEXT,
+  sender TEXT,
+  path TEXT NOT NULL,
+  read INTEGER NOT NULL DEFAULT 0,
+  date TEXT NOT NULL
+);
+CREATE TABLE IF NOT EXISTS reports (
+  id TEXT PRIMARY KEY,
+  kind TEXT NOT NULL CHECK (kind IN ('user', 'bug')),
+  type INTEGER NOT NULL,
+  user TEXT NOT NULL,
+  target TEXT,
+  description TEXT NOT NULL,
+  media TEXT NOT NULL,
+  date TEXT NOT NULL,
+  status INTEGER NOT NULL DEFAULT 0
+);
+`;
+
+function dataDir() {
+  const base = process.env.XDG_DATA_HOME || path.join(os.homedir(), '.local', 'share');
+  return path.join(base, 'tervalin-backend');
+}
+
+function newId() {
+  return crypto.randomBytes(12).toString('hex');
+}
+
+// Dates handed out strictly grow, so "newer than" catch-ups never miss one.
+let lastDateMs = 0;
+function newDate() {
+  lastDateMs = Math.max(Date.now(), lastDateMs + 1);
+  return new Date(lastDateMs);
+}
+
+const SCRYPT_KEYLEN = 64;
+
+function hashPassword(password) {
+  const salt = crypto.randomBytes(16);
+  const hash = crypto.scryptSync(password, salt, SCRYPT_KEYLEN);
+  return `scrypt$${salt.toString('hex')}$${hash.toString('hex')}`;
+}
+
+function checkPassword(password, stored) {
+  const [scheme, saltHex, hashHex] = String(stored).split('$');
+  if (scheme !== 'scrypt' || !saltHex || !hashHex) return false;
+  const expected = Buffer.from(hashHex, 'hex');
+  const actual = crypto.scryptSync(password, Buffer.from(saltHex, 'hex'), expected.length);
+  return crypto.timingSafeEqual(actual, expected);
+}
+
+function openDatabase(file) {
+  const target = file || path.join(dataDir(), 'backend.sqlite');
+  if (target !== ':memory:') fs.mkdirSync(path.dirname(target), { recursive: true, mode: 0o700 });
+  const db = new Database(target);
+  db.pragma('journal_mode = WAL');
+  db.pragma('foreign_keys = ON');
+  db.exec(SCHEMA);
+  db.file = target;
+  return db;
+}
+
+module.exports = { openDatabase, dataDir, newId, newDate, hashPassword, checkPassword };

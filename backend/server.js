@@ -1,0 +1,214 @@
+'use strict';
+
+// The Tervalin backend for one machine: the REST API and the socket.io server the client
+// speaks, a stand-in for the game-search API, its data in a SQLite file. Tests start it with
+// --control, which adds the HTTP control API under /_control and keeps the data in memory.
+// The first line on stdout is the port; everything else goes to stderr.
+//
+//   node server.js [--port N] [--host 127.0.0.1] [--db FILE|:memory:] [--seed] [--outbox FILE]
+//                  [--control] [--token T[=userId]]...
+//                  [--ping-interval ms] [--ping-timeout ms] [--max-payload bytes]
+//                  [--exit-on-stdin-close]
+
+const crypto = require('crypto');
+const fs = require('fs');
+const http = require('http');
+const os = require('os');
+const path = require('path');
+const express = require('express');
+
+const { openDatabase, dataDir } = require('./lib/db');
+const { Store } = require('./lib/store');
+const { errorHandler } = require('./lib/http');
+const { Uploads, Outbox } = require('./lib/files');
+const { Record } = require('./lib/record');
+const { attachRealtime } = require('./lib/realtime');
+const { controlRouter } = require('./lib/control');
+const { attachChat, chatControlRouter, restRulesMiddleware } = require('./lib/chat');
+const { attachSocial } = require('./lib/social_realtime');
+const { attachRawg, rawgRouter } = require('./lib/rawg');
+const { accountRouter } = require('./lib/routes/account');
+const { matchRouter } = require('./lib/routes/matches');
+const { socialRouter } = require('./lib/routes/social');
+const { seed } = require('./lib/seed');
+
+function parseArgs(argv, env) {
+  const options = {
+    port: 0,
+    host: '127.0.0.1',
+    tokens: [],
+    pingInterval: 25000,
+    pingTimeout: 20000,
+    maxPayload: 1000000,
+    exitOnStdinClose: false,
+    control: env.TERVALIN_BACKEND_CONTROL === '1',
+    db: null,
+    seed: false,
+    outbox: null,
+  };
+  const numbers = { '--port': 'port', '--ping-interval': 'pingInterval', '--ping-timeout': 'pingTimeout', '--max-payload': 'maxPayload' };
+  const texts = { '--host': 'host', '--db': 'db', '--outbox': 'outbox' };
+  for (let i = 0; i < argv.length; i += 1) {
+    const arg = argv[i];
+    if (arg in numbers) {
+      const value = Number(argv[++i]);
+      if (!Number.isInteger(value) || value < 0) throw new Error(`${arg} needs a whole number`);
+      options[numbers[arg]] = value;
+    } else if (arg in texts) {
+      const value = argv[++i];
+      if (!value) throw new Error(`${arg} needs a value`);
+      options[texts[arg]] = value;
+    } else if (arg === '--token') {
+      options.tokens.push(argv[++i]);
+    } else if (arg === '--exit-on-stdin-close') {
+      options.exitOnStdinClose = true;
+    } else if (arg === '--control') {
+      options.control = true;
+    } else if (arg === '--seed') {
+      options.seed = true;
+    } else {
+      throw new Error(`unknown argument ${arg}`);
+    }
+  }
+  if (options.tokens.length > 0 && !options.control) throw new Error('--token needs --control');
+  if (options.control && options.tokens.length === 0) options.tokens.push('test-token');
+  // Tests never touch the user's data.
+  if (!options.db) options.db = options.control ? ':memory:' : path.join(dataDir(), 'backend.sqlite');
+  if (!options.outbox && options.db !== ':memory:') options.outbox = path.join(dataDir(), 'outbox.jsonl');
+  return options;
+}
+
+function createBackend(options, log = (line) => process.stderr.write(`${line}\n`)) {
+  const tokens = new Map(options.tokens.map((t) => {
+    const eq = t.indexOf('=');
+    return eq < 0 ? [t, null] : [t.slice(0, eq), t.slice(eq + 1)];
+  }));
+  const db = openDatabase(options.db);
+  const store = new Store(db);
+  const uploadsDir = options.db === ':memory:'
+    ? fs.mkdtempSync(path.join(os.tmpdir(), 'tervalin-backend-'))
+    : path.join(path.dirname(options.db), 'uploads');
+
+  // Shared by every module; each takes what it needs and adds its own state.
+  const ctx = {
+    options,
+    control: options.control,
+    log,
+    db,
+    store,
+    secret: crypto.randomBytes(16).toString('hex'),
+    uploads: new Uploads(uploadsDir),
+    outbox: new Outbox(options.outbox, log),
+    tokens,
+    initialTokens: new Map(tokens),
+    record: new Record(options.control),
+    ackRules: new Map(),
+    sockets: new Map(),
+    connectionHooks: [],
+    resetHooks: [],
+    refuseConnections: false,
+    io: null,
+  };
+  // A session token (a test's own tokens too, with the control API on), or with `allowReset`
+  // a reset link's token.
+  ctx.resolveToken = (token, { allowReset = false } = {}) => {
+    if (ctx.control && ctx.tokens.has(token)) return { userId: ctx.tokens.get(token), kind: 'session' };
+    const found = store.tokenOwner(token);
+    if (!found || (found.kind === 'reset' && !allowReset) || !store.userRow(found.userId)) return null;
+    return found;
+  };
+  ctx.emitTo = (userId, event, ...args) => {
+    for (const socket of ctx.sockets.values()) if (socket.data.userId === userId) socket.emit(event, ...args);
+  };
+  ctx.disconnectUser = (userId) => {
+    for (const socket of ctx.sockets.values()) if (socket.data.userId === userId) socket.disconnect(true);
+  };
+
+  ctx.rawg = attachRawg(ctx);
+  if (options.seed) seed(ctx);
+
+  const app = express();
+  app.disable('x-powered-by');
+  app.set('query parser', 'simple');
+  app.use(express.json({ limit: '1mb' }));
+  const chatSide = attachChat(ctx);
+  ctx.social = attachSocial(ctx);
+  if (ctx.control) {
+    app.use('/_control/chat', chatControlRouter(ctx, chatSide));
+    app.use('/_control', controlRouter(ctx));
+    app.use(restRulesMiddleware(ctx, chatSide));
+  }
+  app.get('/health', (req, res) => res.json({ ok: true, name: 'tervalin-backend' }));
+  app.use('/uploads', express.static(uploadsDir, { index: false, dotfiles: 'deny', fallthrough: true }));
+  app.use(rawgRouter(ctx));
+  app.use(accountRouter(ctx));
+  app.use(matchRouter(ctx));
+  app.use(socialRouter(ctx));
+  app.use((req, res) => res.status(404).json({ error: true, message: 'NOT_FOUND' }));
+  app.use(errorHandler(log));
+
+  const server = http.createServer(app);
+  attachRealtime(server, ctx);
+
+  const close = () => new Promise((resolve) => {
+    ctx.social.stop();
+    ctx.io.close();
+    server.close(() => {
+      db.close();
+      if (options.db === ':memory:') fs.rmSync(uploadsDir, { recursive: true, force: true });
+      resolve();
+    });
+  });
+
+  const listen = () => new Promise((resolve, reject) => {
+    server.once('error', reject);
+    server.listen(options.port, options.host, () => {
+      const { port } = server.address();
+      const host = options.host.includes(':') ? `[${options.host}]` : options.host;
+      store.publicUrl = `http://${host}:${port}`;
+      resolve(port);
+    });
+  });
+
+  return { ctx, app, server, listen, close };
+}
+
+async function main() {
+  let options;
+  try {
+    options = parseArgs(process.argv.slice(2), process.env);
+  } catch (e) {
+    process.stderr.write(`tervalin-backend: ${e.message}\n`);
+    process.exit(2);
+  }
+  const backend = createBackend(options);
+  let port;
+  try {
+    port = await backend.listen();
+  } catch (e) {
+    process.stderr.write(`tervalin-backend: cannot listen on ${options.host}:${options.port}: ${e.message}\n`);
+    process.exit(1);
+  }
+  process.stdout.write(`${port}\n`);
+  if (!options.control) {
+    process.stderr.write(`tervalin-backend: http://${options.host}:${port}, data in ${options.db}`
+      + `${options.outbox ? `, mail in ${options.outbox}` : ''}\n`);
+  }
+
+  const stop = () => {
+    setTimeout(() => process.exit(0), 2000).unref(); // a client that holds its connection open
+    backend.close().then(() => process.exit(0));
+  };
+  // Started by a test: when the test process goes away, so do we.
+  if (options.exitOnStdinClose) {
+    process.stdin.on('end', () => process.exit(0));
+    process.stdin.on('error', () => process.exit(0));
+    process.stdin.resume();
+  }
+  process.on('SIGTERM', () => (options.control ? process.exit(0) : stop()));
+  process.on('SIGINT', stop);
+}
+
+if (require.main === module) main();
+
+module.exports = { createBackend, parseArgs };

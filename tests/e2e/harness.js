@@ -1,0 +1,168 @@
+'use strict';
+
+// Drives the real tervalin binary through its automation hook, against the local backend.
+// The app comes from TERVALIN_APP; without it the journeys are skipped.
+const { spawn } = require('child_process');
+const fs = require('fs');
+const net = require('net');
+const os = require('os');
+const path = require('path');
+
+const SOURCE_DIR = path.resolve(__dirname, '..', '..');
+const { createBackend, parseArgs } = require(path.join(SOURCE_DIR, 'backend', 'server'));
+
+const APP = process.env.TERVALIN_APP || '';
+const skip = APP && fs.existsSync(APP) ? false : 'TERVALIN_APP does not name the built tervalin binary';
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+async function waitFor(what, probe, timeoutMs = 15000) {
+  const deadline = Date.now() + timeoutMs;
+  let last;
+  while (Date.now() < deadline) {
+    try {
+      last = await probe();
+      if (last) return last;
+    } catch (e) {
+      last = e;
+    }
+    await sleep(100);
+  }
+  throw new Error(`timed out waiting for ${what}: ${last instanceof Error ? last.message : JSON.stringify(last)}`);
+}
+
+// A folder of this run: the app's HOME and XDG folders, and the hook's socket in a 0700 folder.
+function sandbox() {
+  const root = fs.mkdtempSync(path.join(os.tmpdir(), 'tervalin-e2e-'));
+  fs.chmodSync(root, 0o700);
+  const dirs = {};
+  for (const name of ['home', 'config', 'data', 'cache', 'hook']) {
+    dirs[name] = path.join(root, name);
+    fs.mkdirSync(dirs[name], { mode: 0o700 });
+  }
+  return { root, ...dirs, remove: () => fs.rmSync(root, { recursive: true, force: true }) };
+}
+
+function envFor(box, backendUrl, socketPath) {
+  const envFile = path.join(box.root, 'tervalin.env');
+  const asset = fs.readFileSync(path.join(SOURCE_DIR, 'assets', '.env.prod'), 'utf8')
+    .split('\n').filter((line) => !/^(API_URL|SOCKETS_URL)=/.test(line));
+  fs.writeFileSync(envFile, [...asset, `API_URL=${backendUrl}`, `SOCKETS_URL=${backendUrl}`, ''].join('\n'));
+  return {
+    ...process.env,
+    QT_QPA_PLATFORM: 'offscreen',
+    TERVALIN_ENV_FILE: envFile,
+    TERVALIN_AUTOMATION_SOCKET: socketPath,
+    XDG_CONFIG_HOME: box.config,
+    XDG_DATA_HOME: box.data,
+    XDG_CACHE_HOME: box.cache,
+  };
+}
+
+// One line-JSON conversation with the hook.
+class Hook {
+  constructor(socket) {
+    this.socket = socket;
+    this.pending = new Map();
+    this.nextId = 1;
+    let buffer = '';
+    socket.setEncoding('utf8');
+    socket.on('data', (chunk) => {
+      buffer += chunk;
+      let at;
+      while ((at = buffer.indexOf('\n')) >= 0) {
+        const reply = JSON.parse(buffer.slice(0, at));
+        buffer = buffer.slice(at + 1);
+        const waiter = this.pending.get(reply.id);
+        this.pending.delete(reply.id);
+        if (waiter) waiter(reply);
+      }
+    });
+  }
+
+  static connect(socketPath) {
+    // A loaded machine may take a while to build the app's first window.
+    return waitFor('the automation hook', () => new Promise((resolve) => {
+      const socket = net.createConnection(socketPath);
+      socket.once('connect', () => resolve(new Hook(socket)));
+      socket.once('error', () => resolve(null));
+    }), 90000);
+  }
+
+  send(request) {
+    const id = this.nextId++;
+    return new Promise((resolve, reject) => {
+      const timer = setTimeout(() => reject(new Error(`no answer to ${JSON.stringify(request)}`)), 10000);
+      this.pending.set(id, (reply) => {
+        clearTimeout(timer);
+        resolve(reply);
+      });
+      this.socket.write(`${JSON.stringify({ ...request, id })}\n`);
+    });
+  }
+
+  async route() {
+    return (await this.send({ cmd: 'route' })).route;
+  }
+
+  waitForRoute(route) {
+    return waitFor(`route ${route}`, async () => ((await this.route()) === route ? route : null));
+  }
+
+  waitForWidget(name) {
+    return waitFor(`widget ${name}`, async () => {
+      const reply = await this.send({ cmd: 'read', name });
+      return reply.ok && reply.visible ? reply : null;
+    });
+  }
+
+  async type(name, text) {
+    await this.waitForWidget(name);
+    const reply = await this.send({ cmd: 'type', name, text });
+    if (!reply.ok) throw new Error(reply.error);
+  }
+
+  async click(name) {
+    await this.waitForWidget(name);
+    const reply = await this.send({ cmd: 'click', name });
+    if (!reply.ok) throw new Error(reply.error);
+  }
+
+  close() {
+    this.socket.destroy();
+  }
+}
+
+function exitOf(child) {
+  if (child.exitCode !== null || child.signalCode !== null) {
+    return Promise.resolve({ code: child.exitCode, signal: child.signalCode });
+  }
+  return new Promise((resolve) => child.once('exit', (code, signal) => resolve({ code, signal })));
+}
+
+// The backend (control API on, data in memory) and one app process against it.
+async function startSession({ backendArgs = [] } = {}) {
+  const backend = createBackend(parseArgs(['--control', '--port', '0', ...backendArgs], {}), () => {});
+  const port = await backend.listen();
+  const url = `http://127.0.0.1:${port}`;
+  const box = sandbox();
+  const apps = [];
+
+  const launch = async (args = []) => {
+    const socketPath = path.join(box.hook, `hook-${apps.length}.sock`);
+    const child = spawn(APP, args, { env: envFor(box, url, socketPath), stdio: ['ignore', 'inherit', 'inherit'] });
+    apps.push(child);
+    const hook = await Hook.connect(socketPath);
+    return { child, hook, exited: () => exitOf(child) };
+  };
+
+  const stop = async () => {
+    for (const child of apps) if (child.exitCode === null && child.signalCode === null) child.kill('SIGKILL');
+    await backend.close();
+    box.remove();
+  };
+
+  return { backend, url, box, launch, stop };
+}
+
+module.exports = { skip, startSession, sandbox, envFor, Hook, waitFor, exitOf, SOURCE_DIR, APP };
