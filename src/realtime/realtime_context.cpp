@@ -13,6 +13,7 @@ std::shared_ptr<RealtimeContext> RealtimeContext::take(SocketsService &service)
     context->socket = service.socket();
     if (!context->socket)
         throw RealtimeError("SocketsService: no socket to register on");
+    context->outgoing = &OutgoingMessages::of(*context->socket);
     RepositoryHub &hub = RepositoryHub::instance();
     context->chat = &hub.chatRepository();
     context->matches = &hub.matchRepository();

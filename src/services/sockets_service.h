@@ -58,7 +58,6 @@ public:
 
     // Runs the command now, or holds it while the command table is not ready.
     void invoke(const QString &name, SocketData data = std::nullopt);
-    void dispatch(const QString &name, const SocketData &data);
     void registerCommand(const QString &name, CommandHandler handler);
     void registerAsyncCommand(const QString &name, AsyncCommandHandler handler);
     // Marks the table ready and runs the held commands in arrival order.
@@ -90,11 +89,10 @@ public:
     std::optional<QString> userId() const { return m_userId; }
 
     bool isRunning() const { return m_running; }
-    bool isReady() const { return m_ready; }
-    const std::vector<BufferedCommand> &buffer() const { return m_buffer; }
-    bool hasHandler(const QString &name) const { return m_handlers.contains(name); }
 
 private:
+    friend struct SocketsServiceProbe;
+
     struct Subscriber {
         QString event;
         QPointer<QObject> context;
@@ -103,6 +101,7 @@ private:
         QMetaObject::Connection contextWatch;
     };
 
+    void dispatch(const QString &name, const SocketData &data);
     void runHandler(const QString &name, const CommandHandler &handler, const SocketData &data);
     void disposeSocket();
 
