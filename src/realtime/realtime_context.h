@@ -62,6 +62,7 @@ namespace realtimedata {
 std::optional<QJsonValue> value(const SocketData &data, const QString &key);
 // As above, but the value must be text.
 std::optional<QString> optionalText(const SocketData &data, const QString &key);
+// Required text is an id or a date: an unpaired surrogate fails it.
 QString requiredText(const SocketData &data, const QString &key);
 // The one argument as an arg list: [] for none, [value] otherwise.
 QJsonArray argument(const std::optional<QJsonValue> &value);
