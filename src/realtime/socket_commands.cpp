@@ -9,6 +9,7 @@
 #include "repositories/chat_repository.h"
 #include "repositories/match_repository.h"
 #include "repositories/notification_repository.h"
+#include "repositories/repository_hub.h"
 #include "services/local_notifications_service.h"
 #include "services/sockets_service.h"
 
@@ -32,17 +33,28 @@ QJsonArray textArgument(const std::optional<QString> &text)
     return text ? QJsonArray{*text} : QJsonArray{};
 }
 
-// The chat message's row first, pending, so its bubble shows at once; then the emit.
-QCoro::Task<> sendChatMessage(Context context, SocketData data)
+// The chat message's row first, pending, so its bubble shows at once; then the emit when
+// connected. Without a connection (stopped, starting, reconnecting, after a failed start)
+// the row waits, pending, for the resend of the next connect.
+QCoro::Task<> sendChatMessage(QPointer<SocketsService> service, SocketData data)
 {
     try {
         if (!data)
             throw RealtimeError("chat:new_message without data");
         const OutgoingChatMessage message = OutgoingChatMessage::fromJson(*data);
-        if (!context->service)
+        if (!service)
             co_return;
-        const std::optional<QString> creator = context->service->userId();
-        if (!creator)
+        std::optional<QString> creator = service->userId();
+        if (!service->isRunning()) {
+            // No start has read it (or it may be of an earlier session): the stored one holds.
+            const std::shared_ptr<SecureStorage> storage = service->storage();
+            creator.reset();
+            if (storage)
+                creator = co_await storage->read(QString::fromLatin1(securekeys::userId));
+            if (!service)
+                co_return;
+        }
+        if (!creator || creator->isEmpty())
             throw RealtimeError("no signed-in user to send as");
 
         ChatMessageCompanion row;
@@ -54,12 +66,12 @@ QCoro::Task<> sendChatMessage(Context context, SocketData data)
         row.date = QDateTime::currentDateTime();
         row.type = message.type;
         row.pending = true;
-        co_await context->chat->saveMessage(row);
+        co_await RepositoryHub::instance().chatRepository().saveMessage(row);
 
-        // Offline the row stays pending: the connect listener sends it once, after the catch-up.
-        if (!context->socket || !context->socket->isConnected() || !context->outgoing)
+        socketio::SocketIoClient *socket = service ? service->socket() : nullptr;
+        if (!socket || !socket->isConnected())
             co_return;
-        context->outgoing->send(message.id, *data);
+        OutgoingMessages::of(*socket).send(message.id, *data);
     } catch (...) {
         appLog().error(logPrefix + QStringLiteral("failed to send a chat message: "), std::current_exception());
     }
@@ -131,7 +143,6 @@ void registerSocketCommands(SocketsService &service)
         });
     };
 
-    async(commands::newMessage, sendChatMessage);
     sync(commands::initChat, [](const Context &c, const SocketData &data) {
         enterRoom(c, data);
         const std::optional<QString> room = optionalText(data, keys::room);
@@ -192,4 +203,11 @@ void registerSocketCommands(SocketsService &service)
             c->emitToServer(event, dataArgument(data));
         });
     }
+}
+
+void registerLastingSocketCommands(SocketsService &service)
+{
+    const QPointer<SocketsService> self(&service);
+    service.registerLastingCommand(QString(commands::newMessage),
+                                   [self](SocketData data) { return sendChatMessage(self, std::move(data)); });
 }

@@ -21,8 +21,11 @@
 #include "realtime/realtime_context.h"
 #include "realtime/realtime_protocol.h"
 #include "services/sockets_service.h"
+#include "socketio/backoff.h"
 
 #include <QDateTime>
+
+#include <qcoro/qcorotimer.h>
 
 namespace {
 
@@ -32,6 +35,10 @@ using namespace realtimedata;
 using namespace realtime;
 
 const QString logPrefix = QStringLiteral("SocketsService: ");
+
+// How often a failed catch-up is tried again within one connection; the next connect
+// starts over.
+constexpr int catchUpRetries = 5;
 
 // How a listener's failure is handled: logged and dropped, or logged and passed on
 // to the handler of uncaught errors. Either way the process and the other listeners go on.
@@ -175,8 +182,43 @@ QCoro::Task<> resendPending(Context context, quint64 connection)
         context->outgoing->resend(pending);
 }
 
-// Catch-up first, then the resend. A failing catch-up ends the connect's work: the
-// pending rows wait for the next connect.
+// What a connect has caught up so far, and from where.
+struct CatchUp {
+    QDateTime since;
+    // Where the message catch-up starts, taken at the connect; none: nothing to catch up.
+    std::optional<QDateTime> start;
+    bool startTaken = false;
+    bool messagesDone = false;
+    bool matchesDone = false;
+    // The last step's failure, which the repository has logged.
+    std::exception_ptr failure;
+};
+
+// Runs what is left of the catch-up; false when a step failed.
+QCoro::Task<bool> catchUp(Context context, quint64 connection, CatchUp &state)
+{
+    state.failure = nullptr;
+    try {
+        if (!state.messagesDone) {
+            if (!state.startTaken) {
+                state.start = co_await context->chat->catchUpStart();
+                state.startTaken = true;
+            }
+            co_await context->chat->syncMessagesFrom(state.start);
+            state.messagesDone = true;
+        }
+        if (!state.matchesDone && stillConnected(context, connection)) {
+            co_await context->matches->syncMatchesFrom(state.since);
+            state.matchesDone = true;
+        }
+    } catch (...) {
+        state.failure = std::current_exception();
+    }
+    co_return !state.failure;
+}
+
+// Catch-up first, then the resend. A failed catch-up holds back no pending message: the
+// resend runs all the same, and the catch-up is tried again on the reconnection schedule.
 QCoro::Task<> onConnect(Context context)
 {
     const quint64 connection = ++context->connection;
@@ -191,30 +233,46 @@ QCoro::Task<> onConnect(Context context)
     std::optional<QString> lastSync;
     if (storage)
         lastSync = co_await storage->read(QString::fromLatin1(securekeys::lastSyncDate));
-    std::optional<QDateTime> start;
-    std::exception_ptr startError;
+    CatchUp state;
     try {
-        start = co_await catchUpStart;
+        state.start = co_await catchUpStart;
+        state.startTaken = true;
     } catch (...) {
-        // Fails the connect only when there is a catch-up to run.
-        startError = std::current_exception();
+        // Taken again when the catch-up is tried again.
     }
     if (!stillConnected(context, connection))
         co_return;
+    bool caughtUp = true;
     if (lastSync && !lastSync->isEmpty()) {
         const std::optional<QDateTime> since = parseIsoDateTime(*lastSync);
-        if (!since)
-            throw RealtimeError("\"lastSyncDate\" is not an ISO-8601 date");
-        if (startError)
-            std::rethrow_exception(startError);
-        co_await context->chat->syncMessagesFrom(start);
-        if (!stillConnected(context, connection))
-            co_return;
-        co_await context->matches->syncMatchesFrom(since->toUTC());
-        if (!stillConnected(context, connection))
-            co_return;
+        if (since) {
+            state.since = since->toUTC();
+            caughtUp = co_await catchUp(context, connection, state);
+            if (!stillConnected(context, connection))
+                co_return;
+        } else {
+            appLog().error(logPrefix + QStringLiteral("no catch-up: \"lastSyncDate\" is not an ISO-8601 date: ") + *lastSync);
+        }
     }
     co_await resendPending(context, connection);
+    if (caughtUp)
+        co_return;
+
+    const socketio::SocketIoOptions &options = context->socket->options();
+    socketio::Backoff backoff(options.reconnectionDelay, options.reconnectionDelayMax, options.randomizationFactor,
+                              options.random);
+    for (int attempt = 1; attempt <= catchUpRetries; ++attempt) {
+        const std::chrono::milliseconds delay = backoff.duration();
+        appLog().warning(logPrefix + QStringLiteral("the catch-up failed; trying again in %1 ms").arg(delay.count()));
+        co_await QCoro::sleepFor(delay);
+        if (!stillConnected(context, connection))
+            co_return;
+        caughtUp = co_await catchUp(context, connection, state);
+        if (caughtUp || !stillConnected(context, connection))
+            co_return;
+    }
+    // Given up for this connection; the next connect tries again.
+    std::rethrow_exception(state.failure);
 }
 
 void onDisconnect(const Context &context)
@@ -233,8 +291,10 @@ void onDisconnect(const Context &context)
 
 QRegularExpression mentionPattern(const QString &username)
 {
+    // Unicode white space: a no-break or an ideographic space before the at sign counts too.
     return QRegularExpression(QStringLiteral("(^|\\s)@") + QRegularExpression::escape(username) +
-                              QStringLiteral("(\\s|$)"));
+                                  QStringLiteral("(\\s|$)"),
+                              QRegularExpression::UseUnicodePropertiesOption);
 }
 
 void registerSocketListeners(SocketsService &service)

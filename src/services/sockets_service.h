@@ -56,10 +56,15 @@ public:
     // Closes and disposes of the socket; the disconnect listeners run first.
     void stop();
 
-    // Runs the command now, or holds it while the command table is not ready.
+    // Runs the command now, or holds it while the command table is not ready. A lasting
+    // command runs at once whatever the state.
     void invoke(const QString &name, SocketData data = std::nullopt);
     void registerCommand(const QString &name, CommandHandler handler);
     void registerAsyncCommand(const QString &name, AsyncCommandHandler handler);
+    // A command that keeps its meaning while there is no connection (a typed chat message
+    // is stored and goes out on a later connect): never held, never dropped, and kept
+    // across starts and stops. Registered once, by the composition root's registrars.
+    void registerLastingCommand(const QString &name, AsyncCommandHandler handler);
     // Marks the table ready and runs the held commands in arrival order.
     void flushBuffer();
 
@@ -117,6 +122,7 @@ private:
     // Counts starts and stops, so a start that resumes after a stop gives up.
     quint64 m_lifecycle = 0;
     std::map<QString, CommandHandler> m_handlers;
+    std::map<QString, CommandHandler> m_lastingHandlers;
     std::vector<BufferedCommand> m_buffer;
 
     Registrar m_listenerRegistrar;

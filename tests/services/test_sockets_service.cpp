@@ -227,6 +227,37 @@ private slots:
         QCOMPARE(calledNames(), QStringList({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
     }
 
+    // A lasting command is neither held nor dropped: it runs at once, stopped, starting or
+    // ready, and outlives every start and stop.
+    void lastingCommandsRunWhateverTheState()
+    {
+        auto slow = std::make_shared<SlowStorage>();
+        slow->memory.setValue(QStringLiteral("token"), token);
+        makeService(slow);
+        m_service->setCommandRegistrar(recordingTable({QStringLiteral("a")}));
+        auto runs = std::make_shared<int>(0);
+        m_service->registerLastingCommand(QStringLiteral("keep"), [runs](SocketData) -> QCoro::Task<> {
+            ++*runs;
+            co_return;
+        });
+        m_service->invoke(QStringLiteral("keep"));
+        QTRY_COMPARE(*runs, 1);
+        auto starting = m_service->start();
+        m_service->invoke(QStringLiteral("keep"));
+        QTRY_COMPARE(*runs, 2);
+        QVERIFY(SocketsServiceProbe::buffer(*m_service).empty());
+        QCoro::waitFor(std::move(starting));
+        m_service->invoke(QStringLiteral("keep"));
+        QTRY_COMPARE(*runs, 3);
+        m_service->stop();
+        m_service->invoke(QStringLiteral("keep"));
+        QTRY_COMPARE(*runs, 4);
+        QCoro::waitFor(m_service->start());
+        QCoreApplication::processEvents();
+        QCOMPARE(*runs, 4);
+        QVERIFY(m_calls.isEmpty());
+    }
+
     void commandsInvokedWhileStoppedAreDroppedAtTheNextStart()
     {
         m_service->setCommandRegistrar(recordingTable({QStringLiteral("a")}));
