@@ -87,14 +87,16 @@ function controlRouter(ctx) {
     });
   });
 
-  // {"frame": text, "level": "engine" | "socketio", "socket"?}: sends a frame as it stands,
-  // for malformed input. "socketio" wraps it in an Engine.IO message packet.
+  // {"frame": text, "level": "engine" | "socketio", "fill"?: n, "socket"?}: sends a frame as
+  // it stands, for malformed input. "socketio" wraps it in an Engine.IO message packet. With
+  // "fill", the first "%FILL%" of the frame becomes n times "x" (frames too large to post).
   router.post('/raw', (req, res) => {
-    const { frame, level = 'socketio' } = req.body || {};
-    if (typeof frame !== 'string') {
-      res.status(400).json({ error: 'frame (text) expected' });
+    const { frame: given, level = 'socketio', fill } = req.body || {};
+    if (typeof given !== 'string' || (fill !== undefined && !(Number.isInteger(fill) && fill >= 0))) {
+      res.status(400).json({ error: 'frame (text) and fill (a count) expected' });
       return;
     }
+    const frame = fill === undefined ? given : given.replace('%FILL%', 'x'.repeat(fill));
     const sockets = requireTargets(req, res);
     for (const socket of sockets) {
       if (level === 'engine') socket.conn.transport.socket.send(frame);

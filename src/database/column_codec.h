@@ -116,7 +116,7 @@ private:
         } else if constexpr (std::is_enum_v<T>) {
             const qint64 index = integer(column, value);
             try {
-                return enumAtIndex<T>(int(index));
+                return enumAtIndex<T>(index);
             } catch (const std::exception &) {
                 fail(column, QStringLiteral("holds %1, which is no index of its enum").arg(index));
             }

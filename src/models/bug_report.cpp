@@ -6,12 +6,12 @@ BugReport BugReport::fromJson(const QJsonObject &json)
 {
     BugReport report;
     report.type = readEnumAtIndex<BugReportType>(json, "type");
-    report.user = readText(json, "user");
+    report.user = readId(json, "user");
     report.description = readText(json, "description");
     report.media = readText(json, "media");
     report.date = readDateTime(json, "date");
     report.status = readEnumAtIndex<ReportStatus>(json, "status");
-    report.id = readText(json, "_id");
+    report.id = readId(json, "_id");
     return report;
 }
 

@@ -5,12 +5,12 @@
 ChatMessage ChatMessage::fromJson(const QJsonObject &json)
 {
     ChatMessage message;
-    message.id = readText(json, "id");
+    message.id = readId(json, "id");
     message.status = readEnumOr(json, "status", ChatMessageStatus::sent);
     message.content = readText(json, "content");
     message.type = readEnumOr(json, "type", ChatMessageType::user);
-    message.conversation = readText(json, "conversation");
-    message.creator = readText(json, "creator");
+    message.conversation = readId(json, "conversation");
+    message.creator = readId(json, "creator");
     message.date = readDateTime(json, "date");
     message.updatedAt = readOptionalDateTime(json, "updatedAt");
     return message;

@@ -5,7 +5,7 @@
 ChatSummary ChatSummary::fromJson(const QJsonObject &json)
 {
     ChatSummary summary;
-    summary.id = readText(json, "_id");
+    summary.id = readId(json, "_id");
     summary.unreadCount = readInt(json, "unreadCount");
     summary.message = readModel<ChatMessage>(json, "message");
     return summary;

@@ -5,7 +5,7 @@
 ChatUser ChatUser::fromJson(const QJsonObject &json)
 {
     ChatUser user;
-    user.id = readText(json, "_id");
+    user.id = readId(json, "_id");
     user.name = readText(json, "name");
     user.thumb = readText(json, "thumb");
     user.username = readText(json, "username");

@@ -39,12 +39,12 @@ ConnectionRequestStatus readRequestStatus(const QJsonObject &json)
 ConnectionRequest ConnectionRequest::fromJson(const QJsonObject &json)
 {
     ConnectionRequest request;
-    request.sender = readText(json, "sender");
-    request.receiver = readText(json, "receiver");
+    request.sender = readId(json, "sender");
+    request.receiver = readId(json, "receiver");
     request.status = readRequestStatus(json);
     request.createdAt = readDateTime(json, "createdAt");
     request.updatedAt = readDateTime(json, "updatedAt");
-    request.id = readText(json, "_id");
+    request.id = readId(json, "_id");
     return request;
 }
 

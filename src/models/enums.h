@@ -103,9 +103,10 @@ constexpr int enumIndex(E value)
     return static_cast<int>(value);
 }
 
-// The value at `index`; an index outside the list throws ModelRangeError.
+// The value at `index`; an index outside the list throws ModelRangeError. The index is
+// taken as stored or sent, on 64 bits, so that a large one cannot wrap into the list.
 template<class E>
-E enumAtIndex(int index)
+E enumAtIndex(qint64 index)
 {
     if (index < 0 || index >= enumCount<E>()) {
         throw ModelRangeError(QStringLiteral("index %1 is out of range for %2 (0 to %3)")

@@ -6,9 +6,9 @@ Friendship Friendship::fromJson(const QJsonObject &json)
 {
     Friendship friendship;
     friendship.createdAt = readDateTime(json, "createdAt");
-    friendship.id = readText(json, "_id");
-    friendship.user1 = readText(json, "user1");
-    friendship.user2 = readText(json, "user2");
+    friendship.id = readId(json, "_id");
+    friendship.user1 = readId(json, "user1");
+    friendship.user2 = readId(json, "user2");
     friendship.status = readEnumOr(json, "status", FriendshipStatus::broke);
     return friendship;
 }

@@ -5,7 +5,7 @@
 Game Game::fromJson(const QJsonObject &json)
 {
     Game game;
-    game.id = readText(json, "_id");
+    game.id = readId(json, "_id");
     game.name = readText(json, "name");
     game.slug = readText(json, "slug");
     game.gameId = readInt(json, "gameId");

@@ -7,7 +7,7 @@ GameSummary GameSummary::fromJson(const QJsonObject &json)
     GameSummary game;
     // A missing id is tolerated, a null one is not.
     if (json.contains(QLatin1String("_id")))
-        game.id = readText(json, "_id");
+        game.id = readId(json, "_id");
     game.name = readText(json, "name");
     game.background = readOptionalText(json, "background");
     game.slug = readText(json, "slug");

@@ -5,7 +5,7 @@
 GameWithMatchCount GameWithMatchCount::fromJson(const QJsonObject &json)
 {
     GameWithMatchCount game;
-    game.id = readText(json, "_id");
+    game.id = readId(json, "_id");
     game.count = readInt(json, "count");
     game.name = readText(json, "name");
     game.background = readOptionalText(json, "background");

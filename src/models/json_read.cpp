@@ -71,12 +71,63 @@ QJsonValue requiredValue(const QJsonObject &json, const char *key)
     return value;
 }
 
-QString readText(const QJsonObject &json, const char *key)
+QString withValidUnicode(QString text)
+{
+    if (QStringView(text).isValidUtf16())
+        return text;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            ++i;
+        else if (text[i].isSurrogate())
+            text[i] = QChar::ReplacementCharacter;
+    }
+    return text;
+}
+
+namespace {
+
+QString rawText(const QJsonObject &json, const char *key)
 {
     const QJsonValue value = requiredValue(json, key);
     if (!value.isString())
         throwWrongKind(key, "text", value);
     return value.toString();
+}
+
+void requireValidId(const QString &id, const QString &where)
+{
+    if (!QStringView(id).isValidUtf16())
+        throw ModelFormatError(where + QStringLiteral(" holds an id that is no valid Unicode (an unpaired surrogate)"));
+}
+
+} // namespace
+
+QString readText(const QJsonObject &json, const char *key)
+{
+    return withValidUnicode(rawText(json, key));
+}
+
+QString readId(const QJsonObject &json, const char *key)
+{
+    QString id = rawText(json, key);
+    requireValidId(id, QStringLiteral("key %1").arg(quotedKey(key)));
+    return id;
+}
+
+std::optional<QString> readOptionalId(const QJsonObject &json, const char *key)
+{
+    const QJsonValue value = json.value(QLatin1String(key));
+    if (value.isNull() || value.isUndefined())
+        return std::nullopt;
+    return readId(json, key);
+}
+
+QStringList readIdList(const QJsonObject &json, const char *key)
+{
+    const QStringList ids = readTextList(json, key);
+    for (qsizetype index = 0; index < ids.size(); ++index)
+        requireValidId(ids.at(index), QStringLiteral("key %1 element %2").arg(quotedKey(key)).arg(index));
+    return ids;
 }
 
 qint64 readInt64(const QJsonObject &json, const char *key)

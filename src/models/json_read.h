@@ -31,7 +31,15 @@ std::optional<qint64> jsonInteger(const QJsonValue &value);
 // The value of a present, non-null key.
 QJsonValue requiredValue(const QJsonObject &json, const char *key);
 
+// Text with an unpaired surrogate (no valid Unicode) gets U+FFFD in its place.
 QString readText(const QJsonObject &json, const char *key);
+// An id (of a row, a conversation, a user): text that must be valid Unicode, since two ids
+// differing only in an unpaired surrogate would be stored as one. Else ModelFormatError.
+QString readId(const QJsonObject &json, const char *key);
+std::optional<QString> readOptionalId(const QJsonObject &json, const char *key);
+QStringList readIdList(const QJsonObject &json, const char *key);
+// The text with U+FFFD for each unpaired surrogate.
+QString withValidUnicode(QString text);
 int readInt(const QJsonObject &json, const char *key);
 qint64 readInt64(const QJsonObject &json, const char *key);
 bool readBool(const QJsonObject &json, const char *key);

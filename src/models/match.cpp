@@ -5,22 +5,22 @@
 Match Match::fromJson(const QJsonObject &json)
 {
     Match match;
-    match.id = readText(json, "_id");
-    match.game = readText(json, "game");
+    match.id = readId(json, "_id");
+    match.game = readId(json, "game");
     match.platform = readPlatformId(json, "platform");
     match.date = readDateTime(json, "date").toLocalTime();
-    match.user = readText(json, "user");
-    match.inviteds = readTextList(json, "inviteds");
+    match.user = readId(json, "user");
+    match.inviteds = readIdList(json, "inviteds");
     match.title = readText(json, "title");
     match.description = readText(json, "description");
     match.duration = readInt(json, "duration");
-    match.joined = readTextList(json, "joined");
+    match.joined = readIdList(json, "joined");
     match.isPrivate = readBool(json, "private");
     match.tournament = readOptionalText(json, "tournament");
     match.status = readEnumOr(json, "status", MatchStatus::waiting);
     match.createdAt = readDateTime(json, "createdAt");
     match.lanEnabled = readBool(json, "lanEnabled");
-    match.blockedUsers = readTextList(json, "blockedUsers");
+    match.blockedUsers = readIdList(json, "blockedUsers");
     match.updatedAt = readOptionalDateTime(json, "updatedAt");
     return match;
 }

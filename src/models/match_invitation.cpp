@@ -7,8 +7,8 @@ MatchInvitation MatchInvitation::fromJson(const QJsonObject &json)
     MatchInvitation invitation;
     invitation.name = readText(json, "name");
     invitation.url = readText(json, "url");
-    invitation.match = readText(json, "match");
-    invitation.user = readText(json, "user");
+    invitation.match = readId(json, "match");
+    invitation.user = readId(json, "user");
     invitation.img = readOptionalText(json, "img");
     return invitation;
 }

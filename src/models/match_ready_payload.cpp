@@ -6,7 +6,7 @@ MatchReadyPayload MatchReadyPayload::fromJson(const QJsonObject &json)
 {
     MatchReadyPayload payload;
     payload.title = readText(json, "title");
-    payload.match = readText(json, "match");
+    payload.match = readId(json, "match");
     return payload;
 }
 

@@ -5,8 +5,8 @@
 OutgoingChatMessage OutgoingChatMessage::fromJson(const QJsonObject &json)
 {
     OutgoingChatMessage message;
-    message.id = readText(json, "id");
-    message.conversation = readText(json, "conversation");
+    message.id = readId(json, "id");
+    message.conversation = readId(json, "conversation");
     message.content = readText(json, "content");
     message.type = chatMessageTypeFromInt(readInt(json, "type"));
     return message;

@@ -5,7 +5,7 @@
 PublicUser PublicUser::fromJson(const QJsonObject &json)
 {
     PublicUser user;
-    user.id = readText(json, "_id");
+    user.id = readId(json, "_id");
     user.name = readText(json, "name");
     user.username = readText(json, "username");
     user.thumb = readText(json, "thumb");

@@ -5,7 +5,7 @@
 RecipientStatusUpdate RecipientStatusUpdate::fromJson(const QJsonObject &json)
 {
     RecipientStatusUpdate update;
-    update.id = readText(json, "id");
+    update.id = readId(json, "id");
     update.status = readEnumAtIndex<ChatMessageStatus>(json, "status");
     return update;
 }

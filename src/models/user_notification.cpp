@@ -5,12 +5,12 @@
 UserNotification UserNotification::fromJson(const QJsonObject &json)
 {
     UserNotification notification;
-    notification.id = readText(json, "_id");
-    notification.user = readText(json, "user");
+    notification.id = readId(json, "_id");
+    notification.user = readId(json, "user");
     notification.type = readEnumMatching<NotificationType>(json, "type");
     notification.title = readText(json, "title");
     notification.thumb = readOptionalText(json, "thumb");
-    notification.sender = readOptionalText(json, "sender");
+    notification.sender = readOptionalId(json, "sender");
     notification.path = readText(json, "path");
     notification.read = readBool(json, "read");
     notification.date = readDateTime(json, "date");

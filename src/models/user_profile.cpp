@@ -5,7 +5,7 @@
 UserProfile UserProfile::fromJson(const QJsonObject &json)
 {
     UserProfile profile;
-    profile.id = readText(json, "_id");
+    profile.id = readId(json, "_id");
     profile.name = readText(json, "name");
     profile.username = readText(json, "username");
     profile.email = readText(json, "email");

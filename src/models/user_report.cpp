@@ -6,13 +6,13 @@ UserReport UserReport::fromJson(const QJsonObject &json)
 {
     UserReport report;
     report.type = readEnumOr(json, "type", ReportType::spam);
-    report.user = readText(json, "user");
+    report.user = readId(json, "user");
     report.to = readText(json, "to");
     report.description = readText(json, "description");
     report.media = readText(json, "media");
     report.date = readDateTime(json, "date");
     report.status = readInt(json, "status");
-    report.id = readText(json, "_id");
+    report.id = readId(json, "_id");
     return report;
 }
 

@@ -8,9 +8,3 @@ OpenMatchPage *openMatchPage()
         return nullptr;
     return serviceLocator().getShared<OpenMatchPage>().get();
 }
-
-std::optional<QString> selectedMatchId()
-{
-    OpenMatchPage *page = openMatchPage();
-    return page ? page->selectedMatchId() : std::nullopt;
-}

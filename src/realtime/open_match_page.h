@@ -17,8 +17,5 @@ public:
     // The host removed the user from that match: tell the user and leave for the match list.
     virtual void leaveRemovedMatch() = 0;
 };
-
-// The registered page's selected match id; none when nothing is registered.
-std::optional<QString> selectedMatchId();
 // The registered page, or null.
 OpenMatchPage *openMatchPage();

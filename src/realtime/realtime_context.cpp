@@ -13,6 +13,7 @@ std::shared_ptr<RealtimeContext> RealtimeContext::take(SocketsService &service)
     context->socket = service.socket();
     if (!context->socket)
         throw RealtimeError("SocketsService: no socket to register on");
+    context->outgoing = &OutgoingMessages::of(*context->socket);
     RepositoryHub &hub = RepositoryHub::instance();
     context->chat = &hub.chatRepository();
     context->matches = &hub.matchRepository();
@@ -72,6 +73,9 @@ QString requiredText(const SocketData &data, const QString &key)
     const std::optional<QString> text = optionalText(data, key);
     if (!text)
         throw RealtimeError(QStringLiteral("\"%1\" is missing").arg(key).toStdString());
+    // Ids, all of them: two that differ only in an unpaired surrogate would be stored as one.
+    if (!QStringView(*text).isValidUtf16())
+        throw RealtimeError(QStringLiteral("\"%1\" is no valid Unicode text").arg(key).toStdString());
     return *text;
 }
 
@@ -110,7 +114,10 @@ QString requiredTextPayload(const QJsonArray &args)
     const std::optional<QJsonValue> found = payload(args);
     if (!found || !found->isString())
         throw RealtimeError("the payload is not text");
-    return found->toString();
+    const QString text = found->toString();
+    if (!QStringView(text).isValidUtf16())
+        throw RealtimeError("the payload is no valid Unicode text");
+    return text;
 }
 
 } // namespace realtimedata

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "realtime/outgoing_messages.h"
 #include "services/sockets_service.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QPointer>
-#include <QSet>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -29,16 +29,16 @@ public:
 };
 
 // What the handlers and listeners of one start share: the service, the socket of that
-// start, the repositories and a set of message ids of their own. Handlers that outlive
-// the start find the service or the socket gone and give up.
+// start, the repositories and the socket's outgoing messages. Handlers that outlive the
+// start find the service or the socket gone and give up.
 struct RealtimeContext {
     QPointer<SocketsService> service;
     QPointer<socketio::SocketIoClient> socket;
     ChatRepository *chat = nullptr;
     MatchRepository *matches = nullptr;
     NotificationRepository *notifications = nullptr;
-    // Ids emitted as "chat:message" whose acknowledgement has not come yet.
-    QSet<QString> messageIds;
+    // Goes with the socket.
+    QPointer<OutgoingMessages> outgoing;
     // Counts the socket's connects, so a connect handler that resumes after the next
     // disconnect knows its connection is gone.
     quint64 connection = 0;
@@ -62,6 +62,7 @@ namespace realtimedata {
 std::optional<QJsonValue> value(const SocketData &data, const QString &key);
 // As above, but the value must be text.
 std::optional<QString> optionalText(const SocketData &data, const QString &key);
+// Required text is an id or a date: an unpaired surrogate fails it.
 QString requiredText(const SocketData &data, const QString &key);
 // The one argument as an arg list: [] for none, [value] otherwise.
 QJsonArray argument(const std::optional<QJsonValue> &value);

@@ -8,4 +8,5 @@ void installRealtimeRegistrars(SocketsService &service)
 {
     service.setListenerRegistrar(registerSocketListeners);
     service.setCommandRegistrar(registerSocketCommands);
+    registerLastingSocketCommands(service);
 }

@@ -4,11 +4,13 @@
 #include "platform/app_log.h"
 #include "platform/secure_storage.h"
 #include "platform/spawn.h"
+#include "realtime/realtime_context.h"
+#include "realtime/realtime_protocol.h"
 #include "repositories/chat_repository.h"
 #include "repositories/match_repository.h"
 #include "repositories/notification_repository.h"
+#include "repositories/repository_hub.h"
 #include "services/local_notifications_service.h"
-#include "realtime/realtime_context.h"
 #include "services/sockets_service.h"
 
 #include <QDateTime>
@@ -17,12 +19,9 @@ namespace {
 
 using Context = std::shared_ptr<RealtimeContext>;
 using namespace realtimedata;
+using namespace realtime;
 
 const QString logPrefix = QStringLiteral("SocketsService: ");
-
-// The relays of call signalling: the data goes to the server unchanged.
-const char *const callRelays[] = {"make_call",  "answer_call",     "ice_candidate",    "join_call_room",
-                                  "leave_call_room", "make_room_call", "answer_room_call", "room_ice_candidate"};
 
 QJsonArray dataArgument(const SocketData &data)
 {
@@ -34,17 +33,28 @@ QJsonArray textArgument(const std::optional<QString> &text)
     return text ? QJsonArray{*text} : QJsonArray{};
 }
 
-// The chat message's row first, pending, so its bubble shows at once; then the emit.
-QCoro::Task<> sendChatMessage(Context context, SocketData data)
+// The chat message's row first, pending, so its bubble shows at once; then the emit when
+// connected. Without a connection (stopped, starting, reconnecting, after a failed start)
+// the row waits, pending, for the resend of the next connect.
+QCoro::Task<> sendChatMessage(QPointer<SocketsService> service, SocketData data)
 {
     try {
         if (!data)
             throw RealtimeError("chat:new_message without data");
         const OutgoingChatMessage message = OutgoingChatMessage::fromJson(*data);
-        if (!context->service)
+        if (!service)
             co_return;
-        const std::optional<QString> creator = context->service->userId();
-        if (!creator)
+        std::optional<QString> creator = service->userId();
+        if (!service->isRunning()) {
+            // No start has read it (or it may be of an earlier session): the stored one holds.
+            const std::shared_ptr<SecureStorage> storage = service->storage();
+            creator.reset();
+            if (storage)
+                creator = co_await storage->read(QString::fromLatin1(securekeys::userId));
+            if (!service)
+                co_return;
+        }
+        if (!creator || creator->isEmpty())
             throw RealtimeError("no signed-in user to send as");
 
         ChatMessageCompanion row;
@@ -56,19 +66,12 @@ QCoro::Task<> sendChatMessage(Context context, SocketData data)
         row.date = QDateTime::currentDateTime();
         row.type = message.type;
         row.pending = true;
-        co_await context->chat->saveMessage(row);
+        co_await RepositoryHub::instance().chatRepository().saveMessage(row);
 
-        if (!context->socket || context->messageIds.contains(message.id))
+        socketio::SocketIoClient *socket = service ? service->socket() : nullptr;
+        if (!socket || !socket->isConnected())
             co_return;
-        // Offline the row stays pending: the connect listener sends it once, after the catch-up.
-        if (!context->socket->isConnected())
-            co_return;
-        context->messageIds.insert(message.id);
-        const std::weak_ptr<RealtimeContext> weak = context;
-        context->emitToServer(QStringLiteral("chat:message"), QJsonArray{*data}, [weak, id = message.id](const QJsonArray &) {
-            if (const auto alive = weak.lock())
-                alive->messageIds.remove(id);
-        });
+        OutgoingMessages::of(*socket).send(message.id, *data);
     } catch (...) {
         appLog().error(logPrefix + QStringLiteral("failed to send a chat message: "), std::current_exception());
     }
@@ -77,7 +80,7 @@ QCoro::Task<> sendChatMessage(Context context, SocketData data)
 // Sets the open conversation and clears its desktop notifications.
 void enterRoom(const Context &context, const SocketData &data)
 {
-    const QString room = optionalText(data, QStringLiteral("room")).value_or(QString());
+    const QString room = optionalText(data, keys::room).value_or(QString());
     context->service->setCurrentRoom(room);
     notifyDesktop(QStringLiteral("clearing a room"),
                   [room](LocalNotificationsService &service) { return service.deleteRoomMessages(room); });
@@ -85,7 +88,7 @@ void enterRoom(const Context &context, const SocketData &data)
 
 QCoro::Task<> updateUsername(Context context, SocketData data)
 {
-    const QString username = optionalText(data, QStringLiteral("username")).value_or(QString());
+    const QString username = optionalText(data, keys::username).value_or(QString());
     if (!context->service)
         co_return;
     context->service->setUsername(username);
@@ -99,7 +102,7 @@ QCoro::Task<> readAllNotifications(Context context, SocketData)
     try {
         const int unread = co_await context->notifications->countUnread();
         if (unread > 0)
-            context->emitToServer(QStringLiteral("user:read_all_notifications"));
+            context->emitToServer(QString(toServer::readAllNotifications));
     } catch (...) {
         appLog().error(logPrefix + QStringLiteral("failed to count unread notifications: ") +
                        describeException(std::current_exception()));
@@ -108,8 +111,8 @@ QCoro::Task<> readAllNotifications(Context context, SocketData)
 
 QCoro::Task<> addPlayerToMatch(Context context, SocketData data)
 {
-    const QString match = requiredText(data, QStringLiteral("match"));
-    const QString player = requiredText(data, QStringLiteral("player"));
+    const QString match = requiredText(data, keys::match);
+    const QString player = requiredText(data, keys::player);
     co_await context->matches->joinMatch(match, player);
 }
 
@@ -124,80 +127,87 @@ void registerSocketCommands(SocketsService &service)
 {
     const Context context = RealtimeContext::take(service);
     // The async handlers hold the context; the sync ones take it weakly through the service table.
-    const auto async = [&service, context](const char *name, QCoro::Task<> (*handler)(Context, SocketData)) {
-        service.registerAsyncCommand(QString::fromLatin1(name),
+    const auto async = [&service, context](QLatin1StringView name, QCoro::Task<> (*handler)(Context, SocketData)) {
+        service.registerAsyncCommand(QString(name),
                                      [context, handler](SocketData data) { return handler(context, std::move(data)); });
     };
-    const auto sync = [&service, context](const char *name, std::function<void(const Context &, const SocketData &)> handler) {
-        service.registerCommand(QString::fromLatin1(name),
+    const auto sync = [&service, context](QLatin1StringView name, std::function<void(const Context &, const SocketData &)> handler) {
+        service.registerCommand(QString(name),
                                 [context, handler = std::move(handler)](const SocketData &data) { handler(context, data); });
     };
-    // One user-id-like key, sent as the only argument (none when absent).
-    const auto forward = [&sync](const char *name, const char *key) {
-        sync(name, [event = QString::fromLatin1(name), key = QString::fromLatin1(key)](const Context &c, const SocketData &data) {
+    // One user-id-like key, sent as the only argument (none when absent): the server's
+    // event has the command's name.
+    const auto forward = [&sync](QLatin1StringView name, QLatin1StringView key) {
+        sync(name, [event = QString(name), key = QString(key)](const Context &c, const SocketData &data) {
             c->emitToServer(event, textArgument(optionalText(data, key)));
         });
     };
 
-    async("chat:new_message", sendChatMessage);
-    sync("chat:init_chat", [](const Context &c, const SocketData &data) {
+    sync(commands::initChat, [](const Context &c, const SocketData &data) {
         enterRoom(c, data);
-        const std::optional<QString> room = optionalText(data, QStringLiteral("room"));
-        c->emitToServer(QStringLiteral("chat:init_chat"), QJsonArray{room ? QJsonValue(*room) : QJsonValue(QJsonValue::Null)});
+        const std::optional<QString> room = optionalText(data, keys::room);
+        c->emitToServer(QString(toServer::initChat), QJsonArray{room ? QJsonValue(*room) : QJsonValue(QJsonValue::Null)});
     });
-    sync("chat:join_room", [](const Context &c, const SocketData &data) { enterRoom(c, data); });
-    sync("chat:leave_room", [](const Context &c, const SocketData &) { c->service->setCurrentRoom(QString()); });
-    sync("chat:disconnect_chat", [](const Context &c, const SocketData &) {
-        c->emitToServer(QStringLiteral("chat:disconnect_chat"));
+    sync(commands::joinRoom, [](const Context &c, const SocketData &data) { enterRoom(c, data); });
+    sync(commands::leaveRoom, [](const Context &c, const SocketData &) { c->service->setCurrentRoom(QString()); });
+    sync(commands::disconnectChat, [](const Context &c, const SocketData &) {
+        c->emitToServer(QString(toServer::disconnectChat));
         c->service->setCurrentRoom(QString());
     });
-    sync("chat:update_recipient_status", [](const Context &c, const SocketData &data) {
-        c->emitToServer(QStringLiteral("chat:update_recipient_status"), dataArgument(data));
+    sync(commands::updateRecipientStatus, [](const Context &c, const SocketData &data) {
+        c->emitToServer(QString(toServer::updateRecipientStatus), dataArgument(data));
     });
-    async("user:update_username", updateUsername);
-    sync("user:update_availability", [](const Context &c, const SocketData &data) {
-        c->emitToServer(QStringLiteral("user:update_availability"), argument(value(data, QStringLiteral("availability"))));
+    async(commands::updateUsername, updateUsername);
+    sync(commands::updateAvailability, [](const Context &c, const SocketData &data) {
+        c->emitToServer(QString(toServer::updateAvailability), argument(value(data, keys::availability)));
     });
-    sync("user:logout", [](const Context &c, const SocketData &) { c->emitToServer(QStringLiteral("user:logout")); });
-    forward("user:request_connection", "user");
-    forward("user:accept_request", "user");
-    forward("user:reject_connection", "user");
-    forward("user:cancel_connection", "user");
-    async("user:read_all_notifications", readAllNotifications);
-    forward("match:join_to_match", "match");
-    forward("match:leave_match", "match");
-    async("match:new_player_to_match", addPlayerToMatch);
-    sync("notification:delete", [](const Context &c, const SocketData &data) {
-        const std::optional<QString> id = optionalText(data, QStringLiteral("id"));
+    sync(commands::logout, [](const Context &c, const SocketData &) { c->emitToServer(QString(toServer::logout)); });
+    forward(commands::requestConnection, keys::user);
+    forward(commands::acceptRequest, keys::user);
+    forward(commands::rejectConnection, keys::user);
+    forward(commands::cancelConnection, keys::user);
+    async(commands::readAllNotifications, readAllNotifications);
+    forward(commands::joinToMatch, keys::match);
+    forward(commands::leaveMatch, keys::match);
+    async(commands::newPlayerToMatch, addPlayerToMatch);
+    sync(commands::deleteNotification, [](const Context &c, const SocketData &data) {
+        const std::optional<QString> id = optionalText(data, keys::id);
         const std::weak_ptr<RealtimeContext> weak = c;
         // The row goes only once the server has it: without an answer it stays.
-        c->emitToServer(QStringLiteral("notification:delete"), textArgument(id),
+        c->emitToServer(QString(toServer::deleteNotification), textArgument(id),
                         [weak, id](const QJsonArray &) {
                             const auto alive = weak.lock();
                             if (alive && id)
                                 spawn(deleteNotificationRow(alive, *id), QStringLiteral("NotificationRepository"));
                         });
     });
-    sync("notification:delete_chat_notifications", [](const Context &, const SocketData &data) {
-        const QString room = optionalText(data, QStringLiteral("room")).value_or(QString());
+    sync(commands::deleteChatNotifications, [](const Context &, const SocketData &data) {
+        const QString room = optionalText(data, keys::room).value_or(QString());
         notifyDesktop(QStringLiteral("clearing a room"),
                       [room](LocalNotificationsService &service) { return service.deleteRoomMessages(room); });
     });
-    sync("notification:delete_all_notifications", [](const Context &, const SocketData &) {
+    sync(commands::deleteAllNotifications, [](const Context &, const SocketData &) {
         notifyDesktop(QStringLiteral("clearing all"),
                       [](LocalNotificationsService &service) { return service.deleteAllNotifications(); });
     });
-    sync("is_socket_connected", [](const Context &c, const SocketData &) {
+    sync(commands::isSocketConnected, [](const Context &c, const SocketData &) {
         const bool connected = c->socket && c->socket->isConnected();
-        c->service->emitLocal(QStringLiteral("socket_status"), QJsonObject{{QStringLiteral("connected"), connected}});
+        c->service->emitLocal(QString(local::socketStatus), QJsonObject{{QString(keys::connected), connected}});
     });
-    sync("stop", [](const Context &c, const SocketData &) {
+    sync(commands::stop, [](const Context &c, const SocketData &) {
         if (c->service)
             c->service->stop();
     });
-    for (const char *relay : callRelays) {
-        sync(relay, [event = QString::fromLatin1(relay)](const Context &c, const SocketData &data) {
+    for (const QLatin1StringView relay : commands::callRelays) {
+        sync(relay, [event = QString(relay)](const Context &c, const SocketData &data) {
             c->emitToServer(event, dataArgument(data));
         });
     }
+}
+
+void registerLastingSocketCommands(SocketsService &service)
+{
+    const QPointer<SocketsService> self(&service);
+    service.registerLastingCommand(QString(commands::newMessage),
+                                   [self](SocketData data) { return sendChatMessage(self, std::move(data)); });
 }

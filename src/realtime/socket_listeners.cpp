@@ -19,20 +19,26 @@
 #include "services/local_notifications_service.h"
 #include "realtime/open_match_page.h"
 #include "realtime/realtime_context.h"
+#include "realtime/realtime_protocol.h"
 #include "services/sockets_service.h"
+#include "socketio/backoff.h"
 
 #include <QDateTime>
+
+#include <qcoro/qcorotimer.h>
 
 namespace {
 
 using Context = std::shared_ptr<RealtimeContext>;
 using Args = QJsonArray;
 using namespace realtimedata;
+using namespace realtime;
 
 const QString logPrefix = QStringLiteral("SocketsService: ");
 
-const char *const callEvents[] = {"new_call",     "call_answered",      "ice_candidate",
-                                  "new_room_call", "room_call_answered", "room_ice_candidate"};
+// How often a failed catch-up is tried again within one connection; the next connect
+// starts over.
+constexpr int catchUpRetries = 5;
 
 // How a listener's failure is handled: logged and dropped, or logged and passed on
 // to the handler of uncaught errors. Either way the process and the other listeners go on.
@@ -55,10 +61,10 @@ QCoro::Task<> guardedListener(QString event, OnFailure onFailure, std::function<
     }
 }
 
-void listen(const Context &context, const char *name, OnFailure onFailure,
+void listen(const Context &context, QLatin1StringView name, OnFailure onFailure,
             std::function<QCoro::Task<>(const Context &, const Args &)> listener)
 {
-    const QString event = QString::fromLatin1(name);
+    const QString event(name);
     const std::weak_ptr<RealtimeContext> weak = context;
     context->socket->on(event, [weak, event, onFailure, listener](const Args &args, const socketio::SocketIoClient::Reply &) {
         const Context alive = weak.lock();
@@ -70,9 +76,9 @@ void listen(const Context &context, const char *name, OnFailure onFailure,
 }
 
 // A listener without store work: it runs at once, and a payload it cannot read is logged and dropped.
-void listenNow(const Context &context, const char *name, std::function<void(const Context &, const Args &)> listener)
+void listenNow(const Context &context, QLatin1StringView name, std::function<void(const Context &, const Args &)> listener)
 {
-    const QString event = QString::fromLatin1(name);
+    const QString event(name);
     const std::weak_ptr<RealtimeContext> weak = context;
     context->socket->on(event, [weak, event, listener](const Args &args, const socketio::SocketIoClient::Reply &) {
         const Context alive = weak.lock();
@@ -95,7 +101,7 @@ bool isMe(const Context &context, const QString &userId)
 QCoro::Task<> onChatMessage(const Context &context, const Args &args)
 {
     const SocketData data = objectOrNone(args);
-    context->service->emitLocal(QStringLiteral("message"), data);
+    context->service->emitLocal(QString(local::message), data);
     if (!data)
         throw RealtimeError("chat:message without a message");
     const ChatMessage message = ChatMessage::fromJson(*data);
@@ -108,7 +114,7 @@ QCoro::Task<> onChatMessage(const Context &context, const Args &args)
         });
         co_return;
     }
-    if (context->service->currentRoom() == data->value(QLatin1String("conversation")).toString())
+    if (context->service->currentRoom() == data->value(keys::conversation).toString())
         co_return;
     bool show = false;
     switch (message.type) {
@@ -130,12 +136,12 @@ QCoro::Task<> onChatMessage(const Context &context, const Args &args)
 QCoro::Task<> onSendedMessage(const Context &context, const Args &args)
 {
     const QJsonObject data = requiredObject(args);
-    const QString uid = requiredText(data, QStringLiteral("uid"));
-    const QJsonValue message = data.value(QLatin1String("message"));
+    const QString uid = requiredText(data, keys::uid);
+    const QJsonValue message = data.value(keys::message);
     if (!message.isObject())
         throw RealtimeError("\"message\" is not a JSON object");
-    const QString id = requiredText(message.toObject(), QStringLiteral("id"));
-    const std::optional<QDateTime> date = parseIsoDateTime(requiredText(message.toObject(), QStringLiteral("date")));
+    const QString id = requiredText(message.toObject(), keys::id);
+    const std::optional<QDateTime> date = parseIsoDateTime(requiredText(message.toObject(), keys::date));
     if (!date)
         throw RealtimeError("\"date\" is not an ISO-8601 date");
     co_await context->chat->confirmSentMessage(uid, id, *date);
@@ -172,33 +178,53 @@ QCoro::Task<> resendPending(Context context, quint64 connection)
     if (!stillConnected(context, connection))
         co_return;
     appLog().debug(logPrefix + QString::number(pending.size()) + QStringLiteral(" pending message(s) to resend."));
-    const std::weak_ptr<RealtimeContext> weak = context;
-    // Oldest first: the server dates each message as it comes, so this keeps the order
-    // in which they were typed.
-    for (auto it = pending.crbegin(); it != pending.crend(); ++it) {
-        const ChatMessageData &row = *it;
-        if (context->messageIds.contains(row.id))
-            continue;
-        context->messageIds.insert(row.id);
-        const QJsonObject message{{QStringLiteral("id"), row.id},
-                                  {QStringLiteral("conversation"), row.conversation},
-                                  {QStringLiteral("content"), row.content},
-                                  {QStringLiteral("type"), enumIndex(row.type)}};
-        context->emitToServer(QStringLiteral("chat:message"), QJsonArray{message}, [weak, id = row.id](const QJsonArray &) {
-            if (const auto alive = weak.lock())
-                alive->messageIds.remove(id);
-        });
-    }
+    if (context->outgoing)
+        context->outgoing->resend(pending);
 }
 
-// Catch-up first, then the resend. A failing catch-up ends the connect's work: the
-// pending rows wait for the next connect.
+// What a connect has caught up so far, and from where.
+struct CatchUp {
+    QDateTime since;
+    // Where the message catch-up starts, taken at the connect; none: nothing to catch up.
+    std::optional<QDateTime> start;
+    bool startTaken = false;
+    bool messagesDone = false;
+    bool matchesDone = false;
+    // The last step's failure, which the repository has logged.
+    std::exception_ptr failure;
+};
+
+// Runs what is left of the catch-up; false when a step failed.
+QCoro::Task<bool> catchUp(Context context, quint64 connection, CatchUp &state)
+{
+    state.failure = nullptr;
+    try {
+        if (!state.messagesDone) {
+            if (!state.startTaken) {
+                state.start = co_await context->chat->catchUpStart();
+                state.startTaken = true;
+            }
+            co_await context->chat->syncMessagesFrom(state.start);
+            state.messagesDone = true;
+        }
+        if (!state.matchesDone && stillConnected(context, connection)) {
+            co_await context->matches->syncMatchesFrom(state.since);
+            state.matchesDone = true;
+        }
+    } catch (...) {
+        state.failure = std::current_exception();
+    }
+    co_return !state.failure;
+}
+
+// Catch-up first, then the resend. A failed catch-up holds back no pending message: the
+// resend runs all the same, and the catch-up is tried again on the reconnection schedule.
 QCoro::Task<> onConnect(Context context)
 {
     const quint64 connection = ++context->connection;
     const QString id = context->socket ? context->socket->id() : QString();
     appLog().debug(logPrefix + QStringLiteral("connected (id=") + id + u')');
-    context->service->emitLocal(QStringLiteral("connected_socket"));
+    context->service->emitLocal(QString(local::connectedSocket));
 
     // The catch-up's start is taken now, ahead of every event of this connection: a message
     // that comes live while the storage is read is newer than all that was missed.
@@ -207,37 +233,54 @@ QCoro::Task<> onConnect(Context context)
     std::optional<QString> lastSync;
     if (storage)
         lastSync = co_await storage->read(QString::fromLatin1(securekeys::lastSyncDate));
-    std::optional<QDateTime> start;
-    std::exception_ptr startError;
+    CatchUp state;
     try {
-        start = co_await catchUpStart;
+        state.start = co_await catchUpStart;
+        state.startTaken = true;
     } catch (...) {
-        // Fails the connect only when there is a catch-up to run.
-        startError = std::current_exception();
+        // Taken again when the catch-up is tried again.
     }
     if (!stillConnected(context, connection))
         co_return;
+    bool caughtUp = true;
     if (lastSync && !lastSync->isEmpty()) {
         const std::optional<QDateTime> since = parseIsoDateTime(*lastSync);
-        if (!since)
-            throw RealtimeError("\"lastSyncDate\" is not an ISO-8601 date");
-        if (startError)
-            std::rethrow_exception(startError);
-        co_await context->chat->syncMessagesFrom(start);
-        if (!stillConnected(context, connection))
-            co_return;
-        co_await context->matches->syncMatchesFrom(since->toUTC());
-        if (!stillConnected(context, connection))
-            co_return;
+        if (since) {
+            state.since = since->toUTC();
+            caughtUp = co_await catchUp(context, connection, state);
+            if (!stillConnected(context, connection))
+                co_return;
+        } else {
+            appLog().error(logPrefix + QStringLiteral("no catch-up: \"lastSyncDate\" is not an ISO-8601 date: ") + *lastSync);
+        }
     }
     co_await resendPending(context, connection);
+    if (caughtUp)
+        co_return;
+
+    const socketio::SocketIoOptions &options = context->socket->options();
+    socketio::Backoff backoff(options.reconnectionDelay, options.reconnectionDelayMax, options.randomizationFactor,
+                              options.random);
+    for (int attempt = 1; attempt <= catchUpRetries; ++attempt) {
+        const std::chrono::milliseconds delay = backoff.duration();
+        appLog().warning(logPrefix + QStringLiteral("the catch-up failed; trying again in %1 ms").arg(delay.count()));
+        co_await QCoro::sleepFor(delay);
+        if (!stillConnected(context, connection))
+            co_return;
+        caughtUp = co_await catchUp(context, connection, state);
+        if (caughtUp || !stillConnected(context, connection))
+            co_return;
+    }
+    // Given up for this connection; the next connect tries again.
+    std::rethrow_exception(state.failure);
 }
 
 void onDisconnect(const Context &context)
 {
     // A re-send whose acknowledgement went with the connection goes out again on the next connect.
-    context->messageIds.clear();
-    context->service->emitLocal(QStringLiteral("disconnected_socket"));
+    if (context->outgoing)
+        context->outgoing->connectionLost();
+    context->service->emitLocal(QString(local::disconnectedSocket));
     const std::shared_ptr<SecureStorage> storage = context->service->storage();
     if (storage) {
         spawn(writeLastSyncDate(storage, isoDateText(QDateTime::currentDateTimeUtc())), QStringLiteral("SocketsService"));
@@ -248,8 +291,10 @@ void onDisconnect(const Context &context)
 
 QRegularExpression mentionPattern(const QString &username)
 {
+    // Unicode white space: a no-break or an ideographic space before the at sign counts too.
     return QRegularExpression(QStringLiteral("(^|\\s)@") + QRegularExpression::escape(username) +
-                              QStringLiteral("(\\s|$)"));
+                                  QStringLiteral("(\\s|$)"),
+                              QRegularExpression::UseUnicodePropertiesOption);
 }
 
 void registerSocketListeners(SocketsService &service)
@@ -269,50 +314,50 @@ void registerSocketListeners(SocketsService &service)
             onDisconnect(alive);
     });
 
-    listen(context, "chat:message", OnFailure::drop, onChatMessage);
-    listen(context, "chat:sended_message", OnFailure::drop, onSendedMessage);
-    listen(context, "chat:message_recipient_update", OnFailure::drop, [](const Context &c, const Args &args) -> QCoro::Task<> {
+    listen(context, fromServer::chatMessage, OnFailure::drop, onChatMessage);
+    listen(context, fromServer::sendedMessage, OnFailure::drop, onSendedMessage);
+    listen(context, fromServer::recipientUpdate, OnFailure::drop, [](const Context &c, const Args &args) -> QCoro::Task<> {
         const RecipientStatusUpdate update = RecipientStatusUpdate::fromJson(requiredObject(args));
         co_await c->chat->updateMessageStatus(update.id, update.status);
     });
-    listenNow(context, "user:update_availability", [](const Context &c, const Args &args) {
-        c->service->emitLocal(QStringLiteral("user:update_availability"),
-                              QJsonObject{{QStringLiteral("availability"), payload(args).value_or(QJsonValue())}});
+    listenNow(context, fromServer::updateAvailability, [](const Context &c, const Args &args) {
+        c->service->emitLocal(QString(fromServer::updateAvailability),
+                              QJsonObject{{QString(keys::availability), payload(args).value_or(QJsonValue())}});
     });
-    listen(context, "match:updated", OnFailure::report, [](const Context &c, const Args &args) -> QCoro::Task<> {
+    listen(context, fromServer::matchUpdated, OnFailure::report, [](const Context &c, const Args &args) -> QCoro::Task<> {
         const Match match = Match::fromJson(requiredObject(args));
         co_await c->matches->createOrUpdateMatch(toMatchCompanion(match));
     });
-    listenNow(context, "match:player_left_match", [](const Context &c, const Args &args) {
-        c->service->emitLocal(QStringLiteral("match:player_left_match"),
-                              QJsonObject{{QStringLiteral("resp"), payload(args).value_or(QJsonValue())}});
+    listenNow(context, fromServer::playerLeftMatch, [](const Context &c, const Args &args) {
+        c->service->emitLocal(QString(fromServer::playerLeftMatch),
+                              QJsonObject{{QString(keys::resp), payload(args).value_or(QJsonValue())}});
     });
-    listen(context, "match:new_player_to_match", OnFailure::drop, [](const Context &c, const Args &args) -> QCoro::Task<> {
+    listen(context, fromServer::newPlayerToMatch, OnFailure::drop, [](const Context &c, const Args &args) -> QCoro::Task<> {
         const QJsonObject data = requiredObject(args);
-        co_await c->matches->joinMatch(requiredText(data, QStringLiteral("match")), requiredText(data, QStringLiteral("user")));
+        co_await c->matches->joinMatch(requiredText(data, keys::match), requiredText(data, keys::user));
     });
-    listenNow(context, "match:invitation", [](const Context &c, const Args &args) {
+    listenNow(context, fromServer::matchInvitation, [](const Context &c, const Args &args) {
         const SocketData data = objectOrNone(args);
-        c->service->emitLocal(QStringLiteral("match:invitation"), data);
+        c->service->emitLocal(QString(fromServer::matchInvitation), data);
         if (!data)
             throw RealtimeError("match:invitation without an invitation");
         const MatchInvitation invitation = MatchInvitation::fromJson(*data);
         notifyDesktop(QStringLiteral("an invitation"),
                       [invitation](LocalNotificationsService &service) { return service.displayInvitation(invitation); });
     });
-    listen(context, "match:match_ready", OnFailure::report, [](const Context &c, const Args &args) -> QCoro::Task<> {
+    listen(context, fromServer::matchReady, OnFailure::report, [](const Context &c, const Args &args) -> QCoro::Task<> {
         const MatchReadyPayload ready = MatchReadyPayload::fromJson(requiredObject(args));
         notifyDesktop(QStringLiteral("a match start"),
                       [ready](LocalNotificationsService &service) { return service.displayMatchReady(ready); });
         co_await c->matches->updateMatchStatus(ready.match, MatchStatus::running);
     });
-    listen(context, "match:cancelled", OnFailure::drop, [](const Context &c, const Args &args) -> QCoro::Task<> {
+    listen(context, fromServer::matchCancelled, OnFailure::drop, [](const Context &c, const Args &args) -> QCoro::Task<> {
         co_await c->matches->updateMatchStatus(requiredTextPayload(args), MatchStatus::cancelled);
     });
-    listen(context, "match:player_removed", OnFailure::report, onPlayerRemoved);
-    listenNow(context, "user:new_request_connection", [](const Context &c, const Args &args) {
+    listen(context, fromServer::playerRemoved, OnFailure::report, onPlayerRemoved);
+    listenNow(context, fromServer::newRequestConnection, [](const Context &c, const Args &args) {
         const SocketData data = objectOrNone(args);
-        c->service->emitLocal(QStringLiteral("user:new_request_connection"), data);
+        c->service->emitLocal(QString(fromServer::newRequestConnection), data);
         if (!data)
             throw RealtimeError("user:new_request_connection without a request");
         const ConnectionRequest request = ConnectionRequest::fromJson(*data);
@@ -321,9 +366,9 @@ void registerSocketListeners(SocketsService &service)
                           [request](LocalNotificationsService &service) { return service.requestConnection(request); });
         }
     });
-    listen(context, "user:request_accepted", OnFailure::drop, [](const Context &c, const Args &args) -> QCoro::Task<> {
+    listen(context, fromServer::requestAccepted, OnFailure::drop, [](const Context &c, const Args &args) -> QCoro::Task<> {
         const SocketData data = objectOrNone(args);
-        c->service->emitLocal(QStringLiteral("user:request_accepted"), data);
+        c->service->emitLocal(QString(fromServer::requestAccepted), data);
         if (!data)
             throw RealtimeError("user:request_accepted without a connection");
         const AcceptedConnection accepted = AcceptedConnection::fromJson(*data);
@@ -335,33 +380,33 @@ void registerSocketListeners(SocketsService &service)
         }
         co_await c->notifications->deleteRequestNotifications(accepted.request.sender);
     });
-    listenNow(context, "user:removed_partner", [](const Context &c, const Args &) {
-        c->service->emitLocal(QStringLiteral("user:removed_partner"));
+    listenNow(context, fromServer::removedPartner, [](const Context &c, const Args &) {
+        c->service->emitLocal(QString(fromServer::removedPartner));
     });
-    listen(context, "user:connection_rejected", OnFailure::drop, [](const Context &c, const Args &args) -> QCoro::Task<> {
+    listen(context, fromServer::connectionRejected, OnFailure::drop, [](const Context &c, const Args &args) -> QCoro::Task<> {
         const SocketData data = objectOrNone(args);
-        c->service->emitLocal(QStringLiteral("user:connection_rejected"), data);
+        c->service->emitLocal(QString(fromServer::connectionRejected), data);
         if (!data)
             throw RealtimeError("user:connection_rejected without a request");
         const ConnectionRequest request = ConnectionRequest::fromJson(*data);
         if (!isMe(c, request.sender))
             co_await c->notifications->deleteRequestNotifications(request.sender);
     });
-    listenNow(context, "user:connection_canceled", [](const Context &c, const Args &args) {
-        c->service->emitLocal(QStringLiteral("user:connection_canceled"), objectOrNone(args));
+    listenNow(context, fromServer::connectionCanceled, [](const Context &c, const Args &args) {
+        c->service->emitLocal(QString(fromServer::connectionCanceled), objectOrNone(args));
     });
-    listen(context, "user:read_notification", OnFailure::drop, [](const Context &c, const Args &) -> QCoro::Task<> {
+    listen(context, fromServer::readNotification, OnFailure::drop, [](const Context &c, const Args &) -> QCoro::Task<> {
         co_await c->notifications->markAllAsRead();
     });
-    listen(context, "notification:deleted", OnFailure::drop, [](const Context &c, const Args &args) -> QCoro::Task<> {
+    listen(context, fromServer::notificationDeleted, OnFailure::drop, [](const Context &c, const Args &args) -> QCoro::Task<> {
         co_await c->notifications->deleteNotification(requiredTextPayload(args));
     });
-    listen(context, "notification:standart_notification", OnFailure::drop, [](const Context &c, const Args &args) -> QCoro::Task<> {
+    listen(context, fromServer::standardNotification, OnFailure::drop, [](const Context &c, const Args &args) -> QCoro::Task<> {
         const UserNotification notification = UserNotification::fromJson(requiredObject(args));
         co_await c->notifications->createNotification(toNotificationCompanion(notification));
     });
-    for (const char *name : callEvents) {
-        listenNow(context, name, [event = QString::fromLatin1(name)](const Context &c, const Args &args) {
+    for (const QLatin1StringView name : fromServer::callEvents) {
+        listenNow(context, name, [event = QString(name)](const Context &c, const Args &args) {
             c->service->emitLocal(event, objectOrNone(args));
         });
     }

@@ -300,7 +300,15 @@ QCoro::Task<qint64> ChatRepository::saveMessage(ChatMessageCompanion companion)
             // Logged there. The creator's row is for showing the message; without it now
             // (offline, the backend failing) the message is kept all the same, not lost.
         }
-        co_return co_await m_database->insertOrUpdate(std::move(companion));
+        // An upsert that updates sets no last insert rowid: the row's own is asked for.
+        const QStringList tables{chatTable()};
+        auto job = [companion = std::move(companion)](StoreSession &s) {
+            s.insertOrUpdate(companion);
+            const QList<SqlRow> rows = s.select(QStringLiteral("SELECT rowid FROM \"chat_message\" WHERE \"id\" = ?"),
+                                                {companion.id.value()});
+            return rows.isEmpty() ? qint64(0) : rows.first().values().first().integer();
+        };
+        co_return co_await m_database->write(tables, std::move(job));
     } catch (...) {
         repolog::rethrow(kClass, QStringLiteral("Error in saveMessage"));
     }

@@ -38,6 +38,30 @@ QCoro::Task<QList<GameData>> readGames(AppDatabase *database, QStringList ids)
     co_return co_await database->read(std::move(job));
 }
 
+// The backend's game for a RAWG id stored under another id: the stored row goes and the
+// matches of its old id follow the new one, so the unique RAWG id fails no batch.
+// Returns the ids replaced.
+QStringList replaceGameOfSameRawgId(StoreSession &s, const GameCompanion &companion)
+{
+    QStringList replaced;
+    if (!companion.apiId.isPresent() || !companion.id.isPresent())
+        return replaced;
+    const QString id = companion.id.value();
+    const QList<SqlRow> clashes = s.select(
+        QStringLiteral("SELECT \"id\" FROM \"game\" WHERE \"api_id\" = ? AND \"id\" <> ?"), {companion.apiId.value(), id});
+    for (const SqlRow &row : clashes) {
+        const QString old = row.values().first().text();
+        s.execute(QStringLiteral("DELETE FROM \"game\" WHERE \"id\" = ?"), {old});
+        s.execute(QStringLiteral("UPDATE \"match\" SET \"game\" = ? WHERE \"game\" = ?"), {id, old});
+        replaced << old;
+    }
+    if (!replaced.isEmpty()) {
+        s.markChanged(QLatin1String(GameTable::kName));
+        s.markChanged(QLatin1String(MatchTable::kName));
+    }
+    return replaced;
+}
+
 } // namespace
 
 GameRepository::GameRepository(AppDatabase &database, std::shared_ptr<GamesService> service,
@@ -82,15 +106,24 @@ QCoro::Task<QList<GameData>> GameRepository::getGamesByIds(QStringList ids)
         QList<GameCompanion> companions;
         for (const Game &game : games)
             companions << toGameCompanion(game);
-        const QStringList tables{QLatin1String(GameTable::kName)};
+        const QStringList tables{QLatin1String(GameTable::kName), QLatin1String(MatchTable::kName)};
         auto batch = [companions](StoreSession &s) {
-            for (const GameCompanion &companion : companions)
+            QStringList replaced;
+            for (const GameCompanion &companion : companions) {
+                replaced << replaceGameOfSameRawgId(s, companion);
                 s.insertOrUpdate(companion);
+            }
+            return replaced;
         };
+        QStringList replaced;
         try {
-            co_await m_database->transaction(tables, std::move(batch));
+            replaced = co_await m_database->transaction(tables, std::move(batch));
         } catch (...) {
             repolog::rethrow(kClass, QStringLiteral("storing the fetched games failed"));
+        }
+        if (!replaced.isEmpty()) {
+            appLog().warning(QStringLiteral("GameRepository: replaced the stored games %1, whose RAWG ids the backend now gives other games")
+                                 .arg(replaced.join(QStringLiteral(", "))));
         }
     }
     co_return co_await readGames(m_database, ids);

@@ -41,13 +41,6 @@ QCoro::Task<std::optional<MatchData>> readMatch(AppDatabase *database, QString i
 }
 
 // "%" + text + "%" for LIKE ... ESCAPE '\': the text's own wildcards match only themselves.
-QString containsPattern(QString text)
-{
-    text.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
-    text.replace(QLatin1Char('%'), QStringLiteral("\\%"));
-    text.replace(QLatin1Char('_'), QStringLiteral("\\_"));
-    return QLatin1Char('%') + text + QLatin1Char('%');
-}
 
 } // namespace
 
@@ -202,11 +195,14 @@ QCoro::Task<> MatchRepository::startMatches(MatchesQuery query, std::weak_ptr<Wa
     }
     QString where;
     QList<SqlValue> params;
-    const QString joinedLike = QStringLiteral("\"match\".\"joined\" LIKE ? ESCAPE '\\'");
+    // A whole element of the JSON list: "u1" has not joined a match whose list holds "u12".
+    const QString joinedLike = QStringLiteral(
+        "EXISTS (SELECT 1 FROM json_each(CASE WHEN json_valid(\"match\".\"joined\") THEN \"match\".\"joined\" "
+        "ELSE '[]' END) WHERE json_each.value = ?)");
     switch (query.type) {
     case MatchesFilterType::all:
         where = QStringLiteral("WHERE (\"match\".\"user\" = ? OR ") + joinedLike + QStringLiteral(")");
-        params << *userId << containsPattern(*userId);
+        params << *userId << *userId;
         break;
     case MatchesFilterType::created:
         where = QStringLiteral("WHERE \"match\".\"user\" = ?");
@@ -214,7 +210,7 @@ QCoro::Task<> MatchRepository::startMatches(MatchesQuery query, std::weak_ptr<Wa
         break;
     case MatchesFilterType::joined:
         where = QStringLiteral("WHERE ") + joinedLike;
-        params << containsPattern(*userId);
+        params << *userId;
         break;
     }
     params << qint64(query.limit);

@@ -143,6 +143,12 @@ void SocketsService::disposeSocket()
 
 void SocketsService::invoke(const QString &name, SocketData data)
 {
+    const auto lasting = m_lastingHandlers.find(name);
+    if (lasting != m_lastingHandlers.end()) {
+        const CommandHandler handler = lasting->second;
+        runHandler(name, handler, data);
+        return;
+    }
     if (!m_ready) {
         appLog().info(logPrefix + QStringLiteral("invoke(") + name + QStringLiteral(") buffered."));
         m_buffer.push_back(BufferedCommand{name, std::move(data)});
@@ -182,6 +188,14 @@ void SocketsService::registerAsyncCommand(const QString &name, AsyncCommandHandl
 {
     auto shared = std::make_shared<AsyncCommandHandler>(std::move(handler));
     registerCommand(name, [shared](const SocketData &data) { spawn(runAsyncCommand(shared, data), QStringLiteral("SocketsService")); });
+}
+
+void SocketsService::registerLastingCommand(const QString &name, AsyncCommandHandler handler)
+{
+    auto shared = std::make_shared<AsyncCommandHandler>(std::move(handler));
+    m_lastingHandlers[name] = [shared](const SocketData &data) {
+        spawn(runAsyncCommand(shared, data), QStringLiteral("SocketsService"));
+    };
 }
 
 void SocketsService::flushBuffer()

@@ -56,11 +56,15 @@ public:
     // Closes and disposes of the socket; the disconnect listeners run first.
     void stop();
 
-    // Runs the command now, or holds it while the command table is not ready.
+    // Runs the command now, or holds it while the command table is not ready. A lasting
+    // command runs at once whatever the state.
     void invoke(const QString &name, SocketData data = std::nullopt);
-    void dispatch(const QString &name, const SocketData &data);
     void registerCommand(const QString &name, CommandHandler handler);
     void registerAsyncCommand(const QString &name, AsyncCommandHandler handler);
+    // A command that keeps its meaning while there is no connection (a typed chat message
+    // is stored and goes out on a later connect): never held, never dropped, and kept
+    // across starts and stops. Registered once, by the composition root's registrars.
+    void registerLastingCommand(const QString &name, AsyncCommandHandler handler);
     // Marks the table ready and runs the held commands in arrival order.
     void flushBuffer();
 
@@ -90,11 +94,10 @@ public:
     std::optional<QString> userId() const { return m_userId; }
 
     bool isRunning() const { return m_running; }
-    bool isReady() const { return m_ready; }
-    const std::vector<BufferedCommand> &buffer() const { return m_buffer; }
-    bool hasHandler(const QString &name) const { return m_handlers.contains(name); }
 
 private:
+    friend struct SocketsServiceProbe;
+
     struct Subscriber {
         QString event;
         QPointer<QObject> context;
@@ -103,6 +106,7 @@ private:
         QMetaObject::Connection contextWatch;
     };
 
+    void dispatch(const QString &name, const SocketData &data);
     void runHandler(const QString &name, const CommandHandler &handler, const SocketData &data);
     void disposeSocket();
 
@@ -118,6 +122,7 @@ private:
     // Counts starts and stops, so a start that resumes after a stop gives up.
     quint64 m_lifecycle = 0;
     std::map<QString, CommandHandler> m_handlers;
+    std::map<QString, CommandHandler> m_lastingHandlers;
     std::vector<BufferedCommand> m_buffer;
 
     Registrar m_listenerRegistrar;

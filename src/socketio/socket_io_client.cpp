@@ -8,6 +8,7 @@
 #include <QUrlQuery>
 #include <QWebSocket>
 
+#include <algorithm>
 #include <memory>
 
 namespace socketio {
@@ -41,6 +42,15 @@ QUrl engineUrlFor(const QUrl &url, const QString &path)
     query.addQueryItem(QStringLiteral("transport"), QStringLiteral("websocket"));
     engine.setQuery(query);
     return engine;
+}
+
+// Frames and messages over the limit are refused by the websocket while they arrive
+// (it closes with "too much data"), never read whole into memory first.
+void limitIncoming(QWebSocket &socket, qint64 maxPayload)
+{
+    const auto limit = quint64(std::max<qint64>(maxPayload, 1));
+    socket.setMaxAllowedIncomingFrameSize(limit);
+    socket.setMaxAllowedIncomingMessageSize(limit);
 }
 
 QString namespaceOf(const QUrl &url)
@@ -177,6 +187,8 @@ void SocketIoClient::startAttempt()
 
     auto *socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
     m_socket = socket;
+    // Before the handshake, whose open packet is small, the default limit is the ceiling.
+    limitIncoming(*socket, defaultMaxPayload);
     connect(socket, &QWebSocket::textMessageReceived, this,
             [this, socket](const QString &text) { onTextMessage(socket, text); });
     connect(socket, &QWebSocket::binaryMessageReceived, this, [this, socket](const QByteArray &data) {
@@ -184,8 +196,11 @@ void SocketIoClient::startAttempt()
             appLog().warning(QStringLiteral("SocketIoClient: dropped a binary frame of %1 bytes").arg(data.size()));
     });
     connect(socket, &QWebSocket::disconnected, this, [this, socket] {
-        if (socket == m_socket)
-            onTransportLost(QString::fromLatin1(reasons::transportClose));
+        if (socket != m_socket)
+            return;
+        if (socket->closeCode() == QWebSocketProtocol::CloseCodeTooMuchData)
+            appLog().warning(QStringLiteral("SocketIoClient: refused a frame over the payload limit: ") + socket->closeReason());
+        onTransportLost(QString::fromLatin1(reasons::transportClose));
     });
     connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
             [this, socket](QAbstractSocket::SocketError) {
@@ -232,6 +247,8 @@ void SocketIoClient::onFrame(const Frame &frame)
             return;
         }
         m_handshake = frame.handshake;
+        if (m_socket)
+            limitIncoming(*m_socket, m_handshake->maxPayload);
         m_heartbeatTimer.start(m_handshake->pingInterval + m_handshake->pingTimeout);
         {
             Packet connectPacket = packetFor(PacketType::connect);

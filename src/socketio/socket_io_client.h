@@ -83,6 +83,7 @@ public:
     QString id() const { return m_id; }
     QString nsp() const { return m_nsp; }
     QUrl engineUrl() const { return m_engineUrl; }
+    const SocketIoOptions &options() const { return m_options; }
     // Emits waiting for the next connect.
     int bufferedCount() const { return int(m_sendBuffer.size()); }
     int pendingAckCount() const { return int(m_acks.size()); }

@@ -185,6 +185,9 @@ private slots:
         QTest::newRow("platform 17") << "platform" << QJsonValue(17);
         QTest::newRow("platform -1") << "platform" << QJsonValue(-1);
         QTest::newRow("status 4") << "status" << QJsonValue(4);
+        // Beyond 32 bits: must not wrap to a valid index.
+        QTest::newRow("platform 2^32") << "platform" << QJsonValue(4294967296.0);
+        QTest::newRow("status 2^32 + 1") << "status" << QJsonValue(4294967297.0);
         QTest::newRow("duration fraction") << "duration" << QJsonValue(1.5);
         QTest::newRow("duration text") << "duration" << QJsonValue(QStringLiteral("90"));
         QTest::newRow("title number") << "title" << QJsonValue(7);

@@ -301,24 +301,27 @@ private slots:
 
     void mapReadsEnumIndexes_data()
     {
-        QTest::addColumn<int>("platformIndex");
+        QTest::addColumn<qint64>("platformIndex");
         QTest::addColumn<bool>("readable");
-        QTest::newRow("0 pc") << 0 << true;
-        QTest::newRow("16 xboxSeries") << 16 << true;
-        QTest::newRow("17 out of range") << 17 << false;
-        QTest::newRow("-1 out of range") << -1 << false;
+        QTest::newRow("0 pc") << qint64(0) << true;
+        QTest::newRow("16 xboxSeries") << qint64(16) << true;
+        QTest::newRow("17 out of range") << qint64(17) << false;
+        QTest::newRow("-1 out of range") << qint64(-1) << false;
+        // Beyond 32 bits: must not wrap to a valid index.
+        QTest::newRow("2^32 out of range") << (qint64(1) << 32) << false;
+        QTest::newRow("2^32 + 16 out of range") << (qint64(1) << 32) + 16 << false;
     }
 
     void mapReadsEnumIndexes()
     {
-        QFETCH(int, platformIndex);
+        QFETCH(qint64, platformIndex);
         QFETCH(bool, readable);
         SqlRow row = matchRow(platformIndex);
         if (!readable) {
             QVERIFY_THROWS_EXCEPTION(StoreReadError, MatchTable().map(row));
             return;
         }
-        QCOMPARE(enumIndex(MatchTable().map(row).platform), platformIndex);
+        QCOMPARE(qint64(enumIndex(MatchTable().map(row).platform)), platformIndex);
     }
 
     void mapFailsOnNullInNotNullColumn()
@@ -421,7 +424,7 @@ private slots:
     }
 
 private:
-    static SqlRow matchRow(int platformIndex)
+    static SqlRow matchRow(qint64 platformIndex)
     {
         const auto names = std::make_shared<const QStringList>(MatchTable().columnNames());
         return SqlRow(names, {SqlValue(QStringLiteral("m1")), SqlValue(QStringLiteral("g1")),

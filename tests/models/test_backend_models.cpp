@@ -328,6 +328,59 @@ private slots:
         QVERIFY(text.contains("{\"_id\":\"g3\",\"count\":12,\"name\":\"Halo\",\"background\":\"halo.jpg\",\"slug\":\"halo\"}"));
     }
 
+    // Text with an unpaired surrogate is no valid Unicode, and stored it would turn into "?",
+    // so two such ids would become one: ids are refused, content gets U+FFFD instead.
+    void unpairedSurrogatesInIdsAreRefused_data()
+    {
+        QTest::addColumn<QString>("model");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("text");
+        const QString high(QChar(0xD800));
+        const QString low(QChar(0xDC00));
+        const QString otherHigh(QChar(0xDBFF));
+        for (const char *key : {"id", "conversation", "creator"}) {
+            QTest::addRow("ChatMessage %s, lone high", key) << "ChatMessage" << key << high;
+            QTest::addRow("ChatMessage %s, lone low", key) << "ChatMessage" << key << QStringLiteral("a") + low;
+            QTest::addRow("ChatMessage %s, high before text", key) << "ChatMessage" << key << otherHigh + QStringLiteral("b");
+        }
+        QTest::newRow("OutgoingChatMessage id") << "OutgoingChatMessage" << "id" << high;
+        QTest::newRow("OutgoingChatMessage conversation") << "OutgoingChatMessage" << "conversation" << low;
+        QTest::newRow("RecipientStatusUpdate id") << "RecipientStatusUpdate" << "id" << otherHigh;
+        QTest::newRow("Match _id") << "Match" << "_id" << high;
+        QTest::newRow("Match joined") << "Match" << "joined" << high;
+        QTest::newRow("UserNotification sender") << "UserNotification" << "sender" << low;
+    }
+
+    void unpairedSurrogatesInIdsAreRefused()
+    {
+        QFETCH(QString, model);
+        QFETCH(QString, key);
+        QFETCH(QString, text);
+        std::map<QString, std::pair<QJsonObject, std::function<void(const QJsonObject &)>>> readers{
+            {"ChatMessage", {fixtures::chatMessage(), [](const QJsonObject &j) { ChatMessage::fromJson(j); }}},
+            {"OutgoingChatMessage",
+             {QJsonObject{{"id", "c1"}, {"conversation", "f1"}, {"content", "hi"}, {"type", 0}},
+              [](const QJsonObject &j) { OutgoingChatMessage::fromJson(j); }}},
+            {"RecipientStatusUpdate", {QJsonObject{{"id", "c1"}, {"status", 1}}, [](const QJsonObject &j) { RecipientStatusUpdate::fromJson(j); }}},
+            {"Match", {fixtures::match(), [](const QJsonObject &j) { Match::fromJson(j); }}},
+            {"UserNotification", {fixtures::userNotification(), [](const QJsonObject &j) { UserNotification::fromJson(j); }}},
+        };
+        auto &[json, read] = readers.at(model);
+        read(json); // the fixture itself reads
+        QJsonObject bad = json;
+        bad.insert(key, key == QLatin1String("joined") ? QJsonValue(QJsonArray{QStringLiteral("u1"), text}) : QJsonValue(text));
+        QVERIFY_THROWS_EXCEPTION(ModelFormatError, read(bad));
+    }
+
+    void unpairedSurrogatesInContentBecomeReplacementCharacters()
+    {
+        QJsonObject json = fixtures::chatMessage();
+        const QString pair = QStringLiteral("\U0001F600");
+        json.insert("content", QStringLiteral("a") + QChar(0xD800) + QStringLiteral("b") + pair + QChar(0xDC00));
+        QCOMPARE(ChatMessage::fromJson(json).content, QStringLiteral("a\uFFFDb") + pair + QStringLiteral("\uFFFD"));
+        QCOMPARE(ChatMessage::fromJson(fixtures::chatMessage()).content, QStringLiteral("Hi \"there\" \u00e9"));
+    }
+
     void chatMessageTextIsTheNotificationPayload()
     {
         const ChatMessage message = ChatMessage::fromJson(fixtures::chatMessage());

@@ -196,6 +196,14 @@ private slots:
 
     void everyEnumerationIsListed() { QCOMPARE(enumTable().enums.size(), std::size_t(20)); }
 
+    // A stored or sent index is 64 bits wide: beyond 32 bits it must not wrap to a valid one.
+    void indexBeyond32BitsIsOutOfRange()
+    {
+        QVERIFY_THROWS_EXCEPTION(ModelRangeError, enumAtIndex<PlatformId>(qint64(1) << 32));
+        QVERIFY_THROWS_EXCEPTION(ModelRangeError, enumAtIndex<MatchStatus>((qint64(1) << 32) + 1));
+        QVERIFY_THROWS_EXCEPTION(ModelRangeError, enumAtIndex<MatchStatus>(-(qint64(1) << 32)));
+    }
+
     void platformIdsCarryRawgIds_data()
     {
         QTest::addColumn<PlatformId>("platform");

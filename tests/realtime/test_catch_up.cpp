@@ -211,16 +211,16 @@ private slots:
         QCOMPARE(missed, 120);
     }
 
-    // A failing catch-up ends the connect's work: nothing is sent again until a connect whose
-    // catch-up succeeds.
-    void failingCatchUpSkipsResend_data()
+    // A failing catch-up does not hold back what is pending: the rows go out once on that
+    // connect, and the catch-up is tried again later in the same connection.
+    void failingCatchUpStillResendsAndTriesAgain_data()
     {
         QTest::addColumn<QString>("route");
         QTest::newRow("messages") << "/messages/sync-from";
         QTest::newRow("matches") << "/match/sync-from";
     }
 
-    void failingCatchUpSkipsResend()
+    void failingCatchUpStillResendsAndTriesAgain()
     {
         QFETCH(QString, route);
         storeMessage(QStringLiteral("s-0"), peer, confirmedAt);
@@ -229,17 +229,70 @@ private slots:
         const int from = int(m_f.backend.events().size());
         const int calls = int(m_f.backend.requests(route).size());
         reconnect();
-        QTRY_COMPARE(m_f.backend.requests(route).size(), calls + 1);
+        QTRY_COMPARE(m_f.clientEvents(QStringLiteral("chat:message"), from).size(), 1);
+        QCOMPARE(sentIds(m_f.clientEvents(QStringLiteral("chat:message"), from)), QStringList{QStringLiteral("c-pending")});
+        QTRY_VERIFY(!message(QStringLiteral("c-pending")));
+        // Tried again on the reconnection schedule, and this time it goes through.
+        QTRY_COMPARE(m_f.backend.requests(route).size(), calls + 2);
+        QTRY_COMPARE(m_f.lastSyncDate(), QString());
         m_f.settle();
-        // A later marker proves the client is live and sends.
+        // A later marker proves the client is live and sends: still one send of the row.
         m_f.service->invoke(QStringLiteral("user:logout"));
         QTRY_COMPARE(m_f.clientEvents(QStringLiteral("user:logout"), from).size(), 1);
-        QCOMPARE(m_f.clientEvents(QStringLiteral("chat:message"), from).size(), 0);
-        QCOMPARE(message(QStringLiteral("c-pending"))->pending, true);
+        QCOMPARE(m_f.clientEvents(QStringLiteral("chat:message"), from).size(), 1);
+        QCOMPARE(m_f.backend.requests(route).size(), calls + 2);
+    }
 
+    // A catch-up that keeps failing is given up for this connection after a few tries; the
+    // next connect tries again.
+    void catchUpThatKeepsFailingIsTriedAgainOnTheNextConnect()
+    {
+        storeMessage(QStringLiteral("s-0"), peer, confirmedAt);
+        const QString route = QStringLiteral("/match/sync-from");
+        m_f.backend.failRoute(route, 500);
+        const int calls = int(m_f.backend.requests(route).size());
         reconnect();
-        QTRY_COMPARE(m_f.clientEvents(QStringLiteral("chat:message"), from).size(), 1);
-        QTRY_VERIFY(!message(QStringLiteral("c-pending")));
+        QTRY_COMPARE_WITH_TIMEOUT(int(m_f.backend.requests(route).size()) - calls, 6, 15000);
+        m_f.settle();
+        QCOMPARE(int(m_f.backend.requests(route).size()) - calls, 6);
+        m_f.backend.failRoute(route, 0);
+        reconnect();
+        QTRY_COMPARE(int(m_f.backend.requests(route).size()) - calls, 7);
+    }
+
+    // Typed while the service is stopped, or after its start failed: the row is stored, shown
+    // pending, and goes out once with the next start's connect.
+    void typedWithoutARunningServiceGoesOutOnTheNextStart_data()
+    {
+        QTest::addColumn<bool>("failedStart");
+        QTest::newRow("stopped") << false;
+        QTest::newRow("after a failed start") << true;
+    }
+
+    void typedWithoutARunningServiceGoesOutOnTheNextStart()
+    {
+        QFETCH(bool, failedStart);
+        storeMessage(QStringLiteral("s-0"), peer, confirmedAt);
+        m_f.service->stop();
+        const QString socketsUrl = AppConfig::value(QStringLiteral("SOCKETS_URL"));
+        const QString apiUrl = AppConfig::value(QStringLiteral("API_URL"));
+        if (failedStart) {
+            AppConfig::setValues({{QStringLiteral("API_URL"), apiUrl}, {QStringLiteral("SOCKETS_URL"), QStringLiteral("ftp://nowhere")}});
+            testkit::awaitTask(m_f.service->start());
+            QVERIFY(!m_f.service->isRunning());
+            AppConfig::setValues({{QStringLiteral("API_URL"), apiUrl}, {QStringLiteral("SOCKETS_URL"), socketsUrl}});
+        }
+        const int from = int(m_f.backend.events().size());
+        m_f.service->invoke(QStringLiteral("chat:new_message"), outgoing(QStringLiteral("c-stopped")));
+        QTRY_VERIFY(message(QStringLiteral("c-stopped")));
+        QCOMPARE(message(QStringLiteral("c-stopped"))->pending, true);
+        QCOMPARE(message(QStringLiteral("c-stopped"))->creator, me);
+
+        m_f.startConnected();
+        QTRY_VERIFY_WITH_TIMEOUT(!message(QStringLiteral("c-stopped")), 15000);
+        m_f.settle();
+        QCOMPARE(sentIds(m_f.clientEvents(QStringLiteral("chat:message"), from)), QStringList{QStringLiteral("c-stopped")});
+        QCOMPARE(m_f.backend.backendMessages().size(), 1);
     }
 
     // Typed while offline: the rows wait, pending, and each goes out once after the reconnect

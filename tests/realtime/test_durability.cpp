@@ -405,6 +405,35 @@ private slots:
         CHECKED(restartAndSettle(contentsOf(typed), rows));
     }
 
+    // Typed offline after a disconnect, so the next connect has a catch-up to run, and that
+    // catch-up fails: the rows still go out once on that connect. Killed once they have, the
+    // restart sends nothing again that the server confirmed, and each message ends up once.
+    void catchUpFailsWhileMessagesArePending()
+    {
+        auto client = startClient();
+        QVERIFY(client);
+        m_backend.refuseConnections(true);
+        m_backend.dropTransport();
+        QTRY_COMPARE_WITH_TIMEOUT(m_backend.liveConnections(), 0, 10000);
+        const QList<Typed> typed = newMessages(5);
+        const qsizetype mark = eventCount();
+        client->type(typed);
+        QTRY_COMPARE_WITH_TIMEOUT(client->shown().size(), 5, 10000);
+        m_backend.failRoute(QStringLiteral("/match/sync-from"), 500, 1);
+        m_backend.refuseConnections(false);
+        CHECKED(converge(*client, contentsOf(typed)));
+        QStringList ids;
+        for (const Typed &m : typed)
+            ids << m.id;
+        CHECKED(sentOnceSince(mark, ids));
+        client->kill();
+
+        QList<StoredRow> rows;
+        CHECKED(checkAfterKill(*client, typed, rows));
+        QCOMPARE(pendingIds(rows).size(), 0);
+        CHECKED(restartAndSettle(contentsOf(typed), rows));
+    }
+
     // A burst of typing killed part-way, so the kill can land inside a store write or an emit:
     // what was shown survives, nothing the store lost reached the server.
     void killWhileTyping_data()

@@ -329,6 +329,10 @@ private slots:
         QTest::newRow("match chat, mention at the end") << myName << 2 << "well played @ana" << peer << "" << shown;
         QTest::newRow("match chat, mention at the start") << myName << 2 << "@ana ready?" << peer << "" << shown;
         QTest::newRow("match chat, mention after a line break") << myName << 2 << "ok\n@ana" << peer << "" << shown;
+        // White space of every script counts, on both sides.
+        QTest::newRow("match chat, mention after a no-break space") << myName << 2 << "vamos\u00a0@ana" << peer << "" << shown;
+        QTest::newRow("match chat, mention between ideographic spaces") << myName << 2 << "\u3000@ana\u3000\u3088\u308d" << peer << "" << shown;
+        QTest::newRow("match chat, mention before a no-break space") << myName << 2 << "@ana\u00a0listo" << peer << "" << shown;
         QTest::newRow("match chat, longer name") << myName << 2 << "hey @anabel" << peer << "" << none;
         QTest::newRow("match chat, no space before") << myName << 2 << "mail@ana" << peer << "" << none;
         QTest::newRow("match chat, other case") << myName << 2 << "hey @Ana" << peer << "" << none;

@@ -133,6 +133,25 @@ private slots:
         QCOMPARE(rows.first().date, base);
     }
 
+    // The rowid of the message's own row, whether the save inserts it or updates it, even
+    // when the connection's last insert was into another table.
+    void saveMessageReturnsTheRowsOwnRowid()
+    {
+        ChatRepository chat(f.db(), f.environment());
+        f.await(chat.saveMessage(message(QStringLiteral("m-0"), QStringLiteral("f1"), base)));
+        const qint64 inserted = f.await(chat.saveMessage(message(QStringLiteral("m-1"), QStringLiteral("f1"), base)));
+        auto rowidOf = [](StoreSession &s) {
+            return s.select(QStringLiteral("SELECT rowid FROM \"chat_message\" WHERE \"id\" = 'm-1'")).first().values().first().integer();
+        };
+        QCOMPARE(inserted, f.await(f.db().read(rowidOf)));
+        storeFreshUser(QStringLiteral("u-other"));
+        storeFriendship(QStringLiteral("f-other"), QStringLiteral("u-other"));
+        ChatMessageCompanion again = message(QStringLiteral("m-1"), QStringLiteral("f1"), base);
+        again.content = QStringLiteral("edited");
+        QCOMPARE(f.await(chat.saveMessage(again)), inserted);
+        QCOMPARE(f.await(f.db().read(rowidOf)), inserted);
+    }
+
     void messageWithoutCreatorIsRefused()
     {
         ChatRepository chat(f.db(), f.environment());

@@ -119,6 +119,10 @@ private slots:
         f.await(matches.saveMatches({companion(QStringLiteral("mine"), repotest::self, {}, base),
                                      companion(QStringLiteral("joinedOne"), QStringLiteral("x"), {QStringLiteral("a"), repotest::self}, base.addDays(1)),
                                      companion(QStringLiteral("other"), QStringLiteral("x"), {QStringLiteral("x")}, base.addDays(2)),
+                                     // Ids that hold the user's id are other users.
+                                     companion(QStringLiteral("lookalikes"), QStringLiteral("x"),
+                                               {repotest::self + QStringLiteral("2"), QStringLiteral("a") + repotest::self},
+                                               base.addDays(3)),
                                      cancelled}));
         QTRY_VERIFY(!seen.last().isEmpty());
         QStringList ids;

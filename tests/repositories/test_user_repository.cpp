@@ -137,18 +137,31 @@ private slots:
         QCOMPARE(f.await(f.db().read(count)), 1);
     }
 
-    void gamesByIdsBatchIsAllOrNothing()
+    // A fetched game whose RAWG id is stored under another id replaces that row (its matches
+    // follow it); the rest of the batch is stored as well.
+    void gamesByIdsResolveAStoredRawgIdAndKeepTheBatch()
     {
         GameRepository games(f.db(), nullptr, f.environment());
         f.await(f.db().insertOrUpdate(toGameCompanion(Game::fromJson(repotest::gameJson(QStringLiteral("g1"), 1)))));
-        // The second game reuses a stored RAWG id: the unique api_id fails the batch.
+        f.await(f.db().insertOrUpdate(toMatchCompanion(Match::fromJson(
+            repotest::matchJson(QStringLiteral("m1"), QStringLiteral("u1"), QStringLiteral("g1"), f.now)))));
         f.route("POST", QStringLiteral("/games/get-by-ids"),
                 QJsonArray{repotest::gameJson(QStringLiteral("g2"), 2), repotest::gameJson(QStringLiteral("g3"), 1)});
-        QVERIFY_THROWS_EXCEPTION(StoreError, f.await(games.getGamesByIds({QStringLiteral("g2"), QStringLiteral("g3")})));
-        auto count = [](StoreSession &s) { return s.selectRows(GameTable()).size(); };
-        QCOMPARE(f.await(f.db().read(count)), 1);
-        f.route("POST", QStringLiteral("/games/get-by-ids"), QJsonArray{repotest::gameJson(QStringLiteral("g2"), 2)});
-        QCOMPARE(f.await(games.getGamesByIds({QStringLiteral("g1"), QStringLiteral("g2")})).size(), 2);
+        const QList<GameData> got = f.await(games.getGamesByIds({QStringLiteral("g2"), QStringLiteral("g3")}));
+        QStringList ids;
+        for (const GameData &game : got)
+            ids << game.id;
+        ids.sort();
+        QCOMPARE(ids, (QStringList{QStringLiteral("g2"), QStringLiteral("g3")}));
+        auto stored = [](StoreSession &s) {
+            QStringList found;
+            for (const GameData &game : s.selectRows(GameTable(), QStringLiteral("ORDER BY \"id\"")))
+                found << game.id + u'=' + QString::number(game.apiId);
+            return found;
+        };
+        QCOMPARE(f.await(f.db().read(stored)), (QStringList{QStringLiteral("g2=2"), QStringLiteral("g3=1")}));
+        auto matchGame = [](StoreSession &s) { return s.selectRow(MatchTable(), QStringLiteral("WHERE \"id\" = 'm1'"))->game; };
+        QCOMPARE(f.await(f.db().read(matchGame)), QStringLiteral("g3"));
     }
 
     void friendshipSeenFromTheSignedInSide_data()

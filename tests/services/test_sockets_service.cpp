@@ -4,6 +4,7 @@
 #include "platform/memory_secure_storage.h"
 #include "platform/service_locator.h"
 #include "services/sockets_service.h"
+#include "services/sockets_service_probe.h"
 #include "support/test_backend.h"
 
 #include <QJsonArray>
@@ -161,7 +162,7 @@ private slots:
         m_service->on(QStringLiteral("service_started"), this, [&started](const SocketData &d) { started << d; });
         QCoro::waitFor(m_service->start());
         QVERIFY(m_service->isRunning());
-        QVERIFY(m_service->isReady());
+        QVERIFY(SocketsServiceProbe::isReady(*m_service));
         QVERIFY(m_service->socket());
         QCOMPARE(m_service->userId(), std::optional<QString>(QStringLiteral("user-1")));
         QCOMPARE(m_service->username(), QStringLiteral("ana"));
@@ -206,17 +207,17 @@ private slots:
         m_service->invoke(QStringLiteral("c")); // before the start: dropped when it begins
         auto starting = m_service->start();
         QVERIFY(m_service->isRunning());
-        QVERIFY(!m_service->isReady());
+        QVERIFY(!SocketsServiceProbe::isReady(*m_service));
         m_service->invoke(QStringLiteral("a"), QJsonObject{{QStringLiteral("n"), 1}});
         m_service->invoke(QStringLiteral("b"));
         QVERIFY(m_calls.isEmpty());
-        QCOMPARE(int(m_service->buffer().size()), 2);
+        QCOMPARE(int(SocketsServiceProbe::buffer(*m_service).size()), 2);
         QCoro::waitFor(std::move(starting));
 
         QCOMPARE(calledNames(), QStringList({QStringLiteral("a"), QStringLiteral("b")}));
         QCOMPARE(m_calls[0].data, SocketData(QJsonObject{{QStringLiteral("n"), 1}}));
         QCOMPARE(m_calls[1].data, std::nullopt);
-        QVERIFY(m_service->buffer().empty());
+        QVERIFY(SocketsServiceProbe::buffer(*m_service).empty());
         QCOMPARE(log.count(QStringLiteral("SocketsService: invoke(a) buffered.")), 1);
         QCOMPARE(log.count(QStringLiteral("SocketsService: invoke(b) buffered.")), 1);
         QCOMPARE(log.count(QStringLiteral("SocketsService: flushing 2 buffered command(s).")), 1);
@@ -224,6 +225,37 @@ private slots:
         // Ready: at once, inside invoke.
         m_service->invoke(QStringLiteral("c"));
         QCOMPARE(calledNames(), QStringList({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
+    }
+
+    // A lasting command is neither held nor dropped: it runs at once, stopped, starting or
+    // ready, and outlives every start and stop.
+    void lastingCommandsRunWhateverTheState()
+    {
+        auto slow = std::make_shared<SlowStorage>();
+        slow->memory.setValue(QStringLiteral("token"), token);
+        makeService(slow);
+        m_service->setCommandRegistrar(recordingTable({QStringLiteral("a")}));
+        auto runs = std::make_shared<int>(0);
+        m_service->registerLastingCommand(QStringLiteral("keep"), [runs](SocketData) -> QCoro::Task<> {
+            ++*runs;
+            co_return;
+        });
+        m_service->invoke(QStringLiteral("keep"));
+        QTRY_COMPARE(*runs, 1);
+        auto starting = m_service->start();
+        m_service->invoke(QStringLiteral("keep"));
+        QTRY_COMPARE(*runs, 2);
+        QVERIFY(SocketsServiceProbe::buffer(*m_service).empty());
+        QCoro::waitFor(std::move(starting));
+        m_service->invoke(QStringLiteral("keep"));
+        QTRY_COMPARE(*runs, 3);
+        m_service->stop();
+        m_service->invoke(QStringLiteral("keep"));
+        QTRY_COMPARE(*runs, 4);
+        QCoro::waitFor(m_service->start());
+        QCoreApplication::processEvents();
+        QCOMPARE(*runs, 4);
+        QVERIFY(m_calls.isEmpty());
     }
 
     void commandsInvokedWhileStoppedAreDroppedAtTheNextStart()
@@ -234,10 +266,10 @@ private slots:
         LogCapture log;
         m_service->invoke(QStringLiteral("a"));
         QVERIFY(m_calls.isEmpty());
-        QCOMPARE(int(m_service->buffer().size()), 1);
+        QCOMPARE(int(SocketsServiceProbe::buffer(*m_service).size()), 1);
         QCoro::waitFor(m_service->start());
         QVERIFY(m_calls.isEmpty());
-        QVERIFY(m_service->buffer().empty());
+        QVERIFY(SocketsServiceProbe::buffer(*m_service).empty());
         QCOMPARE(log.count(QStringLiteral("SocketsService: invoke(a) buffered.")), 1);
         for (const QString &line : log.all())
             QVERIFY2(!line.startsWith(QStringLiteral("SocketsService: flushing")), qPrintable(line));
@@ -270,7 +302,7 @@ private slots:
         QCOMPARE(log.messages(AppLogger::Level::warning),
                  QStringList{QStringLiteral("SocketsService: no handler for command \"user:nope\".")});
         QCOMPARE(calledNames(), QStringList{QStringLiteral("known")});
-        QVERIFY(!m_service->hasHandler(QStringLiteral("user:nope")));
+        QVERIFY(!SocketsServiceProbe::hasHandler(*m_service, QStringLiteral("user:nope")));
     }
 
     void aFailingCommandNeitherReachesTheCallerNorEndsTheFlush()
@@ -418,7 +450,7 @@ private slots:
         QVERIFY(listenerAt >= 0 && stoppedAt > listenerAt);
         QCOMPARE(m_service->socket(), nullptr);
         QVERIFY(!m_service->isRunning());
-        QVERIFY(!m_service->isReady());
+        QVERIFY(!SocketsServiceProbe::isReady(*m_service));
         QTRY_COMPARE(disconnectedEvents.size(), 1);
         QTRY_COMPARE(m_backend.connections().last().toObject().value(QLatin1String("disconnectReason")).toString(),
                      QStringLiteral("client namespace disconnect"));
@@ -432,7 +464,7 @@ private slots:
         LogCapture log;
         m_service->stop();
         QVERIFY(!m_service->isRunning());
-        QVERIFY(!m_service->isReady());
+        QVERIFY(!SocketsServiceProbe::isReady(*m_service));
         QCOMPARE(log.all(), QStringList{QStringLiteral("SocketsService: stopped.")});
     }
 
@@ -456,8 +488,8 @@ private slots:
         m_service->stop();
         m_service->setCommandRegistrar(recordingTable({QStringLiteral("b")}));
         QCoro::waitFor(m_service->start());
-        QVERIFY(!m_service->hasHandler(QStringLiteral("a")));
-        QVERIFY(m_service->hasHandler(QStringLiteral("b")));
+        QVERIFY(!SocketsServiceProbe::hasHandler(*m_service, QStringLiteral("a")));
+        QVERIFY(SocketsServiceProbe::hasHandler(*m_service, QStringLiteral("b")));
         QVERIFY(m_service->socket() != first.data());
         QTRY_VERIFY(first.isNull()); // the old socket is released
     }
@@ -489,7 +521,7 @@ private slots:
         QCOMPARE(errors.size(), 1);
         QVERIFY2(errors[0].startsWith(QStringLiteral("SocketsService: failed to start: ")), qPrintable(errors[0]));
         QVERIFY(!m_service->isRunning());
-        QVERIFY(!m_service->isReady());
+        QVERIFY(!SocketsServiceProbe::isReady(*m_service));
         QCOMPARE(m_service->socket(), nullptr);
         // With a valid token a leaked socket would have connected by now, and kept reconnecting.
         QTest::qWait(500);
@@ -498,13 +530,13 @@ private slots:
 
         // Commands wait for the next start, which drops them; that start runs in full.
         m_service->invoke(QStringLiteral("late"));
-        QCOMPARE(int(m_service->buffer().size()), 1);
+        QCOMPARE(int(SocketsServiceProbe::buffer(*m_service).size()), 1);
         m_service->setListenerRegistrar({});
         m_service->setCommandRegistrar({});
         AppConfig::setValues({{QString::fromLatin1(configkeys::socketsUrl), m_backend.url(QStringLiteral("/"))}});
         QCoro::waitFor(m_service->start());
-        QVERIFY(m_service->isReady());
-        QVERIFY(m_service->buffer().empty());
+        QVERIFY(SocketsServiceProbe::isReady(*m_service));
+        QVERIFY(SocketsServiceProbe::buffer(*m_service).empty());
         QTRY_COMPARE(m_backend.liveConnections(), 1);
     }
 
@@ -527,7 +559,7 @@ private slots:
         auto current = m_service->start();
         QCoro::waitFor(std::move(abandoned));
         QCoro::waitFor(std::move(current));
-        QVERIFY(m_service->isReady());
+        QVERIFY(SocketsServiceProbe::isReady(*m_service));
         QTRY_COMPARE(m_backend.liveConnections(), 1);
         QTest::qWait(300);
         QCOMPARE(m_backend.handshakes().size(), 1);

@@ -1,4 +1,5 @@
 // The socket.io client against the real socket.io server (backend).
+#include "platform/app_log.h"
 #include "socketio/socket_io_client.h"
 #include "support/test_backend.h"
 
@@ -427,11 +428,8 @@ private slots:
         QCOMPARE(m_backend.events(QStringLiteral("never sent")).size(), 0);
     }
 
-    void dropsMalformedAndOversizedFramesAndStaysConnected()
+    void dropsMalformedFramesAndStaysConnected()
     {
-        TestBackend::Options options;
-        options.maxPayload = 2000;
-        QVERIFY(startBackend(options));
         SocketIoClient client(QUrl(m_backend.url()), fastOptions());
         QList<QJsonArray> received;
         client.on(QStringLiteral("e"), [&received](const QJsonArray &a, const SocketIoClient::Reply &) { received << a; });
@@ -453,7 +451,6 @@ private slots:
             m_backend.sendRaw(frame);
         for (const QString &frame : {QStringLiteral("9"), QStringLiteral("0{\"sid\":\"x\"}"), QStringLiteral("x")})
             m_backend.sendRaw(frame, QStringLiteral("engine"));
-        m_backend.emitEvent(QStringLiteral("e"), {QString(3000, u'x')}); // over maxPayload
         m_backend.emitEvent(QStringLiteral("e"), {QStringLiteral("last")});
 
         QTRY_COMPARE(received.size(), 1);
@@ -461,6 +458,51 @@ private slots:
         QVERIFY(client.isConnected());
         QCOMPARE(client.id(), id);
         QCOMPARE(disconnected.size(), 0);
+    }
+
+    // A frame over the handshake's maxPayload is refused by the websocket as it arrives, not
+    // read whole first: the link is closed (as the protocol asks, "too much data") and the
+    // client connects again. Nothing of the frame reaches a handler.
+    void refusesAnOversizedFrameWhileItArrives_data()
+    {
+        QTest::addColumn<qint64>("maxPayload");
+        QTest::addColumn<qint64>("fill");
+        QTest::newRow("just over a small limit") << qint64(2000) << qint64(2000);
+        QTest::newRow("8 MB under the default limit") << qint64(1000000) << qint64(8000000);
+    }
+
+    void refusesAnOversizedFrameWhileItArrives()
+    {
+        QFETCH(qint64, maxPayload);
+        QFETCH(qint64, fill);
+        TestBackend::Options options;
+        options.maxPayload = maxPayload;
+        QVERIFY(startBackend(options));
+        SocketIoClient client(QUrl(m_backend.url()), fastOptions());
+        QList<QJsonArray> received;
+        client.on(QStringLiteral("e"), [&received](const QJsonArray &a, const SocketIoClient::Reply &) { received << a; });
+        QSignalSpy disconnected(&client, &SocketIoClient::disconnected);
+        QStringList dropped;
+        const int observer = appLog().addObserver([&dropped](const AppLogger::Record &r) {
+            if (r.message.startsWith(QLatin1String("SocketIoClient: dropped a frame")))
+                dropped << r.message;
+        });
+        QTRY_VERIFY(client.isConnected());
+        const QString id = client.id();
+
+        // Just under the limit still passes.
+        const QString fits = QStringLiteral("2[\"e\",\"%FILL%\"]");
+        m_backend.sendRaw(fits, QStringLiteral("socketio"), maxPayload - 20);
+        QTRY_COMPARE(received.size(), 1);
+        m_backend.sendRaw(fits, QStringLiteral("socketio"), fill);
+        QTRY_COMPARE(disconnected.size(), 1);
+        QTRY_VERIFY(client.isConnected());
+        QVERIFY(client.id() != id);
+        m_backend.emitEvent(QStringLiteral("e"), {QStringLiteral("last")});
+        QTRY_COMPARE(received.size(), 2);
+        QCOMPARE(received[1], QJsonArray{QStringLiteral("last")});
+        appLog().removeObserver(observer);
+        QCOMPARE(dropped, QStringList());
     }
 
     void retriesARefusedConnectionUntilTheAttemptsRunOut()

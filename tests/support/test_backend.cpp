@@ -170,9 +170,12 @@ void TestBackend::setAckRule(const QString &event, bool ack, const QJsonArray &a
              {QStringLiteral("delayMs"), delayMs}});
 }
 
-void TestBackend::sendRaw(const QString &frame, const QString &level)
+void TestBackend::sendRaw(const QString &frame, const QString &level, qint64 fill)
 {
-    control("POST", QStringLiteral("/raw"), {{QStringLiteral("frame"), frame}, {QStringLiteral("level"), level}});
+    QJsonObject body{{QStringLiteral("frame"), frame}, {QStringLiteral("level"), level}};
+    if (fill > 0)
+        body.insert(QStringLiteral("fill"), fill);
+    control("POST", QStringLiteral("/raw"), body);
 }
 
 void TestBackend::dropTransport(const QString &mode)

@@ -56,7 +56,8 @@ public:
     // How client events asking for an acknowledgement are answered ("*" for all).
     void setAckRule(const QString &event, bool ack, const QJsonArray &args = {}, int delayMs = 0);
     // level "socketio": wrapped in an Engine.IO message packet; "engine": as it stands.
-    void sendRaw(const QString &frame, const QString &level = QStringLiteral("socketio"));
+    // fill: the first "%FILL%" of the frame becomes that many "x" (0: the frame as it stands).
+    void sendRaw(const QString &frame, const QString &level = QStringLiteral("socketio"), qint64 fill = 0);
     // mode "terminate" (abrupt) or "close" (websocket close handshake).
     void dropTransport(const QString &mode = QStringLiteral("terminate"));
     void disconnectClients();

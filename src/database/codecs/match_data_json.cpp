@@ -22,7 +22,7 @@ template<class E>
 E enumKey(qint64 index, const char *key)
 {
     try {
-        return enumAtIndex<E>(int(index));
+        return enumAtIndex<E>(index);
     } catch (const std::exception &) {
         throw StoreReadError(QStringLiteral("MatchData: \"%1\": %2 is no valid index").arg(QLatin1String(key)).arg(index));
     }
