@@ -2,10 +2,14 @@
 
 #include "app/app_window.h"
 #include "app/composition_root.h"
+#include "app/error_reporting_observer.h"
+#include "app/main_logger.h"
 #include "i18n/app_locale.h"
 #include "i18n/language_settings.h"
 #include "platform/app_config.h"
 #include "platform/app_log.h"
+#include "platform/error_reporter.h"
+#include "platform/error_reporting_client.h"
 #include "platform/service_locator.h"
 #include "platform/spawn.h"
 #include "services/local_notifications_service.h"
@@ -99,5 +103,20 @@ void AppStartupSteps::prepareWindow()
 
 void AppStartupSteps::startErrorReportingAndRunRoot()
 {
-    // The root view is the window's central page; error reporting starts here.
+    const QString dsn = AppConfig::contains(QString::fromLatin1(configkeys::sentryDsn))
+                            ? AppConfig::value(QString::fromLatin1(configkeys::sentryDsn))
+                            : QString();
+    ErrorReportingClient::Options options;
+    options.dsn = dsn;
+    options.release = QStringLiteral("tervalin@") + QCoreApplication::applicationVersion();
+    auto client = std::make_shared<ErrorReportingClient>(options);
+    if (!client->isEnabled()) {
+        appLog().debug(QStringLiteral("main: error reporting is off"));
+        return;
+    }
+    // The router adds its navigation breadcrumbs through the registered client.
+    serviceLocator().registerSingleton(client);
+    setErrorReporter(client);
+    mainLogger().addObserver(ErrorReportingObserver(client));
+    // The root view is the window's central page, already in place.
 }
