@@ -4,6 +4,7 @@
 #include "app/app_routes.h"
 #include "app/app_window.h"
 #include "app/composition_root.h"
+#include "app/error_reporting_observer.h"
 #include "app/main_logger.h"
 #include "app/reset_link.h"
 #include "app/single_instance_service.h"
@@ -12,6 +13,8 @@
 #include "platform/app_config.h"
 #include "platform/app_log.h"
 #include "platform/desktop_color_scheme.h"
+#include "platform/error_reporter.h"
+#include "platform/error_reporting_client.h"
 #include "platform/service_locator.h"
 #include "platform/spawn.h"
 #include "router/app_router.h"
@@ -140,11 +143,40 @@ void AppStartupSteps::prepareWindow()
 
 void AppStartupSteps::startErrorReportingAndRunRoot()
 {
-    // The root view is the window's central page; error reporting starts here.
+    // Error reporting first, so the router's first navigation is already a breadcrumb.
+    const QString dsn = AppConfig::contains(QString::fromLatin1(configkeys::sentryDsn))
+                            ? AppConfig::value(QString::fromLatin1(configkeys::sentryDsn))
+                            : QString();
+    ErrorReportingClient::Options reporting;
+    reporting.dsn = dsn;
+    reporting.release = QStringLiteral("tervalin@") + QCoreApplication::applicationVersion();
+    auto client = std::make_shared<ErrorReportingClient>(reporting);
+    AppRouterSetup setup;
+    if (client->isEnabled()) {
+        serviceLocator().registerSingleton(client);
+        setErrorReporter(client);
+        mainLogger().addObserver(ErrorReportingObserver(client));
+        std::weak_ptr<ErrorReportingClient> weakClient = client;
+        setup.breadcrumbs = [weakClient](const RouteChange &change) {
+            if (auto reporter = weakClient.lock()) {
+                Breadcrumb crumb;
+                crumb.timestamp = QDateTime::currentDateTimeUtc();
+                crumb.category = QStringLiteral("navigation");
+                crumb.level = QStringLiteral("info");
+                crumb.type = QStringLiteral("navigation");
+                crumb.message = routeActionName(change.action) + QLatin1Char(' ') + change.location;
+                reporter->addBreadcrumb(std::move(crumb));
+            }
+        };
+    } else {
+        appLog().debug(QStringLiteral("main: error reporting is off"));
+    }
+
+    // The root view is the window's central page.
     if (!m_window)
         return;
     Router &router = appRouter();
-    configureAppRouter(router);
+    configureAppRouter(router, std::move(setup));
     m_colorScheme = std::make_unique<DesktopColorScheme>();
     m_colorScheme->refresh();
     AppRoot::Options options;

@@ -1,22 +1,28 @@
 #include "platform/app_log.h"
 
+#include "platform/redaction.h"
+
 #include <algorithm>
 
 Q_LOGGING_CATEGORY(lcTervalin, "tervalin", QtDebugMsg)
 
-void AppLogger::debug(const QString &message) { write(Level::debug, message, {}); }
-void AppLogger::info(const QString &message) { write(Level::info, message, {}); }
-void AppLogger::warning(const QString &message) { write(Level::warning, message, {}); }
-void AppLogger::error(const QString &message) { write(Level::error, message, {}); }
+void AppLogger::debug(const QString &message) { write(Level::debug, message, {}, nullptr); }
+void AppLogger::info(const QString &message) { write(Level::info, message, {}, nullptr); }
+void AppLogger::warning(const QString &message) { write(Level::warning, message, {}, nullptr); }
+void AppLogger::error(const QString &message) { write(Level::error, message, {}, nullptr); }
 
 void AppLogger::error(const QString &message, const std::exception &exception)
 {
-    write(Level::error, message, QString::fromUtf8(exception.what()));
+    // Inside the handler that caught it, the exception in flight is this one: keep it.
+    std::exception_ptr current = std::current_exception();
+    if (current && describeException(current) != QString::fromUtf8(exception.what()))
+        current = nullptr;
+    write(Level::error, message, QString::fromUtf8(exception.what()), current);
 }
 
 void AppLogger::error(const QString &message, std::exception_ptr exception)
 {
-    write(Level::error, message, describeException(exception));
+    write(Level::error, message, describeException(exception), exception);
 }
 
 int AppLogger::addObserver(Observer observer)
@@ -31,8 +37,10 @@ void AppLogger::removeObserver(int id)
     std::erase_if(m_observers, [id](const auto &entry) { return entry.first == id; });
 }
 
-void AppLogger::write(Level level, const QString &message, const QString &exception)
+void AppLogger::write(Level level, const QString &rawMessage, const QString &rawException, std::exception_ptr error)
 {
+    const QString message = redactSecrets(rawMessage);
+    const QString exception = redactSecrets(rawException);
     const QString text = exception.isEmpty() ? message : message + exception;
     switch (level) {
     case Level::debug: qCDebug(lcTervalin).noquote() << text; break;
@@ -44,7 +52,7 @@ void AppLogger::write(Level level, const QString &message, const QString &except
     const auto observers = m_observers;
     for (const auto &[id, observer] : observers) {
         try {
-            observer(Record{level, message, exception});
+            observer(Record{level, message, exception, error});
         } catch (...) {
             // A failing observer must not take logging down with it.
         }

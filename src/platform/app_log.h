@@ -12,7 +12,8 @@ Q_DECLARE_LOGGING_CATEGORY(lcTervalin)
 // The application's shared logger. Messages start with the class name and a
 // colon ("SocketsService: stopped."). Writing never throws and never blocks on
 // anything but stderr. Observers see every record (main's logger forwards
-// errors to the error reporter through one).
+// errors to the error reporter through one). Bearer tokens and the password-reset
+// token never reach a line or an observer (redactSecrets).
 class AppLogger
 {
 public:
@@ -22,6 +23,7 @@ public:
         Level level;
         QString message;
         QString exception; // what() of a recorded exception, or empty
+        std::exception_ptr error; // the recorded exception itself, when the logger has it
     };
     using Observer = std::function<void(const Record &)>;
 
@@ -38,7 +40,7 @@ public:
     void removeObserver(int id);
 
 private:
-    void write(Level level, const QString &message, const QString &exception);
+    void write(Level level, const QString &message, const QString &exception, std::exception_ptr error);
 
     std::vector<std::pair<int, Observer>> m_observers;
     int m_nextObserverId = 1;

@@ -44,6 +44,7 @@ struct ScriptedReply {
     QByteArray body;
     std::chrono::milliseconds delay{0};
     qsizetype declaredLength = 0; // stall: the Content-Length announced
+    QList<std::pair<QByteArray, QByteArray>> headers; // respond: extra reply headers
 
     static ScriptedReply json(const QJsonValue &value, int status = 200);
     static ScriptedReply text(const QByteArray &body, int status = 200, QByteArray contentType = "text/plain");
