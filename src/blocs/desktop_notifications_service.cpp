@@ -76,6 +76,11 @@ DesktopNotificationsService::DesktopNotificationsService(std::shared_ptr<Freedes
 
 DesktopNotificationsService::~DesktopNotificationsService() = default;
 
+DesktopNotificationsService::PictureSource DesktopNotificationsService::picturesFrom(std::shared_ptr<NetworkImageCache> cache)
+{
+    return [cache = std::move(cache)](QUrl url) { return cache->localFile(std::move(url)); };
+}
+
 QString DesktopNotificationsService::chatId(const QString &conversationId)
 {
     return QStringLiteral("chat:") + conversationId;

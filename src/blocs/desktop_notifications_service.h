@@ -8,6 +8,7 @@
 #include "models/match_invitation.h"
 #include "models/match_ready_payload.h"
 #include "platform/freedesktop_notifications.h"
+#include "platform/network_image_cache.h"
 #include "platform/notification_pictures.h"
 #include "platform/secure_storage.h"
 #include "services/local_notifications_service.h"
@@ -59,6 +60,9 @@ public:
         std::function<void()> refreshLanguage;
         std::function<const TextCatalog &()> texts; // empty: the current catalog
     };
+
+    // Pictures through the application's image cache, kept alive by the source.
+    static PictureSource picturesFrom(std::shared_ptr<NetworkImageCache> cache);
 
     explicit DesktopNotificationsService(std::shared_ptr<FreedesktopNotifications> server, Options options,
                                          QObject *parent = nullptr);
