@@ -1,0 +1,18 @@
+#pragma once
+
+#include "platform/bloc.h"
+
+// The duration chosen in the new-match form.
+struct MatchDurationState {
+    int minutes = 30;
+
+    bool operator==(const MatchDurationState &) const = default;
+};
+
+class MatchDurationCubit final : public Bloc<MatchDurationState>
+{
+public:
+    explicit MatchDurationCubit(MatchDurationState initial = MatchDurationState{});
+
+    void setMinutes(int minutes);
+};

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "platform/bloc_clock.h"
+
+#include <QObject>
+#include <QString>
+
+#include <exception>
+#include <memory>
+
+// How a state holder runs the handler of one event type.
+enum class EventMode {
+    // Every event starts its handler at once, even while earlier ones still run.
+    concurrent,
+    // At most one event per 100 ms (leading edge, nothing replayed), and none while a
+    // handler of this type still runs: the load-more events of the paging lists.
+    throttleDroppable,
+    // A new event supersedes the running handler: its later states are dropped and its
+    // scope (and the connections made in it) goes.
+    restartable,
+    // An event that arrives while a handler of this type runs is dropped.
+    droppable,
+};
+
+// The untyped half of Bloc<State>: the change signal, the name used in logs, the clock
+// and the error path of handlers. Used from the UI thread only.
+class BlocBase : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The window of EventMode::throttleDroppable.
+    static constexpr std::chrono::milliseconds throttleWindow{100};
+
+    const QString &name() const { return m_name; }
+
+    void setClock(std::shared_ptr<const BlocClock> clock);
+    const BlocClock &clock() const { return *m_clock; }
+
+signals:
+    // The state changed to a value different from the previous one.
+    void stateChanged();
+
+protected:
+    explicit BlocBase(QString name, QObject *parent = nullptr);
+
+    // Logs a handler's failure and hands it to the error reporter; the holder goes on.
+    void handlerFailed(const QString &eventName, std::exception_ptr error) const;
+    // An event of a type without a handler: a programming error, logged and dropped.
+    void unhandledEvent(const QString &eventName) const;
+
+private:
+    QString m_name;
+    std::shared_ptr<const BlocClock> m_clock;
+};
+
+// Readable name of an event type for log lines.
+QString blocEventName(const char *mangledName);

@@ -1,0 +1,122 @@
+#include "blocs/chat/messages_bloc.h"
+#include "blocs/chat/user_chats_bloc.h"
+#include "blocs/common/bloc_status.h"
+#include "blocs/friends/friendships_bloc.h"
+#include "blocs/games/matches_by_game_bloc.h"
+#include "blocs/games/player_games_bloc.h"
+#include "blocs/lan/lan_session_bloc.h"
+#include "blocs/matches/invitees_cubit.h"
+#include "blocs/matches/match_duration_cubit.h"
+#include "blocs/matches/matches_bloc.h"
+#include "blocs/notifications/notifications_bloc.h"
+#include "blocs/room/live_kit_bloc.h"
+#include "blocs/room/media_settings_bloc.h"
+#include "platform/app_log.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+class TestStateHolders : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // What sign-out and the home page send reaches a handler in every holder: nothing is
+    // logged as unhandled, and the resets bring the initial states back.
+    void signOutAndHomeEventsAreHandled()
+    {
+        QStringList errors;
+        const int observer = appLog().addObserver([&errors](const AppLogger::Record &record) {
+            if (record.level == AppLogger::Level::error)
+                errors << record.message;
+        });
+        UserChatsBloc chats;
+        FriendshipsBloc friendships;
+        LanSessionBloc lan;
+        auto media = std::make_shared<MediaSettingsBloc>();
+        LiveKitBloc room(media);
+        MatchesBloc matches;
+        MessagesBloc messages;
+        NotificationsBloc notifications;
+        PlayerGamesBloc games;
+        InviteesCubit invitees(InviteesState{{ChatUser{"u1", "Ada", "t", "ada"}}});
+
+        notifications.add(NotificationsWatchEvent{});
+        notifications.add(NotificationsLoadEvent{true});
+        chats.add(UserChatsWatchEvent{});
+        chats.add(UserChatsLoadMoreEvent{true});
+        games.add(LoadPlayerGames{});
+
+        chats.add(UserChatsResetEvent{});
+        friendships.add(FriendshipsResetEvent{});
+        lan.add(LanSessionDisconnectEvent{});
+        room.add(LiveKitDisconnectEvent{});
+        matches.add(ResetMatches{});
+        media->add(LoadMediaSettingsEvent{});
+        messages.add(MessagesResetEvent{});
+        notifications.add(NotificationsResetEvent{});
+        games.add(ResetPlayerGames{});
+        invitees.clear();
+        appLog().removeObserver(observer);
+
+        QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n')));
+        QCOMPARE(chats.state(), UserChatsState{});
+        QCOMPARE(notifications.state().status, BlocStatus::initial);
+        QVERIFY(games.state().platforms.isEmpty());
+        QVERIFY(invitees.state().users.isEmpty());
+        QCOMPARE(room.state().status, LiveKitStatus::disconnected);
+        QVERIFY(!room.state().isRoomActive());
+        QCOMPARE(room.mediaSettings(), media);
+        QCOMPARE(lan.state(), LanSessionState{});
+    }
+
+    void lanIndicatorShowsWhileNotDisconnectedOrFailed_data()
+    {
+        QTest::addColumn<LanConnectionState>("status");
+        QTest::addColumn<bool>("active");
+        QTest::addColumn<bool>("busy");
+        QTest::newRow("disconnected") << LanConnectionState::disconnected << false << false;
+        QTest::newRow("connecting") << LanConnectionState::connecting << true << true;
+        QTest::newRow("starting daemon") << LanConnectionState::startingDaemon << true << true;
+        QTest::newRow("connected") << LanConnectionState::connected << true << false;
+        QTest::newRow("disconnecting") << LanConnectionState::disconnecting << true << true;
+        QTest::newRow("error") << LanConnectionState::error << false << false;
+    }
+
+    void lanIndicatorShowsWhileNotDisconnectedOrFailed()
+    {
+        QFETCH(LanConnectionState, status);
+        QFETCH(bool, active);
+        QFETCH(bool, busy);
+        QCOMPARE((LanSessionState{status, {}}.isLanActive()), active);
+        QCOMPARE(isLanBusy(status), busy);
+    }
+
+    void cubitsEmitOnlyChanges()
+    {
+        MatchDurationCubit duration(MatchDurationState{30});
+        QSignalSpy changes(&duration, &BlocBase::stateChanged);
+        duration.setMinutes(30);
+        QCOMPARE(changes.count(), 0);
+        duration.setMinutes(90);
+        QCOMPARE(changes.count(), 1);
+        QCOMPARE(duration.state().minutes, 90);
+
+        InviteesCubit invitees;
+        QSignalSpy inviteeChanges(&invitees, &BlocBase::stateChanged);
+        invitees.clear();
+        QCOMPARE(inviteeChanges.count(), 0);
+        QVERIFY((InviteesState{{ChatUser{"a", "A", "", "a"}}} == InviteesState{{ChatUser{"a", "A", "", "a"}}}));
+        QVERIFY(!(InviteesState{{ChatUser{"a", "A", "", "a"}}} == InviteesState{{ChatUser{"a", "B", "", "a"}}}));
+    }
+
+    void blocStatusText()
+    {
+        QCOMPARE(::blocStatusText(BlocStatus::failure), "BlocStatus.failure");
+    }
+};
+
+
+
+QTEST_GUILESS_MAIN(TestStateHolders)
+#include "test_state_holders.moc"
