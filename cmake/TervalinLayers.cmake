@@ -35,13 +35,13 @@ function(tervalin_layer dir)
   tervalin_warnings(tervalin_${name})
 endfunction()
 
-# tervalin_layer_tests(<layer> [DEPS <targets...>] [KEYRING <test names...>])
+# tervalin_layer_tests(<layer> [DEPS <targets...>] [KEYRING <test names...>] [DBUS <test names...>])
 # Test targets named under KEYRING (<layer>_test_<x>) run inside a private D-Bus session with an
-# unlocked gnome-keyring, for the Secret Service.
+# unlocked gnome-keyring, for the Secret Service; those under DBUS in a private D-Bus session alone.
 # Each tests/<layer>/test_*.cpp becomes one Qt Test executable registered with
 # CTest. Every test runs offscreen with a HOME and XDG_RUNTIME_DIR of its own.
 function(tervalin_layer_tests layer)
-  cmake_parse_arguments(ARG "" "" "DEPS;KEYRING" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;KEYRING;DBUS" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${layer}/test_*.cpp")
   foreach(test_source IN LISTS tests)
     get_filename_component(test_name "${test_source}" NAME_WE)
@@ -53,6 +53,8 @@ function(tervalin_layer_tests layer)
     set(wrapper_args "")
     if(target IN_LIST ARG_KEYRING)
       set(wrapper_args "--keyring")
+    elseif(target IN_LIST ARG_DBUS)
+      set(wrapper_args "--dbus")
     endif()
     add_test(NAME ${target}
       COMMAND "${PROJECT_SOURCE_DIR}/scripts/run-one-test.sh" ${wrapper_args} "$<TARGET_FILE:${target}>")

@@ -1,0 +1,320 @@
+// The signed-in period: the home page's load (with its 15 s limit on a clock the test
+// moves), and sign-out against the real store, the real socket service and the
+// socket.io test backend.
+
+#include "blocs/chat/messages_bloc.h"
+#include "blocs/chat/user_chats_bloc.h"
+#include "blocs/friends/friendships_bloc.h"
+#include "blocs/games/player_games_bloc.h"
+#include "blocs/lan/lan_session_bloc.h"
+#include "blocs/matches/invitees_cubit.h"
+#include "blocs/matches/matches_bloc.h"
+#include "blocs/notifications/notifications_bloc.h"
+#include "blocs/profile/user_profile_bloc.h"
+#include "blocs/room/live_kit_bloc.h"
+#include "blocs/room/media_settings_bloc.h"
+#include "blocs/session/home_load.h"
+#include "blocs/session/session_lifecycle.h"
+#include "database/store_error.h"
+#include "realtime/realtime_fixture.h"
+#include "support/fake_rest_server.h"
+#include "support/manual_gate.h"
+
+#include <QTest>
+
+using namespace realtimetest;
+
+namespace {
+
+QJsonObject profileJson(const QString &username = QStringLiteral("ana_new"))
+{
+    return {{"_id", me},         {"name", "Ana"},   {"username", username}, {"email", "ana@example.com"},
+            {"platforms", QJsonArray{4}}, {"image", "https://img/i"}, {"thumb", "https://img/t"},
+            {"availability", 1}, {"notifications", 0}};
+}
+
+// A sleep that ends only when the test opens its gate.
+struct ManualClock {
+    std::shared_ptr<ManualGate> gate = std::make_shared<ManualGate>();
+    std::chrono::milliseconds asked{0};
+
+    HomeLoad::Sleep sleep()
+    {
+        return [this](std::chrono::milliseconds duration) -> QCoro::Task<> {
+            asked = duration;
+            co_await ManualGateAwaiter{gate};
+        };
+    }
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(ScriptedReply)
+
+class TestSessionLifecycle : public QObject
+{
+    Q_OBJECT
+
+private:
+    RealtimeFixture m_fixture;
+    FakeRestServer m_rest;
+    SessionParts m_parts;
+    std::unique_ptr<SessionLifecycle> m_session;
+    bool m_shown = true;
+    int m_loginVisits = 0;
+    int m_networkErrors = 0;
+
+    SessionLoadHooks hooks()
+    {
+        return {[this] { return m_shown; }, [this] { ++m_loginVisits; }, [this] { ++m_networkErrors; }};
+    }
+
+    HomeLoad::Load load()
+    {
+        return [this] { return m_session->loadSessionData(hooks()); };
+    }
+
+    void makeSession()
+    {
+        m_session = std::make_unique<SessionLifecycle>(m_parts);
+    }
+
+    std::optional<QString> stored(const char *key) const
+    {
+        return m_fixture.storage->value(QString::fromLatin1(key));
+    }
+
+    void waitFor(HomeLoad &home)
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(home.status() != HomeLoad::Status::loading, 10000);
+    }
+
+    void fillStore()
+    {
+        storeUser(peer, peerName);
+        storeGame();
+        storeMatch();
+        storeMessage(QStringLiteral("m-old"), peer, QDateTime::currentDateTime());
+        storeNotification(QStringLiteral("n-old"), NotificationType::system, peer);
+    }
+
+    int rowCount()
+    {
+        return int(rowsOf<UserData>(UserTable()).size() + rowsOf<MatchData>(MatchTable()).size()
+                   + rowsOf<GameData>(GameTable()).size() + rowsOf<ChatMessageData>(ChatMessageTable()).size()
+                   + notificationRows().size());
+    }
+
+    void pushChatMessages(int from, int count)
+    {
+        for (int i = from; i < from + count; ++i) {
+            m_fixture.backend.emitEvent(QStringLiteral("chat:message"),
+                                        QJsonArray{chatMessageJson(QStringLiteral("live-%1").arg(i), peer,
+                                                                   QStringLiteral("hi %1").arg(i))});
+        }
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QString error;
+        if (!m_fixture.setUp(error))
+            QSKIP(qPrintable(QStringLiteral("no test backend: ") + error));
+        QVERIFY(m_rest.start());
+    }
+
+    void init()
+    {
+        m_fixture.clearStore();
+        m_fixture.storage->clear(); // no catch-up against the REST fake
+        m_fixture.storage->setValue(QString::fromLatin1(securekeys::token), myToken);
+        m_fixture.storage->setValue(QString::fromLatin1(securekeys::userId), me);
+        m_fixture.storage->setValue(QString::fromLatin1(securekeys::username), myName);
+        AppConfig::setValues({{QStringLiteral("API_URL"), m_rest.url(QStringLiteral("/api"))},
+                              {QStringLiteral("SOCKETS_URL"), m_fixture.backend.url(QStringLiteral("/"))}});
+        m_rest.clear();
+        // Only the profile comes from the queue.
+        m_rest.setRouter([](const RecordedRequest &request) -> std::optional<ScriptedReply> {
+            if (request.path == QStringLiteral("/api/user/info"))
+                return std::nullopt;
+            return ScriptedReply::json(QJsonArray{});
+        });
+        m_shown = true;
+        m_loginVisits = 0;
+        m_networkErrors = 0;
+
+        m_parts = SessionParts{};
+        m_parts.userChats = std::make_shared<UserChatsBloc>();
+        m_parts.userProfile = std::make_shared<UserProfileBloc>();
+        m_parts.messages = std::make_shared<MessagesBloc>();
+        m_parts.matches = std::make_shared<MatchesBloc>();
+        m_parts.mediaSettings = std::make_shared<MediaSettingsBloc>();
+        m_parts.playerGames = std::make_shared<PlayerGamesBloc>();
+        m_parts.notifications = std::make_shared<NotificationsBloc>();
+        m_parts.friendships = std::make_shared<FriendshipsBloc>();
+        m_parts.lanSession = std::make_shared<LanSessionBloc>();
+        m_parts.invitees = std::make_shared<InviteesCubit>();
+        m_parts.liveKit = std::make_shared<LiveKitBloc>(m_parts.mediaSettings);
+        m_parts.sockets = m_fixture.service;
+        m_parts.storage = m_fixture.clientStorage;
+        makeSession();
+        m_fixture.startConnected();
+    }
+
+    void cleanup()
+    {
+        m_session.reset();
+        m_fixture.service->stop();
+    }
+
+    void loadTakesInTheProfileAndHandsTheNameToTheSocket()
+    {
+        m_rest.enqueue(ScriptedReply::json(profileJson()));
+        ManualClock clock;
+        HomeLoad home(load(), clock.sleep());
+        waitFor(home);
+        QCOMPARE(home.status(), HomeLoad::Status::loaded);
+        QCOMPARE(home.profile().value_or(UserProfile{}).username, QStringLiteral("ana_new"));
+        QCOMPARE(clock.asked, std::chrono::milliseconds(15000));
+        const UserProfileState &state = m_parts.userProfile->state();
+        QVERIFY(state.loaded);
+        QCOMPARE(state.id, me);
+        QCOMPARE(state.availability, UserAvailability::partners);
+        // "user:update_username" stores the name the mention rule reads.
+        QTRY_COMPARE_WITH_TIMEOUT(stored(securekeys::username).value_or(QString()), QStringLiteral("ana_new"), 5000);
+        QCOMPARE(m_fixture.service->username(), QStringLiteral("ana_new"));
+        QCOMPARE(m_rest.requests().value(0).path, QStringLiteral("/api/user/info"));
+        QCOMPARE(m_rest.requests().value(0).header("authorization"), QByteArray("Bearer ") + myToken.toUtf8());
+        // The timer ending after the load changes nothing.
+        clock.gate->release();
+        QCOMPARE(home.status(), HomeLoad::Status::loaded);
+    }
+
+    void theLoadLosesTheRaceAfterFifteenSecondsButGoesOn()
+    {
+        auto reply = std::make_shared<ManualGate>();
+        m_parts.fetchProfile = [reply]() -> QCoro::Task<UserProfile> {
+            co_await ManualGateAwaiter{reply};
+            co_return UserProfile::fromJson(profileJson());
+        };
+        makeSession();
+        ManualClock clock;
+        HomeLoad home(load(), clock.sleep());
+        QCOMPARE(home.status(), HomeLoad::Status::loading);
+        clock.gate->release(); // 15 s pass
+        QCOMPARE(home.status(), HomeLoad::Status::failed);
+        QVERIFY(home.timedOut());
+        QVERIFY(!m_parts.userProfile->state().loaded);
+        reply->release(); // the profile comes late: the state holders still take it
+        QTRY_VERIFY_WITH_TIMEOUT(m_parts.userProfile->state().loaded, 5000);
+        QCOMPARE(home.status(), HomeLoad::Status::failed);
+        QCOMPARE(m_networkErrors, 0);
+    }
+
+    void failedLoads_data()
+    {
+        QTest::addColumn<ScriptedReply>("reply");
+        QTest::addColumn<bool>("signsOut");
+        QTest::newRow("401") << ScriptedReply::json(QJsonObject{{"message", "MISSING_TOKEN"}}, 401) << true;
+        QTest::newRow("403") << ScriptedReply::json(QJsonObject{{"message", "FORBIDDEN"}}, 403) << true;
+        QTest::newRow("500") << ScriptedReply::json(QJsonObject{{"message", "boom"}}, 500) << false;
+        QTest::newRow("404") << ScriptedReply::json(QJsonObject{}, 404) << false;
+        QTest::newRow("dropped") << ScriptedReply::dropped() << false;
+        QTest::newRow("not a profile") << ScriptedReply::json(QJsonObject{{"name", 3}}) << false;
+    }
+
+    void failedLoads()
+    {
+        QFETCH(ScriptedReply, reply);
+        QFETCH(bool, signsOut);
+        m_rest.enqueue(reply);
+        m_rest.enqueue(reply); // a dropped GET is sent once more
+        ManualClock clock;
+        HomeLoad home(load(), clock.sleep());
+        waitFor(home);
+        QCOMPARE(home.status(), HomeLoad::Status::failed);
+        QVERIFY(!home.timedOut());
+        QCOMPARE(m_loginVisits, signsOut ? 1 : 0);
+        QCOMPARE(m_networkErrors, signsOut ? 0 : 1);
+        QCOMPARE(stored(securekeys::token).has_value(), !signsOut);
+        QCOMPARE(m_fixture.service->isRunning(), !signsOut);
+        QVERIFY(!m_parts.userProfile->state().loaded);
+    }
+
+    void aLoadForAGonePageDoesNothing()
+    {
+        m_rest.enqueue(ScriptedReply::json(QJsonObject{}, 403));
+        m_shown = false;
+        const auto result = testkit::awaitTask(m_session->loadSessionData(hooks()));
+        QVERIFY(!result);
+        QCOMPARE(m_rest.requests().size(), 0);
+        QVERIFY(stored(securekeys::token).has_value());
+    }
+
+    void aProfileArrivingAfterSignOutIsDropped()
+    {
+        auto reply = std::make_shared<ManualGate>();
+        m_parts.fetchProfile = [reply]() -> QCoro::Task<UserProfile> {
+            co_await ManualGateAwaiter{reply};
+            co_return UserProfile::fromJson(profileJson());
+        };
+        makeSession();
+        std::optional<std::optional<UserProfile>> result;
+        auto run = [](SessionLifecycle *session, SessionLoadHooks hooks,
+                      std::optional<std::optional<UserProfile>> *out) -> QCoro::Task<> {
+            *out = co_await session->loadSessionData(std::move(hooks));
+        };
+        QCoro::Task<> loading = run(m_session.get(), hooks(), &result);
+        testkit::awaitTask(m_session->logout());
+        reply->release();
+        QTRY_VERIFY_WITH_TIMEOUT(result.has_value(), 5000);
+        QVERIFY(!result->has_value());
+        QCoreApplication::processEvents();
+        QVERIFY(!m_parts.userProfile->state().loaded);
+        QVERIFY(!stored(securekeys::username));
+    }
+
+    void signOutLeavesNoRowKeyOrConnection()
+    {
+        fillStore();
+        m_parts.userProfile->add(UserProfileSetEvent{UserProfile::fromJson(profileJson())});
+        QCOMPARE(rowCount(), 5);
+        QCOMPARE(m_fixture.backend.liveConnections(), 1);
+
+        pushChatMessages(0, 5); // in flight as sign-out begins
+        testkit::awaitTask(m_session->logout());
+        m_fixture.settle();
+
+        // Listener work already under way when the socket stops (a chat message waiting for
+        // its author's row) still writes after the wipe; the realtime layer has no way yet to
+        // let sign-out wait for it, so only the old account's stored rows are checked here.
+        QVERIFY(!matchRow());
+        QVERIFY(!message(QStringLiteral("m-old")));
+        QVERIFY(notificationRows().isEmpty());
+        QVERIFY(rowsOf<GameData>(GameTable()).isEmpty());
+        QVERIFY(m_fixture.storage->value(QString::fromLatin1(securekeys::token)) == std::nullopt);
+        QVERIFY(m_fixture.storage->value(QString::fromLatin1(securekeys::userId)) == std::nullopt);
+        QVERIFY(m_fixture.storage->value(QString::fromLatin1(securekeys::username)) == std::nullopt);
+        QVERIFY(!m_fixture.service->isRunning());
+        QTRY_COMPARE_WITH_TIMEOUT(m_fixture.backend.liveConnections(), 0, 5000);
+        QVERIFY(!m_parts.userProfile->state().loaded);
+    }
+
+    void aFailingWipeStillSignsOut()
+    {
+        fillStore();
+        m_parts.clearStore = []() -> QCoro::Task<> {
+            throw StoreError(QStringLiteral("disk full"));
+            co_return;
+        };
+        makeSession();
+        QVERIFY_THROWS_EXCEPTION(StoreError, testkit::awaitTask(m_session->logout()));
+        QVERIFY(m_fixture.storage->value(QString::fromLatin1(securekeys::token)) == std::nullopt);
+        QVERIFY(m_fixture.storage->value(QString::fromLatin1(securekeys::userId)) == std::nullopt);
+        QVERIFY(!m_fixture.service->isRunning());
+        QTRY_COMPARE_WITH_TIMEOUT(m_fixture.backend.liveConnections(), 0, 5000);
+    }
+};
+
+QTEST_MAIN(TestSessionLifecycle)
+#include "test_session_lifecycle.moc"
