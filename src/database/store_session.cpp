@@ -122,3 +122,9 @@ qint64 StoreSession::deleteAll(const SqlTable &table)
 {
     return deleteWhere(table, {});
 }
+
+void StoreSession::markChanged(const QString &table)
+{
+    m_changed.insert(table);
+    m_forced = true;
+}

@@ -84,7 +84,10 @@ public:
     // DELETE FROM <table>, without condition.
     qint64 deleteAll(const SqlTable &table);
 
+    // Marks a table as changed even when no row changed.
+    void markChanged(const QString &table);
     QSet<QString> changedTables() const { return m_changed; }
+    bool forcedChange() const { return m_forced; }
 
 private:
     static QString plainSelect(const SqlTable &table, const QString &clauses);
@@ -96,4 +99,5 @@ private:
     const SqliteConnection &m_connection;
     Mode m_mode;
     QSet<QString> m_changed;
+    bool m_forced = false;
 };

@@ -76,7 +76,7 @@ void DatabaseWorker::runJob(DatabaseJob &job)
         committed = job.kind != DatabaseJob::Kind::transaction;
     }
     // A plain write that failed half-way may still have changed rows; a rolled back one has not.
-    if (writes && committed && m_connection->totalChanges() != changesBefore)
+    if (writes && committed && (session.forcedChange() || m_connection->totalChanges() != changesBefore))
         markDirty(job.tables | session.changedTables());
     job.done(failure);
 }
