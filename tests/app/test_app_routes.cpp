@@ -146,7 +146,8 @@ private slots:
             QCOMPARE(router->current()->inShell, expected != QLatin1String(routes::welcome) && !isSignOutPage(expected));
             // One line per check: the asked location, then the one redirected to.
             QCOMPARE(redirectLines(), expected == path ? 1 : 2);
-            QVERIFY(logged.contains(QStringLiteral("Redirecting to ") + redactLocation(path)));
+            QVERIFY2(logged.contains(QStringLiteral("Redirecting to ") + redactLocation(path)),
+                     qPrintable(path + QStringLiteral(": ") + logged.join(QStringLiteral(" | "))));
         }
         // The keyring is asked once; every later page change reads the copy.
         QCOMPARE(store->reads, 1);
