@@ -1,11 +1,18 @@
 #include "app/app_routes.h"
 
+#include "app/app_auth_context.h"
 #include "app/placeholder_page.h"
 #include "i18n/language_settings.h"
 #include "models/chat_user.h"
 #include "platform/app_log.h"
 #include "router/route_names.h"
 #include "router/router_error_screen.h"
+#include "screens/auth/auth_scaffold.h"
+#include "screens/auth/login_page.h"
+#include "screens/auth/recover_password_page.h"
+#include "screens/auth/register_page.h"
+#include "screens/auth/reset_password_page.h"
+#include "screens/auth/welcome_page.h"
 #include "services/sockets_service.h"
 
 #include <QPointer>
@@ -57,23 +64,41 @@ QWidget *buildSearchGameRoute(const RouteState &state)
     return new PlaceholderPage(QStringLiteral("SearchGamePage"), QStringLiteral("Platform %1").arg(*platform));
 }
 
+// A signed-out page in its frame; the page is built over the context of the
+// router that shows it.
+template<typename Build>
+PageFactory authPage(bool showBack, bool scrollable, Build build)
+{
+    return [showBack, scrollable, build](const RouteState &state) -> QWidget * {
+        const AuthPageContext context = appAuthPageContext(*state.router);
+        return new AuthScaffold(build(context, state), showBack, scrollable, context.navigation);
+    };
+}
+
 std::vector<RouteDef> signedOutRoutes()
 {
-    const QString auth = QStringLiteral("In AuthScaffold with a back button");
+    const auto welcome = authPage(false, true, [](const AuthPageContext &context, const RouteState &) {
+        return new WelcomePage(context.navigation);
+    });
     return {
-        route("/", nullptr, placeholder(QStringLiteral("WelcomePage"), QStringLiteral("In AuthScaffold without a back button"))),
-        route(routes::welcome, routes::names::welcome,
-              placeholder(QStringLiteral("WelcomePage"), QStringLiteral("In AuthScaffold without a back button"))),
-        route(routes::login, routes::names::login, placeholder(QStringLiteral("LoginPage"), auth)),
-        route(routes::registerPage, routes::names::registerPage, placeholder(QStringLiteral("RegisterPage"), auth)),
+        route("/", nullptr, welcome),
+        route(routes::welcome, routes::names::welcome, welcome),
+        route(routes::login, routes::names::login,
+              authPage(true, true, [](const AuthPageContext &context, const RouteState &) {
+                  return new LoginPage(context);
+              })),
+        route(routes::registerPage, routes::names::registerPage,
+              authPage(true, false, [](const AuthPageContext &context, const RouteState &) {
+                  return new RegisterPage(context);
+              })),
         route(routes::recoverPassword, routes::names::recoverPassword,
-              placeholder(QStringLiteral("RecoverPasswordPage"), auth)),
+              authPage(true, true, [](const AuthPageContext &context, const RouteState &) {
+                  return new RecoverPasswordPage(context);
+              })),
         route(routes::resetPassword, nullptr,
-              [auth](const RouteState &state) {
-                  // The token itself is not shown anywhere.
-                  state.pathParameter(QStringLiteral("token"));
-                  return new PlaceholderPage(QStringLiteral("ResetPasswordPage"), auth);
-              }),
+              authPage(true, true, [](const AuthPageContext &context, const RouteState &state) {
+                  return new ResetPasswordPage(context, state.pathParameter(QStringLiteral("token")));
+              })),
     };
 }
 

@@ -1,16 +1,28 @@
+#include "app/app_auth_context.h"
 #include "app/app_routes.h"
+#include "components/feedback/overlay_host.h"
+#include "components/feedback/toast.h"
+#include "components/buttons/icon_button.h"
+#include "components/buttons/link_button.h"
 #include "app/placeholder_page.h"
 #include "models/chat_user.h"
+#include "platform/app_config.h"
 #include "platform/app_log.h"
 #include "platform/cached_secure_storage.h"
 #include "platform/service_locator.h"
 #include "router/route_names.h"
 #include "router/router_error_screen.h"
+#include "screens/auth/auth_scaffold.h"
+#include "screens/auth/login_page.h"
+#include "screens/auth/register_page.h"
+#include "screens/auth/reset_password_page.h"
+#include "screens/auth/welcome_page.h"
 #include "services/sockets_service.h"
 #include "support/await_task.h"
 #include "support/gated_secure_storage.h"
 
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
 
 #include <memory>
@@ -42,9 +54,13 @@ Sample sampleFor(const QString &pattern)
     return sample;
 }
 
+// A signed-out page is named by its class, inside its frame; the others by
+// their object name.
 QString shown(Router &router)
 {
     QWidget *page = router.currentPage();
+    if (auto *frame = qobject_cast<AuthScaffold *>(page))
+        return QString::fromLatin1(frame->child()->metaObject()->className());
     return page ? page->objectName() : QString();
 }
 
@@ -77,6 +93,8 @@ private slots:
         serviceLocator().reset();
         serviceLocator().registerSingleton<SecureStorage>(storage);
         serviceLocator().registerSingleton<SocketsService>(std::make_shared<SocketsService>(storage));
+        // Nothing listens there: the reset page's token check fails at once.
+        AppConfig::setValues({{QString::fromLatin1(configkeys::apiUrl), QStringLiteral("http://127.0.0.1:9")}});
         router = std::make_unique<Router>();
         breadcrumbs.clear();
         configureAppRouter(*router, AppRouterSetup{{}, {}, {}, [this](const RouteChange &change) {
@@ -120,11 +138,16 @@ private slots:
             logged.clear();
             router->go(sample.location, sample.extra);
             QVERIFY2(router->path() == expected, qPrintable(path + QStringLiteral(" ended on ") + router->path()));
-            QVERIFY2(qobject_cast<PlaceholderPage *>(router->currentPage()), qPrintable(path + QStringLiteral(" shows ") + shown(*router)));
+            // The signed-out pages are the real ones, the signed-in ones still placeholders.
+            const bool realPage = expected == QLatin1String(routes::welcome) || isSignOutPage(expected);
+            QWidget *page = router->currentPage();
+            QVERIFY2(realPage ? qobject_cast<AuthScaffold *>(page) != nullptr : qobject_cast<PlaceholderPage *>(page) != nullptr,
+                     qPrintable(path + QStringLiteral(" shows ") + shown(*router)));
             QCOMPARE(router->current()->inShell, expected != QLatin1String(routes::welcome) && !isSignOutPage(expected));
             // One line per check: the asked location, then the one redirected to.
             QCOMPARE(redirectLines(), expected == path ? 1 : 2);
-            QVERIFY(logged.contains(QStringLiteral("Redirecting to ") + redactLocation(path)));
+            QVERIFY2(logged.contains(QStringLiteral("Redirecting to ") + redactLocation(path)),
+                     qPrintable(path + QStringLiteral(": ") + logged.join(QStringLiteral(" | "))));
         }
         // The keyring is asked once; every later page change reads the copy.
         QCOMPARE(store->reads, 1);
@@ -165,6 +188,94 @@ private slots:
         QTRY_COMPARE(router->path(), signedIn);
         if (signedIn == QLatin1String("/room"))
             QCOMPARE(shown(*router), QStringLiteral("LiveRoomPage"));
+    }
+
+    void signedOutPagesInTheirFrames_data()
+    {
+        QTest::addColumn<QString>("location");
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<bool>("showBack");
+        QTest::addColumn<bool>("scrollable");
+        QTest::newRow("/") << "/" << "WelcomePage" << false << true;
+        QTest::newRow("welcome") << "/welcome" << "WelcomePage" << false << true;
+        QTest::newRow("login") << "/login" << "LoginPage" << true << true;
+        QTest::newRow("register") << "/register" << "RegisterPage" << true << false;
+        QTest::newRow("recover") << "/recover-password" << "RecoverPasswordPage" << true << true;
+        QTest::newRow("reset link") << "/auth/recover-password-token/t1" << "ResetPasswordPage" << true << true;
+    }
+
+    void signedOutPagesInTheirFrames()
+    {
+        QFETCH(QString, location);
+        QFETCH(QString, page);
+        QFETCH(bool, showBack);
+        QFETCH(bool, scrollable);
+        router->go(location);
+        auto *frame = qobject_cast<AuthScaffold *>(router->currentPage());
+        QVERIFY2(frame, qPrintable(location + QStringLiteral(" shows ") + shown(*router)));
+        QCOMPARE(shown(*router), page);
+        QCOMPARE(frame->backButton() != nullptr, showBack);
+        QCOMPARE(frame->findChild<QScrollArea *>(QStringLiteral("auth_scroll")) != nullptr, scrollable);
+        if (auto *reset = qobject_cast<ResetPasswordPage *>(frame->child()))
+            QCOMPARE(reset->checkState(), ResetPasswordPage::CheckState::checking);
+        if (auto *registerPage = qobject_cast<RegisterPage *>(frame->child()))
+            QVERIFY(registerPage->request().username.isEmpty());
+    }
+
+    void thePagesNavigateThroughTheRouter()
+    {
+        router->go(QStringLiteral("/"));
+        QCOMPARE(router->path(), QStringLiteral("/welcome"));
+        auto *login = router->currentPage()->findChild<LinkButton *>(QStringLiteral("welcome_login"));
+        QVERIFY(login);
+        login->click();
+        QCOMPARE(router->path(), QStringLiteral("/login"));
+        QCOMPARE(shown(*router), QStringLiteral("LoginPage"));
+        QVERIFY(router->canPop());
+        // Back pops to the welcome page it came from...
+        auto *frame = qobject_cast<AuthScaffold *>(router->currentPage());
+        QVERIFY(frame && frame->backButton());
+        frame->backButton()->click();
+        QCOMPARE(router->path(), QStringLiteral("/welcome"));
+        QVERIFY(!router->canPop());
+        // ...and, opened directly, goes to the one named "welcome".
+        router->go(QStringLiteral("/recover-password"));
+        qobject_cast<AuthScaffold *>(router->currentPage())->backButton()->click();
+        QCOMPARE(router->path(), QStringLiteral("/welcome"));
+        auto *registerButton = router->currentPage()->findChild<LinkButton *>(QStringLiteral("welcome_register"));
+        QVERIFY(registerButton);
+        registerButton->click();
+        QCOMPARE(shown(*router), QStringLiteral("RegisterPage"));
+        QCOMPARE(router->stackLocations(), (QStringList{QStringLiteral("/welcome"), QStringLiteral("/register")}));
+    }
+
+    void aSignedInUserIsSentHomeFromTheSignInPage()
+    {
+        signIn();
+        router->go(QStringLiteral("/login"));
+        QCOMPARE(router->path(), QStringLiteral("/home-user"));
+        QCOMPARE(shown(*router), QStringLiteral("HomePage"));
+        QVERIFY(!qobject_cast<AuthScaffold *>(router->currentPage()));
+    }
+
+    void theContextsFeedbackShowsTheSharedToasts()
+    {
+        QWidget window;
+        window.resize(800, 600);
+        const AuthPageContext context = appAuthPageContext(*router);
+        context.feedback.toast(&window, QStringLiteral("Saved"), AuthToastKind::success, std::chrono::seconds(3));
+        context.feedback.toast(&window, QStringLiteral("Failed"), AuthToastKind::error, std::chrono::seconds(4));
+        context.feedback.toast(&window, QStringLiteral("Note"), AuthToastKind::standard, std::chrono::seconds(2));
+        const QList<Toast *> toasts = OverlayHost::of(&window).toasts();
+        QCOMPARE(toasts.size(), 3);
+        QList<ToastKind> kinds;
+        for (Toast *toast : toasts)
+            kinds << toast->kind();
+        QVERIFY(kinds.contains(ToastKind::success));
+        QVERIFY(kinds.contains(ToastKind::error));
+        QVERIFY(kinds.contains(ToastKind::standard));
+        QVERIFY(context.navigation.canPop && !context.navigation.canPop());
+        QVERIFY(context.storage == storage);
     }
 
     void resetTokensStayOutOfLogsAndBreadcrumbs()
