@@ -1,6 +1,7 @@
 #include "app/composition_root.h"
 
 #include "blocs/chat/messages_bloc.h"
+#include "blocs/desktop_notifications_service.h"
 #include "blocs/chat/user_chats_bloc.h"
 #include "blocs/friends/friendships_bloc.h"
 #include "blocs/games/matches_by_game_bloc.h"
@@ -13,12 +14,16 @@
 #include "blocs/profile/user_profile_bloc.h"
 #include "blocs/room/live_kit_bloc.h"
 #include "blocs/room/media_settings_bloc.h"
+#include "blocs/session/session_lifecycle.h"
 #include "platform/app_log.h"
 #include "platform/cached_secure_storage.h"
 #include "platform/error_reporter.h"
+#include "platform/freedesktop_notifications.h"
 #include "platform/keychain_secure_storage.h"
+#include "platform/network_image_cache.h"
 #include "platform/service_locator.h"
 #include "realtime/realtime_registrars.h"
+#include "router/app_router.h"
 #include "services/sockets_service.h"
 
 namespace {
@@ -46,6 +51,9 @@ void registerBlocs()
     locator.registerLazySingleton<LiveKitBloc>(
         [] { return std::make_shared<LiveKitBloc>(serviceLocator().getShared<MediaSettingsBloc>()); });
     registerLazy<LanSessionBloc>();
+    // The home page's load and the one sign-out, over the holders above.
+    locator.registerLazySingleton<SessionLifecycle>(
+        [] { return std::make_shared<SessionLifecycle>(SessionParts::fromLocator()); });
 }
 
 void registerCubits()
@@ -66,6 +74,26 @@ void registerServices()
         auto sockets = std::make_shared<SocketsService>(secureStorage());
         installRealtimeRegistrars(*sockets);
         locator.registerSingleton(std::move(sockets));
+    }
+    if (!locator.isRegistered<NetworkImageCache>())
+        locator.registerSingleton(std::make_shared<NetworkImageCache>());
+    if (!locator.isRegistered<LocalNotificationsService>()) {
+        DesktopNotificationsService::Options options;
+        options.pictures = DesktopNotificationsService::picturesFrom(locator.getShared<NetworkImageCache>());
+        auto notifications = std::make_shared<DesktopNotificationsService>(
+            std::make_shared<FreedesktopNotifications>(), std::move(options));
+        // A tap opens its page through the process-wide router.
+        notifications->setNavigator([](const NotificationRoute &route) {
+            Router &router = appRouter();
+            QVariant extra;
+            if (route.chatUser)
+                extra = QVariant::fromValue(*route.chatUser);
+            if (route.push)
+                router.push(route.location, extra);
+            else
+                router.go(route.location, extra);
+        });
+        locator.registerSingleton<LocalNotificationsService>(std::move(notifications));
     }
     // The virtual-LAN service registers here once it exists.
 }

@@ -15,7 +15,7 @@ QString redactLocation(const QString &location)
 {
     const QString prefix = QString::fromLatin1(routes::resetTokenPrefix) + QLatin1Char('/');
     if (location.startsWith(prefix) && location.size() > prefix.size())
-        return prefix + QStringLiteral("<token>");
+        return prefix + QStringLiteral("[REDACTED]");
     return location;
 }
 

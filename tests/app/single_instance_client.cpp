@@ -10,6 +10,7 @@
 #include "platform/app_log.h"
 #include "platform/memory_secure_storage.h"
 #include "platform/service_locator.h"
+#include "screens/auth/auth_scaffold.h"
 #include "services/sockets_service.h"
 #include "support/await_task.h"
 
@@ -66,8 +67,12 @@ int main(int argc, char **argv)
     QObject::connect(&guard, &SingleInstanceService::resetLinkReceived, &router,
                      [&router](const QString &location) { router.go(location); });
     QObject::connect(&router, &Router::locationChanged, &router, [&router](const QString &location) {
-        say(QStringLiteral("page ") + location + QLatin1Char(' ')
-            + (router.currentPage() ? router.currentPage()->objectName() : QString()));
+        QWidget *page = router.currentPage();
+        QString name = page ? page->objectName() : QString();
+        // The signed-out pages sit in their frame; name the page itself.
+        if (auto *frame = qobject_cast<AuthScaffold *>(page))
+            name = QString::fromLatin1(frame->child()->metaObject()->className());
+        say(QStringLiteral("page ") + location + QLatin1Char(' ') + name);
     });
     say(QStringLiteral("primary"));
     // A first start with a reset link opens its page at once.

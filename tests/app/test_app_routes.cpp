@@ -283,9 +283,9 @@ private slots:
         router->go(QStringLiteral("/auth/recover-password-token/s3cr3t"));
         QCOMPARE(shown(*router), QStringLiteral("ResetPasswordPage"));
         QCOMPARE(router->current()->pathParameters.value(QStringLiteral("token")), QStringLiteral("s3cr3t"));
-        QVERIFY(logged.contains(QStringLiteral("Redirecting to /auth/recover-password-token/<token>")));
+        QVERIFY(logged.contains(QStringLiteral("Redirecting to /auth/recover-password-token/[REDACTED]")));
         QVERIFY(logged.filter(QStringLiteral("s3cr3t")).isEmpty());
-        QCOMPARE(breadcrumbs, QStringList{QStringLiteral("/auth/recover-password-token/<token>")});
+        QCOMPARE(breadcrumbs, QStringList{QStringLiteral("/auth/recover-password-token/[REDACTED]")});
         router->go(QStringLiteral("/auth/recover-password-token/s3cr3t/extra"));
         QVERIFY(logged.filter(QStringLiteral("s3cr3t")).isEmpty());
     }

@@ -201,7 +201,7 @@ private slots:
         QVERIFY2(secondLog.contains(QStringLiteral("Another instance is already running")), qPrintable(secondLog));
         QVERIFY2(!secondLog.contains(QStringLiteral("AppWindow: shown")), qPrintable(secondLog));
         QTRY_VERIFY_WITH_TIMEOUT((log += QString::fromUtf8(first.readAllStandardError()))
-                                     .contains(QStringLiteral("Router: go /auth/recover-password-token/<token>")),
+                                     .contains(QStringLiteral("Router: go /auth/recover-password-token/[REDACTED]")),
                                  15000);
         // The token, a key to the account, reaches no log.
         QCOMPARE(log.count(QStringLiteral("abc123")), 0);

@@ -33,6 +33,20 @@ QJsonObject profileJson(const QString &username = QStringLiteral("ana_new"))
             {"availability", 1}, {"notifications", 0}};
 }
 
+// Parameters by value and a named awaiter: GCC 12 frees a capturing coroutine lambda's
+// state and a braced temporary inside co_await twice.
+QCoro::Task<> waitAtGate(std::shared_ptr<ManualGate> gate)
+{
+    ManualGateAwaiter awaiter{std::move(gate)};
+    co_await awaiter;
+}
+
+QCoro::Task<UserProfile> profileAfterGate(std::shared_ptr<ManualGate> gate)
+{
+    co_await waitAtGate(std::move(gate));
+    co_return UserProfile::fromJson(profileJson());
+}
+
 // A sleep that ends only when the test opens its gate.
 struct ManualClock {
     std::shared_ptr<ManualGate> gate = std::make_shared<ManualGate>();
@@ -40,9 +54,9 @@ struct ManualClock {
 
     HomeLoad::Sleep sleep()
     {
-        return [this](std::chrono::milliseconds duration) -> QCoro::Task<> {
+        return [this](std::chrono::milliseconds duration) {
             asked = duration;
-            co_await ManualGateAwaiter{gate};
+            return waitAtGate(gate);
         };
     }
 };
@@ -193,10 +207,7 @@ private slots:
     void theLoadLosesTheRaceAfterFifteenSecondsButGoesOn()
     {
         auto reply = std::make_shared<ManualGate>();
-        m_parts.fetchProfile = [reply]() -> QCoro::Task<UserProfile> {
-            co_await ManualGateAwaiter{reply};
-            co_return UserProfile::fromJson(profileJson());
-        };
+        m_parts.fetchProfile = [reply]() { return profileAfterGate(reply); };
         makeSession();
         ManualClock clock;
         HomeLoad home(load(), clock.sleep());
@@ -254,10 +265,7 @@ private slots:
     void aProfileArrivingAfterSignOutIsDropped()
     {
         auto reply = std::make_shared<ManualGate>();
-        m_parts.fetchProfile = [reply]() -> QCoro::Task<UserProfile> {
-            co_await ManualGateAwaiter{reply};
-            co_return UserProfile::fromJson(profileJson());
-        };
+        m_parts.fetchProfile = [reply]() { return profileAfterGate(reply); };
         makeSession();
         std::optional<std::optional<UserProfile>> result;
         auto run = [](SessionLifecycle *session, SessionLoadHooks hooks,
