@@ -64,11 +64,11 @@ private:
     }
 
     // "id conversation seconds type", stored in this order (type: user, group or match).
-    QList<ChatMessageCompanion> rowsOf(const QStringList &specs)
+    QList<ChatMessageCompanion> rowsOf(const QStringList &lines)
     {
         QList<ChatMessageCompanion> rows;
-        for (const QString &spec : specs) {
-            const QStringList part = spec.split(QLatin1Char(' '));
+        for (const QString &line : lines) {
+            const QStringList part = line.split(QLatin1Char(' '));
             const ChatMessageType type = part.at(3) == QStringLiteral("group")   ? ChatMessageType::group
                                          : part.at(3) == QStringLiteral("match") ? ChatMessageType::match
                                                                                  : ChatMessageType::user;
