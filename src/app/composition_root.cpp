@@ -75,25 +75,28 @@ void registerServices()
         installRealtimeRegistrars(*sockets);
         locator.registerSingleton(std::move(sockets));
     }
+    // Created on first use: no D-Bus connection or cache folder before the first page paints.
     if (!locator.isRegistered<NetworkImageCache>())
-        locator.registerSingleton(std::make_shared<NetworkImageCache>());
+        locator.registerLazySingleton<NetworkImageCache>([] { return std::make_shared<NetworkImageCache>(); });
     if (!locator.isRegistered<LocalNotificationsService>()) {
-        DesktopNotificationsService::Options options;
-        options.pictures = DesktopNotificationsService::picturesFrom(locator.getShared<NetworkImageCache>());
-        auto notifications = std::make_shared<DesktopNotificationsService>(
-            std::make_shared<FreedesktopNotifications>(), std::move(options));
-        // A tap opens its page through the process-wide router.
-        notifications->setNavigator([](const NotificationRoute &route) {
-            Router &router = appRouter();
-            QVariant extra;
-            if (route.chatUser)
-                extra = QVariant::fromValue(*route.chatUser);
-            if (route.push)
-                router.push(route.location, extra);
-            else
-                router.go(route.location, extra);
+        locator.registerLazySingleton<LocalNotificationsService>([]() -> std::shared_ptr<LocalNotificationsService> {
+            DesktopNotificationsService::Options options;
+            options.pictures = DesktopNotificationsService::picturesFrom(serviceLocator().getShared<NetworkImageCache>());
+            auto notifications = std::make_shared<DesktopNotificationsService>(
+                std::make_shared<FreedesktopNotifications>(), std::move(options));
+            // A tap opens its page through the process-wide router.
+            notifications->setNavigator([](const NotificationRoute &route) {
+                Router &router = appRouter();
+                QVariant extra;
+                if (route.chatUser)
+                    extra = QVariant::fromValue(*route.chatUser);
+                if (route.push)
+                    router.push(route.location, extra);
+                else
+                    router.go(route.location, extra);
+            });
+            return notifications;
         });
-        locator.registerSingleton<LocalNotificationsService>(std::move(notifications));
     }
     // The virtual-LAN service registers here once it exists.
 }
