@@ -113,8 +113,7 @@ Store *storeOrSkip(benchmark::State &state)
 // The newest message of the list must be the table's newest: a wrong result is no figure.
 bool isWholeList(const QList<ChatMessageData> &rows, const Store &s)
 {
-    return rows.size() == s.conversations
-        && rows.first().id == message(s.messages - 1, s.conversations).id.value();
+    return rows.size() == s.conversations && rows.first().id == message(s.messages - 1, s.conversations).id.value();
 }
 
 void query(benchmark::State &state)
@@ -238,9 +237,17 @@ void openRoom(benchmark::State &state)
 } // namespace
 
 // Messages and conversations: 200 messages per conversation either way.
-BENCHMARK(reference)->Name("chat_list/reference")->Args({10000, 50})->Args({100000, 500})
-    ->UseRealTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(query)->Name("chat_list/query")->Args({10000, 50})->Args({100000, 500})
-    ->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(reference)
+    ->Name("chat_list/reference")
+    ->Args({10000, 50})
+    ->Args({100000, 500})
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(query)
+    ->Name("chat_list/query")
+    ->Args({10000, 50})
+    ->Args({100000, 500})
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(open)->Name("chat_list/open")->Args({100000, 500})->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(openRoom)->Name("chat_list/open_room")->Args({100000, 500})->UseRealTime()->Unit(benchmark::kMicrosecond);

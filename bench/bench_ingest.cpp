@@ -31,11 +31,12 @@ QJsonArray round(int count, int roundIndex)
     const QDateTime start = kFirstDate.addDays(roundIndex);
     for (int i = 0; i < count; ++i) {
         const int c = i % kConversations;
-        list.append(QJsonObject{{QStringLiteral("id"), QStringLiteral("r%1-m%2").arg(roundIndex).arg(i, 6, 10, QLatin1Char('0'))},
-                                {QStringLiteral("creator"), peerId(c)},
-                                {QStringLiteral("conversation"), conversationId(c)},
-                                {QStringLiteral("content"), QStringLiteral("Are you still up for ranked tonight? (%1)").arg(i)},
-                                {QStringLiteral("date"), isoDateText(start.addSecs(i))}});
+        list.append(QJsonObject{
+            {QStringLiteral("id"), QStringLiteral("r%1-m%2").arg(roundIndex).arg(i, 6, 10, QLatin1Char('0'))},
+            {QStringLiteral("creator"), peerId(c)},
+            {QStringLiteral("conversation"), conversationId(c)},
+            {QStringLiteral("content"), QStringLiteral("Are you still up for ranked tonight? (%1)").arg(i)},
+            {QStringLiteral("date"), isoDateText(start.addSecs(i))}});
     }
     return list;
 }
@@ -60,7 +61,9 @@ void listenerRun(benchmark::State &state)
         auto failed = std::make_shared<bool>(false);
         WatchStream stream = RepositoryHub::instance().chatRepository().watchRoomMessages(
             open, kPage,
-            {[newest](QList<ChatMessageWithUser> rows) { *newest = rows.isEmpty() ? QString() : rows.first().message.id; },
+            {[newest](QList<ChatMessageWithUser> rows) {
+                 *newest = rows.isEmpty() ? QString() : rows.first().message.id;
+             },
              [failed](std::exception_ptr) { *failed = true; }});
         until([newest] { return false; }, 50);
         state.ResumeTiming();
@@ -100,5 +103,10 @@ void reference(benchmark::State &state)
 } // namespace
 
 BENCHMARK(reference)->Name("ingest/reference")->Arg(1000)->Arg(10000)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(listener)->Name("ingest/listener")->Arg(1000)->Arg(10000)->UseRealTime()->Unit(benchmark::kMillisecond)
+BENCHMARK(listener)
+    ->Name("ingest/listener")
+    ->Arg(1000)
+    ->Arg(10000)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
     ->Iterations(1);

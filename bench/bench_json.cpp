@@ -62,10 +62,22 @@ void parseAndRead(benchmark::State &state, const QByteArray &text)
     countItems(state, text);
 }
 
-void chatMessageReference(benchmark::State &state) { parseOnly(state, kChatMessageText); }
-void chatMessageRead(benchmark::State &state) { parseAndRead<ChatMessage>(state, kChatMessageText); }
-void matchReference(benchmark::State &state) { parseOnly(state, kMatchText); }
-void matchRead(benchmark::State &state) { parseAndRead<Match>(state, kMatchText); }
+void chatMessageReference(benchmark::State &state)
+{
+    parseOnly(state, kChatMessageText);
+}
+void chatMessageRead(benchmark::State &state)
+{
+    parseAndRead<ChatMessage>(state, kChatMessageText);
+}
+void matchReference(benchmark::State &state)
+{
+    parseOnly(state, kMatchText);
+}
+void matchRead(benchmark::State &state)
+{
+    parseAndRead<Match>(state, kMatchText);
+}
 
 } // namespace
 

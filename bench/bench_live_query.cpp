@@ -137,7 +137,8 @@ void watchRun(benchmark::State &state)
         const UserTable user;
         QList<ChatMessageWithUser> rows;
         for (const SqlRow &row : session.select(sql, {SqlValue(conversation), SqlValue(qint64(kPage))}))
-            rows.append(ChatMessageWithUser{message.map(row, message.aliasedName()), user.map(row, user.aliasedName())});
+            rows.append(
+                ChatMessageWithUser{message.map(row, message.aliasedName()), user.map(row, user.aliasedName())});
         return rows;
     };
     LiveQuery live = s.db->watch<QList<ChatMessageWithUser>>(
@@ -260,7 +261,15 @@ void watch(benchmark::State &state)
 } // namespace
 
 // Messages and conversations: 200 messages per conversation either way.
-BENCHMARK(reference)->Name("live_query/reference")->Args({10000, 50})->Args({100000, 500})
-    ->UseRealTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(watch)->Name("live_query/watch")->Args({10000, 50})->Args({100000, 500})
-    ->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(reference)
+    ->Name("live_query/reference")
+    ->Args({10000, 50})
+    ->Args({100000, 500})
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(watch)
+    ->Name("live_query/watch")
+    ->Args({10000, 50})
+    ->Args({100000, 500})
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);

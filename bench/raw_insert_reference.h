@@ -29,7 +29,8 @@ inline void rawInsertReference(benchmark::State &state, const std::function<QJso
     // The schema as the store creates it.
     {
         AppDatabase schema(DatabaseServer::start(path));
-        wait(schema.read([](StoreSession &session) { return session.select(QStringLiteral("SELECT 1 AS one")).size(); }));
+        wait(schema.read(
+            [](StoreSession &session) { return session.select(QStringLiteral("SELECT 1 AS one")).size(); }));
     }
     sqlite3 *db = nullptr;
     if (sqlite3_open(path.toUtf8().constData(), &db) != SQLITE_OK) {
@@ -37,8 +38,9 @@ inline void rawInsertReference(benchmark::State &state, const std::function<QJso
         sqlite3_close(db);
         return;
     }
-    const char *sql = "INSERT INTO \"chat_message\" (\"id\", \"status\", \"content\", \"conversation\", \"creator\", \"date\","
-                      " \"updated_at\", \"parent_message\", \"type\", \"pending\") VALUES (?, ?, ?, ?, ?, ?, NULL, NULL, ?, ?)";
+    const char *sql
+        = "INSERT INTO \"chat_message\" (\"id\", \"status\", \"content\", \"conversation\", \"creator\", \"date\","
+          " \"updated_at\", \"parent_message\", \"type\", \"pending\") VALUES (?, ?, ?, ?, ?, ?, NULL, NULL, ?, ?)";
     sqlite3_stmt *insert = nullptr;
     if (sqlite3_prepare_v2(db, sql, -1, &insert, nullptr) != SQLITE_OK) {
         state.SkipWithError(sqlite3_errmsg(db));
@@ -54,7 +56,8 @@ inline void rawInsertReference(benchmark::State &state, const std::function<QJso
         std::vector<qint64> dates;
         for (const QJsonValue &v : batch) {
             const QJsonObject m = v.toObject();
-            rows.push_back({m.value(QLatin1String("id")).toString().toUtf8(), m.value(QLatin1String("content")).toString().toUtf8(),
+            rows.push_back({m.value(QLatin1String("id")).toString().toUtf8(),
+                            m.value(QLatin1String("content")).toString().toUtf8(),
                             m.value(QLatin1String("conversation")).toString().toUtf8(),
                             m.value(QLatin1String("creator")).toString().toUtf8()});
             dates.push_back(parseIsoDateTime(m.value(QLatin1String("date")).toString())->toMSecsSinceEpoch());

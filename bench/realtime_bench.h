@@ -78,7 +78,8 @@ public:
     int conversations = 0;
 
     // Throws std::runtime_error when the backend or the connection cannot be had.
-    explicit Client(int conversationCount) : conversations(conversationCount)
+    explicit Client(int conversationCount)
+        : conversations(conversationCount)
     {
         // Debug lines (every HTTP body among them) would time the terminal, not the client.
         QLoggingCategory::setFilterRules(QStringLiteral("tervalin.debug=false"));

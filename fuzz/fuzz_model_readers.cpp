@@ -51,15 +51,15 @@ std::optional<QJsonObject> objectOf(const QByteArray &text)
 
 [[noreturn]] void unreadable(const char *name, const QString &written, const ModelError &error)
 {
-    fuzzFinding(QStringLiteral("%1 cannot read what it wrote, %2: %3")
-                    .arg(QLatin1String(name), written, error.message()));
+    fuzzFinding(
+        QStringLiteral("%1 cannot read what it wrote, %2: %3").arg(QLatin1String(name), written, error.message()));
 }
 
 void compareRewritten(const char *name, const QString &written, const QString &rewritten)
 {
     if (rewritten != written) {
-        fuzzFinding(QStringLiteral("%1 wrote %2, read that back and wrote %3")
-                        .arg(QLatin1String(name), written, rewritten));
+        fuzzFinding(
+            QStringLiteral("%1 wrote %2, read that back and wrote %3").arg(QLatin1String(name), written, rewritten));
     }
 }
 
@@ -104,36 +104,35 @@ void readAcceptedConnectionString(const char *name, const QByteArray &text)
     }
 }
 
-struct Reader
-{
+struct Reader {
     const char *name;
     void (*read)(const char *name, const QByteArray &text);
 };
 
 // Append only: a seed's first byte names its entry.
 constexpr std::array kReaders{
-    Reader{"UserProfile", readModel<UserProfile>},                           // a
-    Reader{"PublicUser", readModel<PublicUser>},                             // b
-    Reader{"ChatUser", readModel<ChatUser>},                                 // c
-    Reader{"Game", readModel<Game>},                                         // d
-    Reader{"GameSummary", readModel<GameSummary>},                           // e
-    Reader{"GameWithMatchCount", readModel<GameWithMatchCount>},             // f
-    Reader{"PlatformWithGames", readModel<PlatformWithGames>},               // g
-    Reader{"Match", readModel<Match>},                                       // h
-    Reader{"ChatMessage", readModel<ChatMessage>},                           // i
-    Reader{"ChatSummary", readModel<ChatSummary>},                           // j
-    Reader{"Friendship", readModel<Friendship>},                             // k
-    Reader{"UserNotification", readModel<UserNotification>},                 // l
-    Reader{"UserReport", readModel<UserReport>},                             // m
-    Reader{"BugReport", readModel<BugReport>},                               // n
-    Reader{"ProfileImages", readModel<ProfileImages>},                       // o
-    Reader{"OutgoingChatMessage", readModel<OutgoingChatMessage>},           // p
-    Reader{"RecipientStatusUpdate", readModel<RecipientStatusUpdate>},       // q
-    Reader{"MatchInvitation", readModel<MatchInvitation>},                   // r
-    Reader{"MatchReadyPayload", readModel<MatchReadyPayload>},               // s
-    Reader{"ConnectionRequest", readModel<ConnectionRequest>},               // t
-    Reader{"AcceptedConnection", readModel<AcceptedConnection>},             // u
-    Reader{"AcceptedConnection string", readAcceptedConnectionString},       // v
+    Reader{"UserProfile", readModel<UserProfile>}, // a
+    Reader{"PublicUser", readModel<PublicUser>}, // b
+    Reader{"ChatUser", readModel<ChatUser>}, // c
+    Reader{"Game", readModel<Game>}, // d
+    Reader{"GameSummary", readModel<GameSummary>}, // e
+    Reader{"GameWithMatchCount", readModel<GameWithMatchCount>}, // f
+    Reader{"PlatformWithGames", readModel<PlatformWithGames>}, // g
+    Reader{"Match", readModel<Match>}, // h
+    Reader{"ChatMessage", readModel<ChatMessage>}, // i
+    Reader{"ChatSummary", readModel<ChatSummary>}, // j
+    Reader{"Friendship", readModel<Friendship>}, // k
+    Reader{"UserNotification", readModel<UserNotification>}, // l
+    Reader{"UserReport", readModel<UserReport>}, // m
+    Reader{"BugReport", readModel<BugReport>}, // n
+    Reader{"ProfileImages", readModel<ProfileImages>}, // o
+    Reader{"OutgoingChatMessage", readModel<OutgoingChatMessage>}, // p
+    Reader{"RecipientStatusUpdate", readModel<RecipientStatusUpdate>}, // q
+    Reader{"MatchInvitation", readModel<MatchInvitation>}, // r
+    Reader{"MatchReadyPayload", readModel<MatchReadyPayload>}, // s
+    Reader{"ConnectionRequest", readModel<ConnectionRequest>}, // t
+    Reader{"AcceptedConnection", readModel<AcceptedConnection>}, // u
+    Reader{"AcceptedConnection string", readAcceptedConnectionString}, // v
 };
 
 } // namespace

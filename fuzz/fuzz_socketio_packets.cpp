@@ -55,7 +55,9 @@ void checkFrame(const QString &input)
         fuzzFinding(QStringLiteral("a frame of %1 bytes passed maxPayload %2").arg(bytes).arg(kSmallPayload));
     if (smallFrame && !largeFrame)
         fuzzFinding(QStringLiteral("\"%1\" passes maxPayload %2 but not %3: %4")
-                        .arg(input.left(200)).arg(kSmallPayload).arg(kLargePayload)
+                        .arg(input.left(200))
+                        .arg(kSmallPayload)
+                        .arg(kLargePayload)
                         .arg(std::get<ParseError>(large).reason));
     if (const auto *error = std::get_if<ParseError>(&large); error && error->reason.isEmpty())
         fuzzFinding(QStringLiteral("a parse error without a reason"));

@@ -7,9 +7,7 @@
 
 namespace {
 
-void discardMessage(QtMsgType, const QMessageLogContext &, const QString &)
-{
-}
+void discardMessage(QtMsgType, const QMessageLogContext &, const QString &) {}
 
 } // namespace
 

@@ -141,7 +141,7 @@ void compareCatalogs(const QMap<QString, KeyInfo> &english, const QMap<QString, 
         b.sort();
         if (a != b)
             problems << info.key + " has parameters [" + a.join(", ") + "] in English and [" + b.join(", ")
-                            + "] in Spanish";
+                    + "] in Spanish";
     }
     for (const auto &info : spanish) {
         if (!english.contains(info.key))
@@ -155,6 +155,7 @@ void compareCatalogs(const QMap<QString, KeyInfo> &english, const QMap<QString, 
 // defines as a macro (windows.h min/max, Qt's emit/signals, glibc major/minor).
 const QSet<QString> &reservedNames()
 {
+    // clang-format off
     static const QSet<QString> names = {
         "alignas", "alignof", "and", "and_eq", "asm", "auto", "bitand", "bitor", "bool", "break", "case", "catch",
         "char", "char8_t", "char16_t", "char32_t", "class", "compl", "concept", "const", "consteval", "constexpr",
@@ -171,6 +172,7 @@ const QSet<QString> &reservedNames()
         "makedev", "stdin", "stdout", "stderr", "offsetof", "setjmp", "emit", "signals", "slots", "foreach",
         "forever", "i386",
     };
+    // clang-format on
     return names;
 }
 
@@ -178,8 +180,8 @@ const QSet<QString> &reservedNames()
 const QSet<QString> &catalogMembers()
 {
     static const QSet<QString> names = {
-        "language", "lookup", "text", "keys", "sections", "size", "fixedText", "filledText", "fromJson",
-        "fromResource", "entry",
+        "language",  "lookup",     "text",     "keys",         "sections", "size",
+        "fixedText", "filledText", "fromJson", "fromResource", "entry",
     };
     return names;
 }
@@ -259,7 +261,8 @@ void checkUnique(QSet<QString> &seen, const QString &name, const QString &where)
 class Writer
 {
 public:
-    explicit Writer(const QMap<QString, KeyInfo> &keys) : m_keys(keys)
+    explicit Writer(const QMap<QString, KeyInfo> &keys)
+        : m_keys(keys)
     {
         m_root.path = {};
         for (const auto &info : keys) {
@@ -328,9 +331,8 @@ public:
              "} // namespace\n\n"
              "std::span<const CompiledTextKey> compiledTextKeys()\n{\n    return compiledKeys;\n}\n\n";
         for (const auto &[part, child] : m_root.children) {
-            s << className(*child) << " TextSections::" << sectionName(part)
-              << "() const\n{\n    return " << className(*child)
-              << "(static_cast<const TextCatalog &>(*this));\n}\n\n";
+            s << className(*child) << " TextSections::" << sectionName(part) << "() const\n{\n    return "
+              << className(*child) << "(static_cast<const TextCatalog &>(*this));\n}\n\n";
         }
         defineClasses(s, m_root);
         return out;
@@ -402,8 +404,8 @@ private:
         }
         for (const auto &info : node.texts) {
             const QString id = "TextId::" + memberName(info.key.split(u'.'));
-            s << "QString " << name << "::" << memberName({info.key.split(u'.').last()}) << "("
-              << parameterList(info) << ") const\n{\n";
+            s << "QString " << name << "::" << memberName({info.key.split(u'.').last()}) << "(" << parameterList(info)
+              << ") const\n{\n";
             if (info.parameters.isEmpty()) {
                 s << "    return m_catalog->fixedText(" << id << ");\n";
             } else {

@@ -127,10 +127,11 @@ void RatioReporter::Finalize()
             const Figures &base = reference->second;
             char ratio[32];
             std::snprintf(ratio, sizeof ratio, "%.2f", figures.secondsPerIteration / base.secondsPerIteration);
-            out << "  " << group << ": " << variant << " " << formatTime(figures.shownTime, figures.unit)
-                << " against " << formatTime(base.shownTime, base.unit) << ", " << ratio << " x reference";
+            out << "  " << group << ": " << variant << " " << formatTime(figures.shownTime, figures.unit) << " against "
+                << formatTime(base.shownTime, base.unit) << ", " << ratio << " x reference";
             if (figures.itemsPerSecond > 0 && base.itemsPerSecond > 0)
-                out << " (" << formatRate(figures.itemsPerSecond) << " against " << formatRate(base.itemsPerSecond) << ")";
+                out << " (" << formatRate(figures.itemsPerSecond) << " against " << formatRate(base.itemsPerSecond)
+                    << ")";
             out << '\n';
         }
     }

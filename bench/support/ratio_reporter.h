@@ -24,8 +24,7 @@ public:
     void Finalize() override;
 
 private:
-    struct Figures
-    {
+    struct Figures {
         double secondsPerIteration = 0;
         double itemsPerSecond = 0;
         double shownTime = 0; // per iteration, in the benchmark's own unit

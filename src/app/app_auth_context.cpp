@@ -16,12 +16,9 @@ namespace {
 ToastKind toastKind(AuthToastKind kind)
 {
     switch (kind) {
-    case AuthToastKind::success:
-        return ToastKind::success;
-    case AuthToastKind::error:
-        return ToastKind::error;
-    case AuthToastKind::standard:
-        break;
+    case AuthToastKind::success: return ToastKind::success;
+    case AuthToastKind::error: return ToastKind::error;
+    case AuthToastKind::standard: break;
     }
     return ToastKind::standard;
 }
@@ -79,9 +76,9 @@ AuthPageContext appAuthPageContext(Router &router)
     context.navigation = routerNavigation(router);
     context.feedback.errorDialog = &showErrorDialog;
     context.feedback.responseError = &showResponseError;
-    context.feedback.toast = [](QWidget *where, const QString &title, AuthToastKind kind,
-                                std::chrono::milliseconds duration) {
-        showToast(where, title, toastKind(kind), duration);
-    };
+    context.feedback.toast
+        = [](QWidget *where, const QString &title, AuthToastKind kind, std::chrono::milliseconds duration) {
+              showToast(where, title, toastKind(kind), duration);
+          };
     return context;
 }

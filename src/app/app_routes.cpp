@@ -51,9 +51,9 @@ QWidget *buildGameRoute(const RouteState &state)
     const int platform = state.pathParameter(QStringLiteral("platform")).toInt(&isNumber);
     if (!isNumber)
         return leaveFor(state, routes::homeUser);
-    return new PlaceholderPage(QStringLiteral("GamePage"), QStringLiteral("Platform %1, game %2")
-                                                               .arg(platform)
-                                                               .arg(state.pathParameter(QStringLiteral("game"))));
+    return new PlaceholderPage(
+        QStringLiteral("GamePage"),
+        QStringLiteral("Platform %1, game %2").arg(platform).arg(state.pathParameter(QStringLiteral("game"))));
 }
 
 QWidget *buildSearchGameRoute(const RouteState &state)
@@ -84,21 +84,20 @@ std::vector<RouteDef> signedOutRoutes()
         route("/", nullptr, welcome),
         route(routes::welcome, routes::names::welcome, welcome),
         route(routes::login, routes::names::login,
-              authPage(true, true, [](const AuthPageContext &context, const RouteState &) {
-                  return new LoginPage(context);
-              })),
+              authPage(true, true,
+                       [](const AuthPageContext &context, const RouteState &) { return new LoginPage(context); })),
         route(routes::registerPage, routes::names::registerPage,
-              authPage(true, false, [](const AuthPageContext &context, const RouteState &) {
-                  return new RegisterPage(context);
-              })),
+              authPage(true, false,
+                       [](const AuthPageContext &context, const RouteState &) { return new RegisterPage(context); })),
         route(routes::recoverPassword, routes::names::recoverPassword,
-              authPage(true, true, [](const AuthPageContext &context, const RouteState &) {
-                  return new RecoverPasswordPage(context);
-              })),
+              authPage(
+                  true, true,
+                  [](const AuthPageContext &context, const RouteState &) { return new RecoverPasswordPage(context); })),
         route(routes::resetPassword, nullptr,
-              authPage(true, true, [](const AuthPageContext &context, const RouteState &state) {
-                  return new ResetPasswordPage(context, state.pathParameter(QStringLiteral("token")));
-              })),
+              authPage(true, true,
+                       [](const AuthPageContext &context, const RouteState &state) {
+                           return new ResetPasswordPage(context, state.pathParameter(QStringLiteral("token")));
+                       })),
     };
 }
 
@@ -110,12 +109,14 @@ std::vector<RouteDef> signedInRoutes()
               [](const RouteState &state) {
                   const std::optional<ChatUser> user = state.optionalExtra<ChatUser>();
                   return new PlaceholderPage(QStringLiteral("ChatPage"),
-                                             user ? QStringLiteral("Opens the chat with ") + user->username : QString());
+                                             user ? QStringLiteral("Opens the chat with ") + user->username
+                                                  : QString());
               }),
         route(routes::userChat, routes::names::userChat,
               [](const RouteState &state) {
                   const ChatUser user = state.extraAs<ChatUser>();
-                  return new PlaceholderPage(QStringLiteral("UserChatPage"), QStringLiteral("Chat with ") + user.username);
+                  return new PlaceholderPage(QStringLiteral("UserChatPage"),
+                                             QStringLiteral("Chat with ") + user.username);
               }),
         route(routes::search, routes::names::search, placeholder(QStringLiteral("UserSearchPage"))),
         route(routes::friendships, routes::names::friendships, placeholder(QStringLiteral("FriendshipsPage"))),
@@ -124,7 +125,8 @@ std::vector<RouteDef> signedInRoutes()
               {route(":id", routes::names::platformGames,
                      [](const RouteState &state) {
                          return new PlaceholderPage(QStringLiteral("PlatformGamesPage"),
-                                                    QStringLiteral("Platform ") + state.pathParameter(QStringLiteral("id")));
+                                                    QStringLiteral("Platform ")
+                                                        + state.pathParameter(QStringLiteral("id")));
                      })}),
         route(routes::notifications, routes::names::notifications, placeholder(QStringLiteral("NotificationsPage"))),
         route(routes::matches, routes::names::matches, placeholder(QStringLiteral("MatchesPage"))),

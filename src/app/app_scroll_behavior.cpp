@@ -24,7 +24,10 @@ bool keepsTheDrag(const QAbstractScrollArea *area)
 
 } // namespace
 
-AppScrollBehavior::AppScrollBehavior(QObject *parent) : QObject(parent) {}
+AppScrollBehavior::AppScrollBehavior(QObject *parent)
+    : QObject(parent)
+{
+}
 
 void AppScrollBehavior::install()
 {

@@ -46,12 +46,16 @@ std::optional<QString> startLink()
 
 AppTray::Icons trayIcons()
 {
-    return {QIcon(QStringLiteral(":/assets/tervalin-tray-dark.svg")), QIcon(QStringLiteral(":/assets/tervalin-tray-light.svg"))};
+    return {QIcon(QStringLiteral(":/assets/tervalin-tray-dark.svg")),
+            QIcon(QStringLiteral(":/assets/tervalin-tray-light.svg"))};
 }
 
 } // namespace
 
-AppStartupSteps::AppStartupSteps(AppWindow &window) : m_window(&window) {}
+AppStartupSteps::AppStartupSteps(AppWindow &window)
+    : m_window(&window)
+{
+}
 
 AppStartupSteps::~AppStartupSteps() = default;
 
@@ -64,7 +68,8 @@ QCoro::Task<> AppStartupSteps::ensureSingleInstance()
     if (role == SingleInstanceService::Role::secondary) {
         // The running instance has our request; this process ends with code 0
         // and start-up never goes on.
-        QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
         co_await QCoro::sleepFor(std::chrono::hours(24));
         co_return;
     }
@@ -145,8 +150,8 @@ void AppStartupSteps::startErrorReportingAndRunRoot()
 {
     // Error reporting first, so the router's first navigation is already a breadcrumb.
     const QString dsn = AppConfig::contains(QString::fromLatin1(configkeys::sentryDsn))
-                            ? AppConfig::value(QString::fromLatin1(configkeys::sentryDsn))
-                            : QString();
+        ? AppConfig::value(QString::fromLatin1(configkeys::sentryDsn))
+        : QString();
     ErrorReportingClient::Options reporting;
     reporting.dsn = dsn;
     reporting.release = QStringLiteral("tervalin@") + QCoreApplication::applicationVersion();

@@ -20,7 +20,7 @@ class AppTray : public QObject
 
 public:
     struct Icons {
-        QIcon dark;  // for a dark desktop
+        QIcon dark; // for a dark desktop
         QIcon light; // for a light one
     };
 

@@ -38,7 +38,8 @@ QIcon appIcon()
     return icon;
 }
 
-AppWindow::AppWindow(QWidget *parent) : QMainWindow(parent)
+AppWindow::AppWindow(QWidget *parent)
+    : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("appWindow"));
     setWindowTitle(QStringLiteral("Tervalin"));

@@ -81,7 +81,8 @@ void registerServices()
     if (!locator.isRegistered<LocalNotificationsService>()) {
         locator.registerLazySingleton<LocalNotificationsService>([]() -> std::shared_ptr<LocalNotificationsService> {
             DesktopNotificationsService::Options options;
-            options.pictures = DesktopNotificationsService::picturesFrom(serviceLocator().getShared<NetworkImageCache>());
+            options.pictures
+                = DesktopNotificationsService::picturesFrom(serviceLocator().getShared<NetworkImageCache>());
             auto notifications = std::make_shared<DesktopNotificationsService>(
                 std::make_shared<FreedesktopNotifications>(), std::move(options));
             // A tap opens its page through the process-wide router.

@@ -52,7 +52,10 @@ QString typeNameOf(std::exception_ptr error)
 
 } // namespace
 
-ErrorReportingObserver::ErrorReportingObserver(std::weak_ptr<ErrorReportingClient> client) : m_client(std::move(client)) {}
+ErrorReportingObserver::ErrorReportingObserver(std::weak_ptr<ErrorReportingClient> client)
+    : m_client(std::move(client))
+{
+}
 
 void ErrorReportingObserver::operator()(const AppLogger::Record &record) const
 {
@@ -60,7 +63,8 @@ void ErrorReportingObserver::operator()(const AppLogger::Record &record) const
     if (!client)
         return;
     const QString line = record.exception.isEmpty() ? record.message : record.message + record.exception;
-    client->addBreadcrumb(Breadcrumb{{}, QString::fromLatin1(loggerName), levelName(record.level), redactBearerTokens(line)});
+    client->addBreadcrumb(
+        Breadcrumb{{}, QString::fromLatin1(loggerName), levelName(record.level), redactBearerTokens(line)});
     if (record.level == AppLogger::Level::error && !record.exception.isEmpty())
         client->captureEvent(eventFor(record));
 }

@@ -18,7 +18,8 @@ QCoro::Task<> startApplication(AppStartupSteps &steps)
     const bool started = co_await runStartup(steps, mainLogger());
     if (!started) {
         // Queued: start-up may fail before the event loop runs.
-        QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            qApp, [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
     }
 }
 

@@ -53,7 +53,8 @@ QCoro::Task<SingleInstanceService::Role> SingleInstanceService::ensureSingleInst
                                                                                      std::optional<QString> link)
 {
     if (m_paths.lockFile.isEmpty() || m_paths.serverName.isEmpty()) {
-        logger.error(QStringLiteral("SingleInstanceService: no runtime folder; running without the single-instance guard"));
+        logger.error(
+            QStringLiteral("SingleInstanceService: no runtime folder; running without the single-instance guard"));
         co_return Role::primary;
     }
     m_lock = std::make_unique<QLockFile>(m_paths.lockFile);
@@ -124,7 +125,8 @@ QCoro::Task<bool> SingleInstanceService::sendRequest(AppLogger &logger, QByteArr
 
 void SingleInstanceService::onSecondInstance(QLocalSocket *socket)
 {
-    appLog().debug(QStringLiteral("SingleInstanceService: Another instance tried to start. Maximizing the current instance."));
+    appLog().debug(
+        QStringLiteral("SingleInstanceService: Another instance tried to start. Maximizing the current instance."));
     socket->setParent(this);
     auto buffer = std::make_shared<QByteArray>();
     auto handled = std::make_shared<bool>(false);

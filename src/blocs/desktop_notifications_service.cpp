@@ -46,7 +46,10 @@ QString payloadText(const DesktopNotificationsService::Payload &payload)
 class DesktopNotificationsService::Turn
 {
 public:
-    explicit Turn(DesktopNotificationsService *service) : m_service(service) {}
+    explicit Turn(DesktopNotificationsService *service)
+        : m_service(service)
+    {
+    }
     Turn(const Turn &) = delete;
     Turn &operator=(const Turn &) = delete;
     ~Turn()
@@ -63,8 +66,10 @@ private:
 
 DesktopNotificationsService::DesktopNotificationsService(std::shared_ptr<FreedesktopNotifications> server,
                                                          Options options, QObject *parent)
-    : QObject(parent), m_server(std::move(server)), m_options(std::move(options)),
-      m_pictures(m_options.pictureFolder)
+    : QObject(parent)
+    , m_server(std::move(server))
+    , m_options(std::move(options))
+    , m_pictures(m_options.pictureFolder)
 {
     connect(m_server.get(), &FreedesktopNotifications::actionInvoked, this,
             &DesktopNotificationsService::onActionInvoked);
@@ -76,7 +81,8 @@ DesktopNotificationsService::DesktopNotificationsService(std::shared_ptr<Freedes
 
 DesktopNotificationsService::~DesktopNotificationsService() = default;
 
-DesktopNotificationsService::PictureSource DesktopNotificationsService::picturesFrom(std::shared_ptr<NetworkImageCache> cache)
+DesktopNotificationsService::PictureSource
+DesktopNotificationsService::picturesFrom(std::shared_ptr<NetworkImageCache> cache)
 {
     return [cache = std::move(cache)](QUrl url) { return cache->localFile(std::move(url)); };
 }
@@ -188,7 +194,8 @@ QCoro::Task<QString> DesktopNotificationsService::picture(QString id, Notificati
             co_return QString();
         co_return m_pictures.paint(id, style, file, url);
     } catch (const std::exception &error) {
-        appLog().debug(logPrefix() + QStringLiteral("no picture for a notification: ") + QString::fromUtf8(error.what()));
+        appLog().debug(logPrefix() + QStringLiteral("no picture for a notification: ")
+                       + QString::fromUtf8(error.what()));
     }
     co_return QString();
 }
@@ -339,8 +346,8 @@ QCoro::Task<> DesktopNotificationsService::requestConnection(ConnectionRequest r
         if (!self)
             co_return;
         Notice notice;
-        notice.picture = co_await picture(QStringLiteral("user:") + sender.id, NotificationPictures::Style::circle,
-                                          sender.thumb);
+        notice.picture
+            = co_await picture(QStringLiteral("user:") + sender.id, NotificationPictures::Style::circle, sender.thumb);
         if (!self)
             co_return;
         notice.id = nextNoticeId();
@@ -355,16 +362,16 @@ QCoro::Task<> DesktopNotificationsService::requestConnection(ConnectionRequest r
     }
 }
 
-QCoro::Task<LocalNotificationDetails> DesktopNotificationsService::showRequestAcceptedNotification(
-    AcceptedConnection accepted)
+QCoro::Task<LocalNotificationDetails>
+DesktopNotificationsService::showRequestAcceptedNotification(AcceptedConnection accepted)
 {
     QPointer<DesktopNotificationsService> self(this);
     const UserData user = co_await hub().userRepository().getUserById(accepted.request.receiver);
     if (!self)
         co_return LocalNotificationDetails{};
     Notice notice;
-    notice.picture = co_await picture(QStringLiteral("user:") + user.id, NotificationPictures::Style::circle,
-                                      user.thumb);
+    notice.picture
+        = co_await picture(QStringLiteral("user:") + user.id, NotificationPictures::Style::circle, user.thumb);
     if (!self)
         co_return LocalNotificationDetails{};
     notice.id = nextNoticeId();
@@ -401,8 +408,8 @@ QCoro::Task<> DesktopNotificationsService::displayRoomMessage(ChatMessage messag
         if (!self)
             co_return;
         Notice notice;
-        notice.picture = co_await picture(QStringLiteral("user:") + sender.id, NotificationPictures::Style::circle,
-                                          sender.thumb);
+        notice.picture
+            = co_await picture(QStringLiteral("user:") + sender.id, NotificationPictures::Style::circle, sender.thumb);
         if (!self)
             co_return;
         notice.id = chatId(message.conversation);
@@ -480,7 +487,8 @@ void DesktopNotificationsService::onActionInvoked(quint32 serverId, const QStrin
 {
     const auto it = m_ids.constFind(serverId);
     if (it == m_ids.cend()) {
-        appLog().warning(logPrefix() + QStringLiteral("tap on notification %1, which is not ours, ignored").arg(serverId));
+        appLog().warning(logPrefix()
+                         + QStringLiteral("tap on notification %1, which is not ours, ignored").arg(serverId));
         return;
     }
     const auto payload = m_payloads.constFind(*it);
@@ -536,7 +544,8 @@ QCoro::Task<> DesktopNotificationsService::openPayload(Payload payload)
         if (!self)
             co_return;
         if (me && *me == user.id) {
-            const std::optional<UserData> partner = co_await hub().userRepository().getUserByFriendship(chat.conversation);
+            const std::optional<UserData> partner
+                = co_await hub().userRepository().getUserByFriendship(chat.conversation);
             if (!self)
                 co_return;
             if (partner)

@@ -10,7 +10,10 @@ template<class Table>
 class TableManager
 {
 public:
-    explicit TableManager(AppDatabase &database) : m_database(&database) {}
+    explicit TableManager(AppDatabase &database)
+        : m_database(&database)
+    {
+    }
 
     // DELETE FROM the table, without condition; yields the number of rows deleted.
     QCoro::Task<qint64> deleteAll()
@@ -35,7 +38,10 @@ using ChatMessageTableManager = TableManager<ChatMessageTable>;
 class AppDatabaseManagers
 {
 public:
-    explicit AppDatabaseManagers(AppDatabase &database) : m_database(&database) {}
+    explicit AppDatabaseManagers(AppDatabase &database)
+        : m_database(&database)
+    {
+    }
 
     UserTableManager user() const { return UserTableManager(*m_database); }
     FriendshipTableManager friendship() const { return FriendshipTableManager(*m_database); }

@@ -17,11 +17,19 @@
 // Storage form of each field kind: enums as their index, booleans 0/1, date-times as
 // whole Unix seconds, lists as JSON text.
 
-inline SqlValue toSqlValue(const QString &value) { return value; }
-inline SqlValue toSqlValue(bool value) { return value; }
+inline SqlValue toSqlValue(const QString &value)
+{
+    return value;
+}
+inline SqlValue toSqlValue(bool value)
+{
+    return value;
+}
+// clang-format off
 template<std::integral T>
     requires(!std::same_as<T, bool>)
 SqlValue toSqlValue(T value)
+// clang-format on
 {
     return qint64(value);
 }
@@ -31,14 +39,22 @@ inline SqlValue toSqlValue(const QDateTime &value)
 {
     return value.isValid() ? SqlValue(value.toSecsSinceEpoch()) : SqlValue();
 }
+// clang-format off
 template<class E>
     requires std::is_enum_v<E>
 SqlValue toSqlValue(E value)
+// clang-format on
 {
     return enumIndex(value);
 }
-inline SqlValue toSqlValue(const QStringList &value) { return StringListConverter::toSql(value); }
-inline SqlValue toSqlValue(const QList<PlatformId> &value) { return PlatformListConverter::toSql(value); }
+inline SqlValue toSqlValue(const QStringList &value)
+{
+    return StringListConverter::toSql(value);
+}
+inline SqlValue toSqlValue(const QList<PlatformId> &value)
+{
+    return PlatformListConverter::toSql(value);
+}
 template<class T>
 SqlValue toSqlValue(const std::optional<T> &value)
 {
@@ -67,9 +83,11 @@ void putValue(ColumnValues &values, const char *column, const Value<T> &value)
 }
 
 template<class T>
-struct IsOptional : std::false_type {};
+struct IsOptional : std::false_type {
+};
 template<class T>
-struct IsOptional<std::optional<T>> : std::true_type {};
+struct IsOptional<std::optional<T>> : std::true_type {
+};
 
 // Reads one table's columns out of a result row. Errors name the table and column.
 class RowReader

@@ -16,8 +16,8 @@ QList<const SqlTable *> allTables()
     static const AttachmentTable attachment;
     static const NotificationTable notification;
     static const NotificationsConfigTable notificationsConfig;
-    return {&user, &friendship, &game, &match, &conversation, &chatMessage, &attachment, &notification,
-            &notificationsConfig};
+    return {&user,         &friendship,         &game, &match, &conversation, &chatMessage, &attachment,
+            &notification, &notificationsConfig};
 }
 
 void migrate(const SqliteConnection &connection)

@@ -18,14 +18,28 @@ public:
 
     SqlValue() = default;
     SqlValue(std::nullptr_t) {}
+    // clang-format off
     template<std::integral T>
         requires(!std::same_as<T, bool>)
     SqlValue(T value) : m_value(qint64(value)) {}
+    // clang-format on
     // Booleans are stored as 0 and 1.
-    SqlValue(bool value) : m_value(qint64(value ? 1 : 0)) {}
-    SqlValue(double value) : m_value(value) {}
-    SqlValue(const QString &value) : m_value(value) {}
-    SqlValue(const char *value) : m_value(QString::fromUtf8(value)) {}
+    SqlValue(bool value)
+        : m_value(qint64(value ? 1 : 0))
+    {
+    }
+    SqlValue(double value)
+        : m_value(value)
+    {
+    }
+    SqlValue(const QString &value)
+        : m_value(value)
+    {
+    }
+    SqlValue(const char *value)
+        : m_value(QString::fromUtf8(value))
+    {
+    }
 
     Type type() const { return static_cast<Type>(m_value.index()); }
     bool isNull() const { return type() == Type::null; }

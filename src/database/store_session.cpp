@@ -24,8 +24,7 @@ qint64 StoreSession::execute(const QString &sql, const QList<SqlValue> &params)
     if (m_mode == Mode::read && !statement.isReadOnly())
         requireWrite(sql);
     statement.bindAll(params);
-    while (statement.step()) {
-    }
+    while (statement.step()) {}
     return m_connection.changes();
 }
 
@@ -66,7 +65,7 @@ qint64 StoreSession::insertValues(const SqlTable &table, const QString &recordTe
         names << quoted(column);
         placeholders << QStringLiteral("?");
         updates << quoted(column) + QStringLiteral(" = ") + quoted(QStringLiteral("excluded")) + QLatin1Char('.')
-                       + quoted(column);
+                + quoted(column);
         params << value;
     }
     QString sql = QStringLiteral("INSERT INTO ") + quoted(table.tableName());
@@ -74,10 +73,10 @@ qint64 StoreSession::insertValues(const SqlTable &table, const QString &recordTe
         sql += QStringLiteral(" DEFAULT VALUES");
     else
         sql += QStringLiteral(" (") + names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (")
-               + placeholders.join(QStringLiteral(", ")) + QLatin1Char(')');
+            + placeholders.join(QStringLiteral(", ")) + QLatin1Char(')');
     if (upsert && !updates.isEmpty()) {
         sql += QStringLiteral(" ON CONFLICT (") + quoted(QStringLiteral("id")) + QStringLiteral(") DO UPDATE SET ")
-               + updates.join(QStringLiteral(", "));
+            + updates.join(QStringLiteral(", "));
     }
     execute(sql, params);
     m_changed.insert(table.tableName());
@@ -100,7 +99,7 @@ qint64 StoreSession::updateValues(const SqlTable &table, const QString &recordTe
     }
     allParams << params;
     QString sql = QStringLiteral("UPDATE ") + quoted(table.tableName()) + QStringLiteral(" SET ")
-                  + sets.join(QStringLiteral(", "));
+        + sets.join(QStringLiteral(", "));
     if (!where.isEmpty())
         sql += QStringLiteral(" WHERE ") + where;
     const qint64 changed = execute(sql, allParams);

@@ -10,7 +10,11 @@ class Value
 {
 public:
     Value() = default;
-    Value(T value) : m_value(std::move(value)), m_present(true) {}
+    Value(T value)
+        : m_value(std::move(value))
+        , m_present(true)
+    {
+    }
     static Value absent() { return Value(); }
 
     bool isPresent() const { return m_present; }

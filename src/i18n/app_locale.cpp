@@ -9,10 +9,8 @@
 QString languageCode(AppLocale locale)
 {
     switch (locale) {
-    case AppLocale::en:
-        return QStringLiteral("en");
-    case AppLocale::es:
-        return QStringLiteral("es");
+    case AppLocale::en: return QStringLiteral("en");
+    case AppLocale::es: return QStringLiteral("es");
     }
     return QStringLiteral("en");
 }

@@ -32,7 +32,8 @@ QList<SupportedLocale> supportedLocales()
 } // namespace
 
 LanguageSettings::LanguageSettings(DeviceLocales deviceLocales, QObject *parent)
-    : QObject(parent), m_deviceLocales(std::move(deviceLocales))
+    : QObject(parent)
+    , m_deviceLocales(std::move(deviceLocales))
 {
     m_catalogs.insert(AppLocaleInfo::baseLocale, buildCatalogNow(AppLocaleInfo::baseLocale));
 }

@@ -190,8 +190,8 @@ QStringList catalogDifferences(const TextCatalog &a, const TextCatalog &b)
         const QStringList parametersB = sortedParameters(*other);
         if (parametersA != parametersB)
             differences << key + QStringLiteral(" has parameters [") + parametersA.join(QStringLiteral(", "))
-                               + QStringLiteral("] in ") + nameA + QStringLiteral(" and [")
-                               + parametersB.join(QStringLiteral(", ")) + QStringLiteral("] in ") + nameB;
+                    + QStringLiteral("] in ") + nameA + QStringLiteral(" and [")
+                    + parametersB.join(QStringLiteral(", ")) + QStringLiteral("] in ") + nameB;
     }
     for (const QString &key : b.keys()) {
         if (!a.lookup(key))
@@ -215,9 +215,9 @@ QStringList compiledKeyDifferences(const TextCatalog &catalog)
         QStringList expected = QString::fromLatin1(compiled.parameters).split(u',', Qt::SkipEmptyParts);
         expected.sort();
         if (sortedParameters(*entry) != expected)
-            differences << key + QStringLiteral(" has parameters [") + sortedParameters(*entry).join(QStringLiteral(", "))
-                               + QStringLiteral("], the accessors expect [") + expected.join(QStringLiteral(", "))
-                               + QStringLiteral("]");
+            differences << key + QStringLiteral(" has parameters [")
+                    + sortedParameters(*entry).join(QStringLiteral(", ")) + QStringLiteral("], the accessors expect [")
+                    + expected.join(QStringLiteral(", ")) + QStringLiteral("]");
     }
     for (const QString &key : catalog.keys()) {
         if (!compiledKeys.contains(key))

@@ -57,7 +57,10 @@ public:
     QString filledText(TextId id, const TextArguments &arguments) const;
 
 private:
-    explicit TextCatalog(AppLocale language) : m_language(language) {}
+    explicit TextCatalog(AppLocale language)
+        : m_language(language)
+    {
+    }
     const TextEntry &entry(TextId id) const;
 
     AppLocale m_language;

@@ -14,7 +14,9 @@ QString TextArgument::formatDouble(double number)
 }
 
 TextEntry::TextEntry(QString key, QString source, QStringList parameters)
-    : m_key(std::move(key)), m_source(std::move(source)), m_parameters(std::move(parameters))
+    : m_key(std::move(key))
+    , m_source(std::move(source))
+    , m_parameters(std::move(parameters))
 {
     static const QRegularExpression parameterPattern(QStringLiteral("^[a-z][A-Za-z0-9]*$"));
     for (qsizetype i = 0; i < m_parameters.size(); ++i) {

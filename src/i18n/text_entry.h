@@ -15,14 +15,25 @@ class TextArgument
 {
 public:
     TextArgument() = default;
-    TextArgument(const QString &text) : m_text(text) {}
-    TextArgument(QStringView text) : m_text(text.toString()) {}
-    TextArgument(const char *utf8) : m_text(QString::fromUtf8(utf8)) {}
+    TextArgument(const QString &text)
+        : m_text(text)
+    {
+    }
+    TextArgument(QStringView text)
+        : m_text(text.toString())
+    {
+    }
+    TextArgument(const char *utf8)
+        : m_text(QString::fromUtf8(utf8))
+    {
+    }
 
+    // clang-format off
     template<typename T>
         requires std::is_arithmetic_v<T> && (!std::same_as<T, bool>) && (!std::same_as<T, char>)
                  && (!std::same_as<T, char8_t>) && (!std::same_as<T, char16_t>) && (!std::same_as<T, char32_t>) && (!std::same_as<T, wchar_t>)
     TextArgument(T number) : m_text(format(number))
+    // clang-format on
     {
     }
     // A bool or a single character is most likely a mistake at the call site.
@@ -74,7 +85,7 @@ public:
 
 private:
     struct Segment {
-        QString text;      // a fixed segment, or
+        QString text; // a fixed segment, or
         int parameter = -1; // the index of a parameter
     };
 

@@ -27,7 +27,9 @@ QCoro::Task<> applyDeviceLanguage(QPointer<LanguageSettings> settings, AppLocale
 } // namespace
 
 TranslationProvider::TranslationProvider(LanguageSettings &settings, QObject *parent)
-    : QObject(parent), m_settings(&settings), m_catalog(settings.currentCatalog())
+    : QObject(parent)
+    , m_settings(&settings)
+    , m_catalog(settings.currentCatalog())
 {
     liveProviders().append(this);
     settings.addProvider(this);

@@ -9,8 +9,7 @@
 
 // The payload of "user:request_accepted". Its JSON text is the tap payload of
 // the accepted-connection desktop notification.
-struct AcceptedConnection
-{
+struct AcceptedConnection {
     Friendship friendship; // the new friendship
     ConnectionRequest request; // the request that was accepted
 

@@ -8,8 +8,7 @@
 #include <QString>
 
 // The backend's record of a bug report.
-struct BugReport
-{
+struct BugReport {
     BugReportType type = BugReportType::appBug;
     QString user;
     QString description;

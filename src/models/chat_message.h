@@ -11,8 +11,7 @@
 
 // One chat message as the backend sends it. Its JSON text is also the payload
 // of the message's desktop notification.
-struct ChatMessage
-{
+struct ChatMessage {
     QString id; // the key is "id", without underscore
     ChatMessageStatus status = ChatMessageStatus::sent;
     QString content;

@@ -7,8 +7,7 @@
 #include <QString>
 
 // An entry of the backend's conversation list, with its last message.
-struct ChatSummary
-{
+struct ChatSummary {
     QString id;
     int unreadCount = 0;
     ChatMessage message;

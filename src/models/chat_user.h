@@ -6,8 +6,7 @@
 #include <QString>
 
 // A user as the chat pages, chat notification taps and the invite search show it.
-struct ChatUser
-{
+struct ChatUser {
     QString id;
     QString name;
     QString thumb;

@@ -9,8 +9,7 @@
 
 // A friend (connection) request. Its JSON text is the tap payload of the
 // connection-request desktop notification.
-struct ConnectionRequest
-{
+struct ConnectionRequest {
     QString sender;
     QString receiver;
     ConnectionRequestStatus status = ConnectionRequestStatus::pending;

@@ -26,14 +26,10 @@ PlatformId platformIdFromId(int id)
 ChatMessageType chatMessageTypeFromInt(int code)
 {
     switch (code) {
-    case 0:
-        return ChatMessageType::user;
-    case 1:
-        return ChatMessageType::group;
-    case 2:
-        return ChatMessageType::match;
-    default:
-        throw ModelArgumentError(QStringLiteral("Invalid ChatMessageType integer value: %1").arg(code));
+    case 0: return ChatMessageType::user;
+    case 1: return ChatMessageType::group;
+    case 2: return ChatMessageType::match;
+    default: throw ModelArgumentError(QStringLiteral("Invalid ChatMessageType integer value: %1").arg(code));
     }
 }
 

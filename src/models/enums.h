@@ -56,12 +56,11 @@ enum class PlatformGamesStatus { initial, success, failure };
 template<class E>
 struct EnumTraits;
 
-#define TERVALIN_ENUM_TRAITS(Enum, ...)                                                            \
-    template<>                                                                                     \
-    struct EnumTraits<Enum>                                                                        \
-    {                                                                                              \
-        static constexpr const char *typeName = #Enum;                                             \
-        static constexpr std::array valueNames{__VA_ARGS__};                                       \
+#define TERVALIN_ENUM_TRAITS(Enum, ...)                                                                                \
+    template<>                                                                                                         \
+    struct EnumTraits<Enum> {                                                                                          \
+        static constexpr const char *typeName = #Enum;                                                                 \
+        static constexpr std::array valueNames{__VA_ARGS__};                                                           \
     };
 
 TERVALIN_ENUM_TRAITS(MatchStatus, "waiting", "running", "finished", "cancelled")
@@ -72,9 +71,9 @@ TERVALIN_ENUM_TRAITS(FriendshipStatus, "alive", "broke")
 TERVALIN_ENUM_TRAITS(ConnectionStatus, "none", "requestSent", "requestReceived", "partner", "blocked")
 TERVALIN_ENUM_TRAITS(UserAvailability, "everyone", "partners", "no")
 TERVALIN_ENUM_TRAITS(SubscriptionStatus, "free", "trial", "active", "expired")
-TERVALIN_ENUM_TRAITS(PlatformId, "pc", "mobile", "playstation2", "playstation3", "playstation4",
-                     "playstation5", "psVita", "psp", "ds", "threeDs", "wii", "wiiU", "switch1",
-                     "xboxOld", "xbox360", "xboxOne", "xboxSeries")
+TERVALIN_ENUM_TRAITS(PlatformId, "pc", "mobile", "playstation2", "playstation3", "playstation4", "playstation5",
+                     "psVita", "psp", "ds", "threeDs", "wii", "wiiU", "switch1", "xboxOld", "xbox360", "xboxOne",
+                     "xboxSeries")
 TERVALIN_ENUM_TRAITS(ReportType, "spam", "childAbuse")
 TERVALIN_ENUM_TRAITS(AttachmentType, "video", "image", "audio", "document", "poll")
 TERVALIN_ENUM_TRAITS(NotificationConfigurationStatus, "enabled", "mute", "mentions")

@@ -8,8 +8,7 @@
 #include <QString>
 
 // A friendship between two users.
-struct Friendship
-{
+struct Friendship {
     QDateTime createdAt;
     QString id;
     QString user1;

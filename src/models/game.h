@@ -11,8 +11,7 @@
 #include <optional>
 
 // A game of the backend's catalogue.
-struct Game
-{
+struct Game {
     QString id;
     QString name;
     QString slug;

@@ -8,8 +8,7 @@
 #include <optional>
 
 // An entry of the latest-games list.
-struct GameSummary
-{
+struct GameSummary {
     QString id; // "" when the backend leaves the key out
     QString name;
     std::optional<QString> background;

@@ -8,8 +8,7 @@
 #include <optional>
 
 // A game of one platform with its number of matches.
-struct GameWithMatchCount
-{
+struct GameWithMatchCount {
     QString id;
     int count = 0;
     QString name;

@@ -38,9 +38,8 @@ QString isoDateText(const QDateTime &value)
     const QDateTime held = local ? value : value.toUTC();
     const QDate date = held.date();
     const QTime time = held.time();
-    QString text = QString::asprintf("%04d-%02d-%02dT%02d:%02d:%02d.%03d", date.year(), date.month(),
-                                     date.day(), time.hour(), time.minute(), time.second(),
-                                     time.msec());
+    QString text = QString::asprintf("%04d-%02d-%02dT%02d:%02d:%02d.%03d", date.year(), date.month(), date.day(),
+                                     time.hour(), time.minute(), time.second(), time.msec());
     if (!local)
         text += QLatin1Char('Z');
     return text;

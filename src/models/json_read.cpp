@@ -7,12 +7,11 @@ namespace {
 
 [[noreturn]] void throwWrongKind(const char *key, const char *expected, const QJsonValue &value)
 {
-    throw ModelTypeError(QStringLiteral("key %1 must be %2, got %3")
-                             .arg(quotedKey(key), QLatin1String(expected), jsonKindName(value)));
+    throw ModelTypeError(
+        QStringLiteral("key %1 must be %2, got %3").arg(quotedKey(key), QLatin1String(expected), jsonKindName(value)));
 }
 
-[[noreturn]] void throwWrongElement(const char *key, qsizetype index, const char *expected,
-                                    const QJsonValue &value)
+[[noreturn]] void throwWrongElement(const char *key, qsizetype index, const char *expected, const QJsonValue &value)
 {
     throw ModelTypeError(QStringLiteral("key %1 element %2 must be %3, got %4")
                              .arg(quotedKey(key))
@@ -30,20 +29,13 @@ QString quotedKey(const char *key)
 QString jsonKindName(const QJsonValue &value)
 {
     switch (value.type()) {
-    case QJsonValue::Null:
-        return QStringLiteral("null");
-    case QJsonValue::Bool:
-        return QStringLiteral("a boolean");
-    case QJsonValue::Double:
-        return QStringLiteral("the number %1").arg(value.toDouble());
-    case QJsonValue::String:
-        return QStringLiteral("text");
-    case QJsonValue::Array:
-        return QStringLiteral("an array");
-    case QJsonValue::Object:
-        return QStringLiteral("an object");
-    case QJsonValue::Undefined:
-        break;
+    case QJsonValue::Null: return QStringLiteral("null");
+    case QJsonValue::Bool: return QStringLiteral("a boolean");
+    case QJsonValue::Double: return QStringLiteral("the number %1").arg(value.toDouble());
+    case QJsonValue::String: return QStringLiteral("text");
+    case QJsonValue::Array: return QStringLiteral("an array");
+    case QJsonValue::Object: return QStringLiteral("an object");
+    case QJsonValue::Undefined: break;
     }
     return QStringLiteral("nothing");
 }
@@ -143,9 +135,8 @@ int readInt(const QJsonObject &json, const char *key)
 {
     const qint64 integer = readInt64(json, key);
     if (integer < std::numeric_limits<int>::min() || integer > std::numeric_limits<int>::max()) {
-        throw ModelTypeError(QStringLiteral("key %1 must be an integer of 32 bits, got %2")
-                                 .arg(quotedKey(key))
-                                 .arg(integer));
+        throw ModelTypeError(
+            QStringLiteral("key %1 must be an integer of 32 bits, got %2").arg(quotedKey(key)).arg(integer));
     }
     return static_cast<int>(integer);
 }
@@ -196,8 +187,7 @@ QList<int> readIntList(const QJsonObject &json, const char *key)
     for (qsizetype index = 0; index < array.size(); ++index) {
         const QJsonValue element = array.at(index);
         const std::optional<qint64> integer = jsonInteger(element);
-        if (!integer || *integer < std::numeric_limits<int>::min()
-            || *integer > std::numeric_limits<int>::max()) {
+        if (!integer || *integer < std::numeric_limits<int>::min() || *integer > std::numeric_limits<int>::max()) {
             throwWrongElement(key, index, "an integer of 32 bits", element);
         }
         integers.append(static_cast<int>(*integer));

@@ -11,8 +11,7 @@
 #include <optional>
 
 // A scheduled match: players meeting to play one game on one platform at a set time.
-struct Match
-{
+struct Match {
     QString id;
     QString game; // backend id of the Game
     PlatformId platform = PlatformId::pc; // travels as its RAWG id

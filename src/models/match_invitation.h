@@ -8,8 +8,7 @@
 #include <optional>
 
 // The payload of the event "match:invitation".
-struct MatchInvitation
-{
+struct MatchInvitation {
     QString name; // shown in the invitation's desktop notification
     QString url; // carried and written back, not used by the client
     QString match; // id of the match the user is invited to

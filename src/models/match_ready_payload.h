@@ -6,8 +6,7 @@
 #include <QString>
 
 // The payload of the event "match:match_ready".
-struct MatchReadyPayload
-{
+struct MatchReadyPayload {
     QString title; // the match's title
     QString match; // id of the match that is now running
 

@@ -7,8 +7,7 @@
 #include <QString>
 
 // A chat message on its way out: the data of the command "chat:new_message".
-struct OutgoingChatMessage
-{
+struct OutgoingChatMessage {
     QString id; // a new UUID v4 per message, made by the sender
     QString conversation; // a friendship id for a user chat, a match id for a match chat
     QString content;

@@ -4,8 +4,7 @@
 
 namespace {
 
-struct PlatformEntry
-{
+struct PlatformEntry {
     int id;
     const char *svgAsset;
     const char *name;
@@ -48,8 +47,8 @@ constexpr quint32 kPlayStationColor = 0xFF2196F3;
 PlatformDescriptor platformEntry(int id, const char *svgAsset, const char *name, int iconSize,
                                  const QList<int> &selectedIds)
 {
-    return PlatformDescriptor{id, QLatin1String(svgAsset), selectedIds.contains(id), iconSize,
-                              QLatin1String(name), kWhite};
+    return PlatformDescriptor{id,       QLatin1String(svgAsset), selectedIds.contains(id),
+                              iconSize, QLatin1String(name),     kWhite};
 }
 
 } // namespace
@@ -73,8 +72,7 @@ PlatformInfo platformInfoForRawgId(int id)
 QList<PlatformDescriptor> platformFamilies()
 {
     const auto family = [](int id, const char *svgAsset, const char *name, quint32 color) {
-        return PlatformDescriptor{id, QLatin1String(svgAsset), false, kFamilyIconSize,
-                                  QLatin1String(name), color};
+        return PlatformDescriptor{id, QLatin1String(svgAsset), false, kFamilyIconSize, QLatin1String(name), color};
     };
     return {
         family(2, "assets/platforms/playstation.svg", kPlayStation, kPlayStationColor),
@@ -130,8 +128,7 @@ QList<PlatformDescriptor> mobilePlatforms(const QList<int> &selectedIds)
 quint32 platformFamilyColor(int id)
 {
     using Builder = QList<PlatformDescriptor> (*)(const QList<int> &);
-    struct Candidate
-    {
+    struct Candidate {
         const char *familyName;
         Builder platforms;
     };

@@ -9,15 +9,13 @@
 // needs no QtGui.
 
 // The icon and display name of one RAWG platform id.
-struct PlatformInfo
-{
+struct PlatformInfo {
     QString svgAsset;
     QString name;
 };
 
 // One entry of a catalogue list: a platform family or a platform of a family.
-struct PlatformDescriptor
-{
+struct PlatformDescriptor {
     int id = 0; // a platform's RAWG id, or a family's own id (families are found by name)
     QString svgAsset;
     bool selected = false;

@@ -9,8 +9,7 @@
 
 // State of the games-per-platform list. Written only (for logs and
 // inspection); nothing reads it back. The status is written as its index.
-struct PlatformGamesState
-{
+struct PlatformGamesState {
     int platform = 0; // RAWG platform id
     QList<GameWithMatchCount> games;
     int page = 0;

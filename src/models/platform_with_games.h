@@ -7,8 +7,7 @@
 #include <QList>
 
 // A platform of the signed-in player with the games played on it.
-struct PlatformWithGames
-{
+struct PlatformWithGames {
     int platform = 0; // RAWG platform id
     QList<GameWithMatchCount> games;
 

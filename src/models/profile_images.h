@@ -6,8 +6,7 @@
 #include <QString>
 
 // The avatar URLs returned by an upload.
-struct ProfileImages
-{
+struct ProfileImages {
     QString thumb;
     QString image;
 

@@ -7,8 +7,7 @@
 #include <QString>
 
 // Another user as the signed-in user sees it.
-struct PublicUser
-{
+struct PublicUser {
     QString id;
     QString name;
     QString username;

@@ -8,8 +8,7 @@
 
 // A change of a message's delivery status, sent as "chat:update_recipient_status"
 // and received as "chat:message_recipient_update".
-struct RecipientStatusUpdate
-{
+struct RecipientStatusUpdate {
     QString id; // the message's server id
     ChatMessageStatus status = ChatMessageStatus::sent;
 

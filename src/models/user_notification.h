@@ -10,8 +10,7 @@
 #include <optional>
 
 // A notification of the signed-in user.
-struct UserNotification
-{
+struct UserNotification {
     QString id;
     QString user; // the recipient's user id
     NotificationType type = NotificationType::system;

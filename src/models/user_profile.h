@@ -8,8 +8,7 @@
 #include <QString>
 
 // The signed-in user's profile.
-struct UserProfile
-{
+struct UserProfile {
     QString id;
     QString name;
     QString username;

@@ -8,8 +8,7 @@
 #include <QString>
 
 // The backend's record of a report against a user.
-struct UserReport
-{
+struct UserReport {
     ReportType type = ReportType::spam;
     QString user; // the reporting user's id
     QString to; // the reported user's id

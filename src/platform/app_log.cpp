@@ -6,10 +6,22 @@
 
 Q_LOGGING_CATEGORY(lcTervalin, "tervalin", QtDebugMsg)
 
-void AppLogger::debug(const QString &message) { write(Level::debug, message, {}, nullptr); }
-void AppLogger::info(const QString &message) { write(Level::info, message, {}, nullptr); }
-void AppLogger::warning(const QString &message) { write(Level::warning, message, {}, nullptr); }
-void AppLogger::error(const QString &message) { write(Level::error, message, {}, nullptr); }
+void AppLogger::debug(const QString &message)
+{
+    write(Level::debug, message, {}, nullptr);
+}
+void AppLogger::info(const QString &message)
+{
+    write(Level::info, message, {}, nullptr);
+}
+void AppLogger::warning(const QString &message)
+{
+    write(Level::warning, message, {}, nullptr);
+}
+void AppLogger::error(const QString &message)
+{
+    write(Level::error, message, {}, nullptr);
+}
 
 void AppLogger::error(const QString &message, const std::exception &exception)
 {

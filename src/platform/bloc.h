@@ -55,7 +55,9 @@ public:
     private:
         friend class Bloc;
         Emitter(Bloc *bloc, std::shared_ptr<Slot> slot, quint64 generation)
-            : m_bloc(bloc), m_slot(std::move(slot)), m_generation(generation)
+            : m_bloc(bloc)
+            , m_slot(std::move(slot))
+            , m_generation(generation)
         {
         }
 
@@ -85,7 +87,8 @@ public:
 
 protected:
     Bloc(QString name, State initial, QObject *parent = nullptr)
-        : BlocBase(std::move(name), parent), m_state(std::move(initial))
+        : BlocBase(std::move(name), parent)
+        , m_state(std::move(initial))
     {
     }
 
@@ -105,8 +108,9 @@ protected:
     void on(Result (Owner::*method)(Event, Emitter), EventMode mode = EventMode::concurrent)
     {
         auto *owner = static_cast<Owner *>(this);
-        on<Event>([owner, method](Event event, Emitter out) { return (owner->*method)(std::move(event), std::move(out)); },
-                  mode);
+        on<Event>(
+            [owner, method](Event event, Emitter out) { return (owner->*method)(std::move(event), std::move(out)); },
+            mode);
     }
 
     // Sets the state and signals the change, unless next equals the current state.
@@ -132,10 +136,8 @@ private:
     {
         switch (slot.mode) {
         case EventMode::concurrent:
-        case EventMode::restartable:
-            return true;
-        case EventMode::droppable:
-            return slot.running == 0;
+        case EventMode::restartable: return true;
+        case EventMode::droppable: return slot.running == 0;
         case EventMode::throttleDroppable: {
             // Throttle first (leading edge): an event inside the window is gone for good; one
             // that gets through opens a new window even when the busy check then drops it.
@@ -179,7 +181,8 @@ private:
                 --slot->running;
                 return;
             }
-            spawn(awaitHandler(QPointer<BlocBase>(this), slot, blocEventName(typeid(Event).name()), std::move(*task)), name());
+            spawn(awaitHandler(QPointer<BlocBase>(this), slot, blocEventName(typeid(Event).name()), std::move(*task)),
+                  name());
         }
     }
 

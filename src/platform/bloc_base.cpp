@@ -7,7 +7,10 @@
 
 #include <cstdlib>
 
-BlocBase::BlocBase(QString name, QObject *parent) : QObject(parent), m_name(std::move(name)), m_clock(steadyBlocClock())
+BlocBase::BlocBase(QString name, QObject *parent)
+    : QObject(parent)
+    , m_name(std::move(name))
+    , m_clock(steadyBlocClock())
 {
 }
 

@@ -7,7 +7,8 @@ class SteadyBlocClock final : public BlocClock
 public:
     std::chrono::milliseconds now() const override
     {
-        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch());
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now().time_since_epoch());
     }
 };
 

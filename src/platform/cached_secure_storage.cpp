@@ -1,6 +1,9 @@
 #include "platform/cached_secure_storage.h"
 
-CachedSecureStorage::CachedSecureStorage(std::shared_ptr<SecureStorage> store) : m_store(std::move(store)) {}
+CachedSecureStorage::CachedSecureStorage(std::shared_ptr<SecureStorage> store)
+    : m_store(std::move(store))
+{
+}
 
 QCoro::Task<std::optional<QString>> CachedSecureStorage::read(QString key)
 {

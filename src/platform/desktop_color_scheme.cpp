@@ -16,7 +16,9 @@ namespace {
 // The portal wraps the value once (ReadOne) or twice (the older Read).
 DesktopColorScheme::Preference preferenceOf(QVariant value)
 {
-    for (int depth = 0; depth < 3 && value.canConvert<QDBusVariant>() && value.metaType() == QMetaType::fromType<QDBusVariant>(); ++depth)
+    for (int depth = 0;
+         depth < 3 && value.canConvert<QDBusVariant>() && value.metaType() == QMetaType::fromType<QDBusVariant>();
+         ++depth)
         value = value.value<QDBusVariant>().variant();
     bool ok = false;
     const uint number = value.toUInt(&ok);
@@ -32,7 +34,8 @@ bool paletteIsDark()
     return QGuiApplication::palette().color(QPalette::Window).lightness() < 128;
 }
 
-DesktopColorScheme::DesktopColorScheme(QObject *parent) : QObject(parent)
+DesktopColorScheme::DesktopColorScheme(QObject *parent)
+    : QObject(parent)
 {
     m_lastDark = isDark();
     QDBusConnection bus = QDBusConnection::sessionBus();
@@ -51,8 +54,9 @@ void DesktopColorScheme::refresh()
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return;
-    QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(portalService), QString::fromLatin1(portalPath),
-                                                       QString::fromLatin1(settingsInterface), QStringLiteral("Read"));
+    QDBusMessage call
+        = QDBusMessage::createMethodCall(QString::fromLatin1(portalService), QString::fromLatin1(portalPath),
+                                         QString::fromLatin1(settingsInterface), QStringLiteral("Read"));
     call << QString::fromLatin1(appearanceNamespace) << QString::fromLatin1(colorSchemeKey);
     auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 2000), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *done) {
@@ -70,12 +74,9 @@ void DesktopColorScheme::refresh()
 bool DesktopColorScheme::isDark() const
 {
     switch (m_preference) {
-    case Preference::dark:
-        return true;
-    case Preference::light:
-        return false;
-    case Preference::none:
-        break;
+    case Preference::dark: return true;
+    case Preference::light: return false;
+    case Preference::none: break;
     }
     return paletteIsDark();
 }

@@ -71,7 +71,9 @@ std::optional<int> retryAfterSeconds(const QByteArray &retryAfter, const QByteAr
 }
 
 ErrorReportingClient::ErrorReportingClient(Options options, QObject *parent)
-    : QObject(parent), m_dsn(ErrorReportingDsn::parse(options.dsn)), m_options(std::move(options))
+    : QObject(parent)
+    , m_dsn(ErrorReportingDsn::parse(options.dsn))
+    , m_options(std::move(options))
 {
     if (!m_options.dsn.trimmed().isEmpty() && !m_dsn)
         appLog().warning(QStringLiteral("ErrorReportingClient: the DSN is malformed; reporting is off"));
@@ -126,9 +128,9 @@ void ErrorReportingClient::reportHttpFailure(int statusCode, const QByteArray &d
     const QJsonDocument body = QJsonDocument::fromJson(data);
     if (body.isObject()) {
         const QJsonValue message = body.object().value(QStringLiteral("message"));
-        context.insert(QStringLiteral("backend_error_message"), message.isUndefined() || message.isNull()
-                                                                    ? body.object().value(QStringLiteral("error"))
-                                                                    : message);
+        context.insert(QStringLiteral("backend_error_message"),
+                       message.isUndefined() || message.isNull() ? body.object().value(QStringLiteral("error"))
+                                                                 : message);
     }
     event.tags.insert(event.logger, QStringLiteral("true"));
     event.contexts.insert(event.logger, context);
@@ -163,9 +165,10 @@ QByteArray ErrorReportingClient::buildEnvelope(const ErrorEvent &event, const QS
                         {"contexts", event.contexts},
                         {"sdk", sdk}};
     if (!event.exceptionType.isEmpty()) {
-        payload.insert(QStringLiteral("exception"),
-                       QJsonObject{{"values", QJsonArray{QJsonObject{{"type", event.exceptionType},
-                                                                     {"value", event.exceptionValue}}}}});
+        payload.insert(
+            QStringLiteral("exception"),
+            QJsonObject{
+                {"values", QJsonArray{QJsonObject{{"type", event.exceptionType}, {"value", event.exceptionValue}}}}});
     }
     QJsonArray crumbs;
     for (const Breadcrumb &crumb : m_breadcrumbs) {
@@ -178,10 +181,11 @@ QByteArray ErrorReportingClient::buildEnvelope(const ErrorEvent &event, const QS
     payload.insert(QStringLiteral("breadcrumbs"), QJsonObject{{"values", crumbs}});
 
     const QByteArray item = QJsonDocument(redacted(payload).toObject()).toJson(QJsonDocument::Compact);
-    const QJsonObject header{{"event_id", eventId}, {"sent_at", sentAt}, {"dsn", m_dsn ? m_dsn->text : QString()}, {"sdk", sdk}};
+    const QJsonObject header{
+        {"event_id", eventId}, {"sent_at", sentAt}, {"dsn", m_dsn ? m_dsn->text : QString()}, {"sdk", sdk}};
     const QJsonObject itemHeader{{"type", "event"}, {"length", item.size()}, {"content_type", "application/json"}};
     return QJsonDocument(header).toJson(QJsonDocument::Compact) + '\n'
-         + QJsonDocument(itemHeader).toJson(QJsonDocument::Compact) + '\n' + item + '\n';
+        + QJsonDocument(itemHeader).toJson(QJsonDocument::Compact) + '\n' + item + '\n';
 }
 
 void ErrorReportingClient::send(const ErrorEvent &event)

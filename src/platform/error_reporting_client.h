@@ -29,7 +29,7 @@ struct ErrorEvent {
     QString level = QStringLiteral("error");
     QString logger;
     QString message;
-    QString exceptionType;  // empty: the event carries only its message
+    QString exceptionType; // empty: the event carries only its message
     QString exceptionValue;
     QJsonObject tags;
     QJsonObject contexts;

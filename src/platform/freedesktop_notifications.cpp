@@ -27,7 +27,8 @@ QDBusMessage methodCall(const char *method)
 } // namespace
 
 FreedesktopNotifications::FreedesktopNotifications(QDBusConnection bus, QObject *parent)
-    : QObject(parent), m_bus(std::move(bus))
+    : QObject(parent)
+    , m_bus(std::move(bus))
 {
     const QString path = QString::fromLatin1(objectPath);
     // No sender in the match rule: the server's unique name is checked per signal, so
@@ -56,9 +57,9 @@ QCoro::Task<QDBusMessage> FreedesktopNotifications::call(QDBusMessage message)
         co_await qCoro(watcher.get(), &QDBusPendingCallWatcher::finished);
     const QDBusMessage reply = watcher->reply();
     if (reply.type() != QDBusMessage::ReplyMessage)
-        throw NotificationServerError(("FreedesktopNotifications: " + method + " failed: " + reply.errorName() + ": "
-                                       + reply.errorMessage())
-                                          .toStdString());
+        throw NotificationServerError(
+            ("FreedesktopNotifications: " + method + " failed: " + reply.errorName() + ": " + reply.errorMessage())
+                .toStdString());
     // A reply comes from whoever owns the service at that moment.
     if (self && !reply.service().isEmpty())
         self->m_serverName = reply.service();
@@ -68,8 +69,8 @@ QCoro::Task<QDBusMessage> FreedesktopNotifications::call(QDBusMessage message)
 QCoro::Task<quint32> FreedesktopNotifications::notify(DesktopNotice notice)
 {
     QDBusMessage message = methodCall("Notify");
-    message << notice.appName << notice.replacesId << notice.appIcon << notice.summary << notice.body
-            << notice.actions << notice.hints << notice.expireTimeout;
+    message << notice.appName << notice.replacesId << notice.appIcon << notice.summary << notice.body << notice.actions
+            << notice.hints << notice.expireTimeout;
     const QDBusMessage reply = co_await call(std::move(message));
     const QList<QVariant> arguments = reply.arguments();
     if (arguments.size() != 1 || arguments.first().metaType() != QMetaType::fromType<quint32>())
@@ -97,8 +98,9 @@ bool FreedesktopNotifications::fromServer(const QDBusMessage &message) const
 {
     if (!m_serverName.isEmpty() && message.service() == m_serverName)
         return true;
-    appLog().warning(QStringLiteral("FreedesktopNotifications: ignored %1 from %2, which is not the notification server")
-                         .arg(message.member(), message.service()));
+    appLog().warning(
+        QStringLiteral("FreedesktopNotifications: ignored %1 from %2, which is not the notification server")
+            .arg(message.member(), message.service()));
     return false;
 }
 

@@ -42,7 +42,7 @@ QCoro::Task<> runJob(QKeychain::Job *job)
 bool keyringMissing(const QKeychain::Job &job)
 {
     return job.error() == QKeychain::NoBackendAvailable || job.error() == QKeychain::NotImplemented
-           || job.error() == QKeychain::OtherError;
+        || job.error() == QKeychain::OtherError;
 }
 
 SecureStorageError jobError(const char *what, const QString &key, const QKeychain::Job &job)

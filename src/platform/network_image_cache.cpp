@@ -35,8 +35,9 @@ NetworkImageCacheError failure(const QString &message)
 } // namespace
 
 NetworkImageCache::NetworkImageCache(Options options)
-    : m_options(std::move(options)), m_network(std::make_unique<QNetworkAccessManager>()),
-      m_alive(std::make_shared<bool>(true))
+    : m_options(std::move(options))
+    , m_network(std::make_unique<QNetworkAccessManager>())
+    , m_alive(std::make_shared<bool>(true))
 {
     if (m_options.folder.isEmpty())
         m_options.folder = QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/images");
@@ -106,12 +107,13 @@ QCoro::Task<QByteArray> NetworkImageCache::fetch(QUrl url)
     QPointer<QNetworkReply> reply(m_network->get(request));
     std::shared_ptr<QNetworkReply> owner(reply.data(), [](QNetworkReply *r) { r->deleteLater(); });
     bool tooLarge = false;
-    QObject::connect(reply.data(), &QNetworkReply::downloadProgress, reply.data(), [&tooLarge, limit, reply](qint64 received, qint64 total) {
-        if (received > limit || total > limit) {
-            tooLarge = true;
-            reply->abort();
-        }
-    });
+    QObject::connect(reply.data(), &QNetworkReply::downloadProgress, reply.data(),
+                     [&tooLarge, limit, reply](qint64 received, qint64 total) {
+                         if (received > limit || total > limit) {
+                             tooLarge = true;
+                             reply->abort();
+                         }
+                     });
     if (!reply->isFinished())
         co_await qCoro(reply.data(), &QNetworkReply::finished);
     if (tooLarge)

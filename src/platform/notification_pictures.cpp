@@ -57,7 +57,8 @@ QImage painted(const QImage &source, NotificationPictures::Style style)
 
 } // namespace
 
-NotificationPictures::NotificationPictures(QString folder) : m_folder(std::move(folder))
+NotificationPictures::NotificationPictures(QString folder)
+    : m_folder(std::move(folder))
 {
     if (m_folder.isEmpty())
         m_folder = QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/notifications");
@@ -87,7 +88,8 @@ QString NotificationPictures::paint(const QString &id, Style style, const QStrin
         throw NotificationPictureError("NotificationPictures: image too large: " + sourceFile.toStdString());
     const QImage image = reader.read();
     if (image.isNull())
-        throw NotificationPictureError("NotificationPictures: cannot read image: " + reader.errorString().toStdString());
+        throw NotificationPictureError("NotificationPictures: cannot read image: "
+                                       + reader.errorString().toStdString());
     if (!QDir().mkpath(m_folder))
         throw NotificationPictureError("NotificationPictures: cannot create " + m_folder.toStdString());
     QSaveFile file(target);

@@ -12,7 +12,8 @@ std::shared_ptr<void> ServiceLocator::instance(std::type_index type)
         // The factory may itself have registered or looked up other types.
         const auto again = m_entries.find(type);
         if (again == m_entries.end())
-            throw ServiceLocatorError(std::string("ServiceLocator: type was unregistered while being created: ") + type.name());
+            throw ServiceLocatorError(std::string("ServiceLocator: type was unregistered while being created: ")
+                                      + type.name());
         if (!again->second.instance)
             again->second.instance = std::move(created);
         return again->second.instance;

@@ -28,7 +28,8 @@ public:
     template<typename T>
     void registerLazySingleton(std::function<std::shared_ptr<T>()> factory)
     {
-        m_entries[typeid(T)] = Entry{nullptr, [factory = std::move(factory)]() -> std::shared_ptr<void> { return factory(); }};
+        m_entries[typeid(T)]
+            = Entry{nullptr, [factory = std::move(factory)]() -> std::shared_ptr<void> { return factory(); }};
     }
 
     template<typename T>

@@ -34,9 +34,8 @@ inline constexpr QLatin1StringView isSocketConnected{"is_socket_connected"};
 inline constexpr QLatin1StringView stop{"stop"};
 // Call signalling: the command's data goes to the server unchanged, under the same name.
 inline constexpr QLatin1StringView callRelays[] = {
-    QLatin1StringView{"make_call"},       QLatin1StringView{"answer_call"},
-    QLatin1StringView{"ice_candidate"},   QLatin1StringView{"join_call_room"},
-    QLatin1StringView{"leave_call_room"}, QLatin1StringView{"make_room_call"},
+    QLatin1StringView{"make_call"},        QLatin1StringView{"answer_call"},       QLatin1StringView{"ice_candidate"},
+    QLatin1StringView{"join_call_room"},   QLatin1StringView{"leave_call_room"},   QLatin1StringView{"make_room_call"},
     QLatin1StringView{"answer_room_call"}, QLatin1StringView{"room_ice_candidate"}};
 } // namespace commands
 
@@ -74,9 +73,10 @@ inline constexpr QLatin1StringView readNotification{"user:read_notification"};
 inline constexpr QLatin1StringView notificationDeleted{"notification:deleted"};
 inline constexpr QLatin1StringView standardNotification{"notification:standart_notification"};
 // Call signalling, re-announced locally under the same name.
-inline constexpr QLatin1StringView callEvents[] = {
-    QLatin1StringView{"new_call"},      QLatin1StringView{"call_answered"},      QLatin1StringView{"ice_candidate"},
-    QLatin1StringView{"new_room_call"}, QLatin1StringView{"room_call_answered"}, QLatin1StringView{"room_ice_candidate"}};
+inline constexpr QLatin1StringView callEvents[]
+    = {QLatin1StringView{"new_call"},           QLatin1StringView{"call_answered"},
+       QLatin1StringView{"ice_candidate"},      QLatin1StringView{"new_room_call"},
+       QLatin1StringView{"room_call_answered"}, QLatin1StringView{"room_ice_candidate"}};
 } // namespace fromServer
 
 // Local events of SocketsService::on that the realtime layer emits; the server events

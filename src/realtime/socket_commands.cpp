@@ -104,8 +104,8 @@ QCoro::Task<> readAllNotifications(Context context, SocketData)
         if (unread > 0)
             context->emitToServer(QString(toServer::readAllNotifications));
     } catch (...) {
-        appLog().error(logPrefix + QStringLiteral("failed to count unread notifications: ") +
-                       describeException(std::current_exception()));
+        appLog().error(logPrefix + QStringLiteral("failed to count unread notifications: ")
+                       + describeException(std::current_exception()));
     }
 }
 
@@ -131,9 +131,10 @@ void registerSocketCommands(SocketsService &service)
         service.registerAsyncCommand(QString(name),
                                      [context, handler](SocketData data) { return handler(context, std::move(data)); });
     };
-    const auto sync = [&service, context](QLatin1StringView name, std::function<void(const Context &, const SocketData &)> handler) {
-        service.registerCommand(QString(name),
-                                [context, handler = std::move(handler)](const SocketData &data) { handler(context, data); });
+    const auto sync = [&service, context](QLatin1StringView name,
+                                          std::function<void(const Context &, const SocketData &)> handler) {
+        service.registerCommand(
+            QString(name), [context, handler = std::move(handler)](const SocketData &data) { handler(context, data); });
     };
     // One user-id-like key, sent as the only argument (none when absent): the server's
     // event has the command's name.
@@ -146,7 +147,8 @@ void registerSocketCommands(SocketsService &service)
     sync(commands::initChat, [](const Context &c, const SocketData &data) {
         enterRoom(c, data);
         const std::optional<QString> room = optionalText(data, keys::room);
-        c->emitToServer(QString(toServer::initChat), QJsonArray{room ? QJsonValue(*room) : QJsonValue(QJsonValue::Null)});
+        c->emitToServer(QString(toServer::initChat),
+                        QJsonArray{room ? QJsonValue(*room) : QJsonValue(QJsonValue::Null)});
     });
     sync(commands::joinRoom, [](const Context &c, const SocketData &data) { enterRoom(c, data); });
     sync(commands::leaveRoom, [](const Context &c, const SocketData &) { c->service->setCurrentRoom(QString()); });
@@ -174,12 +176,11 @@ void registerSocketCommands(SocketsService &service)
         const std::optional<QString> id = optionalText(data, keys::id);
         const std::weak_ptr<RealtimeContext> weak = c;
         // The row goes only once the server has it: without an answer it stays.
-        c->emitToServer(QString(toServer::deleteNotification), textArgument(id),
-                        [weak, id](const QJsonArray &) {
-                            const auto alive = weak.lock();
-                            if (alive && id)
-                                spawn(deleteNotificationRow(alive, *id), QStringLiteral("NotificationRepository"));
-                        });
+        c->emitToServer(QString(toServer::deleteNotification), textArgument(id), [weak, id](const QJsonArray &) {
+            const auto alive = weak.lock();
+            if (alive && id)
+                spawn(deleteNotificationRow(alive, *id), QStringLiteral("NotificationRepository"));
+        });
     });
     sync(commands::deleteChatNotifications, [](const Context &, const SocketData &data) {
         const QString room = optionalText(data, keys::room).value_or(QString());

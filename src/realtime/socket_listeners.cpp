@@ -66,17 +66,19 @@ void listen(const Context &context, QLatin1StringView name, OnFailure onFailure,
 {
     const QString event(name);
     const std::weak_ptr<RealtimeContext> weak = context;
-    context->socket->on(event, [weak, event, onFailure, listener](const Args &args, const socketio::SocketIoClient::Reply &) {
-        const Context alive = weak.lock();
-        if (!alive || !alive->service)
-            return;
-        spawn(guardedListener(event, onFailure, [alive, args, listener] { return listener(alive, args); }),
-              QStringLiteral("SocketsService"));
-    });
+    context->socket->on(
+        event, [weak, event, onFailure, listener](const Args &args, const socketio::SocketIoClient::Reply &) {
+            const Context alive = weak.lock();
+            if (!alive || !alive->service)
+                return;
+            spawn(guardedListener(event, onFailure, [alive, args, listener] { return listener(alive, args); }),
+                  QStringLiteral("SocketsService"));
+        });
 }
 
 // A listener without store work: it runs at once, and a payload it cannot read is logged and dropped.
-void listenNow(const Context &context, QLatin1StringView name, std::function<void(const Context &, const Args &)> listener)
+void listenNow(const Context &context, QLatin1StringView name,
+               std::function<void(const Context &, const Args &)> listener)
 {
     const QString event(name);
     const std::weak_ptr<RealtimeContext> weak = context;
@@ -109,23 +111,21 @@ QCoro::Task<> onChatMessage(const Context &context, const Args &args)
     if (!context->service)
         co_return;
     if (isMe(context, message.creator)) {
-        notifyDesktop(QStringLiteral("clearing a room"), [room = message.conversation](LocalNotificationsService &service) {
-            return service.deleteRoomMessages(room);
-        });
+        notifyDesktop(QStringLiteral("clearing a room"),
+                      [room = message.conversation](LocalNotificationsService &service) {
+                          return service.deleteRoomMessages(room);
+                      });
         co_return;
     }
     if (context->service->currentRoom() == data->value(keys::conversation).toString())
         co_return;
     bool show = false;
     switch (message.type) {
-    case ChatMessageType::user:
-        show = true;
-        break;
+    case ChatMessageType::user: show = true; break;
     case ChatMessageType::match:
         show = mentionPattern(context->service->username()).match(message.content).hasMatch();
         break;
-    case ChatMessageType::group:
-        break;
+    case ChatMessageType::group: break;
     }
     if (show) {
         notifyDesktop(QStringLiteral("a chat message"),
@@ -251,7 +251,8 @@ QCoro::Task<> onConnect(Context context)
             if (!stillConnected(context, connection))
                 co_return;
         } else {
-            appLog().error(logPrefix + QStringLiteral("no catch-up: \"lastSyncDate\" is not an ISO-8601 date: ") + *lastSync);
+            appLog().error(logPrefix + QStringLiteral("no catch-up: \"lastSyncDate\" is not an ISO-8601 date: ")
+                           + *lastSync);
         }
     }
     co_await resendPending(context, connection);
@@ -283,7 +284,8 @@ void onDisconnect(const Context &context)
     context->service->emitLocal(QString(local::disconnectedSocket));
     const std::shared_ptr<SecureStorage> storage = context->service->storage();
     if (storage) {
-        spawn(writeLastSyncDate(storage, isoDateText(QDateTime::currentDateTimeUtc())), QStringLiteral("SocketsService"));
+        spawn(writeLastSyncDate(storage, isoDateText(QDateTime::currentDateTimeUtc())),
+              QStringLiteral("SocketsService"));
     }
 }
 
@@ -292,8 +294,8 @@ void onDisconnect(const Context &context)
 QRegularExpression mentionPattern(const QString &username)
 {
     // Unicode white space: a no-break or an ideographic space before the at sign counts too.
-    return QRegularExpression(QStringLiteral("(^|\\s)@") + QRegularExpression::escape(username) +
-                                  QStringLiteral("(\\s|$)"),
+    return QRegularExpression(QStringLiteral("(^|\\s)@") + QRegularExpression::escape(username)
+                                  + QStringLiteral("(\\s|$)"),
                               QRegularExpression::UseUnicodePropertiesOption);
 }
 
@@ -316,34 +318,38 @@ void registerSocketListeners(SocketsService &service)
 
     listen(context, fromServer::chatMessage, OnFailure::drop, onChatMessage);
     listen(context, fromServer::sendedMessage, OnFailure::drop, onSendedMessage);
-    listen(context, fromServer::recipientUpdate, OnFailure::drop, [](const Context &c, const Args &args) -> QCoro::Task<> {
-        const RecipientStatusUpdate update = RecipientStatusUpdate::fromJson(requiredObject(args));
-        co_await c->chat->updateMessageStatus(update.id, update.status);
-    });
+    listen(context, fromServer::recipientUpdate, OnFailure::drop,
+           [](const Context &c, const Args &args) -> QCoro::Task<> {
+               const RecipientStatusUpdate update = RecipientStatusUpdate::fromJson(requiredObject(args));
+               co_await c->chat->updateMessageStatus(update.id, update.status);
+           });
     listenNow(context, fromServer::updateAvailability, [](const Context &c, const Args &args) {
         c->service->emitLocal(QString(fromServer::updateAvailability),
                               QJsonObject{{QString(keys::availability), payload(args).value_or(QJsonValue())}});
     });
-    listen(context, fromServer::matchUpdated, OnFailure::report, [](const Context &c, const Args &args) -> QCoro::Task<> {
-        const Match match = Match::fromJson(requiredObject(args));
-        co_await c->matches->createOrUpdateMatch(toMatchCompanion(match));
-    });
+    listen(context, fromServer::matchUpdated, OnFailure::report,
+           [](const Context &c, const Args &args) -> QCoro::Task<> {
+               const Match match = Match::fromJson(requiredObject(args));
+               co_await c->matches->createOrUpdateMatch(toMatchCompanion(match));
+           });
     listenNow(context, fromServer::playerLeftMatch, [](const Context &c, const Args &args) {
         c->service->emitLocal(QString(fromServer::playerLeftMatch),
                               QJsonObject{{QString(keys::resp), payload(args).value_or(QJsonValue())}});
     });
-    listen(context, fromServer::newPlayerToMatch, OnFailure::drop, [](const Context &c, const Args &args) -> QCoro::Task<> {
-        const QJsonObject data = requiredObject(args);
-        co_await c->matches->joinMatch(requiredText(data, keys::match), requiredText(data, keys::user));
-    });
+    listen(context, fromServer::newPlayerToMatch, OnFailure::drop,
+           [](const Context &c, const Args &args) -> QCoro::Task<> {
+               const QJsonObject data = requiredObject(args);
+               co_await c->matches->joinMatch(requiredText(data, keys::match), requiredText(data, keys::user));
+           });
     listenNow(context, fromServer::matchInvitation, [](const Context &c, const Args &args) {
         const SocketData data = objectOrNone(args);
         c->service->emitLocal(QString(fromServer::matchInvitation), data);
         if (!data)
             throw RealtimeError("match:invitation without an invitation");
         const MatchInvitation invitation = MatchInvitation::fromJson(*data);
-        notifyDesktop(QStringLiteral("an invitation"),
-                      [invitation](LocalNotificationsService &service) { return service.displayInvitation(invitation); });
+        notifyDesktop(QStringLiteral("an invitation"), [invitation](LocalNotificationsService &service) {
+            return service.displayInvitation(invitation);
+        });
     });
     listen(context, fromServer::matchReady, OnFailure::report, [](const Context &c, const Args &args) -> QCoro::Task<> {
         const MatchReadyPayload ready = MatchReadyPayload::fromJson(requiredObject(args));
@@ -351,9 +357,10 @@ void registerSocketListeners(SocketsService &service)
                       [ready](LocalNotificationsService &service) { return service.displayMatchReady(ready); });
         co_await c->matches->updateMatchStatus(ready.match, MatchStatus::running);
     });
-    listen(context, fromServer::matchCancelled, OnFailure::drop, [](const Context &c, const Args &args) -> QCoro::Task<> {
-        co_await c->matches->updateMatchStatus(requiredTextPayload(args), MatchStatus::cancelled);
-    });
+    listen(context, fromServer::matchCancelled, OnFailure::drop,
+           [](const Context &c, const Args &args) -> QCoro::Task<> {
+               co_await c->matches->updateMatchStatus(requiredTextPayload(args), MatchStatus::cancelled);
+           });
     listen(context, fromServer::playerRemoved, OnFailure::report, onPlayerRemoved);
     listenNow(context, fromServer::newRequestConnection, [](const Context &c, const Args &args) {
         const SocketData data = objectOrNone(args);
@@ -366,45 +373,48 @@ void registerSocketListeners(SocketsService &service)
                           [request](LocalNotificationsService &service) { return service.requestConnection(request); });
         }
     });
-    listen(context, fromServer::requestAccepted, OnFailure::drop, [](const Context &c, const Args &args) -> QCoro::Task<> {
-        const SocketData data = objectOrNone(args);
-        c->service->emitLocal(QString(fromServer::requestAccepted), data);
-        if (!data)
-            throw RealtimeError("user:request_accepted without a connection");
-        const AcceptedConnection accepted = AcceptedConnection::fromJson(*data);
-        if (isMe(c, accepted.request.sender)) {
-            notifyDesktop(QStringLiteral("an accepted request"), [accepted](LocalNotificationsService &service) -> QCoro::Task<> {
-                co_await service.showRequestAcceptedNotification(accepted);
-            });
-            co_return;
-        }
-        co_await c->notifications->deleteRequestNotifications(accepted.request.sender);
-    });
-    listenNow(context, fromServer::removedPartner, [](const Context &c, const Args &) {
-        c->service->emitLocal(QString(fromServer::removedPartner));
-    });
-    listen(context, fromServer::connectionRejected, OnFailure::drop, [](const Context &c, const Args &args) -> QCoro::Task<> {
-        const SocketData data = objectOrNone(args);
-        c->service->emitLocal(QString(fromServer::connectionRejected), data);
-        if (!data)
-            throw RealtimeError("user:connection_rejected without a request");
-        const ConnectionRequest request = ConnectionRequest::fromJson(*data);
-        if (!isMe(c, request.sender))
-            co_await c->notifications->deleteRequestNotifications(request.sender);
-    });
+    listen(context, fromServer::requestAccepted, OnFailure::drop,
+           [](const Context &c, const Args &args) -> QCoro::Task<> {
+               const SocketData data = objectOrNone(args);
+               c->service->emitLocal(QString(fromServer::requestAccepted), data);
+               if (!data)
+                   throw RealtimeError("user:request_accepted without a connection");
+               const AcceptedConnection accepted = AcceptedConnection::fromJson(*data);
+               if (isMe(c, accepted.request.sender)) {
+                   notifyDesktop(QStringLiteral("an accepted request"),
+                                 [accepted](LocalNotificationsService &service) -> QCoro::Task<> {
+                                     co_await service.showRequestAcceptedNotification(accepted);
+                                 });
+                   co_return;
+               }
+               co_await c->notifications->deleteRequestNotifications(accepted.request.sender);
+           });
+    listenNow(context, fromServer::removedPartner,
+              [](const Context &c, const Args &) { c->service->emitLocal(QString(fromServer::removedPartner)); });
+    listen(context, fromServer::connectionRejected, OnFailure::drop,
+           [](const Context &c, const Args &args) -> QCoro::Task<> {
+               const SocketData data = objectOrNone(args);
+               c->service->emitLocal(QString(fromServer::connectionRejected), data);
+               if (!data)
+                   throw RealtimeError("user:connection_rejected without a request");
+               const ConnectionRequest request = ConnectionRequest::fromJson(*data);
+               if (!isMe(c, request.sender))
+                   co_await c->notifications->deleteRequestNotifications(request.sender);
+           });
     listenNow(context, fromServer::connectionCanceled, [](const Context &c, const Args &args) {
         c->service->emitLocal(QString(fromServer::connectionCanceled), objectOrNone(args));
     });
-    listen(context, fromServer::readNotification, OnFailure::drop, [](const Context &c, const Args &) -> QCoro::Task<> {
-        co_await c->notifications->markAllAsRead();
-    });
-    listen(context, fromServer::notificationDeleted, OnFailure::drop, [](const Context &c, const Args &args) -> QCoro::Task<> {
-        co_await c->notifications->deleteNotification(requiredTextPayload(args));
-    });
-    listen(context, fromServer::standardNotification, OnFailure::drop, [](const Context &c, const Args &args) -> QCoro::Task<> {
-        const UserNotification notification = UserNotification::fromJson(requiredObject(args));
-        co_await c->notifications->createNotification(toNotificationCompanion(notification));
-    });
+    listen(context, fromServer::readNotification, OnFailure::drop,
+           [](const Context &c, const Args &) -> QCoro::Task<> { co_await c->notifications->markAllAsRead(); });
+    listen(context, fromServer::notificationDeleted, OnFailure::drop,
+           [](const Context &c, const Args &args) -> QCoro::Task<> {
+               co_await c->notifications->deleteNotification(requiredTextPayload(args));
+           });
+    listen(context, fromServer::standardNotification, OnFailure::drop,
+           [](const Context &c, const Args &args) -> QCoro::Task<> {
+               const UserNotification notification = UserNotification::fromJson(requiredObject(args));
+               co_await c->notifications->createNotification(toNotificationCompanion(notification));
+           });
     for (const QLatin1StringView name : fromServer::callEvents) {
         listenNow(context, name, [event = QString(name)](const Context &c, const Args &args) {
             c->service->emitLocal(event, objectOrNone(args));

@@ -14,17 +14,17 @@ namespace {
 
 constexpr const char *kClass = "ChatRepository";
 
-QString chatTable() { return QLatin1String(ChatMessageTable::kName); }
+QString chatTable()
+{
+    return QLatin1String(ChatMessageTable::kName);
+}
 
 QString typeText(ChatMessageType type)
 {
     switch (type) {
-    case ChatMessageType::user:
-        return QStringLiteral("ChatMessageType.user");
-    case ChatMessageType::group:
-        return QStringLiteral("ChatMessageType.group");
-    case ChatMessageType::match:
-        return QStringLiteral("ChatMessageType.match");
+    case ChatMessageType::user: return QStringLiteral("ChatMessageType.user");
+    case ChatMessageType::group: return QStringLiteral("ChatMessageType.group");
+    case ChatMessageType::match: return QStringLiteral("ChatMessageType.match");
     }
     return QStringLiteral("ChatMessageType.user");
 }
@@ -84,7 +84,7 @@ WatchStream ChatRepository::watchUserChats(StreamListener<QList<LocalChatSummary
 
 // One result after the other, never two at a time.
 QCoro::Task<> ChatRepository::processUserChats(std::weak_ptr<UserChatsState> weak, AliveCheck alive,
-                                              std::shared_ptr<SummarySources> sources)
+                                               std::shared_ptr<SummarySources> sources)
 {
     while (true) {
         QList<ChatMessageData> rows;
@@ -117,7 +117,8 @@ QCoro::Task<> ChatRepository::processUserChats(std::weak_ptr<UserChatsState> wea
     }
 }
 
-QCoro::Task<LocalChatSummary> ChatRepository::summaryOf(std::shared_ptr<SummarySources> sources, ChatMessageData message)
+QCoro::Task<LocalChatSummary> ChatRepository::summaryOf(std::shared_ptr<SummarySources> sources,
+                                                        ChatMessageData message)
 {
     const FriendshipData friendship = co_await sources->friendships.getFriendshipById(message.conversation);
     LocalChatSummary summary;
@@ -173,10 +174,12 @@ WatchStream ChatRepository::watchRoomMessages(QString conversation, int limit,
     try {
         const ChatMessageTable messages;
         const UserTable users;
-        const QString sql = QStringLiteral("SELECT ") + messages.selectList() + QStringLiteral(", ") + users.selectList()
-            + QStringLiteral(" FROM \"chat_message\" INNER JOIN \"user\" ON \"user\".\"id\" = \"chat_message\".\"creator\""
-                             " WHERE \"chat_message\".\"conversation\" = ?"
-                             " ORDER BY \"chat_message\".\"date\" DESC, \"chat_message\".\"id\" DESC LIMIT ?");
+        const QString sql
+            = QStringLiteral("SELECT ") + messages.selectList() + QStringLiteral(", ") + users.selectList()
+            + QStringLiteral(
+                  " FROM \"chat_message\" INNER JOIN \"user\" ON \"user\".\"id\" = \"chat_message\".\"creator\""
+                  " WHERE \"chat_message\".\"conversation\" = ?"
+                  " ORDER BY \"chat_message\".\"date\" DESC, \"chat_message\".\"id\" DESC LIMIT ?");
         std::function<QList<ChatMessageWithUser>(StoreSession &)> query = [sql, conversation, limit](StoreSession &s) {
             QList<ChatMessageWithUser> result;
             const ChatMessageTable messageTable;
@@ -186,8 +189,8 @@ WatchStream ChatRepository::watchRoomMessages(QString conversation, int limit,
                                userTable.map(row, QLatin1String(UserTable::kName))});
             return result;
         };
-        state->live = m_database->watch<QList<ChatMessageWithUser>>(
-            {chatTable(), QLatin1String(UserTable::kName)}, query, listener.onData, listener.onError);
+        state->live = m_database->watch<QList<ChatMessageWithUser>>({chatTable(), QLatin1String(UserTable::kName)},
+                                                                    query, listener.onData, listener.onError);
     } catch (...) {
         repolog::failure(kClass, QStringLiteral("Error in watchRoomMessages"), std::current_exception());
         state->ended = true;
@@ -197,9 +200,8 @@ WatchStream ChatRepository::watchRoomMessages(QString conversation, int limit,
     return WatchStream(state);
 }
 
-QCoro::Task<QList<ChatMessageData>> ChatRepository::getMessagesInRoom(QString conversation,
-                                                                       std::optional<QString> cursor,
-                                                                       ChatMessageType type)
+QCoro::Task<QList<ChatMessageData>>
+ChatRepository::getMessagesInRoom(QString conversation, std::optional<QString> cursor, ChatMessageType type)
 {
     repolog::debug(kClass, QStringLiteral("Getting messages in room"));
     repolog::debug(kClass, QStringLiteral("Messages type: ") + typeText(type));
@@ -213,12 +215,14 @@ QCoro::Task<QList<ChatMessageData>> ChatRepository::getMessagesInRoom(QString co
         };
         const std::optional<ChatMessageData> found = co_await m_database->read(std::move(find));
         if (!found) {
-            repolog::debug(kClass, QStringLiteral("Cursor message with id ") + *cursor
-                                       + QStringLiteral(" not found in local database"));
+            repolog::debug(kClass,
+                           QStringLiteral("Cursor message with id ") + *cursor
+                               + QStringLiteral(" not found in local database"));
         } else {
             before = found->date;
-            repolog::debug(kClass, QStringLiteral("Cursor message found: ") + found->id + QStringLiteral(" with date ")
-                                       + found->date.toString(Qt::ISODate));
+            repolog::debug(kClass,
+                           QStringLiteral("Cursor message found: ") + found->id + QStringLiteral(" with date ")
+                               + found->date.toString(Qt::ISODate));
             repolog::debug(kClass, QStringLiteral("Query: messages BEFORE ") + found->date.toString(Qt::ISODate));
         }
     }
@@ -348,8 +352,9 @@ QCoro::Task<qint64> ChatRepository::confirmSentMessage(QString temporaryId, QStr
             };
             co_return co_await m_database->write(tables, std::move(rename));
         }
-        repolog::debug(kClass, QStringLiteral("Message with server ID ") + serverId
-                                   + QStringLiteral(" already exists, deleting temporary ") + temporaryId);
+        repolog::debug(kClass,
+                       QStringLiteral("Message with server ID ") + serverId
+                           + QStringLiteral(" already exists, deleting temporary ") + temporaryId);
         auto drop = [temporaryId](StoreSession &s) {
             return s.deleteWhere(ChatMessageTable(), QStringLiteral("\"id\" = ?"), {temporaryId});
         };
@@ -362,9 +367,10 @@ QCoro::Task<qint64> ChatRepository::confirmSentMessage(QString temporaryId, QStr
 QCoro::Task<QList<ChatMessageData>> ChatRepository::getPendingMessages()
 {
     auto job = [](StoreSession &s) {
-        return s.selectRows(ChatMessageTable(),
-                            QStringLiteral("WHERE \"status\" = ? AND \"pending\" = 1 ORDER BY \"date\" DESC, rowid DESC"),
-                            {toSqlValue(ChatMessageStatus::sent)});
+        return s.selectRows(
+            ChatMessageTable(),
+            QStringLiteral("WHERE \"status\" = ? AND \"pending\" = 1 ORDER BY \"date\" DESC, rowid DESC"),
+            {toSqlValue(ChatMessageStatus::sent)});
     };
     try {
         co_return co_await m_database->read(std::move(job));
@@ -430,8 +436,9 @@ QCoro::Task<> ChatRepository::syncPass(QDateTime from)
     if (answer.size() == pageSize) {
         if (next <= from) {
             // Asking again would bring the same page for ever.
-            repolog::failure(kClass, QStringLiteral("Error in syncMessagesFromLatest"),
-                             std::make_exception_ptr(RepositoryError(QStringLiteral("a full page with nothing newer"))));
+            repolog::failure(
+                kClass, QStringLiteral("Error in syncMessagesFromLatest"),
+                std::make_exception_ptr(RepositoryError(QStringLiteral("a full page with nothing newer"))));
             co_return;
         }
         spawn(nextSyncPass(next), QLatin1String(kClass));

@@ -13,9 +13,8 @@ ConversationRepository::ConversationRepository(AppDatabase &database)
 
 QCoro::Task<std::optional<ConversationData>> ConversationRepository::getConversation(QString id)
 {
-    auto job = [id](StoreSession &s) {
-        return s.selectRow(ConversationTable(), QStringLiteral("WHERE \"id\" = ?"), {id});
-    };
+    auto job
+        = [id](StoreSession &s) { return s.selectRow(ConversationTable(), QStringLiteral("WHERE \"id\" = ?"), {id}); };
     try {
         co_return co_await m_database->read(std::move(job));
     } catch (...) {

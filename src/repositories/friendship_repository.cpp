@@ -12,9 +12,8 @@ constexpr const char *kClass = "FriendshipRepository";
 
 QCoro::Task<std::optional<FriendshipData>> readFriendship(AppDatabase *database, QString id)
 {
-    auto job = [id](StoreSession &s) {
-        return s.selectRow(FriendshipTable(), QStringLiteral("WHERE \"id\" = ?"), {id});
-    };
+    auto job
+        = [id](StoreSession &s) { return s.selectRow(FriendshipTable(), QStringLiteral("WHERE \"id\" = ?"), {id}); };
     co_return co_await database->read(std::move(job));
 }
 
@@ -48,15 +47,17 @@ QCoro::Task<FriendshipData> FriendshipRepository::requireRow(QString id)
 {
     const std::optional<FriendshipData> row = co_await readFriendship(m_database, id);
     if (!row)
-        throw RepositoryError(QStringLiteral("FriendshipRepository: friendship %1 is missing after it was stored").arg(id));
+        throw RepositoryError(
+            QStringLiteral("FriendshipRepository: friendship %1 is missing after it was stored").arg(id));
     co_return *row;
 }
 
 QCoro::Task<QList<FriendshipData>> FriendshipRepository::getFriendships(int page, bool reload)
 {
-    repolog::debug(kClass, QStringLiteral("Getting friendships from repository, page: %1, reload: %2")
-                               .arg(page)
-                               .arg(reload ? QStringLiteral("true") : QStringLiteral("false")));
+    repolog::debug(kClass,
+                   QStringLiteral("Getting friendships from repository, page: %1, reload: %2")
+                       .arg(page)
+                       .arg(reload ? QStringLiteral("true") : QStringLiteral("false")));
     try {
         co_return co_await fetchPage(page);
     } catch (...) {

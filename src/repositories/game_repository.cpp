@@ -47,8 +47,9 @@ QStringList replaceGameOfSameRawgId(StoreSession &s, const GameCompanion &compan
     if (!companion.apiId.isPresent() || !companion.id.isPresent())
         return replaced;
     const QString id = companion.id.value();
-    const QList<SqlRow> clashes = s.select(
-        QStringLiteral("SELECT \"id\" FROM \"game\" WHERE \"api_id\" = ? AND \"id\" <> ?"), {companion.apiId.value(), id});
+    const QList<SqlRow> clashes
+        = s.select(QStringLiteral("SELECT \"id\" FROM \"game\" WHERE \"api_id\" = ? AND \"id\" <> ?"),
+                   {companion.apiId.value(), id});
     for (const SqlRow &row : clashes) {
         const QString old = row.values().first().text();
         s.execute(QStringLiteral("DELETE FROM \"game\" WHERE \"id\" = ?"), {old});
@@ -122,8 +123,10 @@ QCoro::Task<QList<GameData>> GameRepository::getGamesByIds(QStringList ids)
             repolog::rethrow(kClass, QStringLiteral("storing the fetched games failed"));
         }
         if (!replaced.isEmpty()) {
-            appLog().warning(QStringLiteral("GameRepository: replaced the stored games %1, whose RAWG ids the backend now gives other games")
-                                 .arg(replaced.join(QStringLiteral(", "))));
+            appLog().warning(
+                QStringLiteral(
+                    "GameRepository: replaced the stored games %1, whose RAWG ids the backend now gives other games")
+                    .arg(replaced.join(QStringLiteral(", "))));
         }
     }
     co_return co_await readGames(m_database, ids);

@@ -25,7 +25,8 @@ QList<MatchWithGame> selectWithGames(StoreSession &s, const QString &clauses, co
         + QStringLiteral(" FROM \"match\" INNER JOIN \"game\" ON \"game\".\"id\" = \"match\".\"game\" ") + clauses;
     QList<MatchWithGame> result;
     for (const SqlRow &row : s.select(sql, params))
-        result.append({matches.map(row, QLatin1String(MatchTable::kName)), games.map(row, QLatin1String(GameTable::kName))});
+        result.append(
+            {matches.map(row, QLatin1String(MatchTable::kName)), games.map(row, QLatin1String(GameTable::kName))});
     return result;
 }
 
@@ -215,9 +216,8 @@ QCoro::Task<> MatchRepository::startMatches(MatchesQuery query, std::weak_ptr<Wa
     }
     params << qint64(query.limit);
     const QString clauses = where + QStringLiteral(" ORDER BY \"match\".\"date\" DESC LIMIT ?");
-    std::function<QList<MatchWithGame>(StoreSession &)> select = [clauses, params](StoreSession &s) {
-        return selectWithGames(s, clauses, params);
-    };
+    std::function<QList<MatchWithGame>(StoreSession &)> select
+        = [clauses, params](StoreSession &s) { return selectWithGames(s, clauses, params); };
     state->live = m_database->watch<QList<MatchWithGame>>(watchedTables(), select, listener.onData, listener.onError);
 }
 
@@ -292,9 +292,8 @@ QCoro::Task<qint64> MatchRepository::addPlayer(QString matchId, QString userId)
 QCoro::Task<qint64> MatchRepository::deleteMatch(QString matchId)
 {
     const QStringList tables{QLatin1String(MatchTable::kName)};
-    auto job = [matchId](StoreSession &s) {
-        return s.deleteWhere(MatchTable(), QStringLiteral("\"id\" = ?"), {matchId});
-    };
+    auto job
+        = [matchId](StoreSession &s) { return s.deleteWhere(MatchTable(), QStringLiteral("\"id\" = ?"), {matchId}); };
     co_return co_await m_database->write(tables, std::move(job));
 }
 

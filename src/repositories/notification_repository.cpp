@@ -8,14 +8,19 @@ namespace {
 
 constexpr const char *kClass = "NotificationRepository";
 
-QString notificationTable() { return QLatin1String(NotificationTable::kName); }
+QString notificationTable()
+{
+    return QLatin1String(NotificationTable::kName);
+}
 
 QList<NotificationWithSender> selectWithSenders(StoreSession &s, const QString &clauses, const QList<SqlValue> &params)
 {
     const NotificationTable notifications;
     const UserTable users;
-    const QString sql = QStringLiteral("SELECT ") + notifications.selectList() + QStringLiteral(", ") + users.selectList()
-        + QStringLiteral(" FROM \"notification\" LEFT OUTER JOIN \"user\" ON \"user\".\"id\" = \"notification\".\"sender\" ")
+    const QString sql
+        = QStringLiteral("SELECT ") + notifications.selectList() + QStringLiteral(", ") + users.selectList()
+        + QStringLiteral(
+              " FROM \"notification\" LEFT OUTER JOIN \"user\" ON \"user\".\"id\" = \"notification\".\"sender\" ")
         + clauses;
     QList<NotificationWithSender> result;
     for (const SqlRow &row : s.select(sql, params))
@@ -42,9 +47,8 @@ WatchStream NotificationRepository::watchNotifications(StreamListener<QList<Noti
     repolog::debug(kClass, QStringLiteral("Starting to watch notifications from database"));
     auto state = std::make_shared<WatchStream::State>();
     try {
-        std::function<QList<NotificationWithSender>(StoreSession &)> query = [](StoreSession &s) {
-            return selectWithSenders(s, kListOrder, {});
-        };
+        std::function<QList<NotificationWithSender>(StoreSession &)> query
+            = [](StoreSession &s) { return selectWithSenders(s, kListOrder, {}); };
         auto onData = listener.onData;
         auto onRows = [onData](QList<NotificationWithSender> rows) {
             repolog::debug(kClass, QStringLiteral("Database stream emitted %1 notifications").arg(rows.size()));
@@ -60,7 +64,7 @@ WatchStream NotificationRepository::watchNotifications(StreamListener<QList<Noti
 }
 
 QCoro::Task<QList<NotificationWithSender>> NotificationRepository::getNotifications(std::optional<QString> cursorId,
-                                                                                     bool refresh)
+                                                                                    bool refresh)
 {
     try {
         co_return co_await page(std::move(cursorId), refresh);
@@ -88,8 +92,8 @@ QCoro::Task<QList<NotificationWithSender>> NotificationRepository::readPage(std:
         QString where;
         QList<SqlValue> params;
         if (cursorId) {
-            const std::optional<NotificationData> cursor =
-                s.selectRow(NotificationTable(), QStringLiteral("WHERE \"id\" = ?"), {*cursorId});
+            const std::optional<NotificationData> cursor
+                = s.selectRow(NotificationTable(), QStringLiteral("WHERE \"id\" = ?"), {*cursorId});
             if (cursor) {
                 const SqlValue date = toSqlValue(cursor->date);
                 where = QStringLiteral("WHERE (\"notification\".\"date\" < ? OR (\"notification\".\"date\" = ? "
@@ -161,17 +165,15 @@ QCoro::Task<qint64> NotificationRepository::createNotification(NotificationCompa
 QCoro::Task<qint64> NotificationRepository::deleteNotification(QString id)
 {
     const QStringList tables{notificationTable()};
-    auto job = [id](StoreSession &s) {
-        return s.deleteWhere(NotificationTable(), QStringLiteral("\"id\" = ?"), {id});
-    };
+    auto job = [id](StoreSession &s) { return s.deleteWhere(NotificationTable(), QStringLiteral("\"id\" = ?"), {id}); };
     co_return co_await m_database->write(tables, std::move(job));
 }
 
 QCoro::Task<qint64> NotificationRepository::countUnread()
 {
     auto job = [](StoreSession &s) {
-        const QList<SqlRow> rows =
-            s.select(QStringLiteral("SELECT COUNT(*) AS \"unread\" FROM \"notification\" WHERE \"read\" = 0"));
+        const QList<SqlRow> rows
+            = s.select(QStringLiteral("SELECT COUNT(*) AS \"unread\" FROM \"notification\" WHERE \"read\" = 0"));
         return rows.isEmpty() ? qint64(0) : rows.first().value(QStringLiteral("unread")).integer();
     };
     co_return co_await m_database->read(std::move(job));

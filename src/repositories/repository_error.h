@@ -9,6 +9,9 @@
 class RepositoryError : public std::runtime_error
 {
 public:
-    explicit RepositoryError(const QString &message) : std::runtime_error(message.toStdString()) {}
+    explicit RepositoryError(const QString &message)
+        : std::runtime_error(message.toStdString())
+    {
+    }
     QString message() const { return QString::fromUtf8(what()); }
 };

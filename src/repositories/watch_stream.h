@@ -27,7 +27,10 @@ public:
     };
 
     WatchStream() = default;
-    explicit WatchStream(std::shared_ptr<State> state) : m_state(std::move(state)) {}
+    explicit WatchStream(std::shared_ptr<State> state)
+        : m_state(std::move(state))
+    {
+    }
 
     // Neither cancelled nor ended by an error.
     bool isActive() const { return m_state && !m_state->ended; }

@@ -27,9 +27,9 @@ using RouteParameters = QHash<QString, QString>;
 // What a page factory gets: the location opened and what came with it.
 struct RouteState {
     QString location; // as opened, with its query ("/room?fast=true")
-    QString path;     // without the query ("/room")
-    QString pattern;  // the route's full path ("/platforms/:id")
-    QString name;     // the route's name, or empty
+    QString path; // without the query ("/room")
+    QString pattern; // the route's full path ("/platforms/:id")
+    QString name; // the route's name, or empty
     RouteParameters pathParameters;
     RouteParameters queryParameters;
     QVariant extra;

@@ -9,8 +9,8 @@
 
 // The parts of a location: the path (without a trailing "/") and its query.
 struct ParsedLocation {
-    QString path;          // "/" for an empty path; empty when the location is not a path
-    QStringList segments;  // percent-decoded, one per "/"-separated part
+    QString path; // "/" for an empty path; empty when the location is not a path
+    QStringList segments; // percent-decoded, one per "/"-separated part
     RouteParameters query; // the first value of each key, decoded
 };
 
@@ -22,7 +22,7 @@ class RouteMatcher
 {
 public:
     struct Route {
-        QString pattern;      // the full path ("/settings/edit-profile")
+        QString pattern; // the full path ("/settings/edit-profile")
         QStringList segments; // the pattern's parts
         QString name;
         PageFactory build;

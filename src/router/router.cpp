@@ -19,17 +19,17 @@ QString describe(std::exception_ptr error)
 QString routeActionName(RouteChange::Action action)
 {
     switch (action) {
-    case RouteChange::Action::go:
-        return QStringLiteral("go");
-    case RouteChange::Action::push:
-        return QStringLiteral("push");
-    case RouteChange::Action::pop:
-        return QStringLiteral("pop");
+    case RouteChange::Action::go: return QStringLiteral("go");
+    case RouteChange::Action::push: return QStringLiteral("push");
+    case RouteChange::Action::pop: return QStringLiteral("pop");
     }
     return QString();
 }
 
-Router::Router(QObject *parent) : QObject(parent) {}
+Router::Router(QObject *parent)
+    : QObject(parent)
+{
+}
 
 Router::~Router()
 {
@@ -104,7 +104,8 @@ void Router::goNamed(const QString &name, QVariant extra, RouteParameters pathPa
 {
     const std::optional<QString> target = namedLocation(name, pathParameters, query);
     if (!target) {
-        appLog().error(QStringLiteral("Router: no route named \"") + name + QStringLiteral("\" with the given parameters"));
+        appLog().error(QStringLiteral("Router: no route named \"") + name
+                       + QStringLiteral("\" with the given parameters"));
         ++m_navigation;
         landError(Mode::go, name, QStringLiteral("No route named \"") + name + QStringLiteral("\""));
         return;
@@ -116,7 +117,8 @@ void Router::pushNamed(const QString &name, QVariant extra, RouteParameters path
 {
     const std::optional<QString> target = namedLocation(name, pathParameters, query);
     if (!target) {
-        appLog().error(QStringLiteral("Router: no route named \"") + name + QStringLiteral("\" with the given parameters"));
+        appLog().error(QStringLiteral("Router: no route named \"") + name
+                       + QStringLiteral("\" with the given parameters"));
         ++m_navigation;
         landError(Mode::push, name, QStringLiteral("No route named \"") + name + QStringLiteral("\""));
         return;
@@ -252,8 +254,8 @@ QWidget *Router::buildPage(const RouteMatcher::Route &route, const RouteState &s
         return page;
     } catch (...) {
         const QString details = describe(std::current_exception());
-        appLog().error(QStringLiteral("Router: cannot build the page of ") + forLog(state.location) + QStringLiteral(": ")
-                       + details);
+        appLog().error(QStringLiteral("Router: cannot build the page of ") + forLog(state.location)
+                       + QStringLiteral(": ") + details);
         return errorPage(details);
     }
 }
@@ -270,8 +272,8 @@ QWidget *Router::errorPage(const QString &details)
         }
     }
     QPointer<Router> self(this);
-    auto *page = new RouterErrorScreen(QStringLiteral("Something went wrong"), details, QStringLiteral("Go to home page"),
-                                       [self] {
+    auto *page = new RouterErrorScreen(QStringLiteral("Something went wrong"), details,
+                                       QStringLiteral("Go to home page"), [self] {
                                            if (self)
                                                self->go(QStringLiteral("/"));
                                        });
@@ -318,13 +320,15 @@ void Router::ensureShell()
         try {
             frame = m_table.shell->frame(m_shellPages, *this);
         } catch (...) {
-            appLog().error(QStringLiteral("Router: cannot build the shell frame: ") + describe(std::current_exception()));
+            appLog().error(QStringLiteral("Router: cannot build the shell frame: ")
+                           + describe(std::current_exception()));
             frame = nullptr;
         }
     }
     if (!frame || (frame != m_shellPages && !frame->isAncestorOf(m_shellPages))) {
         if (frame && frame != m_shellPages.data()) {
-            appLog().error(QStringLiteral("Router: the shell frame does not hold its page stack; showing the pages alone"));
+            appLog().error(
+                QStringLiteral("Router: the shell frame does not hold its page stack; showing the pages alone"));
             frame->deleteLater();
         }
         frame = m_shellPages;

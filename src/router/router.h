@@ -20,10 +20,10 @@ class QStackedWidget;
 struct RouteChange {
     enum class Action { go, push, pop };
     Action action = Action::go;
-    QString location;         // shown now
+    QString location; // shown now
     QString previousLocation; // shown before; empty on the first navigation
-    QString name;             // the shown route's name, or empty
-    bool inShell = false;     // shown inside the shell frame
+    QString name; // the shown route's name, or empty
+    bool inShell = false; // shown inside the shell frame
 };
 
 QString routeActionName(RouteChange::Action action);
@@ -31,7 +31,7 @@ QString routeActionName(RouteChange::Action action);
 // What the redirect is asked about.
 struct RedirectRequest {
     QString location; // as requested, with its query
-    QString path;     // without the query
+    QString path; // without the query
 };
 
 // Maps locations to pages and keeps the stack of shown pages. Pages of the
@@ -146,6 +146,6 @@ private:
     QPointer<QStackedWidget> m_shellPages;
     QPointer<QWidget> m_shellFrame;
     quint64 m_navigation = 0; // the latest navigation's number
-    quint64 m_settled = 0;    // the latest navigation that has landed or was dropped
+    quint64 m_settled = 0; // the latest navigation that has landed or was dropped
     bool m_landing = false;
 };

@@ -73,7 +73,8 @@ QCoro::Task<QJsonObject> AuthService::signIn(QString username, QString password)
     call.auth = rest::Auth::none;
     call.secretRequestBody = true;
     call.secretReplyBody = true;
-    const rest::FailureStyle<QJsonObject> style = rest::style::answerMap(QStringLiteral("AuthService: sign-in failed: "));
+    const rest::FailureStyle<QJsonObject> style
+        = rest::style::answerMap(QStringLiteral("AuthService: sign-in failed: "));
     // A failure answers with a map that holds no "token".
     const QJsonObject reply = co_await rest::call<QJsonObject>(clients, std::move(call), rest::expectObject, style);
     if (!reply.contains(QStringLiteral("token")))
@@ -100,7 +101,8 @@ QCoro::Task<QJsonObject> AuthService::signUp(RegisterRequest registerRequest) co
     call.headers = {{"Content-Type", "application/json"}};
     call.secretRequestBody = true;
     call.secretReplyBody = true;
-    const rest::FailureStyle<QJsonObject> style = rest::style::answerMap(QStringLiteral("AuthService: sign-up failed: "));
+    const rest::FailureStyle<QJsonObject> style
+        = rest::style::answerMap(QStringLiteral("AuthService: sign-up failed: "));
     // A failure answers with a map that holds no "user".
     const QJsonObject reply = co_await rest::call<QJsonObject>(clients, std::move(call), rest::expectObject, style);
     if (!reply.contains(QStringLiteral("user")))
@@ -120,8 +122,9 @@ QCoro::Task<QJsonObject> AuthService::signUp(RegisterRequest registerRequest) co
 
 QCoro::Task<QJsonObject> AuthService::userExists(QString username, QString email) const
 {
-    rest::Call call("GET", QStringLiteral("/user/user-exists/") + resturl::encodeSegment(username) + u'/'
-                               + resturl::encodeSegment(email));
+    rest::Call call("GET",
+                    QStringLiteral("/user/user-exists/") + resturl::encodeSegment(username) + u'/'
+                        + resturl::encodeSegment(email));
     call.auth = rest::Auth::none;
     const rest::Reader<QJsonObject> read = [](const QJsonValue &data) {
         const QJsonObject reply = rest::expectObject(data);
@@ -139,6 +142,7 @@ QCoro::Task<QJsonObject> AuthService::updatePassword(QJsonObject body, QString r
     call.headers = {{"Content-Type", "application/json"}};
     call.secretRequestBody = true;
     call.secretReplyBody = true;
-    return rest::call<QJsonObject>(m_clients, std::move(call), rest::expectObject,
-                                   rest::style::logAndPass<QJsonObject>(QStringLiteral("AuthService: password update failed: ")));
+    return rest::call<QJsonObject>(
+        m_clients, std::move(call), rest::expectObject,
+        rest::style::logAndPass<QJsonObject>(QStringLiteral("AuthService: password update failed: ")));
 }

@@ -28,7 +28,8 @@ QCoro::Task<Friendship> FriendshipService::getFriendshipWithUser(QString userId)
 {
     rest::Call call("GET", friendshipPath(QStringLiteral("/with")));
     call.query = {{QStringLiteral("user"), userId}};
-    return rest::call<Friendship>(m_clients, std::move(call), rest::readModel<Friendship>, rest::style::wrap<Friendship>());
+    return rest::call<Friendship>(m_clients, std::move(call), rest::readModel<Friendship>,
+                                  rest::style::wrap<Friendship>());
 }
 
 QCoro::Task<QList<Friendship>> FriendshipService::getFriendships(int page) const

@@ -16,9 +16,9 @@ QCoro::Task<Game> GamesService::getGameById(QString id) const
         rest::consoleLine(QStringLiteral("Getting game info"));
         return rest::readModel<Game>(data);
     };
-    return rest::call<Game>(m_clients, rest::Call("GET", QStringLiteral("/games/id/") + resturl::encodeSegment(id)), read,
-                            rest::style::thrownMap<Game>(rest::errorAnswer(),
-                                                         QStringLiteral("GamesService: reading a game failed: ")));
+    return rest::call<Game>(
+        m_clients, rest::Call("GET", QStringLiteral("/games/id/") + resturl::encodeSegment(id)), read,
+        rest::style::thrownMap<Game>(rest::errorAnswer(), QStringLiteral("GamesService: reading a game failed: ")));
 }
 
 QCoro::Task<QList<Game>> GamesService::getGamesByIds(QStringList ids) const
@@ -26,5 +26,6 @@ QCoro::Task<QList<Game>> GamesService::getGamesByIds(QStringList ids) const
     rest::Call call("POST", QStringLiteral("/games/get-by-ids"),
                     QJsonObject{{QStringLiteral("ids"), QJsonArray::fromStringList(ids)}});
     call.auth = rest::Auth::none;
-    return rest::call<QList<Game>>(m_clients, std::move(call), rest::readModels<Game>, rest::style::pass<QList<Game>>());
+    return rest::call<QList<Game>>(m_clients, std::move(call), rest::readModels<Game>,
+                                   rest::style::pass<QList<Game>>());
 }

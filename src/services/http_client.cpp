@@ -221,7 +221,6 @@ QString bodyText(const QJsonValue &data)
     return QString::fromUtf8(wrapped.mid(1, wrapped.size() - 2));
 }
 
-
 namespace {
 
 // The request line of logs and messages, with the URL stripped of secrets.
@@ -241,11 +240,13 @@ Target checkedTarget(const HttpRequest &request)
     target.text = QString::fromLatin1(target.method) + u' ' + target.shownUrl.toString(QUrl::FullyEncoded);
     if (!target.url.isValid() || (target.url.scheme() != u"http" && target.url.scheme() != u"https"))
         throw HttpError(HttpFailureKind::unknown,
-                        QStringLiteral("HttpClient: not an http(s) URL: ") + target.shownUrl.toString(QUrl::FullyEncoded),
+                        QStringLiteral("HttpClient: not an http(s) URL: ")
+                            + target.shownUrl.toString(QUrl::FullyEncoded),
                         target.method, target.shownUrl);
     if (request.cancelToken && request.cancelToken->isCancelled())
-        throw HttpError(HttpFailureKind::cancel, QStringLiteral("HttpClient: cancelled before sending ") + target.text
-                            + QStringLiteral(": ") + request.cancelToken->reason(),
+        throw HttpError(HttpFailureKind::cancel,
+                        QStringLiteral("HttpClient: cancelled before sending ") + target.text + QStringLiteral(": ")
+                            + request.cancelToken->reason(),
                         target.method, target.shownUrl);
     return target;
 }
@@ -255,7 +256,7 @@ struct EncodedRequest {
     QList<std::pair<QByteArray, QByteArray>> headers;
     QByteArray body;
     QHttpMultiPart *multipart = nullptr; // owned by the reply once sent
-    QString bodyLine;                    // the body as the log shows it
+    QString bodyLine; // the body as the log shows it
 };
 
 // Fails with ServiceError when a multipart file cannot be read.
@@ -393,9 +394,10 @@ HttpResponse report(Outcome outcome, const HttpRequest &request, const HttpClien
 {
     if (!outcome.failure) {
         if (options.logging)
-            httpLog().debug(QStringLiteral("HttpClient: <-- ") + QString::number(outcome.response->statusCode) + u' '
-                            + target.text + QStringLiteral(" (") + QString::number(elapsedMs) + QStringLiteral(" ms) ")
-                            + (request.secretReplyBody ? QLatin1String(redactedText) : bodyText(outcome.response->data)));
+            httpLog().debug(
+                QStringLiteral("HttpClient: <-- ") + QString::number(outcome.response->statusCode) + u' ' + target.text
+                + QStringLiteral(" (") + QString::number(elapsedMs) + QStringLiteral(" ms) ")
+                + (request.secretReplyBody ? QLatin1String(redactedText) : bodyText(outcome.response->data)));
         return std::move(*outcome.response);
     }
     const HttpError &failure = *outcome.failure;

@@ -25,9 +25,8 @@ QJsonObject UpdateMatchRequest::toJson() const
 
 QJsonObject JoinLiveRoomRequest::toJson() const
 {
-    return QJsonObject{{QStringLiteral("match"), match},
-                       {QStringLiteral("audio"), audio},
-                       {QStringLiteral("video"), video}};
+    return QJsonObject{
+        {QStringLiteral("match"), match}, {QStringLiteral("audio"), audio}, {QStringLiteral("video"), video}};
 }
 
 QJsonObject MatchUserBody::toJson() const

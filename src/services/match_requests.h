@@ -17,7 +17,7 @@ struct CreateMatchRequest {
     QString description;
     QDateTime date; // the caller gives a UTC date-time
     QStringList inviteds;
-    int game = 0;     // RAWG id of the game
+    int game = 0; // RAWG id of the game
     int platform = 0; // RAWG id of the platform
     int duration = 0; // minutes
     bool lanEnabled = false;

@@ -87,9 +87,9 @@ MatchService::MatchService(std::shared_ptr<SecureStorage> storage)
 
 QCoro::Task<QJsonValue> MatchService::getMatchPath(QString path) const
 {
-    return rest::call<QJsonValue>(m_clients, rest::Call("GET", matchPath(path)), rest::body,
-                                  rest::style::answer<QJsonValue>(rest::networkAnswer(),
-                                                                  QStringLiteral("MatchService: request failed: ")));
+    return rest::call<QJsonValue>(
+        m_clients, rest::Call("GET", matchPath(path)), rest::body,
+        rest::style::answer<QJsonValue>(rest::networkAnswer(), QStringLiteral("MatchService: request failed: ")));
 }
 
 QCoro::Task<QList<GameSummary>> MatchService::getLatestGames(int platformId) const
@@ -97,8 +97,8 @@ QCoro::Task<QList<GameSummary>> MatchService::getLatestGames(int platformId) con
     return rest::call<QList<GameSummary>>(
         m_clients, rest::Call("GET", matchPath(QStringLiteral("latest-games/") + QString::number(platformId))),
         rest::readModels<GameSummary>,
-        rest::style::thrownMap<QList<GameSummary>>(rest::networkAnswer(), QStringLiteral("MatchService: latest games failed: "),
-                                                   AppLogger::Level::error));
+        rest::style::thrownMap<QList<GameSummary>>(
+            rest::networkAnswer(), QStringLiteral("MatchService: latest games failed: "), AppLogger::Level::error));
 }
 
 QCoro::Task<Match> MatchService::getMatchInfo(QString id) const
@@ -112,16 +112,17 @@ QCoro::Task<QList<Match>> MatchService::syncMatchesFrom(QDateTime date) const
 {
     rest::Call call("GET", matchPath(QStringLiteral("sync-from")));
     call.query = {{QStringLiteral("date"), isoDateText(date)}};
-    return rest::call<QList<Match>>(m_clients, std::move(call), rest::readModels<Match>, rest::style::pass<QList<Match>>());
+    return rest::call<QList<Match>>(m_clients, std::move(call), rest::readModels<Match>,
+                                    rest::style::pass<QList<Match>>());
 }
 
 QCoro::Task<QJsonObject> MatchService::createMatch(QJsonObject body) const
 {
     rest::Call call("POST", matchPath(QStringLiteral("create")), body);
     call.headers = {{"Content-Type", "application/json"}, {"Accept", "application/json"}};
-    return rest::call<QJsonObject>(m_clients, std::move(call), rest::expectObject,
-                                   rest::style::answer<QJsonObject>(rest::errorAnswer(),
-                                                                    QStringLiteral("MatchService: match creation failed: ")));
+    return rest::call<QJsonObject>(
+        m_clients, std::move(call), rest::expectObject,
+        rest::style::answer<QJsonObject>(rest::errorAnswer(), QStringLiteral("MatchService: match creation failed: ")));
 }
 
 QCoro::Task<std::optional<QString>> MatchService::getNetbirdKey(QString matchId) const
@@ -135,11 +136,13 @@ QCoro::Task<std::optional<QString>> MatchService::getNetbirdKey(QString matchId)
 
 QCoro::Task<QList<Match>> MatchService::getMatchesByPlatformAndGame(QString game, PlatformId platform, int skip) const
 {
-    rest::Call call("GET", matchPath(QStringLiteral("by-platform-and-game/") + QString::number(rawgId(platform)) + u'/'
-                                     + resturl::encodeSegment(game)));
+    rest::Call call("GET",
+                    matchPath(QStringLiteral("by-platform-and-game/") + QString::number(rawgId(platform)) + u'/'
+                              + resturl::encodeSegment(game)));
     call.query = {{QStringLiteral("skip"), QString::number(skip)}};
     call.auth = rest::Auth::none;
-    return rest::call<QList<Match>>(m_clients, std::move(call), rest::readModels<Match>, rest::style::pass<QList<Match>>());
+    return rest::call<QList<Match>>(m_clients, std::move(call), rest::readModels<Match>,
+                                    rest::style::pass<QList<Match>>());
 }
 
 QCoro::Task<QList<Match>> MatchService::getMatches(MatchesQuery query) const
@@ -206,15 +209,16 @@ QFuture<QList<GameWithMatchCount>> MatchService::fetchPlatformGamesInBackground(
 
 QCoro::Task<QList<PlatformWithGames>> MatchService::getPlayerGamesPlatforms() const
 {
-    return rest::call<QList<PlatformWithGames>>(m_clients, rest::Call("GET", matchPath(QStringLiteral("player-games-platforms"))),
-                                                rest::readModels<PlatformWithGames>,
-                                                rest::style::pass<QList<PlatformWithGames>>());
+    return rest::call<QList<PlatformWithGames>>(
+        m_clients, rest::Call("GET", matchPath(QStringLiteral("player-games-platforms"))),
+        rest::readModels<PlatformWithGames>, rest::style::pass<QList<PlatformWithGames>>());
 }
 
 QCoro::Task<QJsonValue> MatchService::cancelMatch(QString id) const
 {
-    return rest::call<QJsonValue>(m_clients, rest::Call("DELETE", matchPath(QStringLiteral("cancell/") + resturl::encodeSegment(id))),
-                                  rest::body, rest::style::pass<QJsonValue>());
+    return rest::call<QJsonValue>(
+        m_clients, rest::Call("DELETE", matchPath(QStringLiteral("cancell/") + resturl::encodeSegment(id))), rest::body,
+        rest::style::pass<QJsonValue>());
 }
 
 QCoro::Task<QString> MatchService::joinLiveRoom(JoinLiveRoomRequest joinRequest) const
@@ -222,22 +226,24 @@ QCoro::Task<QString> MatchService::joinLiveRoom(JoinLiveRoomRequest joinRequest)
     rest::Call call("POST", matchPath(QStringLiteral("join-live-room")), joinRequest.toJson());
     call.headers = {{"Content-Type", "application/json"}, {"Accept", "application/json"}};
     call.secretReplyBody = true;
-    return rest::call<QString>(m_clients, std::move(call), readRoomToken,
-                               rest::style::logAndPass<QString>(QStringLiteral("MatchService: joining the live room failed: "),
-                                                                AppLogger::Level::error));
+    return rest::call<QString>(
+        m_clients, std::move(call), readRoomToken,
+        rest::style::logAndPass<QString>(QStringLiteral("MatchService: joining the live room failed: "),
+                                         AppLogger::Level::error));
 }
 
 QCoro::Task<Match> MatchService::updateMatch(QString id, UpdateMatchRequest updateRequest) const
 {
-    return rest::call<Match>(m_clients,
-                             rest::Call("PATCH", matchPath(QStringLiteral("update/") + resturl::encodeSegment(id)),
-                                        updateRequest.toJson()),
-                             rest::readModel<Match>, rest::style::pass<Match>());
+    return rest::call<Match>(
+        m_clients,
+        rest::Call("PATCH", matchPath(QStringLiteral("update/") + resturl::encodeSegment(id)), updateRequest.toJson()),
+        rest::readModel<Match>, rest::style::pass<Match>());
 }
 
 QCoro::Task<QJsonValue> MatchService::joinMatch(QString id) const
 {
-    return rest::call<QJsonValue>(m_clients, rest::Call("PATCH", matchPath(QStringLiteral("join/") + resturl::encodeSegment(id))),
+    return rest::call<QJsonValue>(m_clients,
+                                  rest::Call("PATCH", matchPath(QStringLiteral("join/") + resturl::encodeSegment(id))),
                                   rest::body, rest::style::pass<QJsonValue>());
 }
 
@@ -254,7 +260,8 @@ QCoro::Task<Match> MatchService::unblockUser(MatchUserBody body) const
 QCoro::Task<Match> MatchService::sendMatchUser(QByteArray path, MatchUserBody body) const
 {
     const QString name = QString::fromLatin1(path);
-    return rest::call<Match>(m_clients, rest::Call("PATCH", matchPath(name), body.toJson()), readLoggedMatch,
-                             rest::style::logAndPass<Match>(QStringLiteral("MatchService: ") + name + QStringLiteral(" failed: "),
-                                                            AppLogger::Level::error));
+    return rest::call<Match>(
+        m_clients, rest::Call("PATCH", matchPath(name), body.toJson()), readLoggedMatch,
+        rest::style::logAndPass<Match>(QStringLiteral("MatchService: ") + name + QStringLiteral(" failed: "),
+                                       AppLogger::Level::error));
 }

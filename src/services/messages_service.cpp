@@ -20,7 +20,8 @@ QCoro::Task<QList<ChatMessage>> MessagesService::getMatchMessages(QString matchI
                                           rest::style::pass<QList<ChatMessage>>());
 }
 
-QCoro::Task<QList<ChatMessage>> MessagesService::getChatMessages(QString conversation, std::optional<QString> cursor) const
+QCoro::Task<QList<ChatMessage>> MessagesService::getChatMessages(QString conversation,
+                                                                 std::optional<QString> cursor) const
 {
     QJsonObject body{{QStringLiteral("conversation"), conversation}};
     if (cursor)

@@ -9,7 +9,8 @@ PasswordRecoveryService::PasswordRecoveryService()
 
 QCoro::Task<QJsonValue> PasswordRecoveryService::sendRecoveryEmail(QString email) const
 {
-    rest::Call call("POST", QStringLiteral("/auth/recover-password-email"), QJsonObject{{QStringLiteral("email"), email}});
+    rest::Call call("POST", QStringLiteral("/auth/recover-password-email"),
+                    QJsonObject{{QStringLiteral("email"), email}});
     call.auth = rest::Auth::none;
     return rest::call<QJsonValue>(m_clients, std::move(call), rest::body, rest::style::wrap<QJsonValue>());
 }

@@ -19,7 +19,8 @@ QString cropRawgImageUrl(const QString &url, const QString &mediaHost = QLatin1S
 class RawgService
 {
 public:
-    explicit RawgService(QString apiHost = QLatin1String(rawgApiHost), QString mediaHost = QLatin1String(rawgMediaHost));
+    explicit RawgService(QString apiHost = QLatin1String(rawgApiHost),
+                         QString mediaHost = QLatin1String(rawgMediaHost));
 
     // RAWG_API_KEY of the configuration, read at each use.
     static QString apiKey();

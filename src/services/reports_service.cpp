@@ -16,7 +16,8 @@ QCoro::Task<UserReport> ReportsService::createReport(UserReportRequest report) c
         MultipartField::text(QStringLiteral("description"), report.description),
         MultipartField::file(QStringLiteral("media"), report.media),
     };
-    return rest::call<UserReport>(m_clients, std::move(call), rest::readModel<UserReport>, rest::style::pass<UserReport>());
+    return rest::call<UserReport>(m_clients, std::move(call), rest::readModel<UserReport>,
+                                  rest::style::pass<UserReport>());
 }
 
 QCoro::Task<BugReport> ReportsService::createBugReport(BugReportRequest report) const
@@ -27,5 +28,6 @@ QCoro::Task<BugReport> ReportsService::createBugReport(BugReportRequest report) 
         MultipartField::text(QStringLiteral("description"), report.description),
         MultipartField::file(QStringLiteral("media"), report.media.path, report.media.fileName),
     };
-    return rest::call<BugReport>(m_clients, std::move(call), rest::readModel<BugReport>, rest::style::pass<BugReport>());
+    return rest::call<BugReport>(m_clients, std::move(call), rest::readModel<BugReport>,
+                                 rest::style::pass<BugReport>());
 }

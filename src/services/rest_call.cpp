@@ -18,7 +18,8 @@ HttpRequest buildRequest(const Call &call, const QString &base, std::optional<QB
     resturl::QueryItems query = call.leadingQuery ? call.leadingQuery() : resturl::QueryItems{};
     query.append(call.query);
     const QString url = resturl::withQuery(base + call.path, query);
-    HttpRequest request = bearerValue ? authorized(call.method, url, std::move(*bearerValue)) : rest::request(call.method, url);
+    HttpRequest request
+        = bearerValue ? authorized(call.method, url, std::move(*bearerValue)) : rest::request(call.method, url);
     request.headers.append(call.headers);
     request.json = call.body;
     request.multipart = call.multipart;

@@ -22,14 +22,14 @@ namespace rest {
 
 enum class Auth {
     storedToken, // "Bearer " + the token of the secure store, read at the call
-    givenToken,  // "Bearer " + Call::token
+    givenToken, // "Bearer " + Call::token
     none,
 };
 
 // A bound on the whole call, for a server that accepts and stays silent.
 struct Deadline {
     std::chrono::milliseconds length{0};
-    QString message;      // of the connection-time-out failure it raises
+    QString message; // of the connection-time-out failure it raises
     QString cancelReason; // given to the request's cancel token
 };
 

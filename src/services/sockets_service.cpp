@@ -95,7 +95,8 @@ QCoro::Task<> SocketsService::start()
         options.reconnection = true;
         options.autoConnect = true;
         // The server decides about a missing token: the key goes with no value.
-        options.auth = QJsonObject{{QStringLiteral("token"), token ? QJsonValue(*token) : QJsonValue(QJsonValue::Null)}};
+        options.auth
+            = QJsonObject{{QStringLiteral("token"), token ? QJsonValue(*token) : QJsonValue(QJsonValue::Null)}};
         options.extraHeaders = {{QByteArray(fcmTokenHeader), QByteArray("")}};
         // A new client per start: nothing of an earlier connection is reused.
         m_socket = new socketio::SocketIoClient(QUrl(url), std::move(options), this);
@@ -187,15 +188,16 @@ void SocketsService::registerCommand(const QString &name, CommandHandler handler
 void SocketsService::registerAsyncCommand(const QString &name, AsyncCommandHandler handler)
 {
     auto shared = std::make_shared<AsyncCommandHandler>(std::move(handler));
-    registerCommand(name, [shared](const SocketData &data) { spawn(runAsyncCommand(shared, data), QStringLiteral("SocketsService")); });
+    registerCommand(name, [shared](const SocketData &data) {
+        spawn(runAsyncCommand(shared, data), QStringLiteral("SocketsService"));
+    });
 }
 
 void SocketsService::registerLastingCommand(const QString &name, AsyncCommandHandler handler)
 {
     auto shared = std::make_shared<AsyncCommandHandler>(std::move(handler));
-    m_lastingHandlers[name] = [shared](const SocketData &data) {
-        spawn(runAsyncCommand(shared, data), QStringLiteral("SocketsService"));
-    };
+    m_lastingHandlers[name]
+        = [shared](const SocketData &data) { spawn(runAsyncCommand(shared, data), QStringLiteral("SocketsService")); };
 }
 
 void SocketsService::flushBuffer()

@@ -50,7 +50,8 @@ QCoro::Task<UserProfile> UserService::getUserInfo() const
 QCoro::Task<PublicUser> UserService::getUserById(QString id) const
 {
     rest::consoleLine(QStringLiteral("Getting user info: ") + id);
-    return rest::call<PublicUser>(m_clients, rest::Call("GET", QStringLiteral("/user/info/") + resturl::encodeSegment(id)),
+    return rest::call<PublicUser>(m_clients,
+                                  rest::Call("GET", QStringLiteral("/user/info/") + resturl::encodeSegment(id)),
                                   rest::readModel<PublicUser>, rest::style::pass<PublicUser>());
 }
 
@@ -66,9 +67,9 @@ QCoro::Task<QList<PublicUser>> UserService::getUsersInfo(QStringList ids) const
 
 QCoro::Task<QJsonValue> UserService::getAuthorized(QString path) const
 {
-    return rest::call<QJsonValue>(m_clients, rest::Call("GET", u'/' + path), rest::body,
-                                  rest::style::logAndPass<QJsonValue>(QStringLiteral("UserService: request failed: "),
-                                                                      AppLogger::Level::error));
+    return rest::call<QJsonValue>(
+        m_clients, rest::Call("GET", u'/' + path), rest::body,
+        rest::style::logAndPass<QJsonValue>(QStringLiteral("UserService: request failed: "), AppLogger::Level::error));
 }
 
 QCoro::Task<QJsonValue> UserService::searchUsers(QString text) const
@@ -117,8 +118,8 @@ QCoro::Task<QJsonObject> UserService::updateUserFields(QJsonObject fields) const
     rest::Call call("PUT", QStringLiteral("/user/update"), fields);
     call.headers = {{"Content-Type", "application/json"}};
     return rest::call<QJsonObject>(m_clients, std::move(call), rest::expectObject,
-                                   rest::style::logAndPass<QJsonObject>(QStringLiteral("UserService: field update failed: "),
-                                                                        AppLogger::Level::error));
+                                   rest::style::logAndPass<QJsonObject>(
+                                       QStringLiteral("UserService: field update failed: "), AppLogger::Level::error));
 }
 
 QCoro::Task<QJsonObject> UserService::deleteAccount(QString password) const

@@ -4,7 +4,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-
 namespace socketio {
 
 namespace {
@@ -69,21 +68,16 @@ qint64 utf8Size(QStringView text)
 bool validPayload(PacketType type, const QJsonValue &data)
 {
     switch (type) {
-    case PacketType::connect:
-        return data.isObject();
-    case PacketType::disconnect:
-        return data.isUndefined();
-    case PacketType::connectError:
-        return data.isObject() || data.isString();
+    case PacketType::connect: return data.isObject();
+    case PacketType::disconnect: return data.isUndefined();
+    case PacketType::connectError: return data.isObject() || data.isString();
     case PacketType::event: {
         const QJsonArray array = data.toArray();
         return data.isArray() && !array.isEmpty() && array.first().isString();
     }
-    case PacketType::ack:
-        return data.isArray();
+    case PacketType::ack: return data.isArray();
     case PacketType::binaryEvent:
-    case PacketType::binaryAck:
-        return false;
+    case PacketType::binaryAck: return false;
     }
     return false;
 }
@@ -189,13 +183,10 @@ ParseResult parseFrame(QStringView frame, qint64 maxPayload)
         break;
     }
     case EngineType::ping:
-    case EngineType::pong:
-        result.text = payload.toString();
-        break;
+    case EngineType::pong: result.text = payload.toString(); break;
     case EngineType::close:
     case EngineType::upgrade:
-    case EngineType::noop:
-        break;
+    case EngineType::noop: break;
     }
     return result;
 }

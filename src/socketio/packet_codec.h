@@ -15,7 +15,15 @@ namespace socketio {
 
 enum class EngineType { open = 0, close = 1, ping = 2, pong = 3, message = 4, upgrade = 5, noop = 6 };
 
-enum class PacketType { connect = 0, disconnect = 1, event = 2, ack = 3, connectError = 4, binaryEvent = 5, binaryAck = 6 };
+enum class PacketType {
+    connect = 0,
+    disconnect = 1,
+    event = 2,
+    ack = 3,
+    connectError = 4,
+    binaryEvent = 5,
+    binaryAck = 6
+};
 
 // The payload of the server's open packet.
 struct Handshake {

@@ -199,7 +199,8 @@ void SocketIoClient::startAttempt()
         if (socket != m_socket)
             return;
         if (socket->closeCode() == QWebSocketProtocol::CloseCodeTooMuchData)
-            appLog().warning(QStringLiteral("SocketIoClient: refused a frame over the payload limit: ") + socket->closeReason());
+            appLog().warning(QStringLiteral("SocketIoClient: refused a frame over the payload limit: ")
+                             + socket->closeReason());
         onTransportLost(QString::fromLatin1(reasons::transportClose));
     });
     connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
@@ -257,12 +258,8 @@ void SocketIoClient::onFrame(const Frame &frame)
             sendPacket(std::move(connectPacket));
         }
         return;
-    case EngineType::ping:
-        sendFrame(encodeFrame(EngineType::pong, frame.text));
-        return;
-    case EngineType::close:
-        onTransportLost(QString::fromLatin1(reasons::transportClose));
-        return;
+    case EngineType::ping: sendFrame(encodeFrame(EngineType::pong, frame.text)); return;
+    case EngineType::close: onTransportLost(QString::fromLatin1(reasons::transportClose)); return;
     case EngineType::message:
         if (!m_handshake) {
             appLog().warning(QStringLiteral("SocketIoClient: dropped a message before the open packet"));
@@ -272,8 +269,7 @@ void SocketIoClient::onFrame(const Frame &frame)
         return;
     case EngineType::pong:
     case EngineType::upgrade:
-    case EngineType::noop:
-        return;
+    case EngineType::noop: return;
     }
 }
 
@@ -299,8 +295,8 @@ void SocketIoClient::onPacket(const Packet &packet)
             return;
         }
         const QJsonObject object = packet.data.toObject();
-        const QString message = packet.data.isString() ? packet.data.toString()
-                                                       : object.value(QLatin1String("message")).toString();
+        const QString message
+            = packet.data.isString() ? packet.data.toString() : object.value(QLatin1String("message")).toString();
         const QJsonValue data = object.value(QLatin1String("data"));
         // A refusal by the server is final: retrying would only be refused again.
         m_skipReconnect = true;
@@ -329,8 +325,7 @@ void SocketIoClient::onPacket(const Packet &packet)
             onAck(packet);
         return;
     case PacketType::binaryEvent:
-    case PacketType::binaryAck:
-        return;
+    case PacketType::binaryAck: return;
     }
 }
 
@@ -430,7 +425,8 @@ void SocketIoClient::onTransportLost(const QString &reason)
 void SocketIoClient::scheduleReconnect()
 {
     if (m_options.reconnectionAttempts >= 0 && m_backoff.attempts() >= m_options.reconnectionAttempts) {
-        appLog().warning(QStringLiteral("SocketIoClient: giving up after %1 reconnection attempts").arg(m_backoff.attempts()));
+        appLog().warning(
+            QStringLiteral("SocketIoClient: giving up after %1 reconnection attempts").arg(m_backoff.attempts()));
         m_backoff.reset();
         emit reconnectFailed();
         return;

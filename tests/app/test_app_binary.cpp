@@ -65,8 +65,8 @@ private slots:
         start(process, env);
         QVERIFY(process.waitForStarted(10000));
         QString log;
-        QTRY_VERIFY_WITH_TIMEOUT((log += QString::fromUtf8(process.readAllStandardError())).contains("AppWindow: shown at"),
-                                 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (log += QString::fromUtf8(process.readAllStandardError())).contains("AppWindow: shown at"), 30000);
         QVERIFY2(log.contains("Current app version: "), qPrintable(log));
         ::kill(process.processId(), SIGTERM);
         QVERIFY(process.waitForFinished(15000));
@@ -85,7 +85,8 @@ private slots:
         QVERIFY(process.waitForFinished(30000));
         const QString log = QString::fromUtf8(process.readAllStandardError());
         QCOMPARE(process.exitCode(), 1);
-        QVERIFY2(log.contains("main: start-up failed: AppConfig: cannot read the configuration asset"), qPrintable(log));
+        QVERIFY2(log.contains("main: start-up failed: AppConfig: cannot read the configuration asset"),
+                 qPrintable(log));
         QVERIFY2(!log.contains("AppWindow: shown"), qPrintable(log));
         QVERIFY2(qtWarnings(log).isEmpty(), qPrintable(log));
     }

@@ -46,7 +46,8 @@ Sample sampleFor(const QString &pattern)
     }
     Sample sample{parts.join(QLatin1Char('/')), {}};
     if (pattern == QLatin1String(routes::userChat))
-        sample.extra = QVariant::fromValue(ChatUser{QStringLiteral("u1"), QStringLiteral("Ana"), {}, QStringLiteral("ana")});
+        sample.extra
+            = QVariant::fromValue(ChatUser{QStringLiteral("u1"), QStringLiteral("Ana"), {}, QStringLiteral("ana")});
     else if (pattern == QLatin1String(routes::newMatchForm))
         sample.extra = QVariant::fromValue(NewMatchRouteExtra{RawgGame{QStringLiteral("Halo"), 7, std::nullopt}, 4});
     else if (pattern == QLatin1String(routes::searchGame))
@@ -141,9 +142,11 @@ private slots:
             // The signed-out pages are the real ones, the signed-in ones still placeholders.
             const bool realPage = expected == QLatin1String(routes::welcome) || isSignOutPage(expected);
             QWidget *page = router->currentPage();
-            QVERIFY2(realPage ? qobject_cast<AuthScaffold *>(page) != nullptr : qobject_cast<PlaceholderPage *>(page) != nullptr,
+            QVERIFY2(realPage ? qobject_cast<AuthScaffold *>(page) != nullptr
+                              : qobject_cast<PlaceholderPage *>(page) != nullptr,
                      qPrintable(path + QStringLiteral(" shows ") + shown(*router)));
-            QCOMPARE(router->current()->inShell, expected != QLatin1String(routes::welcome) && !isSignOutPage(expected));
+            QCOMPARE(router->current()->inShell,
+                     expected != QLatin1String(routes::welcome) && !isSignOutPage(expected));
             // One line per check: the asked location, then the one redirected to.
             QCOMPARE(redirectLines(), expected == path ? 1 : 2);
             QVERIFY2(logged.contains(QStringLiteral("Redirecting to ") + redactLocation(path)),
@@ -158,6 +161,7 @@ private slots:
         QTest::addColumn<QString>("location");
         QTest::addColumn<QString>("signedOut");
         QTest::addColumn<QString>("signedIn");
+        // clang-format off
         QTest::newRow("/") << "/" << "/welcome" << "/home-user";
         QTest::newRow("welcome") << "/welcome" << "/welcome" << "/home-user";
         QTest::newRow("login") << "/login" << "/login" << "/home-user";
@@ -173,6 +177,7 @@ private slots:
         QTest::newRow("unknown") << "/nope" << "/welcome" << "/nope";
         QTest::newRow("login with a query") << "/login?next=x" << "/login" << "/home-user";
         QTest::newRow("case differs") << "/Login" << "/welcome" << "/Login";
+        // clang-format on
     }
 
     void signInPagesAndTheResetTokenPrefix()
@@ -196,12 +201,14 @@ private slots:
         QTest::addColumn<QString>("page");
         QTest::addColumn<bool>("showBack");
         QTest::addColumn<bool>("scrollable");
+        // clang-format off
         QTest::newRow("/") << "/" << "WelcomePage" << false << true;
         QTest::newRow("welcome") << "/welcome" << "WelcomePage" << false << true;
         QTest::newRow("login") << "/login" << "LoginPage" << true << true;
         QTest::newRow("register") << "/register" << "RegisterPage" << true << false;
         QTest::newRow("recover") << "/recover-password" << "RecoverPasswordPage" << true << true;
         QTest::newRow("reset link") << "/auth/recover-password-token/t1" << "ResetPasswordPage" << true << true;
+        // clang-format on
     }
 
     void signedOutPagesInTheirFrames()
@@ -389,9 +396,10 @@ private slots:
         QCOMPARE(router->path(), QStringLiteral("/home-user"));
         QVERIFY(!router->canPop());
 
-        QCOMPARE(breadcrumbs, (QStringList{QStringLiteral("/home-user"), QStringLiteral("/settings"),
-                                           QStringLiteral("/settings/edit-profile"), QStringLiteral("/home-user"),
-                                           QStringLiteral("/platforms/187"), QStringLiteral("/home-user")}));
+        QCOMPARE(breadcrumbs,
+                 (QStringList{QStringLiteral("/home-user"), QStringLiteral("/settings"),
+                              QStringLiteral("/settings/edit-profile"), QStringLiteral("/home-user"),
+                              QStringLiteral("/platforms/187"), QStringLiteral("/home-user")}));
         QVERIFY(logged.contains(QStringLiteral("Router: push /platforms/187")));
         QVERIFY(logged.contains(QStringLiteral("Router: pop /home-user")));
     }

@@ -34,10 +34,10 @@ private slots:
                                 static_cast<QWidget *>(button), static_cast<QWidget *>(hidden)})
             layout->addWidget(widget);
         hidden->hide();
-        connect(m_edit, &QLineEdit::textEdited, m_label, [this](const QString &text) {
-            m_label->setText(QStringLiteral("edited:") + text);
-        });
-        connect(button, &QPushButton::clicked, m_label, [this] { m_label->setText(QStringLiteral("clicked:") + m_edit->text()); });
+        connect(m_edit, &QLineEdit::textEdited, m_label,
+                [this](const QString &text) { m_label->setText(QStringLiteral("edited:") + text); });
+        connect(button, &QPushButton::clicked, m_label,
+                [this] { m_label->setText(QStringLiteral("clicked:") + m_edit->text()); });
         m_window->show();
     }
 
@@ -66,12 +66,14 @@ private slots:
     void refusesWhatAUserCouldNotDo_data()
     {
         QTest::addColumn<QJsonObject>("request");
+        // clang-format off
         QTest::newRow("unknown command") << QJsonObject{{"cmd", "explode"}};
         QTest::newRow("no command") << QJsonObject{};
         QTest::newRow("no name") << QJsonObject{{"cmd", "click"}};
         QTest::newRow("unknown widget") << QJsonObject{{"cmd", "click"}, {"name", "nothing"}};
         QTest::newRow("hidden widget") << QJsonObject{{"cmd", "click"}, {"name", "later"}};
         QTest::newRow("text not a string") << QJsonObject{{"cmd", "type"}, {"name", "username"}, {"text", 5}};
+        // clang-format on
     }
 
     void refusesWhatAUserCouldNotDo()
@@ -90,8 +92,9 @@ private slots:
         QVERIFY(dir.isValid());
         const QString folder = dir.filePath(QStringLiteral("hook"));
         QVERIFY(QDir().mkdir(folder));
-        QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
-                                                  | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
+        QVERIFY(QFile::setPermissions(folder,
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
+                                          | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
         const QString path = folder + QStringLiteral("/hook.sock");
         AutomationHook open({});
         QString error;

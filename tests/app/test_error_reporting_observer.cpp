@@ -45,9 +45,12 @@ private slots:
             all.insert("message", "Sign-up failed Bearer [REDACTED]");
             return all;
         };
+        // clang-format off
         QTest::newRow("message") << 400 << QByteArray("{\"message\":\"EMAIL_IN_USE\"}")
                                  << with({{"response_data", "{\"message\":\"EMAIL_IN_USE\"}"},
+                                          // clang-format on
                                           {"backend_error_message", "EMAIL_IN_USE"}});
+        // clang-format off
         QTest::newRow("error only") << 400 << QByteArray("{\"error\":\"x\"}")
                                     << with({{"response_data", "{\"error\":\"x\"}"}, {"backend_error_message", "x"}});
         QTest::newRow("null message falls back to error")
@@ -56,6 +59,7 @@ private slots:
         QTest::newRow("text body") << 400 << QByteArray("Bad Request") << with({{"response_data", "Bad Request"}});
         QTest::newRow("not a backend failure") << 0 << QByteArray()
                                                << QJsonObject{{"message", "Sign-up failed Bearer [REDACTED]"}};
+        // clang-format on
     }
 
     void contextDescribesTheFailure()
@@ -63,8 +67,8 @@ private slots:
         QFETCH(int, status);
         QFETCH(QByteArray, body);
         QFETCH(QJsonObject, expected);
-        const std::exception_ptr error =
-            status ? backendFailure(status, body) : std::make_exception_ptr(std::runtime_error("disk full"));
+        const std::exception_ptr error
+            = status ? backendFailure(status, body) : std::make_exception_ptr(std::runtime_error("disk full"));
         const ErrorEvent event = ErrorReportingObserver::eventFor(recordOf("Sign-up failed Bearer abc", error));
         QCOMPARE(event.level, "error");
         QCOMPARE(event.message, "Sign-up failed Bearer [REDACTED]");

@@ -83,6 +83,7 @@ private slots:
     {
         QTest::addColumn<QString>("link");
         QTest::addColumn<QString>("location");
+        // clang-format off
         QTest::newRow("host form") << "tervalin://auth/recover-password-token/eyJhbGciOi.J9-x_y~z"
                                    << "/auth/recover-password-token/eyJhbGciOi.J9-x_y~z";
         QTest::newRow("path form") << "tervalin:/auth/recover-password-token/abc" << "/auth/recover-password-token/abc";
@@ -96,6 +97,7 @@ private slots:
         QTest::newRow("user info") << "tervalin://me@auth/recover-password-token/abc" << "";
         QTest::newRow("not a link") << "--help" << "";
         QTest::newRow("empty") << "" << "";
+        // clang-format on
     }
 
     void resetLinks()
@@ -134,7 +136,8 @@ private slots:
         Client second({QStringLiteral("tervalin://auth/recover-password-token/t0k3n")});
         QVERIFY(second.finish());
         QCOMPARE(second.process().exitCode(), 0);
-        QCOMPARE(first.waitFor(QStringLiteral("page ")), QStringLiteral("page /auth/recover-password-token/t0k3n ResetPasswordPage"));
+        QCOMPARE(first.waitFor(QStringLiteral("page ")),
+                 QStringLiteral("page /auth/recover-password-token/t0k3n ResetPasswordPage"));
 
         // Any other link only wakes the window.
         Client third({QStringLiteral("tervalin://settings")});
@@ -150,7 +153,8 @@ private slots:
     {
         Client first({QStringLiteral("tervalin://auth/recover-password-token/abc")});
         QVERIFY(!first.waitFor(QStringLiteral("primary")).isEmpty());
-        QCOMPARE(first.waitFor(QStringLiteral("page ")), QStringLiteral("page /auth/recover-password-token/abc ResetPasswordPage"));
+        QCOMPARE(first.waitFor(QStringLiteral("page ")),
+                 QStringLiteral("page /auth/recover-password-token/abc ResetPasswordPage"));
     }
 
     void aLockLeftByAKilledProcessDoesNotBlockTheNextStart()
@@ -189,8 +193,9 @@ private slots:
         QProcess first;
         start(first, {});
         QString log;
-        QTRY_VERIFY_WITH_TIMEOUT((log += QString::fromUtf8(first.readAllStandardError())).contains(QStringLiteral("Router: go /welcome")),
-                                 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (log += QString::fromUtf8(first.readAllStandardError())).contains(QStringLiteral("Router: go /welcome")),
+            30000);
 
         QProcess second;
         start(second, {QStringLiteral("tervalin://auth/recover-password-token/abc123")});
@@ -218,8 +223,9 @@ private slots:
         QVERIFY(!runtime.isEmpty());
         QCOMPARE(QFileInfo(paths.lockFile).absolutePath(), QFileInfo(runtime).absoluteFilePath());
         QCOMPARE(QFileInfo(paths.serverName).absolutePath(), QFileInfo(runtime).absoluteFilePath());
-        QCOMPARE(QFileInfo(runtime).permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
-                                                     | QFile::WriteOther | QFile::ExeOther),
+        QCOMPARE(QFileInfo(runtime).permissions()
+                     & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther
+                        | QFile::ExeOther),
                  QFile::Permissions());
     }
 };

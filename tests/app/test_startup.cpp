@@ -128,8 +128,9 @@ private slots:
         QCOMPARE(steps.calls, (before + QStringList{"readToken", "notifications", "pause", "sockets"} + after));
         QCOMPARE(steps.paused, 300ms);
         QVERIFY(outcome.errors.isEmpty());
-        QCOMPARE(outcome.debug, (QStringList{"Service initialized, waiting for login to start",
-                                             "Current app version: 9.8.7", "Current locale: es"}));
+        QCOMPARE(outcome.debug,
+                 (QStringList{"Service initialized, waiting for login to start", "Current app version: 9.8.7",
+                              "Current locale: es"}));
     }
 
     void withoutTokenNothingStarts()
@@ -146,8 +147,10 @@ private slots:
     {
         QTest::addColumn<QString>("failing");
         QTest::addColumn<QStringList>("tokenCalls");
+        // clang-format off
         QTest::newRow("notifications") << "notifications" << (QStringList{"readToken", "notifications"});
         QTest::newRow("socket start") << "sockets" << (QStringList{"readToken", "notifications", "pause", "sockets"});
+        // clang-format on
     }
 
     void failingTokenPathIsLoggedAndPassed()
@@ -167,9 +170,11 @@ private slots:
     void failingAwaitedStepEndsStartUp_data()
     {
         QTest::addColumn<QString>("failing");
+        // clang-format off
         QTest::newRow("configuration") << "configuration";
         QTest::newRow("registration") << "services";
         QTest::newRow("window") << "window";
+        // clang-format on
     }
 
     void failingAwaitedStepEndsStartUp()
@@ -190,9 +195,11 @@ private slots:
     {
         QTest::addColumn<QByteArray>("content"); // null: no file at all
         QTest::addColumn<QString>("message");
+        // clang-format off
         QTest::newRow("missing") << QByteArray() << "cannot read the configuration asset";
         QTest::newRow("empty") << QByteArray("") << "is empty";
         QTest::newRow("comments only") << QByteArray("# nothing here\n\n") << "is empty";
+        // clang-format on
     }
 
     void missingOrEmptyConfigurationEndsStartUp()

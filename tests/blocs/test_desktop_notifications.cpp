@@ -41,7 +41,10 @@ class FakeNotificationServer : public QObject
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
 
 public:
-    explicit FakeNotificationServer(QDBusConnection bus) : m_bus(std::move(bus)) {}
+    explicit FakeNotificationServer(QDBusConnection bus)
+        : m_bus(std::move(bus))
+    {
+    }
 
     bool start()
     {
@@ -241,7 +244,8 @@ private slots:
         QCOMPARE(call.body, QStringLiteral("Friday night has started"));
         QCOMPARE(call.actions.value(0), QStringLiteral("default"));
         QCOMPARE(call.hints.value(QStringLiteral("urgency")).value<uchar>(), uchar(2));
-        QCOMPARE(m_fetched, QList<QUrl>{QUrl(QStringLiteral("https://media.rawg.io/media/crop/600/400/games/ab/cover.jpg"))});
+        QCOMPARE(m_fetched,
+                 QList<QUrl>{QUrl(QStringLiteral("https://media.rawg.io/media/crop/600/400/games/ab/cover.jpg"))});
         const QImage cover = pictureOf(call);
         QCOMPARE(cover.size(), QSize(200, 100)); // covers are not cropped
         tap(call.id);
@@ -255,8 +259,10 @@ private slots:
         QTest::addColumn<QString>("image");
         QTest::addColumn<bool>("picture");
         QTest::addColumn<int>("urgency");
+        // clang-format off
         QTest::newRow("with an image") << QStringLiteral("https://media.rawg.io/media/games/cd/inv.jpg") << true << 2;
         QTest::newRow("without") << QString() << false << 1;
+        // clang-format on
     }
 
     void invitationTitleNamesThePlatform()
@@ -265,7 +271,8 @@ private slots:
         QFETCH(bool, picture);
         QFETCH(int, urgency);
         MatchInvitation invitation{QStringLiteral("Friday night"), QStringLiteral("u"), QStringLiteral("m1"),
-                                   QStringLiteral("u2"), image.isEmpty() ? std::nullopt : std::optional<QString>(image)};
+                                   QStringLiteral("u2"),
+                                   image.isEmpty() ? std::nullopt : std::optional<QString>(image)};
         run(m_service->displayInvitation(invitation));
         const NotifyCall call = lastCall();
         QCOMPARE(call.summary, QStringLiteral("You are invited to Friday night | Xbox Series"));
@@ -316,7 +323,8 @@ private slots:
         QCOMPARE(m_server->calls.size(), 2);
         QCOMPARE(m_server->calls[1].replacesId, quint32(0));
         QCOMPARE(m_server->open.size(), 2);
-        QCOMPARE(m_service->shownIds(), (QStringList{QStringLiteral("notice:1700000000"), QStringLiteral("notice:1700000001")}));
+        QCOMPARE(m_service->shownIds(),
+                 (QStringList{QStringLiteral("notice:1700000000"), QStringLiteral("notice:1700000001")}));
     }
 
     void chatMessagesGroupPerConversationWithASummary()
@@ -373,8 +381,10 @@ private slots:
         QTest::addColumn<bool>("markup");
         QTest::addColumn<QString>("body");
         const QString hostile = QStringLiteral("<a href=\"https://x.example\">win</a> & <b>");
+        // clang-format off
         QTest::newRow("body-markup") << true << QStringLiteral("&lt;a href=&quot;https://x.example&quot;&gt;win&lt;/a&gt; &amp; &lt;b&gt;");
         QTest::newRow("plain bodies") << false << hostile;
+        // clang-format on
     }
 
     void markupIsEscapedForServersThatRenderIt()
@@ -397,7 +407,8 @@ private slots:
         const quint32 ours = lastCall().id;
 
         // Another client on the bus imitates the server for our id.
-        QDBusConnection intruder = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("intruder"));
+        QDBusConnection intruder
+            = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("intruder"));
         FakeNotificationServer::sendFrom(intruder, QStringLiteral("ActionInvoked"), ours, QStringLiteral("default"));
         intruder.interface()->isServiceRegistered(interface); // a round trip: the signal has reached the bus
         // The server itself, for an id that is not ours.

@@ -28,9 +28,15 @@ namespace {
 
 QJsonObject profileJson(const QString &username = QStringLiteral("ana_new"))
 {
-    return {{"_id", me},         {"name", "Ana"},   {"username", username}, {"email", "ana@example.com"},
-            {"platforms", QJsonArray{4}}, {"image", "https://img/i"}, {"thumb", "https://img/t"},
-            {"availability", 1}, {"notifications", 0}};
+    return {{"_id", me},
+            {"name", "Ana"},
+            {"username", username},
+            {"email", "ana@example.com"},
+            {"platforms", QJsonArray{4}},
+            {"image", "https://img/i"},
+            {"thumb", "https://img/t"},
+            {"availability", 1},
+            {"notifications", 0}};
 }
 
 // Parameters by value and a named awaiter: GCC 12 frees a capturing coroutine lambda's
@@ -88,20 +94,11 @@ private:
         return [this] { return m_session->loadSessionData(hooks()); };
     }
 
-    void makeSession()
-    {
-        m_session = std::make_unique<SessionLifecycle>(m_parts);
-    }
+    void makeSession() { m_session = std::make_unique<SessionLifecycle>(m_parts); }
 
-    std::optional<QString> stored(const char *key) const
-    {
-        return m_fixture.storage->value(QString::fromLatin1(key));
-    }
+    std::optional<QString> stored(const char *key) const { return m_fixture.storage->value(QString::fromLatin1(key)); }
 
-    void waitFor(HomeLoad &home)
-    {
-        QTRY_VERIFY_WITH_TIMEOUT(home.status() != HomeLoad::Status::loading, 10000);
-    }
+    void waitFor(HomeLoad &home) { QTRY_VERIFY_WITH_TIMEOUT(home.status() != HomeLoad::Status::loading, 10000); }
 
     void fillStore()
     {
@@ -122,9 +119,9 @@ private:
     void pushChatMessages(int from, int count)
     {
         for (int i = from; i < from + count; ++i) {
-            m_fixture.backend.emitEvent(QStringLiteral("chat:message"),
-                                        QJsonArray{chatMessageJson(QStringLiteral("live-%1").arg(i), peer,
-                                                                   QStringLiteral("hi %1").arg(i))});
+            m_fixture.backend.emitEvent(
+                QStringLiteral("chat:message"),
+                QJsonArray{chatMessageJson(QStringLiteral("live-%1").arg(i), peer, QStringLiteral("hi %1").arg(i))});
         }
     }
 
@@ -226,12 +223,14 @@ private slots:
     {
         QTest::addColumn<ScriptedReply>("reply");
         QTest::addColumn<bool>("signsOut");
+        // clang-format off
         QTest::newRow("401") << ScriptedReply::json(QJsonObject{{"message", "MISSING_TOKEN"}}, 401) << true;
         QTest::newRow("403") << ScriptedReply::json(QJsonObject{{"message", "FORBIDDEN"}}, 403) << true;
         QTest::newRow("500") << ScriptedReply::json(QJsonObject{{"message", "boom"}}, 500) << false;
         QTest::newRow("404") << ScriptedReply::json(QJsonObject{}, 404) << false;
         QTest::newRow("dropped") << ScriptedReply::dropped() << false;
         QTest::newRow("not a profile") << ScriptedReply::json(QJsonObject{{"name", 3}}) << false;
+        // clang-format on
     }
 
     void failedLoads()

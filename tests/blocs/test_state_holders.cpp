@@ -110,13 +110,8 @@ private slots:
         QVERIFY(!(InviteesState{{ChatUser{"a", "A", "", "a"}}} == InviteesState{{ChatUser{"a", "B", "", "a"}}}));
     }
 
-    void blocStatusText()
-    {
-        QCOMPARE(::blocStatusText(BlocStatus::failure), "BlocStatus.failure");
-    }
+    void blocStatusText() { QCOMPARE(::blocStatusText(BlocStatus::failure), "BlocStatus.failure"); }
 };
-
-
 
 QTEST_GUILESS_MAIN(TestStateHolders)
 #include "test_state_holders.moc"

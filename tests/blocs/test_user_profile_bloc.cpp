@@ -33,9 +33,9 @@ UserProfile sampleProfile()
 
 QJsonObject profileJson(const QString &id)
 {
-    return QJsonObject{{"_id", id},        {"name", "Grace"},  {"username", "grace"},
-                       {"email", "g@x.org"}, {"platforms", QJsonArray{18}}, {"image", "i"},
-                       {"thumb", "t"},       {"availability", 2}, {"notifications", 0}};
+    return QJsonObject{
+        {"_id", id},    {"name", "Grace"}, {"username", "grace"}, {"email", "g@x.org"}, {"platforms", QJsonArray{18}},
+        {"image", "i"}, {"thumb", "t"},    {"availability", 2},   {"notifications", 0}};
 }
 
 } // namespace

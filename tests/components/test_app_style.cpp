@@ -28,10 +28,7 @@ class TestAppStyle : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        applyAppTheme(*qApp);
-    }
+    void initTestCase() { applyAppTheme(*qApp); }
 
     void fieldLines_data()
     {
@@ -43,9 +40,12 @@ private slots:
         QTest::addColumn<QRgb>("colour");
         QTest::addColumn<qreal>("width");
         using namespace style;
-        QTest::newRow("rest: theme outline, radius 30") << false << false << false << false << 30.0 << scheme::outline << 1.0;
-        QTest::newRow("hover at rest: on-surface") << false << true << false << false << 30.0 << scheme::onSurface << 1.0;
-        QTest::newRow("focused: thin blue, radius 40") << true << false << false << false << 40.0 << colour::blue << 1.0;
+        QTest::newRow("rest: theme outline, radius 30")
+            << false << false << false << false << 30.0 << scheme::outline << 1.0;
+        QTest::newRow("hover at rest: on-surface")
+            << false << true << false << false << 30.0 << scheme::onSurface << 1.0;
+        QTest::newRow("focused: thin blue, radius 40")
+            << true << false << false << false << 40.0 << colour::blue << 1.0;
         QTest::newRow("error: thin red") << false << false << true << false << 40.0 << colour::red << 1.0;
         QTest::newRow("focused error: thin yellow") << true << false << true << false << 40.0 << colour::yellow << 1.0;
         QTest::newRow("disabled: no line") << false << false << false << true << 30.0 << QRgb(0) << 0.0;
@@ -60,8 +60,8 @@ private slots:
         QFETCH(qreal, radius);
         QFETCH(QRgb, colour);
         QFETCH(qreal, width);
-        const style::FieldLine line =
-            style::resolveFieldLine(style::formFieldDecoration, {focused, hovered, error, disabled});
+        const style::FieldLine line
+            = style::resolveFieldLine(style::formFieldDecoration, {focused, hovered, error, disabled});
         QCOMPARE(line.radius, radius);
         QCOMPARE(line.width, width);
         if (width > 0)

@@ -67,8 +67,8 @@ HttpError httpFailure(std::optional<QJsonValue> data)
         response->statusCode = 400;
         response->data = *data;
     }
-    return HttpError(HttpFailureKind::badResponse, QStringLiteral("bad"), "POST", QUrl(QStringLiteral("http://127.0.0.1/x")),
-                     response);
+    return HttpError(HttpFailureKind::badResponse, QStringLiteral("bad"), "POST",
+                     QUrl(QStringLiteral("http://127.0.0.1/x")), response);
 }
 
 } // namespace
@@ -154,24 +154,31 @@ private slots:
 
     void codesOfRepliesAndFailures()
     {
-        QCOMPARE(messageCode(QJsonValue(QStringLiteral("EMAIL_IN_USE"))), std::optional<QString>(QStringLiteral("EMAIL_IN_USE")));
+        QCOMPARE(messageCode(QJsonValue(QStringLiteral("EMAIL_IN_USE"))),
+                 std::optional<QString>(QStringLiteral("EMAIL_IN_USE")));
         QCOMPARE(messageCode(QJsonArray{QStringLiteral("USERNAME_IN_USE"), QStringLiteral("EMAIL_IN_USE")}),
                  std::optional<QString>(QStringLiteral("USERNAME_IN_USE")));
-        for (const QJsonValue &unusable : {QJsonValue(QJsonArray{}), QJsonValue(), QJsonValue(QJsonValue::Undefined),
-                                           QJsonValue(3), QJsonValue(QJsonObject{{QStringLiteral("a"), 1}}),
-                                           QJsonValue(QJsonArray{1, QStringLiteral("X")})})
+        for (const QJsonValue &unusable :
+             {QJsonValue(QJsonArray{}), QJsonValue(), QJsonValue(QJsonValue::Undefined), QJsonValue(3),
+              QJsonValue(QJsonObject{{QStringLiteral("a"), 1}}), QJsonValue(QJsonArray{1, QStringLiteral("X")})})
             QCOMPARE(messageCode(unusable), std::nullopt);
 
         const QString network = QStringLiteral("NETWORK_ERROR");
-        QCOMPARE(failureCode(std::make_exception_ptr(httpFailure(QJsonObject{{QStringLiteral("message"), QStringLiteral("IMAGE_DATA")}}))),
+        QCOMPARE(failureCode(std::make_exception_ptr(
+                     httpFailure(QJsonObject{{QStringLiteral("message"), QStringLiteral("IMAGE_DATA")}}))),
                  QStringLiteral("IMAGE_DATA"));
-        QCOMPARE(failureCode(std::make_exception_ptr(httpFailure(QJsonObject{{QStringLiteral("message"), QJsonArray{}}}))), network);
+        QCOMPARE(
+            failureCode(std::make_exception_ptr(httpFailure(QJsonObject{{QStringLiteral("message"), QJsonArray{}}}))),
+            network);
         QCOMPARE(failureCode(std::make_exception_ptr(httpFailure(QJsonValue(QStringLiteral("Bad Gateway"))))), network);
         QCOMPARE(failureCode(std::make_exception_ptr(httpFailure(std::nullopt))), network);
-        QCOMPARE(failureCode(std::make_exception_ptr(ErrorMapError(QJsonObject{{QStringLiteral("message"), QJsonArray{QStringLiteral("WRONG_PASSWORD")}}}))),
+        QCOMPARE(failureCode(std::make_exception_ptr(ErrorMapError(
+                     QJsonObject{{QStringLiteral("message"), QJsonArray{QStringLiteral("WRONG_PASSWORD")}}}))),
                  QStringLiteral("WRONG_PASSWORD"));
         QCOMPARE(failureCode(std::make_exception_ptr(
-                     ServiceFailure(QStringLiteral("wrapped"), std::make_exception_ptr(httpFailure(QJsonObject{{QStringLiteral("message"), QStringLiteral("LOADING_GAME")}}))))),
+                     ServiceFailure(QStringLiteral("wrapped"),
+                                    std::make_exception_ptr(httpFailure(
+                                        QJsonObject{{QStringLiteral("message"), QStringLiteral("LOADING_GAME")}}))))),
                  QStringLiteral("LOADING_GAME"));
         QCOMPARE(failureCode(std::make_exception_ptr(std::runtime_error("x"))), network);
         QCOMPARE(failureCode(std::exception_ptr()), network);
@@ -182,12 +189,16 @@ private slots:
     {
         QTest::addColumn<QJsonObject>("reply");
         QTest::addColumn<QString>("shown");
+        // clang-format off
         QTest::newRow("a text") << QJsonObject{{QStringLiteral("message"), QStringLiteral("WRONG_PASSWORD")}}
                                 << QStringLiteral("Wrong password");
         QTest::newRow("a list") << QJsonObject{{QStringLiteral("error"), true},
+                                               // clang-format on
                                                {QStringLiteral("message"),
-                                                QJsonArray{QStringLiteral("USERNAME_IN_USE"), QStringLiteral("EMAIL_IN_USE")}}}
+                                                QJsonArray{QStringLiteral("USERNAME_IN_USE"),
+                                                           QStringLiteral("EMAIL_IN_USE")}}}
                                 << QStringLiteral("Username in use");
+        // clang-format off
         QTest::newRow("an unknown code") << QJsonObject{{QStringLiteral("message"), QStringLiteral("SOMETHING")}}
                                          << QStringLiteral("Unknown error");
         QTest::newRow("an empty list") << QJsonObject{{QStringLiteral("message"), QJsonArray{}}} << QStringLiteral("Network error");
@@ -195,6 +206,7 @@ private slots:
         QTest::newRow("a number") << QJsonObject{{QStringLiteral("message"), 42}} << QStringLiteral("Network error");
         QTest::newRow("a list of numbers") << QJsonObject{{QStringLiteral("message"), QJsonArray{1}}}
                                            << QStringLiteral("Network error");
+        // clang-format on
     }
 
     void showResponseErrorNeverFails()
@@ -288,7 +300,8 @@ private slots:
     void aServerErrorToastShowsForFourSeconds()
     {
         showServerErrorToast(window.get(), QStringLiteral("IMAGE_TOO_LARGE"));
-        showServerErrorToast(window.get(), std::make_exception_ptr(httpFailure(QJsonObject{{QStringLiteral("message"), QJsonArray{}}})));
+        showServerErrorToast(
+            window.get(), std::make_exception_ptr(httpFailure(QJsonObject{{QStringLiteral("message"), QJsonArray{}}})));
         showServerErrorToast(window.get(), QJsonObject{{QStringLiteral("message"), QStringLiteral("NO_GAME_FOUND")}});
         const QList<Toast *> toasts = host().toasts();
         QCOMPARE(toasts.size(), 3);

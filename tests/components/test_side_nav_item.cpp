@@ -12,6 +12,7 @@ private slots:
         QTest::addColumn<QString>("location");
         QTest::addColumn<QString>("route");
         QTest::addColumn<bool>("active");
+        // clang-format off
         QTest::newRow("parent of the location") << "/settings/platforms" << "/settings" << true;
         QTest::newRow("the location itself") << "/settings/platforms" << "/settings/platforms" << true;
         QTest::newRow("another page") << "/settings/platforms" << "/home-user" << false;
@@ -19,6 +20,7 @@ private slots:
         QTest::newRow("pattern characters are literal") << "/user/1" << "/user/.*" << false;
         QTest::newRow("case matters") << "/Chat" << "/chat" << false;
         QTest::newRow("longer route") << "/chat" << "/chat/1" << false;
+        // clang-format on
     }
 
     void activeRule()

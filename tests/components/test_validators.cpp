@@ -31,6 +31,7 @@ private slots:
         QTest::addColumn<QString>("expected");
 
         const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80"); // two UTF-16 units
+        // clang-format off
         QTest::newRow("required: empty") << "required" << "" << kRequired;
         QTest::newRow("required: three spaces") << "required" << "   " << kRequired;
         QTest::newRow("required: tab and newline") << "required" << "\t\n" << kRequired;
@@ -73,18 +74,21 @@ private slots:
         QTest::newRow("username: accents") << "username" << QString::fromUtf8("Jugad\xC3\xB3r") << "pass";
         QTest::newRow("username: other script") << "username" << QString::fromUtf8("\xE5\x90\x8D\xE5\x89\x8D" "ab") << "pass";
         QTest::newRow("username: allowed signs") << "username" << "$a,b/c'd{e}" << "pass";
-        for (const char *bad : {"_", ".", "-", " ", "!", "@", "#", "<", ">", "?", "\"", ":", "`", "~", ";", "[", "]",
-                                "\\", "|", "=", "+", ")", "(", "*", "&", "^", "%"}) {
+        // clang-format on
+        for (const char *bad : {"_", ".", "-", " ",  "!", "@", "#", "<", ">", "?", "\"", ":", "`", "~",
+                                ";", "[", "]", "\\", "|", "=", "+", ")", "(", "*", "&",  "^", "%"}) {
             const QString value = QStringLiteral("ab") + QLatin1String(bad) + QStringLiteral("cd");
             QTest::newRow(qPrintable(QStringLiteral("username: contains ") + QLatin1String(bad)))
                 << "username" << value << kUser;
         }
 
         // The password rule of the forms: required, then minLength 6, then maxLength 40.
+        // clang-format off
         QTest::newRow("password: empty gives required") << "password" << "" << kRequired;
         QTest::newRow("password: three gives min") << "password" << "abc" << kMin;
         QTest::newRow("password: 41 gives max") << "password" << QString(41, u'x') << kMax;
         QTest::newRow("password: 40 passes") << "password" << QString(40, u'x') << "pass";
+        // clang-format on
     }
 
     void rules()

@@ -76,7 +76,10 @@ inline QByteArray fileDigest(const QString &path)
 class TempStore
 {
 public:
-    TempStore() : m_path(m_dir.filePath(QStringLiteral("tervalin.sqlite"))) {}
+    TempStore()
+        : m_path(m_dir.filePath(QStringLiteral("tervalin.sqlite")))
+    {
+    }
 
     QString path() const { return m_path; }
 

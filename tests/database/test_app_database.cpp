@@ -263,9 +263,11 @@ private slots:
         constexpr int kEach = 100;
         ClientThread first(db.server());
         ClientThread second(db.server());
-        first.run([&first] { spawn(insertUsers(first.db.get(), QStringLiteral("a"), kEach, &first), QStringLiteral("a")); });
-        second.run(
-            [&second] { spawn(insertUsers(second.db.get(), QStringLiteral("b"), kEach, &second), QStringLiteral("b")); });
+        first.run(
+            [&first] { spawn(insertUsers(first.db.get(), QStringLiteral("a"), kEach, &first), QStringLiteral("a")); });
+        second.run([&second] {
+            spawn(insertUsers(second.db.get(), QStringLiteral("b"), kEach, &second), QStringLiteral("b"));
+        });
         QTRY_COMPARE_WITH_TIMEOUT(first.finished.load() + second.finished.load(), 2, 60000);
         QCOMPARE(first.failures.load() + second.failures.load(), 0);
 
@@ -460,8 +462,9 @@ private slots:
         QTRY_COMPARE(seen.load(), 1);
         QVERIFY(other.load() != &db);
         QCOMPARE(otherServer.load(), db.server().get());
-        QMetaObject::invokeMethod(&context, [&context] { context.moveToThread(QCoreApplication::instance()->thread()); },
-                                  Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            &context, [&context] { context.moveToThread(QCoreApplication::instance()->thread()); },
+            Qt::BlockingQueuedConnection);
         thread.quit();
         thread.wait();
         // The main thread's instance lives on until the process ends.

@@ -53,8 +53,9 @@ private slots:
         GameCompanion game;
         game.platforms = QList<PlatformId>{PlatformId::pc, PlatformId::xboxSeries};
         game.screenshots = QStringList();
-        QCOMPARE(game.toColumns(), (ColumnValues{{QStringLiteral("platforms"), SqlValue(QStringLiteral("[4,186]"))},
-                                                 {QStringLiteral("screenshots"), SqlValue(QStringLiteral("[]"))}}));
+        QCOMPARE(game.toColumns(),
+                 (ColumnValues{{QStringLiteral("platforms"), SqlValue(QStringLiteral("[4,186]"))},
+                               {QStringLiteral("screenshots"), SqlValue(QStringLiteral("[]"))}}));
     }
 
     void textFormShowsAbsentValues()
@@ -72,9 +73,10 @@ private slots:
         ConversationCompanion conversation;
         conversation.id = QStringLiteral("c1");
         conversation.hasReachedEnd = true;
-        QCOMPARE(conversation.toString(), QStringLiteral("ConversationCompanion(id: Value(c1), unreadCount: "
-                                                         "Value.absent(), hasReachedEnd: Value(true), rowid: "
-                                                         "Value.absent())"));
+        QCOMPARE(conversation.toString(),
+                 QStringLiteral("ConversationCompanion(id: Value(c1), unreadCount: "
+                                "Value.absent(), hasReachedEnd: Value(true), rowid: "
+                                "Value.absent())"));
         NotificationCompanion notification;
         notification.sender = std::optional<QString>();
         QVERIFY(notification.toString().contains(QLatin1String("sender: Value(null)")));
@@ -150,7 +152,8 @@ private slots:
         GameCompanion withoutBackground = game;
         withoutBackground.background = Value<std::optional<QString>>::absent();
         wait(db.insertOrUpdate(withoutBackground));
-        QCOMPARE(rawValue(db, QStringLiteral("SELECT background FROM game")), SqlValue(QStringLiteral("https://img/bg")));
+        QCOMPARE(rawValue(db, QStringLiteral("SELECT background FROM game")),
+                 SqlValue(QStringLiteral("https://img/bg")));
 
         GameCompanion nullBackground = game;
         nullBackground.background = std::optional<QString>();
@@ -193,6 +196,7 @@ private slots:
         MatchCompanion nullTournament;
         nullTournament.tournament = std::optional<QString>();
 
+        // clang-format off
         QTest::newRow("insert without title") << true << withoutTitle.toColumns() << QStringList{"title"}
                                               << QStringList{required};
         QTest::newRow("update without title") << false << withoutTitle.toColumns() << QStringList() << QStringList();
@@ -208,6 +212,7 @@ private slots:
             << false << invalidStamp.toColumns() << QStringList{"lastUpdated"} << QStringList{notNullable};
         QTest::newRow("insert empty") << true << ColumnValues()
                                       << QStringList{"id", "game", "title", "date", "user", "description",
+                                                     // clang-format on
                                                      "duration", "private", "createdAt"}
                                       << QStringList(9, required);
         QTest::newRow("insert full") << true << full << QStringList() << QStringList();
@@ -242,8 +247,8 @@ private slots:
             QFAIL("the insert was accepted");
         } catch (const InvalidDataException &error) {
             const QString expected = QStringLiteral("Sorry, ") + record.toString()
-                                     + QStringLiteral(" cannot be used for that because: \n"
-                                                      "• title: This value was required, but isn't present\n");
+                + QStringLiteral(" cannot be used for that because: \n"
+                                 "• title: This value was required, but isn't present\n");
             QCOMPARE(error.message(), expected);
             QCOMPARE(error.toString(), QStringLiteral("InvalidDataException: ") + expected);
         }
@@ -324,13 +329,11 @@ private slots:
         const QList<UserData> rows = wait(db.read(find));
         QCOMPARE(rows.size(), 1);
         QCOMPARE(rows.first().name, QStringLiteral("\"; DELETE FROM user; \""));
-        auto wrongCount = [](StoreSession &s) {
-            return s.select(QStringLiteral("SELECT * FROM user WHERE id = ?"), {});
-        };
+        auto wrongCount
+            = [](StoreSession &s) { return s.select(QStringLiteral("SELECT * FROM user WHERE id = ?"), {}); };
         QVERIFY_THROWS_EXCEPTION(SqliteError, wait(db.read(wrongCount)));
-        auto twoStatements = [](StoreSession &s) {
-            return s.execute(QStringLiteral("DELETE FROM game; DELETE FROM user"));
-        };
+        auto twoStatements
+            = [](StoreSession &s) { return s.execute(QStringLiteral("DELETE FROM game; DELETE FROM user")); };
         QVERIFY_THROWS_EXCEPTION(SqliteError, wait(db.write({QStringLiteral("user")}, twoStatements)));
     }
 

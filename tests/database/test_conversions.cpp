@@ -82,10 +82,10 @@ private slots:
     void matchCompanionWritesSixteenColumns()
     {
         const MatchCompanion companion = toMatchCompanion(backendMatch());
-        QCOMPARE(columnNames(companion.toColumns()),
-                 (QStringList{"id", "game", "title", "platform", "date", "user", "description", "duration", "private",
-                              "tournament", "status", "joined", "inviteds", "blocked_users", "created_at",
-                              "lan_enabled"}));
+        QCOMPARE(
+            columnNames(companion.toColumns()),
+            (QStringList{"id", "game", "title", "platform", "date", "user", "description", "duration", "private",
+                         "tournament", "status", "joined", "inviteds", "blocked_users", "created_at", "lan_enabled"}));
         QVERIFY(companion.tournament.isPresent());
         QCOMPARE(companion.tournament.value(), std::nullopt);
         QCOMPARE(companion.toColumns().at(3).second, SqlValue(13)); // the index, not the RAWG id 80
@@ -97,7 +97,8 @@ private slots:
         TempStore store;
         auto &db = store.db();
         wait(db.insertOrUpdate(toMatchCompanion(backendMatch())));
-        auto age = [](StoreSession &s) { return s.execute(QStringLiteral("UPDATE \"match\" SET last_updated = 1000")); };
+        auto age
+            = [](StoreSession &s) { return s.execute(QStringLiteral("UPDATE \"match\" SET last_updated = 1000")); };
         wait(db.write({QStringLiteral("match")}, age));
 
         Match changed = backendMatch();
@@ -105,7 +106,8 @@ private slots:
         changed.tournament = QStringLiteral("cup");
         wait(db.insertOrUpdate(toMatchCompanion(changed)));
 
-        const SqlRow row = rawRow(db, QStringLiteral("SELECT title, tournament, last_updated, updated_at FROM \"match\""));
+        const SqlRow row
+            = rawRow(db, QStringLiteral("SELECT title, tournament, last_updated, updated_at FROM \"match\""));
         QCOMPARE(row.value(QStringLiteral("title")), SqlValue(QStringLiteral("renamed")));
         QCOMPARE(row.value(QStringLiteral("tournament")), SqlValue(QStringLiteral("cup")));
         QCOMPARE(row.value(QStringLiteral("last_updated")), SqlValue(1000));
@@ -155,7 +157,8 @@ private slots:
         fromServer.status = ChatMessageStatus::read;
         fromServer.updatedAt = QDateTime::fromSecsSinceEpoch(1714588400);
         wait(db.insertOrUpdate(toChatMessageCompanion(fromServer)));
-        const SqlRow row = rawRow(db, QStringLiteral("SELECT status, pending, parent_message, updated_at, type FROM chat_message"));
+        const SqlRow row
+            = rawRow(db, QStringLiteral("SELECT status, pending, parent_message, updated_at, type FROM chat_message"));
         QCOMPARE(row.value(QStringLiteral("status")), SqlValue(2));
         QCOMPARE(row.value(QStringLiteral("pending")), SqlValue(1));
         QCOMPARE(row.value(QStringLiteral("parent_message")), SqlValue(QStringLiteral("x0")));
@@ -229,8 +232,8 @@ private slots:
         const qint64 before = QDateTime::currentSecsSinceEpoch();
         const GameCompanion companion = toGameCompanion(backendGame());
         QCOMPARE(columnNames(companion.toColumns()),
-                 (QStringList{"id", "name", "slug", "api_id", "platforms", "background", "screenshots",
-                              "description", "last_updated"}));
+                 (QStringList{"id", "name", "slug", "api_id", "platforms", "background", "screenshots", "description",
+                              "last_updated"}));
         QCOMPARE(companion.apiId.value(), qint64(2454));
         QCOMPARE(companion.toColumns().at(4).second, SqlValue(QStringLiteral("[4,186]")));
         QVERIFY(companion.lastUpdated.value().toSecsSinceEpoch() >= before);
@@ -262,9 +265,10 @@ private slots:
         user.subscriptionStatus = SubscriptionStatus::active;
         const QDateTime stamp = QDateTime::fromSecsSinceEpoch(1714588200);
         const UserData row = toUserData(user, stamp);
-        QCOMPARE(row.toString(), QStringLiteral("UserData(id: u2, name: Ana, username: ana, thumb: t, image: i, "
-                                                "lastUpdated: %1, subscriptionStatus: SubscriptionStatus.active)")
-                                     .arg(dateTimeText(stamp)));
+        QCOMPARE(row.toString(),
+                 QStringLiteral("UserData(id: u2, name: Ana, username: ana, thumb: t, image: i, "
+                                "lastUpdated: %1, subscriptionStatus: SubscriptionStatus.active)")
+                     .arg(dateTimeText(stamp)));
     }
 };
 

@@ -27,6 +27,7 @@ private slots:
         QTest::addColumn<bool>("logged");
 
         QTest::newRow("empty text") << QString() << QStringList() << false;
+        // clang-format off
         QTest::newRow("empty array") << QStringLiteral("[]") << QStringList() << false;
         QTest::newRow("strings") << QStringLiteral("[\"a\",\"b b\"]") << QStringList{"a", "b b"} << false;
         QTest::newRow("numbers") << QStringLiteral("[1,25,-3]") << QStringList{"1", "25", "-3"} << false;
@@ -36,6 +37,7 @@ private slots:
         QTest::newRow("object") << QStringLiteral("{\"a\":1}") << QStringList() << true;
         QTest::newRow("not JSON") << QStringLiteral("u1,u2") << QStringList() << true;
         QTest::newRow("truncated") << QStringLiteral("[\"a\"") << QStringList() << true;
+        // clang-format on
     }
 
     void stringsRead()
@@ -53,9 +55,11 @@ private slots:
     {
         QTest::addColumn<QStringList>("list");
         QTest::addColumn<QString>("expected");
+        // clang-format off
         QTest::newRow("empty") << QStringList() << QStringLiteral("[]");
         QTest::newRow("two") << QStringList{"u1", "u2"} << QStringLiteral("[\"u1\",\"u2\"]");
         QTest::newRow("quotes and unicode") << QStringList{"a\"b", "ñ"} << QStringLiteral("[\"a\\\"b\",\"ñ\"]");
+        // clang-format on
     }
 
     void stringsWrite()
@@ -70,13 +74,17 @@ private slots:
     {
         QTest::addColumn<QList<PlatformId>>("platforms");
         QTest::addColumn<QString>("stored");
+        // clang-format off
         QTest::newRow("empty") << QList<PlatformId>() << QStringLiteral("[]");
         QTest::newRow("order kept") << QList<PlatformId>{PlatformId::xboxSeries, PlatformId::pc, PlatformId::xboxOld}
                                     << QStringLiteral("[186,4,80]");
+        // clang-format on
         QList<PlatformId> all;
         for (int i = 0; i < 17; ++i)
             all << enumAtIndex<PlatformId>(i);
+        // clang-format off
         QTest::newRow("all") << all << QStringLiteral("[4,21,15,16,18,187,19,17,9,8,11,10,7,80,14,1,186]");
+        // clang-format on
     }
 
     void platformsRoundTrip()
@@ -90,12 +98,14 @@ private slots:
     void platformsReadStrictly_data()
     {
         QTest::addColumn<QString>("stored");
+        // clang-format off
         QTest::newRow("unknown id") << QStringLiteral("[4,3]");
         QTest::newRow("index instead of id") << QStringLiteral("[13]"); // xboxOld's index; its id is 80
         QTest::newRow("string element") << QStringLiteral("[\"4\"]");
         QTest::newRow("fraction") << QStringLiteral("[4.5]");
         QTest::newRow("object") << QStringLiteral("{}");
         QTest::newRow("not JSON") << QStringLiteral("pc");
+        // clang-format on
     }
 
     void platformsReadStrictly()
@@ -105,10 +115,7 @@ private slots:
         QVERIFY(m_debugLines.isEmpty());
     }
 
-    void emptyPlatformsTextIsEmptyList()
-    {
-        QVERIFY(PlatformListConverter::fromSql(QString()).isEmpty());
-    }
+    void emptyPlatformsTextIsEmptyList() { QVERIFY(PlatformListConverter::fromSql(QString()).isEmpty()); }
 
 private:
     QStringList m_debugLines;

@@ -52,13 +52,13 @@ private slots:
     void matchJsonHasEveryKey()
     {
         const QJsonObject json = sampleJson();
-        const QStringList keys{QStringLiteral("id"),          QStringLiteral("game"),      QStringLiteral("title"),
-                               QStringLiteral("platform"),    QStringLiteral("date"),      QStringLiteral("user"),
-                               QStringLiteral("description"), QStringLiteral("duration"),  QStringLiteral("private"),
-                               QStringLiteral("tournament"),  QStringLiteral("status"),    QStringLiteral("joined"),
-                               QStringLiteral("inviteds"),    QStringLiteral("blockedUsers"),
-                               QStringLiteral("createdAt"),   QStringLiteral("lastUpdated"),
-                               QStringLiteral("updatedAt"),   QStringLiteral("lanEnabled")};
+        const QStringList keys{
+            QStringLiteral("id"),          QStringLiteral("game"),         QStringLiteral("title"),
+            QStringLiteral("platform"),    QStringLiteral("date"),         QStringLiteral("user"),
+            QStringLiteral("description"), QStringLiteral("duration"),     QStringLiteral("private"),
+            QStringLiteral("tournament"),  QStringLiteral("status"),       QStringLiteral("joined"),
+            QStringLiteral("inviteds"),    QStringLiteral("blockedUsers"), QStringLiteral("createdAt"),
+            QStringLiteral("lastUpdated"), QStringLiteral("updatedAt"),    QStringLiteral("lanEnabled")};
         QCOMPARE(json.size(), 18);
         for (const QString &key : keys)
             QVERIFY2(json.contains(key), qPrintable(key));
@@ -76,9 +76,10 @@ private slots:
     void matchJsonTextKeepsTheFieldOrder()
     {
         const QByteArray text = sampleMatch().toJsonText();
-        const QList<QByteArray> keys{"id", "game", "title", "platform", "date", "user", "description", "duration",
-                                     "private", "tournament", "status", "joined", "inviteds", "blockedUsers",
-                                     "createdAt", "lastUpdated", "updatedAt", "lanEnabled"};
+        const QList<QByteArray> keys{"id",          "game",        "title",     "platform",     "date",
+                                     "user",        "description", "duration",  "private",      "tournament",
+                                     "status",      "joined",      "inviteds",  "blockedUsers", "createdAt",
+                                     "lastUpdated", "updatedAt",   "lanEnabled"};
         qsizetype at = -1;
         for (const QByteArray &key : keys) {
             const qsizetype next = text.indexOf("\"" + key + "\":");
@@ -143,6 +144,7 @@ private slots:
 
         QTest::newRow("joined as JSON text")
             << "joined" << QJsonValue(QStringLiteral("[\"a\",\"b\"]")) << QStringLiteral("[a, b]");
+        // clang-format off
         QTest::newRow("joined as number") << "joined" << QJsonValue(5) << QStringLiteral("[]");
         QTest::newRow("joined with numbers") << "joined" << QJsonValue(QJsonArray{1, QStringLiteral("x")})
                                              << QStringLiteral("[1, x]");
@@ -153,6 +155,7 @@ private slots:
                                      << QStringLiteral("2024-05-01 18:30:00.000Z");
         QTest::newRow("platform 0") << "platform" << QJsonValue(0) << QStringLiteral("PlatformId.pc");
         QTest::newRow("updatedAt missing") << "updatedAt" << QJsonValue(QJsonValue::Undefined) << QStringLiteral("null");
+        // clang-format on
     }
 
     void matchFromJsonReadsLeniently()
@@ -176,12 +179,13 @@ private slots:
         QTest::addColumn<QJsonValue>("value"); // Undefined: the key is removed
 
         const QJsonValue missing(QJsonValue::Undefined);
-        for (const char *key : {"id", "game", "title", "platform", "date", "user", "description", "duration",
-                                "private", "status", "joined", "inviteds", "blockedUsers", "createdAt",
-                                "lastUpdated", "lanEnabled"}) {
+        for (const char *key :
+             {"id", "game", "title", "platform", "date", "user", "description", "duration", "private", "status",
+              "joined", "inviteds", "blockedUsers", "createdAt", "lastUpdated", "lanEnabled"}) {
             QTest::addRow("%s missing", key) << QString::fromLatin1(key) << missing;
             QTest::addRow("%s null", key) << QString::fromLatin1(key) << QJsonValue(QJsonValue::Null);
         }
+        // clang-format off
         QTest::newRow("platform 17") << "platform" << QJsonValue(17);
         QTest::newRow("platform -1") << "platform" << QJsonValue(-1);
         QTest::newRow("status 4") << "status" << QJsonValue(4);
@@ -194,6 +198,7 @@ private slots:
         QTest::newRow("private as 1") << "private" << QJsonValue(1);
         QTest::newRow("date not ISO") << "date" << QJsonValue(QStringLiteral("yesterday"));
         QTest::newRow("date boolean") << "date" << QJsonValue(true);
+        // clang-format on
     }
 
     void matchFromJsonFails()
@@ -251,11 +256,19 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("expected");
+        // clang-format off
         QTest::newRow("conversation") << ConversationData{QStringLiteral("c1"), 0, false}.toString()
                                       << QStringLiteral("ConversationData(id: c1, unreadCount: 0, hasReachedEnd: false)");
-        GameData game{QStringLiteral("g1"), QStringLiteral("Doom"), QStringLiteral("doom"), 42,
-                      {PlatformId::pc, PlatformId::xboxSeries}, std::nullopt, {QStringLiteral("s1")},
-                      QStringLiteral("d"), QDateTime::fromSecsSinceEpoch(0, Qt::UTC)};
+        // clang-format on
+        GameData game{QStringLiteral("g1"),
+                      QStringLiteral("Doom"),
+                      QStringLiteral("doom"),
+                      42,
+                      {PlatformId::pc, PlatformId::xboxSeries},
+                      std::nullopt,
+                      {QStringLiteral("s1")},
+                      QStringLiteral("d"),
+                      QDateTime::fromSecsSinceEpoch(0, Qt::UTC)};
         QTest::newRow("game") << game.toString()
                               << QStringLiteral("GameData(id: g1, name: Doom, slug: doom, apiId: 42, platforms: "
                                                 "[PlatformId.pc, PlatformId.xboxSeries], background: null, "
@@ -278,8 +291,14 @@ private slots:
 
     void gameWithoutBackground()
     {
-        GameData game{QStringLiteral("g1"), QStringLiteral("Doom"), QStringLiteral("doom"), 42,
-                      {PlatformId::pc, PlatformId::xboxSeries}, std::nullopt, {}, QStringLiteral("d"),
+        GameData game{QStringLiteral("g1"),
+                      QStringLiteral("Doom"),
+                      QStringLiteral("doom"),
+                      42,
+                      {PlatformId::pc, PlatformId::xboxSeries},
+                      std::nullopt,
+                      {},
+                      QStringLiteral("d"),
                       QDateTime::fromSecsSinceEpoch(0)};
         QCOMPARE(game.toColumns().size(), 8);
         QCOMPARE(game.toColumns().at(4).second, SqlValue(QStringLiteral("[4,186]")));
@@ -295,8 +314,8 @@ private slots:
         TempStore store;
         const MatchData row = sampleMatch();
         auto write = [row](StoreSession &s) {
-            s.execute(QStringLiteral("INSERT INTO \"match\" (") + columnList(row.toColumns()) + QStringLiteral(") VALUES (")
-                          + placeholders(row.toColumns().size()) + QLatin1Char(')'),
+            s.execute(QStringLiteral("INSERT INTO \"match\" (") + columnList(row.toColumns())
+                          + QStringLiteral(") VALUES (") + placeholders(row.toColumns().size()) + QLatin1Char(')'),
                       values(row.toColumns()));
         };
         wait(store.db().write({QStringLiteral("match")}, write));
@@ -308,11 +327,14 @@ private slots:
 
     void localChatSummaryJson()
     {
-        const UserData user{QStringLiteral("u2"), QStringLiteral("Ana"), QStringLiteral("ana"), QStringLiteral("t"),
-                            QStringLiteral("i"), QDateTime::fromSecsSinceEpoch(10), SubscriptionStatus::trial};
-        ChatMessageData message{QStringLiteral("x1"), ChatMessageStatus::read, QStringLiteral("hi"),
-                                QStringLiteral("c1"), QStringLiteral("u2"), QDateTime::fromSecsSinceEpoch(20),
-                                std::nullopt, std::nullopt, ChatMessageType::user, true};
+        const UserData user{QStringLiteral("u2"),     QStringLiteral("Ana"), QStringLiteral("ana"),
+                            QStringLiteral("t"),      QStringLiteral("i"),   QDateTime::fromSecsSinceEpoch(10),
+                            SubscriptionStatus::trial};
+        ChatMessageData message{QStringLiteral("x1"),  ChatMessageStatus::read,
+                                QStringLiteral("hi"),  QStringLiteral("c1"),
+                                QStringLiteral("u2"),  QDateTime::fromSecsSinceEpoch(20),
+                                std::nullopt,          std::nullopt,
+                                ChatMessageType::user, true};
         const LocalChatSummary summary{user, 3, message};
         const QJsonObject json = summary.toJson();
         QCOMPARE(json.size(), 3);

@@ -18,8 +18,7 @@ QString expectedCreate(const char *name)
          QStringLiteral("CREATE TABLE IF NOT EXISTS \"user\" (\"id\" TEXT NOT NULL, \"name\" TEXT NOT NULL, "
                         "\"username\" TEXT NOT NULL, \"thumb\" TEXT NOT NULL, \"image\" TEXT NOT NULL, "
                         "\"last_updated\" INTEGER NOT NULL ")
-             + now
-             + QStringLiteral(", \"subscription_status\" INTEGER NOT NULL, PRIMARY KEY (\"id\"));")},
+             + now + QStringLiteral(", \"subscription_status\" INTEGER NOT NULL, PRIMARY KEY (\"id\"));")},
         {QStringLiteral("friendship"),
          QStringLiteral("CREATE TABLE IF NOT EXISTS \"friendship\" (\"id\" TEXT NOT NULL, \"user\" TEXT NOT NULL "
                         "REFERENCES user (id), \"status\" INTEGER NOT NULL, \"created_at\" INTEGER NOT NULL, "
@@ -72,9 +71,9 @@ QString expectedCreate(const char *name)
 }
 
 const QStringList kTableOrder{
-    QStringLiteral("user"),         QStringLiteral("friendship"),   QStringLiteral("game"),
-    QStringLiteral("match"),        QStringLiteral("conversation"), QStringLiteral("chat_message"),
-    QStringLiteral("attachment"),   QStringLiteral("notification"), QStringLiteral("notifications_config")};
+    QStringLiteral("user"),       QStringLiteral("friendship"),   QStringLiteral("game"),
+    QStringLiteral("match"),      QStringLiteral("conversation"), QStringLiteral("chat_message"),
+    QStringLiteral("attachment"), QStringLiteral("notification"), QStringLiteral("notifications_config")};
 
 QList<SqlRow> rawQuery(const QString &path, const QString &sql)
 {
@@ -127,8 +126,8 @@ private slots:
         QCOMPARE(waitForOpen(store.db()), 1);
         store.close();
 
-        const QList<SqlRow> objects =
-            rawQuery(store.path(), QStringLiteral("SELECT type, name, sql FROM sqlite_master ORDER BY rowid"));
+        const QList<SqlRow> objects
+            = rawQuery(store.path(), QStringLiteral("SELECT type, name, sql FROM sqlite_master ORDER BY rowid"));
         QStringList tables;
         for (const SqlRow &row : objects) {
             const QString type = row.value(QStringLiteral("type")).text();
@@ -184,12 +183,11 @@ private slots:
 
         QVERIFY_THROWS_EXCEPTION(StoreOpenError, waitForOpen(store.db()));
         // Every later statement reports the same failure, writes included.
-        QVERIFY_THROWS_EXCEPTION(StoreOpenError,
-                                 wait(store.db().insertOrUpdate(userCompanion(QStringLiteral("u1")))));
+        QVERIFY_THROWS_EXCEPTION(StoreOpenError, wait(store.db().insertOrUpdate(userCompanion(QStringLiteral("u1")))));
         store.close();
         QCOMPARE(fileDigest(store.path()), before);
-        const QList<SqlRow> tables =
-            rawQuery(store.path(), QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"));
+        const QList<SqlRow> tables
+            = rawQuery(store.path(), QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"));
         QCOMPARE(tables.size(), 1);
     }
 
@@ -347,11 +345,13 @@ private slots:
         QTest::addColumn<bool>("readable");
         QTest::addColumn<int>("count");
         QTest::newRow("empty text") << QString() << true << 0;
+        // clang-format off
         QTest::newRow("empty array") << QStringLiteral("[]") << true << 0;
         QTest::newRow("two ids") << QStringLiteral("[186,4]") << true << 2;
         QTest::newRow("unknown id") << QStringLiteral("[3]") << false << 0;
         QTest::newRow("object") << QStringLiteral("{}") << false << 0;
         QTest::newRow("not JSON") << QStringLiteral("pc") << false << 0;
+        // clang-format on
     }
 
     void gamePlatformsReadStrictly()
@@ -388,8 +388,8 @@ private slots:
         const UserTable owner = UserTable().createAlias(QStringLiteral("match__user__user__id"));
         const auto rows = wait(db.read([match, owner](StoreSession &s) {
             return s.select(QStringLiteral("SELECT u.*, ") + owner.selectList() + QStringLiteral(" FROM user AS u, ")
-                                + owner.fromClause() + QStringLiteral(" WHERE u.id = 'sender' AND ")
-                                + owner.column(QStringLiteral("id")).qualifiedName() + QStringLiteral(" = 'owner'"));
+                            + owner.fromClause() + QStringLiteral(" WHERE u.id = 'sender' AND ")
+                            + owner.column(QStringLiteral("id")).qualifiedName() + QStringLiteral(" = 'owner'"));
         }));
         QCOMPARE(rows.size(), 1);
         QCOMPARE(owner.map(rows.first(), owner.aliasedName()).id, QStringLiteral("owner"));
@@ -427,12 +427,12 @@ private:
     static SqlRow matchRow(qint64 platformIndex)
     {
         const auto names = std::make_shared<const QStringList>(MatchTable().columnNames());
-        return SqlRow(names, {SqlValue(QStringLiteral("m1")), SqlValue(QStringLiteral("g1")),
-                              SqlValue(QStringLiteral("t")), SqlValue(platformIndex), SqlValue(qint64(1714588200)),
-                              SqlValue(QStringLiteral("u1")), SqlValue(QStringLiteral("d")), SqlValue(60),
-                              SqlValue(1), SqlValue(), SqlValue(3), SqlValue(QStringLiteral("[\"a\"]")),
-                              SqlValue(QStringLiteral("[]")), SqlValue(QString()), SqlValue(0), SqlValue(0),
-                              SqlValue(), SqlValue(0)});
+        return SqlRow(names,
+                      {SqlValue(QStringLiteral("m1")), SqlValue(QStringLiteral("g1")), SqlValue(QStringLiteral("t")),
+                       SqlValue(platformIndex), SqlValue(qint64(1714588200)), SqlValue(QStringLiteral("u1")),
+                       SqlValue(QStringLiteral("d")), SqlValue(60), SqlValue(1), SqlValue(), SqlValue(3),
+                       SqlValue(QStringLiteral("[\"a\"]")), SqlValue(QStringLiteral("[]")), SqlValue(QString()),
+                       SqlValue(0), SqlValue(0), SqlValue(), SqlValue(0)});
     }
 };
 

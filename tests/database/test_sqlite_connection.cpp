@@ -35,9 +35,11 @@ private slots:
         QTest::newRow("true") << SqlValue(true) << int(SqlValue::Type::integer);
         QTest::newRow("real") << SqlValue(1.25) << int(SqlValue::Type::real);
         QTest::newRow("empty text") << SqlValue(QString()) << int(SqlValue::Type::text);
+        // clang-format off
         QTest::newRow("unicode") << SqlValue(QStringLiteral("ñandú 🎮")) << int(SqlValue::Type::text);
         QTest::newRow("quotes") << SqlValue(QStringLiteral("'); DROP TABLE t; --")) << int(SqlValue::Type::text);
         QTest::newRow("embedded nul") << SqlValue(QString::fromUtf8("a\0b", 3)) << int(SqlValue::Type::text);
+        // clang-format on
     }
 
     void boundValuesComeBackUnchanged()
@@ -78,12 +80,14 @@ private slots:
     {
         QTest::addColumn<QString>("sql");
         QTest::addColumn<QList<SqlValue>>("params");
+        // clang-format off
         QTest::newRow("syntax") << QStringLiteral("SELEC 1") << QList<SqlValue>();
         QTest::newRow("unknown table") << QStringLiteral("SELECT * FROM nowhere") << QList<SqlValue>();
         QTest::newRow("too few values") << QStringLiteral("INSERT INTO t VALUES (?)") << QList<SqlValue>();
         QTest::newRow("too many values") << QStringLiteral("INSERT INTO t VALUES (1)") << QList<SqlValue>{2};
         QTest::newRow("second statement") << QStringLiteral("SELECT 1; DELETE FROM t") << QList<SqlValue>();
         QTest::newRow("empty") << QStringLiteral("  ") << QList<SqlValue>();
+        // clang-format on
     }
 
     void badStatementsFail()
@@ -123,7 +127,8 @@ private slots:
 
     void unopenableFileFails()
     {
-        QVERIFY_THROWS_EXCEPTION(SqliteError, SqliteConnection(m_dir->filePath(QStringLiteral("missing/dir/x.sqlite"))));
+        QVERIFY_THROWS_EXCEPTION(SqliteError,
+                                 SqliteConnection(m_dir->filePath(QStringLiteral("missing/dir/x.sqlite"))));
     }
 
 private:

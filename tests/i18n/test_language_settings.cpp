@@ -39,6 +39,7 @@ private slots:
     {
         QTest::addColumn<QString>("tag");
         QTest::addColumn<AppLocale>("expected");
+        // clang-format off
         QTest::newRow("es") << "es" << AppLocale::es;
         QTest::newRow("es_MX") << "es_MX" << AppLocale::es;
         QTest::newRow("es-419") << "es-419" << AppLocale::es;
@@ -57,6 +58,7 @@ private slots:
         QTest::newRow("lower-case region") << "es_mx" << AppLocale::en;
         QTest::newRow("trailing separator") << "es-" << AppLocale::en;
         QTest::newRow("encoding suffix") << "es_ES.UTF-8" << AppLocale::en;
+        // clang-format on
     }
 
     void deviceLanguageRule()
@@ -72,12 +74,14 @@ private slots:
         QTest::addColumn<QString>("script");
         QTest::addColumn<QString>("country");
         QTest::addColumn<AppLocale>("expected");
+        // clang-format off
         QTest::newRow("es alone") << "es" << "" << "" << AppLocale::es;
         QTest::newRow("es with script and country") << "es" << "Latn" << "MX" << AppLocale::es;
         QTest::newRow("en with country") << "en" << "" << "US" << AppLocale::en;
         QTest::newRow("other language, no country") << "de" << "" << "" << AppLocale::en;
         QTest::newRow("other language with country") << "de" << "" << "DE" << AppLocale::en;
         QTest::newRow("nothing") << "" << "" << "" << AppLocale::en;
+        // clang-format on
     }
 
     void deviceLanguageRuleOnCodes()
@@ -105,19 +109,18 @@ private slots:
         QVERIFY(!settings.catalog(AppLocale::es));
     }
 
-    void theProcessHasOneInstance()
-    {
-        QCOMPARE(&LanguageSettings::instance(), &LanguageSettings::instance());
-    }
+    void theProcessHasOneInstance() { QCOMPARE(&LanguageSettings::instance(), &LanguageSettings::instance()); }
 
     void useDeviceLanguageTakesTheFirstPreferredLocale_data()
     {
         QTest::addColumn<QStringList>("tags");
         QTest::addColumn<AppLocale>("expected");
+        // clang-format off
         QTest::newRow("Mexican Spanish") << QStringList{"es-MX", "en-US"} << AppLocale::es;
         QTest::newRow("German before Spanish") << QStringList{"de-DE", "es-ES"} << AppLocale::en;
         QTest::newRow("English") << QStringList{"en-US"} << AppLocale::en;
         QTest::newRow("none") << QStringList{} << AppLocale::en;
+        // clang-format on
     }
 
     void useDeviceLanguageTakesTheFirstPreferredLocale()
@@ -139,7 +142,8 @@ private slots:
     {
         LanguageSettings settings(device({}));
         QList<AppLocale> heard;
-        connect(&settings, &LanguageSettings::languageChanges, this, [&heard](AppLocale language) { heard << language; });
+        connect(&settings, &LanguageSettings::languageChanges, this,
+                [&heard](AppLocale language) { heard << language; });
 
         // The English catalog exists, so the call completes at once; the event comes after it.
         auto first = settings.setLanguage(AppLocale::en, false);
@@ -201,7 +205,8 @@ private slots:
         QCoro::waitFor(settings.setLanguage(AppLocale::es, false));
         QCoreApplication::sendPostedEvents(); // the event of that first change
         QList<AppLocale> heard;
-        connect(&settings, &LanguageSettings::languageChanges, this, [&heard](AppLocale language) { heard << language; });
+        connect(&settings, &LanguageSettings::languageChanges, this,
+                [&heard](AppLocale language) { heard << language; });
         auto toEnglish = settings.setLanguage(AppLocale::en, false);
         auto backToSpanish = settings.setLanguage(AppLocale::es, false);
         QVERIFY(toEnglish.isReady() && backToSpanish.isReady());

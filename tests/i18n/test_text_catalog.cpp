@@ -54,10 +54,7 @@ class TestTextCatalog : public QObject
     std::shared_ptr<const TextCatalog> en;
     std::shared_ptr<const TextCatalog> es;
 
-    const TextCatalog &catalog(const QString &language) const
-    {
-        return language == QLatin1String("es") ? *es : *en;
-    }
+    const TextCatalog &catalog(const QString &language) const { return language == QLatin1String("es") ? *es : *en; }
 
 private slots:
     void initTestCase()
@@ -96,16 +93,35 @@ private slots:
         QTest::addColumn<int>("keys");
         QTest::addColumn<int>("parameterised");
         const std::pair<const char *, std::pair<int, int>> sections[] = {
-            {"GENERAL", {4, 0}},      {"PRESENTATION", {2, 0}}, {"HEADER", {11, 0}},
-            {"HOME", {6, 0}},         {"REGISTER", {19, 0}},    {"FORM", {64, 8}},
-            {"RECOVER_PASSWORD", {6, 0}}, {"LOGIN", {7, 0}},    {"CREATE_MATCH", {34, 1}},
-            {"MATCH", {27, 0}},       {"SEARCH", {7, 0}},       {"MATCHES", {9, 0}},
-            {"CONNECTIONS", {18, 2}}, {"RECOMMENDATIONS", {5, 0}}, {"CHAT", {12, 1}},
-            {"GAME", {4, 0}},         {"NOTIFICATIONS", {14, 3}}, {"PROFILE", {36, 0}},
-            {"FRIENDS", {3, 0}},      {"REPORTS", {18, 0}},     {"UTILS", {20, 1}},
-            {"ALERT", {3, 0}},        {"ERRORS", {23, 0}},      {"SHARE", {3, 2}},
-            {"UPDATE", {3, 1}},       {"LIVE_ROOM", {51, 0}},   {"LAN", {19, 1}},
-            {"NETBIRD_CLI", {5, 5}},  {"UPDATER", {8, 0}},
+            {"GENERAL", {4, 0}},
+            {"PRESENTATION", {2, 0}},
+            {"HEADER", {11, 0}},
+            {"HOME", {6, 0}},
+            {"REGISTER", {19, 0}},
+            {"FORM", {64, 8}},
+            {"RECOVER_PASSWORD", {6, 0}},
+            {"LOGIN", {7, 0}},
+            {"CREATE_MATCH", {34, 1}},
+            {"MATCH", {27, 0}},
+            {"SEARCH", {7, 0}},
+            {"MATCHES", {9, 0}},
+            {"CONNECTIONS", {18, 2}},
+            {"RECOMMENDATIONS", {5, 0}},
+            {"CHAT", {12, 1}},
+            {"GAME", {4, 0}},
+            {"NOTIFICATIONS", {14, 3}},
+            {"PROFILE", {36, 0}},
+            {"FRIENDS", {3, 0}},
+            {"REPORTS", {18, 0}},
+            {"UTILS", {20, 1}},
+            {"ALERT", {3, 0}},
+            {"ERRORS", {23, 0}},
+            {"SHARE", {3, 2}},
+            {"UPDATE", {3, 1}},
+            {"LIVE_ROOM", {51, 0}},
+            {"LAN", {19, 1}},
+            {"NETBIRD_CLI", {5, 5}},
+            {"UPDATER", {8, 0}},
         };
         for (const auto &[section, counts] : sections)
             QTest::newRow(section) << QString::fromLatin1(section) << counts.first << counts.second;
@@ -195,106 +211,154 @@ private slots:
         auto row = [](const char *key, Accessor accessor, const QString &english, const QString &spanish) {
             QTest::newRow(key) << QString::fromLatin1(key) << accessor << english << spanish;
         };
-        row("GENERAL.BACK", [](const TextCatalog &c) { return c.general().back(); }, "Back", "Atrás");
-        row("PRESENTATION.TITLE", [](const TextCatalog &c) { return c.presentation().title(); },
+        row(
+            "GENERAL.BACK", [](const TextCatalog &c) { return c.general().back(); }, "Back", "Atrás");
+        row(
+            "PRESENTATION.TITLE", [](const TextCatalog &c) { return c.presentation().title(); },
             "Schedule games. Find your squad.", "Arma partidas. Encuentra tu team.");
-        row("HEADER.INVITATIONS", [](const TextCatalog &c) { return c.header().invitations(); }, "Invitations",
+        row(
+            "HEADER.INVITATIONS", [](const TextCatalog &c) { return c.header().invitations(); }, "Invitations",
             "Invitations");
-        row("HEADER.MATCH", [](const TextCatalog &c) { return c.header().match(); }, "Create Match!", "Crear partida");
-        row("REGISTER.SUB_LOGIN leading blank", [](const TextCatalog &c) { return c.register_().subLogin(); },
+        row(
+            "HEADER.MATCH", [](const TextCatalog &c) { return c.header().match(); }, "Create Match!", "Crear partida");
+        row(
+            "REGISTER.SUB_LOGIN leading blank", [](const TextCatalog &c) { return c.register_().subLogin(); },
             " Login here", " Inicia sesión");
-        row("REGISTER.VALIDATIONS.PASSWORD2 misspelt",
+        row(
+            "REGISTER.VALIDATIONS.PASSWORD2 misspelt",
             [](const TextCatalog &c) { return c.register_().validations().password2(); },
             "The passwords are diffenrents", "Las contraseñas son diferentes");
-        row("FORM.INPUT.MARK_AS_READ", [](const TextCatalog &c) { return c.form().input().markAsRead(); },
+        row(
+            "FORM.INPUT.MARK_AS_READ", [](const TextCatalog &c) { return c.form().input().markAsRead(); },
             "Mark as read", "Marcar como leido");
-        row("RECOVER_PASSWORD.EMAIL_SENDED", [](const TextCatalog &c) { return c.recoverPassword().emailSended(); },
+        row(
+            "RECOVER_PASSWORD.EMAIL_SENDED", [](const TextCatalog &c) { return c.recoverPassword().emailSended(); },
             "Email sended!", "¡Correo enviado!");
-        row("LOGIN.WELCOME", [](const TextCatalog &c) { return c.login().welcome(); }, "Welcome, Player", "Ingresar");
-        row("HOME.NO_MATCHES", [](const TextCatalog &c) { return c.home().noMatches(); },
+        row(
+            "LOGIN.WELCOME", [](const TextCatalog &c) { return c.login().welcome(); }, "Welcome, Player", "Ingresar");
+        row(
+            "HOME.NO_MATCHES", [](const TextCatalog &c) { return c.home().noMatches(); },
             "There is no match created yet", "Aun no hay alguna partida creada");
-        row("CREATE_MATCH.CREATE_MATCH", [](const TextCatalog &c) { return c.createMatch().createMatch(); },
+        row(
+            "CREATE_MATCH.CREATE_MATCH", [](const TextCatalog &c) { return c.createMatch().createMatch(); },
             "Create Match!", "Crear partida");
-        row("CREATE_MATCH.MATCH_CREATED", [](const TextCatalog &c) { return c.createMatch().matchCreated(); },
+        row(
+            "CREATE_MATCH.MATCH_CREATED", [](const TextCatalog &c) { return c.createMatch().matchCreated(); },
             "Created Match!", "¡Partida creada!");
-        row("CREATE_MATCH.WIZARD.STEP3", [](const TextCatalog &c) { return c.createMatch().wizard().step3(); },
+        row(
+            "CREATE_MATCH.WIZARD.STEP3", [](const TextCatalog &c) { return c.createMatch().wizard().step3(); },
             "STEP 3 OF 3: MATCH DETAILS", "PASO 3 DE 3: DETALLES DE LA PARTIDA");
-        row("MATCH.CANCELL_MATCH_QUESTION", [](const TextCatalog &c) { return c.match().cancellMatchQuestion(); },
+        row(
+            "MATCH.CANCELL_MATCH_QUESTION", [](const TextCatalog &c) { return c.match().cancellMatchQuestion(); },
             "Are you sure you want to cancel the match?", "¿Estás seguro de que deseas cancelar la partida?");
-        row("MATCH.STATUS.CANCELLED", [](const TextCatalog &c) { return c.match().status().cancelled(); },
-            "Canceled", "Cancelada");
-        row("SEARCH.SEARCH", [](const TextCatalog &c) { return c.search().search(); }, "Search", "Buscar");
-        row("MATCHES.ERRORS.JOIN_FAILED", [](const TextCatalog &c) { return c.matches().errors().joinFailed(); },
+        row(
+            "MATCH.STATUS.CANCELLED", [](const TextCatalog &c) { return c.match().status().cancelled(); }, "Canceled",
+            "Cancelada");
+        row(
+            "SEARCH.SEARCH", [](const TextCatalog &c) { return c.search().search(); }, "Search", "Buscar");
+        row(
+            "MATCHES.ERRORS.JOIN_FAILED", [](const TextCatalog &c) { return c.matches().errors().joinFailed(); },
             "Failed to join the match", "Error al ingresar a la partida");
-        row("CONNECTIONS.REQUESTS.WANT_TO_CANCELL",
+        row(
+            "CONNECTIONS.REQUESTS.WANT_TO_CANCELL",
             [](const TextCatalog &c) { return c.connections().requests().wantToCancell(); },
             "Do you want to cancel the request?", "¿Deseas cancelar la solicitud?");
-        row("RECOMMENDATIONS.EMPTY line break", [](const TextCatalog &c) { return c.recommendations().empty(); },
+        row(
+            "RECOMMENDATIONS.EMPTY line break", [](const TextCatalog &c) { return c.recommendations().empty(); },
             "You haven't created any match for this playform yet \nSearch a game to create one!",
             "Aun no has creado una partida para esta plataforma \n Busca un juego para crear una");
-        row("CHAT.ERRORS.NO_USER_DATA", [](const TextCatalog &c) { return c.chat().errors().noUserData(); },
+        row(
+            "CHAT.ERRORS.NO_USER_DATA", [](const TextCatalog &c) { return c.chat().errors().noUserData(); },
             "No user data", "Sin datos del usuario");
-        row("GAME.PLATFORM", [](const TextCatalog &c) { return c.game().platform(); }, "Platform", "Plataforma");
-        row("NOTIFICATIONS.INVITATION_TO_MATCH trailing blank",
+        row(
+            "GAME.PLATFORM", [](const TextCatalog &c) { return c.game().platform(); }, "Platform", "Plataforma");
+        row(
+            "NOTIFICATIONS.INVITATION_TO_MATCH trailing blank",
             [](const TextCatalog &c) { return c.notifications().invitationToMatch(); },
             "You have a new invitation to:", "Tienes una invitacion para: ");
-        row("PROFILE.YOU", [](const TextCatalog &c) { return c.profile().you(); }, "You", "Perfil");
-        row("PROFILE.USER_PAGE.INVITATIONS.TITLE",
+        row(
+            "PROFILE.YOU", [](const TextCatalog &c) { return c.profile().you(); }, "You", "Perfil");
+        row(
+            "PROFILE.USER_PAGE.INVITATIONS.TITLE",
             [](const TextCatalog &c) { return c.profile().userPage().invitations().title(); },
             "Accept invitations from:", "Aceptar invitaciondes de:");
-        row("PROFILE.USER_PAGE.INVITATIONS.NO",
-            [](const TextCatalog &c) { return c.profile().userPage().invitations().no(); },
-            "Please, let me alone", "Ya, dejame en paz");
-        row("PROFILE.USER_PAGE.ERRORS.IMG_SIZE misspelt",
+        row(
+            "PROFILE.USER_PAGE.INVITATIONS.NO",
+            [](const TextCatalog &c) { return c.profile().userPage().invitations().no(); }, "Please, let me alone",
+            "Ya, dejame en paz");
+        row(
+            "PROFILE.USER_PAGE.ERRORS.IMG_SIZE misspelt",
             [](const TextCatalog &c) { return c.profile().userPage().errors().imgSize(); },
             "The image size cant' moore than 2mb", "La imagen no puede ser mayor de 2MB");
-        row("PROFILE.USER_PAGE.ERRORS.IMG_EXTENSION",
+        row(
+            "PROFILE.USER_PAGE.ERRORS.IMG_EXTENSION",
             [](const TextCatalog &c) { return c.profile().userPage().errors().imgExtension(); },
             "The extension is not valid, please use: 'JPG', 'PNG', 'JPEG'",
             "La extensión no es valida, por favor usa: 'JPG', 'JPEG'. 'PNG'");
-        row("FRIENDS.EMPTY", [](const TextCatalog &c) { return c.friends().empty(); }, "You have no friends yet",
+        row(
+            "FRIENDS.EMPTY", [](const TextCatalog &c) { return c.friends().empty(); }, "You have no friends yet",
             "Aun no tienes amigos");
-        row("REPORTS.TIP_4 dash", [](const TextCatalog &c) { return c.reports().tip4(); },
+        row(
+            "REPORTS.TIP_4 dash", [](const TextCatalog &c) { return c.reports().tip4(); },
             QStringLiteral(u"Be as specific as possible \u2014 vague reports take longer to resolve."),
             QStringLiteral(u"Sé lo más específico posible \u2014 los reportes vagos tardan más en resolverse."));
-        row("UTILS.YOU", [](const TextCatalog &c) { return c.utils().you(); }, "You", "Tu");
-        row("UTILS.YES", [](const TextCatalog &c) { return c.utils().yes(); }, "Yes", "Si");
-        row("ALERT.DELETE_MY_ACCOUNT", [](const TextCatalog &c) { return c.alert().deleteMyAccount(); },
+        row(
+            "UTILS.YOU", [](const TextCatalog &c) { return c.utils().you(); }, "You", "Tu");
+        row(
+            "UTILS.YES", [](const TextCatalog &c) { return c.utils().yes(); }, "Yes", "Si");
+        row(
+            "ALERT.DELETE_MY_ACCOUNT", [](const TextCatalog &c) { return c.alert().deleteMyAccount(); },
             "Delete my account", "Borrar mi cuenta");
-        row("ERRORS.SERVER.REPORT_EXISTS", [](const TextCatalog &c) { return c.errors().server().reportExists(); },
+        row(
+            "ERRORS.SERVER.REPORT_EXISTS", [](const TextCatalog &c) { return c.errors().server().reportExists(); },
             "Wait a minute \n You have reported this user", "Espera \n Ya has reportado a este usuario");
-        row("ERRORS.SERVER.IMAGE_DATA", [](const TextCatalog &c) { return c.errors().server().imageData(); },
+        row(
+            "ERRORS.SERVER.IMAGE_DATA", [](const TextCatalog &c) { return c.errors().server().imageData(); },
             "There is a problem with the image data \n Please, try another image",
             "Hubo un problema al cargar esta imagen \nPor favor, suba otra imagen");
-        row("ERRORS.SERVER.IMAGE_TOO_LARGE", [](const TextCatalog &c) { return c.errors().server().imageTooLarge(); },
+        row(
+            "ERRORS.SERVER.IMAGE_TOO_LARGE", [](const TextCatalog &c) { return c.errors().server().imageTooLarge(); },
             "Image too large \n Maximum size is 2MB",
             "La imagen es muy pesada \n Por favor, suba una imagen de maximo 2MB");
-        row("ERRORS.UI.MAIN", [](const TextCatalog &c) { return c.errors().ui().main(); },
+        row(
+            "ERRORS.UI.MAIN", [](const TextCatalog &c) { return c.errors().ui().main(); },
             "Something went wrong while rendering the UI. Please try reloading the app.",
             "Algo salió mal al renderizar la UI. Por favor, recarga la app.");
-        row("SHARE.TITLE emoji", [](const TextCatalog &c) { return c.share().title(); },
+        row(
+            "SHARE.TITLE emoji", [](const TextCatalog &c) { return c.share().title(); },
             lightning + " Share this match!", lightning + " ¡Comparte esta partida!");
-        row("UPDATE.TITLE", [](const TextCatalog &c) { return c.update().title(); }, "NEW VERSION!",
-            "¡NUEVA VERSIÓN!");
-        row("LIVE_ROOM.DIALOGS.OK", [](const TextCatalog &c) { return c.liveRoom().dialogs().ok(); }, "OK",
-            "Aceptar");
-        row("LIVE_ROOM.DIALOGS.PUBLISH_CONTENT", [](const TextCatalog &c) { return c.liveRoom().dialogs().publishContent(); },
+        row(
+            "UPDATE.TITLE", [](const TextCatalog &c) { return c.update().title(); }, "NEW VERSION!", "¡NUEVA VERSIÓN!");
+        row(
+            "LIVE_ROOM.DIALOGS.OK", [](const TextCatalog &c) { return c.liveRoom().dialogs().ok(); }, "OK", "Aceptar");
+        row(
+            "LIVE_ROOM.DIALOGS.PUBLISH_CONTENT",
+            [](const TextCatalog &c) { return c.liveRoom().dialogs().publishContent(); },
             "Would you like to publish your Camera & Mic ?", "¿Te gustaría publicar tu Cámara y Micrófono?");
-        row("LIVE_ROOM.ERROR", [](const TextCatalog &c) { return c.liveRoom().error(); }, "Error", "Error");
-        row("LAN.VIRTUAL_LAN", [](const TextCatalog &c) { return c.lan().virtualLan(); }, "Virtual LAN",
+        row(
+            "LIVE_ROOM.ERROR", [](const TextCatalog &c) { return c.liveRoom().error(); }, "Error", "Error");
+        row(
+            "LAN.VIRTUAL_LAN", [](const TextCatalog &c) { return c.lan().virtualLan(); }, "Virtual LAN",
             "Red LAN Virtual");
-        row("LAN.TOGGLE_TITLE", [](const TextCatalog &c) { return c.lan().toggleTitle(); }, "Virtual LAN",
+        row(
+            "LAN.TOGGLE_TITLE", [](const TextCatalog &c) { return c.lan().toggleTitle(); }, "Virtual LAN",
             "LAN Virtual");
-        row("LAN.STATUS.IN_USE", [](const TextCatalog &c) { return c.lan().status().inUse(); },
+        row(
+            "LAN.STATUS.IN_USE", [](const TextCatalog &c) { return c.lan().status().inUse(); },
             "In use by another match", "En uso por otra partida");
-        row("LAN.STATUS.CONNECTING", [](const TextCatalog &c) { return c.lan().status().connecting(); },
+        row(
+            "LAN.STATUS.CONNECTING", [](const TextCatalog &c) { return c.lan().status().connecting(); },
             "CONNECTING...", "CONECTANDO...");
-        row("UPDATER.NEW_VERSION_AVAILABLE braces", [](const TextCatalog &c) { return c.updater().newVersionAvailable(); },
-            "{} {} is available", "{} {} está disponible");
-        row("UPDATER.NEW_VERSION_LONG braces", [](const TextCatalog &c) { return c.updater().newVersionLong(); },
+        row(
+            "UPDATER.NEW_VERSION_AVAILABLE braces",
+            [](const TextCatalog &c) { return c.updater().newVersionAvailable(); }, "{} {} is available",
+            "{} {} está disponible");
+        row(
+            "UPDATER.NEW_VERSION_LONG braces", [](const TextCatalog &c) { return c.updater().newVersionLong(); },
             "A new version is ready to download. This will download {} MB of data.",
             "Una nueva versión está lista para descargar. Esto descargará {} MB de datos.");
-        row("UPDATER.RESTART_WARNING line break", [](const TextCatalog &c) { return c.updater().restartWarning(); },
+        row(
+            "UPDATER.RESTART_WARNING line break", [](const TextCatalog &c) { return c.updater().restartWarning(); },
             "A restart is required to complete the installation.\nUnsaved changes will be lost. Restart now?",
             "Se requiere reiniciar para completar la instalación.\nLos cambios no guardados se perderán. "
             "¿Reiniciar ahora?");
@@ -325,31 +389,37 @@ private slots:
         QTest::newRow("MIN_MAX_LENGTH numbers")
             << "FORM.VALIDATIONS.MIN_MAX_LENGTH" << TextArguments{{"min", 3}, {"max", 20}}
             << Accessor([](const TextCatalog &c) { return c.form().validations().minMaxLength(3, 20); })
-            << "Between 3 and 20 characters" << "Entre 3 y 20 caracteres";
-        QTest::newRow("MIN_LENGTH")
-            << "FORM.VALIDATIONS.MIN_LENGTH" << TextArguments{{"count", 8}}
-            << Accessor([](const TextCatalog &c) { return c.form().validations().minLength(8); })
-            << "Minimum 8 characters" << "Mínimo 8 caracteres";
+            << "Between 3 and 20 characters"
+            << "Entre 3 y 20 caracteres";
+        QTest::newRow("MIN_LENGTH") << "FORM.VALIDATIONS.MIN_LENGTH" << TextArguments{{"count", 8}}
+                                    << Accessor(
+                                           [](const TextCatalog &c) { return c.form().validations().minLength(8); })
+                                    << "Minimum 8 characters"
+                                    << "Mínimo 8 caracteres";
         QTest::newRow("MAX_VALUE decimal")
             << "FORM.VALIDATIONS.MAX_VALUE" << TextArguments{{"value", 2.5}}
             << Accessor([](const TextCatalog &c) { return c.form().validations().maxValue(2.5); })
-            << "Maximum value: 2.5" << "Valor máximo: 2.5";
+            << "Maximum value: 2.5"
+            << "Valor máximo: 2.5";
         QTest::newRow("MIN_AGE negative")
             << "FORM.VALIDATIONS.MIN_AGE" << TextArguments{{"age", -1}}
             << Accessor([](const TextCatalog &c) { return c.form().validations().minAge(-1); })
-            << "Minimum age: -1 years" << "Edad mínima: -1 años";
+            << "Minimum age: -1 years"
+            << "Edad mínima: -1 años";
         QTest::newRow("CREATE_MATCH.DURATION")
             << "CREATE_MATCH.DURATION" << TextArguments{{"minutes", 45}}
-            << Accessor([](const TextCatalog &c) { return c.createMatch().duration(45); })
-            << "Duration: 45 minutes" << "Duración: 45 minutos";
+            << Accessor([](const TextCatalog &c) { return c.createMatch().duration(45); }) << "Duration: 45 minutes"
+            << "Duración: 45 minutos";
         QTest::newRow("USER_WANTS_TO_CONNECT name first")
             << "CONNECTIONS.REQUESTS.USER_WANTS_TO_CONNECT" << TextArguments{{"name", "Ana"}}
             << Accessor([](const TextCatalog &c) { return c.connections().requests().userWantsToConnect("Ana"); })
-            << "Ana wants to connect with you" << "Ana quiere conectar contigo";
+            << "Ana wants to connect with you"
+            << "Ana quiere conectar contigo";
         QTest::newRow("CONNECTION_REQUEST inverted mark")
             << "NOTIFICATIONS.CONNECTION_REQUEST" << TextArguments{{"name", "Ana"}}
             << Accessor([](const TextCatalog &c) { return c.notifications().connectionRequest("Ana"); })
-            << "Ana wants to join your team!" << "¡Ana quiere sumarse a tu equipo!";
+            << "Ana wants to join your team!"
+            << "¡Ana quiere sumarse a tu equipo!";
         QTest::newRow("CONNECTION_ACCEPTED")
             << "NOTIFICATIONS.CONNECTION_ACCEPTED" << TextArguments{{"name", "Ana"}}
             << Accessor([](const TextCatalog &c) { return c.notifications().connectionAccepted("Ana"); })
@@ -360,33 +430,34 @@ private slots:
             << Accessor([](const TextCatalog &c) { return c.share().text("Halo", "https://t.example/match/42"); })
             << controller + " Let's play Halo \n" + lightning + " Join now here: https://t.example/match/42"
             << controller + " Juguemos Halo \n" + lightning + " Unete aqui: https://t.example/match/42";
-        QTest::newRow("SHARE.SUBJECT")
-            << "SHARE.SUBJECT" << TextArguments{{"name", "Halo"}}
-            << Accessor([](const TextCatalog &c) { return c.share().subject("Halo"); })
-            << controller + " Let's play Halo" << controller + " Juguemos Halo";
-        QTest::newRow("UPDATE.MESSAGE")
-            << "UPDATE.MESSAGE" << TextArguments{{"version", "2.1.0"}}
-            << Accessor([](const TextCatalog &c) { return c.update().message("2.1.0"); })
-            << "Update tervalin to version 2.1.0 to keep playing."
-            << "Actualiza tervalin a la versión 2.1.0 para seguir jugando.";
-        QTest::newRow("LAN.ASSIGNED_IP")
-            << "LAN.ASSIGNED_IP" << TextArguments{{"ip", "100.64.0.7"}}
-            << Accessor([](const TextCatalog &c) { return c.lan().assignedIp("100.64.0.7"); })
-            << "Assigned IP: 100.64.0.7" << "IP Asignada: 100.64.0.7";
+        QTest::newRow("SHARE.SUBJECT") << "SHARE.SUBJECT" << TextArguments{{"name", "Halo"}}
+                                       << Accessor([](const TextCatalog &c) { return c.share().subject("Halo"); })
+                                       << controller + " Let's play Halo" << controller + " Juguemos Halo";
+        QTest::newRow("UPDATE.MESSAGE") << "UPDATE.MESSAGE" << TextArguments{{"version", "2.1.0"}}
+                                        << Accessor([](const TextCatalog &c) { return c.update().message("2.1.0"); })
+                                        << "Update tervalin to version 2.1.0 to keep playing."
+                                        << "Actualiza tervalin a la versión 2.1.0 para seguir jugando.";
+        QTest::newRow("LAN.ASSIGNED_IP") << "LAN.ASSIGNED_IP" << TextArguments{{"ip", "100.64.0.7"}}
+                                         << Accessor(
+                                                [](const TextCatalog &c) { return c.lan().assignedIp("100.64.0.7"); })
+                                         << "Assigned IP: 100.64.0.7"
+                                         << "IP Asignada: 100.64.0.7";
         QTest::newRow("NETBIRD_CLI.ERROR_DISCONNECT")
             << "NETBIRD_CLI.ERROR_DISCONNECT" << TextArguments{{"error", "timeout"}}
             << Accessor([](const TextCatalog &c) { return c.netbirdCli().errorDisconnect("timeout"); })
-            << "Disconnect error: timeout" << "Error al desconectar: timeout";
+            << "Disconnect error: timeout"
+            << "Error al desconectar: timeout";
         // A value is put in as it is: a mark inside it is not filled again.
         QTest::newRow("value holding a mark")
             << "FORM.VALIDATIONS.MIN_MAX_LENGTH" << TextArguments{{"min", "{max}"}, {"max", 5}}
             << Accessor([](const TextCatalog &c) { return c.form().validations().minMaxLength("{max}", 5); })
-            << "Between {max} and 5 characters" << "Entre {max} y 5 caracteres";
+            << "Between {max} and 5 characters"
+            << "Entre {max} y 5 caracteres";
         // Arguments the text does not declare are not filled in anywhere.
         QTest::newRow("undeclared argument ignored")
             << "CHAT.SAY_HI_TO" << TextArguments{{"name", "Ana"}, {"other", "x"}}
-            << Accessor([](const TextCatalog &c) { return c.chat().sayHiTo(QStringLiteral("Ana")); })
-            << "Say hi to Ana" << "Di hola a Ana";
+            << Accessor([](const TextCatalog &c) { return c.chat().sayHiTo(QStringLiteral("Ana")); }) << "Say hi to Ana"
+            << "Di hola a Ana";
     }
 
     void parameterisedTextsAreFilled()
@@ -432,12 +503,14 @@ private slots:
     void unknownKeysFailClearly_data()
     {
         QTest::addColumn<QString>("key");
+        // clang-format off
         QTest::newRow("lower case") << "general.back";
         QTest::newRow("section alone") << "GENERAL";
         QTest::newRow("subsection alone") << "FORM.VALIDATIONS";
         QTest::newRow("unknown") << "GENERAL.FRONT";
         QTest::newRow("trailing blank") << "GENERAL.BACK ";
         QTest::newRow("empty") << "";
+        // clang-format on
     }
 
     void unknownKeysFailClearly()
@@ -464,8 +537,9 @@ private slots:
             en->text(QStringLiteral("FORM.VALIDATIONS.MIN_MAX_LENGTH"), {{"min", 3}});
             QFAIL("no failure for a missing parameter");
         } catch (const MissingTextParameter &error) {
-            QVERIFY2(QString::fromStdString(error.what()).contains(QStringLiteral("MIN_MAX_LENGTH needs the parameter max")),
-                     error.what());
+            QVERIFY2(
+                QString::fromStdString(error.what()).contains(QStringLiteral("MIN_MAX_LENGTH needs the parameter max")),
+                error.what());
         }
     }
 
@@ -473,6 +547,7 @@ private slots:
     {
         QTest::addColumn<TextArgument>("argument");
         QTest::addColumn<QString>("expected");
+        // clang-format off
         QTest::newRow("int") << TextArgument(42) << "42";
         QTest::newRow("negative") << TextArgument(-7) << "-7";
         QTest::newRow("64-bit") << TextArgument(qint64(9007199254740993)) << "9007199254740993";
@@ -483,6 +558,7 @@ private slots:
         QTest::newRow("large double no exponent") << TextArgument(1e21) << "1000000000000000000000";
         QTest::newRow("text") << TextArgument(QStringLiteral(" a\nb ")) << " a\nb ";
         QTest::newRow("utf-8") << TextArgument("Ñandú") << "Ñandú";
+        // clang-format on
     }
 
     void argumentsAreWrittenPlainly()
@@ -495,6 +571,7 @@ private slots:
     void malformedCatalogsAreRefused_data()
     {
         QTest::addColumn<QByteArray>("data");
+        // clang-format off
         QTest::newRow("not json") << json("{'A.B': ");
         QTest::newRow("array") << json("['A.B']");
         QTest::newRow("lower-case key") << json("{'a.b': 'x'}");
@@ -509,6 +586,7 @@ private slots:
         QTest::newRow("repeated parameter") << json("{'A.B': {'parameters': ['n', 'n'], 'text': '{n}'}}");
         QTest::newRow("unused parameter") << json("{'A.B': {'parameters': ['n'], 'text': 'x'}}");
         QTest::newRow("text and subsection") << json("{'A.B': 'x', 'A.B.C': 'y'}");
+        // clang-format on
     }
 
     void malformedCatalogsAreRefused()
@@ -521,6 +599,7 @@ private slots:
     {
         QTest::addColumn<QByteArray>("spanish");
         QTest::addColumn<QStringList>("differences");
+        // clang-format off
         QTest::newRow("same") << json("{'A.B': 'y', 'A.C': {'parameters': ['max', 'min'], 'text': '{max}{min}'}}")
                               << QStringList();
         QTest::newRow("missing key") << json("{'A.C': {'parameters': ['min', 'max'], 'text': '{min}{max}'}}")
@@ -535,6 +614,7 @@ private slots:
         QTest::newRow("extra parameter")
             << json("{'A.B': {'parameters': ['n'], 'text': '{n}'}, 'A.C': {'parameters': ['min', 'max'], 'text': '{min}{max}'}}")
             << QStringList{"A.B has parameters [] in en and [n] in es"};
+        // clang-format on
     }
 
     void differencesAreFound()
@@ -557,8 +637,8 @@ private slots:
         object.insert(QStringLiteral("CHAT.SAY_HI_TO"), QStringLiteral("Say hi"));
         const auto altered = TextCatalog::fromJson(QJsonDocument(object).toJson(), AppLocale::en);
         QCOMPARE(compiledKeyDifferences(*altered),
-                 (QStringList{"CHAT.SAY_HI_TO has parameters [], the accessors expect [name]", "GENERAL.BACK is missing",
-                              "GENERAL.FRONT has no accessor"}));
+                 (QStringList{"CHAT.SAY_HI_TO has parameters [], the accessors expect [name]",
+                              "GENERAL.BACK is missing", "GENERAL.FRONT has no accessor"}));
         // Its accessor for the missing key fails clearly instead of giving a blank.
         QVERIFY_THROWS_EXCEPTION(UnknownTextKey, altered->general().back());
     }

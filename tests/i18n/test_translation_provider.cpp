@@ -24,10 +24,7 @@ class TestTranslationProvider : public QObject
     static QString qtCancel() { return QCoreApplication::translate("QPlatformTheme", "Cancel"); }
 
 private slots:
-    void init()
-    {
-        deviceTags = {QStringLiteral("en-US")};
-    }
+    void init() { deviceTags = {QStringLiteral("en-US")}; }
 
     void showsTheCurrentTextsFromTheStart()
     {
@@ -94,7 +91,8 @@ private slots:
             TranslationProvider::of(&orphan);
             QFAIL("no failure without a provider");
         } catch (const MissingTranslationProvider &error) {
-            QVERIFY2(QString::fromUtf8(error.what()).contains(QStringLiteral("wrap the application root")), error.what());
+            QVERIFY2(QString::fromUtf8(error.what()).contains(QStringLiteral("wrap the application root")),
+                     error.what());
         }
         QVERIFY_THROWS_EXCEPTION(MissingTranslationProvider, TranslationProvider::of(nullptr));
     }
@@ -104,9 +102,11 @@ private slots:
         QTest::addColumn<bool>("following");
         QTest::addColumn<QStringList>("newTags");
         QTest::addColumn<AppLocale>("expected");
+        // clang-format off
         QTest::newRow("following, to Spanish") << true << QStringList{"es-ES", "en-US"} << AppLocale::es;
         QTest::newRow("following, malformed tag") << true << QStringList{"es_ES.UTF-8"} << AppLocale::en;
         QTest::newRow("not following") << false << QStringList{"es-ES"} << AppLocale::en;
+        // clang-format on
     }
 
     void appliesDeviceChangesOnlyWhileFollowingTheDevice()

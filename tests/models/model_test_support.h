@@ -41,20 +41,22 @@ namespace fixtures {
 
 inline QJsonObject userProfile()
 {
-    return {{"_id", "u1"},          {"name", "Ana"},
-            {"username", "ana"},    {"email", "ana@example.test"},
+    return {{"_id", "u1"},
+            {"name", "Ana"},
+            {"username", "ana"},
+            {"email", "ana@example.test"},
             {"platforms", QJsonArray{4, 187}},
             {"image", "https://img.example.test/a.jpg"},
             {"thumb", "https://img.example.test/a_t.jpg"},
-            {"notifications", 3},   {"availability", 1},
+            {"notifications", 3},
+            {"availability", 1},
             {"subscription_status", 2}};
 }
 
 inline QJsonObject publicUser()
 {
-    return {{"_id", "u2"},    {"name", "Bruno"}, {"username", "bruno"},
-            {"thumb", "t.jpg"}, {"image", "i.jpg"}, {"connection", 3},
-            {"subscription_status", 1}};
+    return {{"_id", "u2"},      {"name", "Bruno"}, {"username", "bruno"},     {"thumb", "t.jpg"},
+            {"image", "i.jpg"}, {"connection", 3}, {"subscription_status", 1}};
 }
 
 inline QJsonObject chatUser()
@@ -76,8 +78,7 @@ inline QJsonObject game()
 
 inline QJsonObject gameSummary()
 {
-    return {{"_id", "g2"}, {"name", "Portal 2"}, {"background", "p2.jpg"}, {"slug", "portal-2"},
-            {"gameId", 4200}};
+    return {{"_id", "g2"}, {"name", "Portal 2"}, {"background", "p2.jpg"}, {"slug", "portal-2"}, {"gameId", 4200}};
 }
 
 inline QJsonObject gameWithMatchCount()
@@ -133,28 +134,33 @@ inline QJsonObject chatSummary()
 
 inline QJsonObject friendship()
 {
-    return {{"createdAt", "2024-03-02T08:00:00.000Z"}, {"_id", "f1"}, {"user1", "u1"}, {"user2", "u2"},
-            {"status", 0}};
+    return {{"createdAt", "2024-03-02T08:00:00.000Z"}, {"_id", "f1"}, {"user1", "u1"}, {"user2", "u2"}, {"status", 0}};
 }
 
 inline QJsonObject userNotification()
 {
-    return {{"_id", "n1"},    {"user", "u1"},   {"type", 2},         {"title", "Invitation"},
-            {"thumb", "n.jpg"}, {"sender", "u2"}, {"path", "/match/m1"}, {"read", false},
-            {"date", "2024-05-01T12:00:00.000Z"}};
+    return {{"_id", "n1"},           {"user", "u1"},     {"type", 2},
+            {"title", "Invitation"}, {"thumb", "n.jpg"}, {"sender", "u2"},
+            {"path", "/match/m1"},   {"read", false},    {"date", "2024-05-01T12:00:00.000Z"}};
 }
 
 inline QJsonObject userReport()
 {
-    return {{"type", 1},        {"user", "u1"},  {"to", "u2"},
-            {"description", "Rude"}, {"media", "r.png"}, {"date", "2024-05-02T07:00:00.000Z"},
+    return {{"type", 1},        {"user", "u1"},
+            {"to", "u2"},       {"description", "Rude"},
+            {"media", "r.png"}, {"date", "2024-05-02T07:00:00.000Z"},
             {"status", 0},      {"_id", "r1"}};
 }
 
 inline QJsonObject bugReport()
 {
-    return {{"type", 1},        {"user", "u1"}, {"description", "Crash"}, {"media", "b.png"},
-            {"date", "2024-05-03T07:00:00.000Z"}, {"status", 3}, {"_id", "b1"}};
+    return {{"type", 1},
+            {"user", "u1"},
+            {"description", "Crash"},
+            {"media", "b.png"},
+            {"date", "2024-05-03T07:00:00.000Z"},
+            {"status", 3},
+            {"_id", "b1"}};
 }
 
 inline QJsonObject profileImages()
@@ -164,8 +170,7 @@ inline QJsonObject profileImages()
 
 inline QJsonObject outgoingChatMessage()
 {
-    return {{"id", "7f0c2a52-1f0e-4c1b-9a7e-2b1d5c3e4f60"}, {"conversation", "f1"}, {"content", "gg"},
-            {"type", 0}};
+    return {{"id", "7f0c2a52-1f0e-4c1b-9a7e-2b1d5c3e4f60"}, {"conversation", "f1"}, {"content", "gg"}, {"type", 0}};
 }
 
 inline QJsonObject recipientStatusUpdate()
@@ -175,8 +180,7 @@ inline QJsonObject recipientStatusUpdate()
 
 inline QJsonObject matchInvitation()
 {
-    return {{"name", "Friday night"}, {"url", "/match/m1"}, {"match", "m1"}, {"user", "u2"},
-            {"img", "cover.jpg"}};
+    return {{"name", "Friday night"}, {"url", "/match/m1"}, {"match", "m1"}, {"user", "u2"}, {"img", "cover.jpg"}};
 }
 
 inline QJsonObject matchReadyPayload()
@@ -214,8 +218,7 @@ inline QJsonObject withoutKey(QJsonObject json, const QString &key)
 }
 
 // Reads a model from JSON and writes it back, by model name.
-struct ModelCodec
-{
+struct ModelCodec {
     std::function<QJsonObject()> valid;
     std::function<QJsonObject(const QJsonObject &)> readWrite;
     std::function<QByteArray(const QJsonObject &)> readWriteText;
@@ -327,22 +330,19 @@ enum class Presence {
 };
 
 // A wrong value for a key, with the error class it must raise.
-struct WrongValue
-{
+struct WrongValue {
     const char *label;
     QJsonValue value;
     const char *errorClass;
 };
 
-struct KeyRule
-{
+struct KeyRule {
     const char *key;
     Presence presence;
     QList<WrongValue> wrongValues;
 };
 
-struct ModelShape
-{
+struct ModelShape {
     const char *model;
     QList<KeyRule> keys; // in writer order
 };
@@ -465,33 +465,33 @@ inline void addStrictReadRows(const QList<ModelShape> &shapes)
             switch (key.presence) {
             case Presence::required:
                 row(name + QStringLiteral(" missing")) << withoutKey(valid, name) << typeError << quoted << QString();
-                row(name + QStringLiteral(" null")) << withValue(valid, name, QJsonValue::Null) << typeError << quoted
-                                                   << QString();
+                row(name + QStringLiteral(" null"))
+                    << withValue(valid, name, QJsonValue::Null) << typeError << quoted << QString();
                 break;
             case Presence::optional:
                 row(name + QStringLiteral(" missing")) << withoutKey(valid, name) << QString() << QString() << name;
-                row(name + QStringLiteral(" null")) << withValue(valid, name, QJsonValue::Null) << QString()
-                                                   << QString() << name;
+                row(name + QStringLiteral(" null"))
+                    << withValue(valid, name, QJsonValue::Null) << QString() << QString() << name;
                 break;
             case Presence::defaulted:
-                row(name + QStringLiteral(" missing")) << withoutKey(valid, name) << QString() << QString()
-                                                      << QString();
-                row(name + QStringLiteral(" null")) << withValue(valid, name, QJsonValue::Null) << typeError << quoted
-                                                   << QString();
+                row(name + QStringLiteral(" missing"))
+                    << withoutKey(valid, name) << QString() << QString() << QString();
+                row(name + QStringLiteral(" null"))
+                    << withValue(valid, name, QJsonValue::Null) << typeError << quoted << QString();
                 break;
             case Presence::fallback:
-                row(name + QStringLiteral(" missing")) << withoutKey(valid, name) << QString() << QString()
-                                                      << QString();
-                row(name + QStringLiteral(" null")) << withValue(valid, name, QJsonValue::Null) << QString()
-                                                   << QString() << QString();
-                row(name + QStringLiteral(" text")) << withValue(valid, name, "1") << QString() << QString()
-                                                   << QString();
+                row(name + QStringLiteral(" missing"))
+                    << withoutKey(valid, name) << QString() << QString() << QString();
+                row(name + QStringLiteral(" null"))
+                    << withValue(valid, name, QJsonValue::Null) << QString() << QString() << QString();
+                row(name + QStringLiteral(" text"))
+                    << withValue(valid, name, "1") << QString() << QString() << QString();
                 break;
             }
             for (const WrongValue &wrongValue : key.wrongValues) {
                 row(name + QStringLiteral(" ") + QLatin1String(wrongValue.label))
-                    << withValue(valid, name, wrongValue.value) << QString::fromLatin1(wrongValue.errorClass)
-                    << quoted << QString();
+                    << withValue(valid, name, wrongValue.value) << QString::fromLatin1(wrongValue.errorClass) << quoted
+                    << QString();
             }
         }
     }
@@ -543,11 +543,11 @@ inline QStringList keysOf(const ModelShape &shape)
 
 // A main that puts the process in a zone three hours east of UTC (no DST), so
 // local and UTC values differ in every test.
-#define TERVALIN_MODELS_TEST_MAIN(TestClass)                                                       \
-    int main(int argc, char **argv)                                                                \
-    {                                                                                              \
-        qputenv("TZ", "TVL-3");                                                                    \
-        QCoreApplication app(argc, argv);                                                          \
-        TestClass test;                                                                            \
-        return QTest::qExec(&test, argc, argv);                                                    \
+#define TERVALIN_MODELS_TEST_MAIN(TestClass)                                                                           \
+    int main(int argc, char **argv)                                                                                    \
+    {                                                                                                                  \
+        qputenv("TZ", "TVL-3");                                                                                        \
+        QCoreApplication app(argc, argv);                                                                              \
+        TestClass test;                                                                                                \
+        return QTest::qExec(&test, argc, argv);                                                                        \
     }

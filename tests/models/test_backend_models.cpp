@@ -246,8 +246,7 @@ private slots:
         QTest::newRow("series alone") << QJsonArray{186} << QList<PlatformId>{PlatformId::xboxSeries};
         QTest::newRow("empty") << QJsonArray{} << QList<PlatformId>{};
         QTest::newRow("order kept") << QJsonArray{1, 80, 7}
-                                    << QList<PlatformId>{PlatformId::xboxOne, PlatformId::xboxOld,
-                                                         PlatformId::switch1};
+                                    << QList<PlatformId>{PlatformId::xboxOne, PlatformId::xboxOld, PlatformId::switch1};
     }
 
     void gamePlatformsTravelAsRawgIds()
@@ -278,17 +277,17 @@ private slots:
         QTest::addColumn<QJsonObject>("json");
         QTest::addColumn<QString>("message");
         QTest::newRow("chat summary message")
-            << "ChatSummary" << withValue(fixtures::chatSummary(), "message", withoutKey(fixtures::chatMessage(), "date"))
+            << "ChatSummary"
+            << withValue(fixtures::chatSummary(), "message", withoutKey(fixtures::chatMessage(), "date"))
             << "in \"message\": key \"date\" is missing";
         QTest::newRow("platform games element")
             << "PlatformWithGames"
-            << withValue(fixtures::platformWithGames(), "games",
-                         QJsonArray{fixtures::gameWithMatchCount(),
-                                    withValue(fixtures::gameWithMatchCount(), "count", 1.5)})
+            << withValue(
+                   fixtures::platformWithGames(), "games",
+                   QJsonArray{fixtures::gameWithMatchCount(), withValue(fixtures::gameWithMatchCount(), "count", 1.5)})
             << "in \"games\" element 1: key \"count\" must be an integer";
         QTest::newRow("game platform element")
-            << "Game" << gameWithPlatforms({4, 186, 3})
-            << "key \"platforms\" element 2: no matching element";
+            << "Game" << gameWithPlatforms({4, 186, 3}) << "key \"platforms\" element 2: no matching element";
     }
 
     void nestedFailureNamesTheOuterKey()
@@ -325,7 +324,8 @@ private slots:
         QCOMPARE(games.size(), 2);
         QCOMPARE(games.at(0).toObject(), fixtures::gameWithMatchCount());
         // Nested models keep their own key order in the text form.
-        QVERIFY(text.contains("{\"_id\":\"g3\",\"count\":12,\"name\":\"Halo\",\"background\":\"halo.jpg\",\"slug\":\"halo\"}"));
+        QVERIFY(text.contains(
+            "{\"_id\":\"g3\",\"count\":12,\"name\":\"Halo\",\"background\":\"halo.jpg\",\"slug\":\"halo\"}"));
     }
 
     // Text with an unpaired surrogate is no valid Unicode, and stored it would turn into "?",
@@ -341,14 +341,17 @@ private slots:
         for (const char *key : {"id", "conversation", "creator"}) {
             QTest::addRow("ChatMessage %s, lone high", key) << "ChatMessage" << key << high;
             QTest::addRow("ChatMessage %s, lone low", key) << "ChatMessage" << key << QStringLiteral("a") + low;
-            QTest::addRow("ChatMessage %s, high before text", key) << "ChatMessage" << key << otherHigh + QStringLiteral("b");
+            QTest::addRow("ChatMessage %s, high before text", key)
+                << "ChatMessage" << key << otherHigh + QStringLiteral("b");
         }
+        // clang-format off
         QTest::newRow("OutgoingChatMessage id") << "OutgoingChatMessage" << "id" << high;
         QTest::newRow("OutgoingChatMessage conversation") << "OutgoingChatMessage" << "conversation" << low;
         QTest::newRow("RecipientStatusUpdate id") << "RecipientStatusUpdate" << "id" << otherHigh;
         QTest::newRow("Match _id") << "Match" << "_id" << high;
         QTest::newRow("Match joined") << "Match" << "joined" << high;
         QTest::newRow("UserNotification sender") << "UserNotification" << "sender" << low;
+        // clang-format on
     }
 
     void unpairedSurrogatesInIdsAreRefused()
@@ -361,14 +364,19 @@ private slots:
             {"OutgoingChatMessage",
              {QJsonObject{{"id", "c1"}, {"conversation", "f1"}, {"content", "hi"}, {"type", 0}},
               [](const QJsonObject &j) { OutgoingChatMessage::fromJson(j); }}},
-            {"RecipientStatusUpdate", {QJsonObject{{"id", "c1"}, {"status", 1}}, [](const QJsonObject &j) { RecipientStatusUpdate::fromJson(j); }}},
+            {"RecipientStatusUpdate",
+             {QJsonObject{{"id", "c1"}, {"status", 1}},
+              [](const QJsonObject &j) { RecipientStatusUpdate::fromJson(j); }}},
             {"Match", {fixtures::match(), [](const QJsonObject &j) { Match::fromJson(j); }}},
-            {"UserNotification", {fixtures::userNotification(), [](const QJsonObject &j) { UserNotification::fromJson(j); }}},
+            {"UserNotification",
+             {fixtures::userNotification(), [](const QJsonObject &j) { UserNotification::fromJson(j); }}},
         };
         auto &[json, read] = readers.at(model);
         read(json); // the fixture itself reads
         QJsonObject bad = json;
-        bad.insert(key, key == QLatin1String("joined") ? QJsonValue(QJsonArray{QStringLiteral("u1"), text}) : QJsonValue(text));
+        bad.insert(key,
+                   key == QLatin1String("joined") ? QJsonValue(QJsonArray{QStringLiteral("u1"), text})
+                                                  : QJsonValue(text));
         QVERIFY_THROWS_EXCEPTION(ModelFormatError, read(bad));
     }
 

@@ -9,8 +9,7 @@
 
 namespace {
 
-struct ValueRow
-{
+struct ValueRow {
     QString name;
     int index;
     int expectedIndex;
@@ -19,8 +18,7 @@ struct ValueRow
     QString textAtIndex;
 };
 
-struct EnumRow
-{
+struct EnumRow {
     QString typeName;
     int count;
     int expectedCount;
@@ -39,8 +37,7 @@ bool throwsRangeError(int index)
     return false;
 }
 
-struct EnumTable
-{
+struct EnumTable {
     std::vector<ValueRow> values;
     std::vector<EnumRow> enums;
 
@@ -66,12 +63,14 @@ const EnumTable &enumTable()
         EnumTable t;
         using MS = MatchStatus;
         t.add<MS>("MatchStatus",
-                  {{MS::waiting, "waiting"}, {MS::running, "running"}, {MS::finished, "finished"},
+                  {{MS::waiting, "waiting"},
+                   {MS::running, "running"},
+                   {MS::finished, "finished"},
                    {MS::cancelled, "cancelled"}});
         using CMS = ChatMessageStatus;
-        t.add<CMS>("ChatMessageStatus",
-                   {{CMS::sent, "sent"}, {CMS::delivered, "delivered"}, {CMS::read, "read"},
-                    {CMS::deleted, "deleted"}});
+        t.add<CMS>(
+            "ChatMessageStatus",
+            {{CMS::sent, "sent"}, {CMS::delivered, "delivered"}, {CMS::read, "read"}, {CMS::deleted, "deleted"}});
         using CMT = ChatMessageType;
         t.add<CMT>("ChatMessageType", {{CMT::user, "user"}, {CMT::group, "group"}, {CMT::match, "match"}});
         using NT = NotificationType;
@@ -81,8 +80,11 @@ const EnumTable &enumTable()
         t.add<FS>("FriendshipStatus", {{FS::alive, "alive"}, {FS::broke, "broke"}});
         using CS = ConnectionStatus;
         t.add<CS>("ConnectionStatus",
-                  {{CS::none, "none"}, {CS::requestSent, "requestSent"}, {CS::requestReceived, "requestReceived"},
-                   {CS::partner, "partner"}, {CS::blocked, "blocked"}});
+                  {{CS::none, "none"},
+                   {CS::requestSent, "requestSent"},
+                   {CS::requestReceived, "requestReceived"},
+                   {CS::partner, "partner"},
+                   {CS::blocked, "blocked"}});
         using UA = UserAvailability;
         t.add<UA>("UserAvailability", {{UA::everyone, "everyone"}, {UA::partners, "partners"}, {UA::no, "no"}});
         using SS = SubscriptionStatus;
@@ -110,23 +112,27 @@ const EnumTable &enumTable()
         t.add<ReportType>("ReportType", {{ReportType::spam, "spam"}, {ReportType::childAbuse, "childAbuse"}});
         using AT = AttachmentType;
         t.add<AT>("AttachmentType",
-                  {{AT::video, "video"}, {AT::image, "image"}, {AT::audio, "audio"}, {AT::document, "document"},
+                  {{AT::video, "video"},
+                   {AT::image, "image"},
+                   {AT::audio, "audio"},
+                   {AT::document, "document"},
                    {AT::poll, "poll"}});
         using NCS = NotificationConfigurationStatus;
         t.add<NCS>("NotificationConfigurationStatus",
                    {{NCS::enabled, "enabled"}, {NCS::mute, "mute"}, {NCS::mentions, "mentions"}});
         using NCT = NotificationConfigurationType;
         t.add<NCT>("NotificationConfigurationType",
-                   {{NCT::chatMessage, "chatMessage"}, {NCT::userChat, "userChat"},
+                   {{NCT::chatMessage, "chatMessage"},
+                    {NCT::userChat, "userChat"},
                     {NCT::userInvitations, "userInvitations"}});
         using CRS = ConnectionRequestStatus;
         t.add<CRS>("ConnectionRequestStatus",
                    {{CRS::pending, "pending"}, {CRS::accepted, "accepted"}, {CRS::rejected, "rejected"}});
         t.add<BugReportType>("BugReportType", {{BugReportType::appBug, "appBug"}, {BugReportType::other, "other"}});
         using RS = ReportStatus;
-        t.add<RS>("ReportStatus",
-                  {{RS::open, "open"}, {RS::unredReview, "unredReview"}, {RS::rejected, "rejected"},
-                   {RS::closed, "closed"}});
+        t.add<RS>(
+            "ReportStatus",
+            {{RS::open, "open"}, {RS::unredReview, "unredReview"}, {RS::rejected, "rejected"}, {RS::closed, "closed"}});
         using MFT = MatchesFilterType;
         t.add<MFT>("MatchesFilterType", {{MFT::all, "all"}, {MFT::created, "created"}, {MFT::joined, "joined"}});
         t.add<SortType>("SortType", {{SortType::desc, "desc"}});
@@ -332,8 +338,7 @@ private slots:
         ok("availability 2.0 is no", profile, set(profile, "availability", 2.0), "availability", 2);
         ok("availability text 2 falls back", profile, set(profile, "availability", "2"), "availability", 0);
         ok("availability absent falls back", profile, unset(profile, "availability"), "availability", 0);
-        ok("availability null falls back", profile, set(profile, "availability", QJsonValue::Null),
-           "availability", 0);
+        ok("availability null falls back", profile, set(profile, "availability", QJsonValue::Null), "availability", 0);
         ok("availability 3 falls back", profile, set(profile, "availability", 3), "availability", 0);
         ok("availability 1.5 falls back", profile, set(profile, "availability", 1.5), "availability", 0);
         ok("availability true falls back", profile, set(profile, "availability", true), "availability", 0);
@@ -344,8 +349,7 @@ private slots:
         ok("connection 4 is blocked", user, set(user, "connection", 4), "connection", 4);
         ok("connection 5 falls back", user, set(user, "connection", 5), "connection", 0);
         ok("connection text falls back", user, set(user, "connection", "3"), "connection", 0);
-        ok("public subscription -1 falls back", user, set(user, "subscription_status", -1),
-           "subscription_status", 0);
+        ok("public subscription -1 falls back", user, set(user, "subscription_status", -1), "subscription_status", 0);
 
         const QString match = "Match";
         ok("match status 3 is cancelled", match, set(match, "status", 3), "status", 3);
@@ -386,8 +390,7 @@ private slots:
         fails("bug status 1.5 fails", bug, set(bug, "status", 1.5), "status", "ModelTypeError");
 
         const QString game = "Game";
-        ok("game platform 186 is series", game, set(game, "platforms", QJsonArray{186}), "platforms",
-           QJsonArray{186});
+        ok("game platform 186 is series", game, set(game, "platforms", QJsonArray{186}), "platforms", QJsonArray{186});
         fails("game platform 3 fails", game, set(game, "platforms", QJsonArray{3}), "platforms", "ModelStateError");
         ok("match platform 80 travels as 80", match, set(match, "platform", 80), "platform", 80);
         fails("match platform 3 fails", match, set(match, "platform", 3), "platform", "ModelStateError");

@@ -26,9 +26,11 @@ private slots:
         QTest::newRow("above int") << QJsonValue(2147483648.0) << false << qint64(0);
         QTest::newRow("below int") << QJsonValue(-2147483649.0) << false << qint64(0);
         QTest::newRow("1e300") << QJsonValue(1e300) << false << qint64(0);
+        // clang-format off
         QTest::newRow("digits as text") << QJsonValue("2") << false << qint64(0);
         QTest::newRow("boolean") << QJsonValue(true) << false << qint64(0);
         QTest::newRow("array") << QJsonValue(QJsonArray{2}) << false << qint64(0);
+        // clang-format on
     }
 
     void integers()
@@ -60,9 +62,11 @@ private slots:
     {
         QTest::addColumn<QJsonObject>("json");
         QTest::addColumn<QString>("message");
+        // clang-format off
         QTest::newRow("missing") << QJsonObject{{"other", 1}} << "key \"title\" is missing";
         QTest::newRow("null") << QJsonObject{{"title", QJsonValue::Null}} << "key \"title\" is null";
         QTest::newRow("wrong kind") << QJsonObject{{"title", 5}} << "key \"title\" must be text, got the number 5";
+        // clang-format on
     }
 
     void missingAndNullNameTheKey()
@@ -95,6 +99,7 @@ private slots:
         const QDate day(2024, 5, 1);
         const auto utc = [&day](QTime time) { return QDateTime(day, time, Qt::UTC); };
         const auto local = [&day](QTime time) { return QDateTime(day, time, Qt::LocalTime); };
+        // clang-format off
         QTest::newRow("Z with ms") << "2024-05-01T10:30:00.123Z" << utc(QTime(10, 30, 0, 123)) << QDateTime();
         QTest::newRow("lower-case z") << "2024-05-01T10:30:00z" << utc(QTime(10, 30)) << QDateTime();
         QTest::newRow("Z without fraction") << "2024-05-01T10:30:00Z" << utc(QTime(10, 30)) << QDateTime();
@@ -115,6 +120,7 @@ private slots:
         QTest::newRow("local without seconds") << "2024-05-01T10:30" << QDateTime() << local(QTime(10, 30));
         QTest::newRow("local space separator") << "2024-05-01 10:30:00" << QDateTime() << local(QTime(10, 30));
         QTest::newRow("date only") << "2024-05-01" << QDateTime() << local(QTime(0, 0));
+        // clang-format on
     }
 
     void parsesIsoDateTimes()
@@ -137,6 +143,7 @@ private slots:
     void rejectsTextsThatAreNotIsoDateTimes_data()
     {
         QTest::addColumn<QString>("text");
+        // clang-format off
         QTest::newRow("empty") << "";
         QTest::newRow("words") << "yesterday";
         QTest::newRow("epoch digits") << "1714559400000";
@@ -151,6 +158,7 @@ private slots:
         QTest::newRow("single-digit month") << "2024-5-01T10:30:00Z";
         QTest::newRow("dot without digits") << "2024-05-01T10:30:00.Z";
         QTest::newRow("RFC 2822") << "Wed, 01 May 2024 10:30:00 GMT";
+        // clang-format on
     }
 
     void rejectsTextsThatAreNotIsoDateTimes()
@@ -166,6 +174,7 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("accepted");
+        // clang-format off
         QTest::newRow("last local instant") << "9999-12-31T20:59:59.999Z" << true;
         QTest::newRow("local form in year 10000") << "9999-12-31T21:00:00Z" << false;
         QTest::newRow("fraction rounds into year 10000") << "9999-12-31T23:59:59.9999Z" << false;
@@ -173,6 +182,7 @@ private slots:
         QTest::newRow("offset moves UTC form to year 0") << "0001-01-01T01:00:00+02:00" << false;
         QTest::newRow("local text whose UTC form is in year 0") << "0001-01-01T02:00:00" << false;
         QTest::newRow("local text just inside") << "0001-01-01T03:00:00" << true;
+        // clang-format on
     }
 
     void datesMustStayWithinFourDigitYears()
@@ -195,15 +205,17 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::newRow("UTC") << QDateTime(QDate(2024, 5, 1), QTime(10, 30, 5, 7), Qt::UTC)
                              << "2024-05-01T10:30:05.007Z";
-        QTest::newRow("UTC whole second") << QDateTime(QDate(2024, 12, 31), QTime(23, 59, 59), Qt::UTC)
-                                          << "2024-12-31T23:59:59.000Z";
-        QTest::newRow("local has no zone") << QDateTime(QDate(2024, 5, 1), QTime(10, 30), Qt::LocalTime)
-                                           << "2024-05-01T10:30:00.000";
+        QTest::newRow("UTC whole second")
+            << QDateTime(QDate(2024, 12, 31), QTime(23, 59, 59), Qt::UTC) << "2024-12-31T23:59:59.000Z";
+        QTest::newRow("local has no zone")
+            << QDateTime(QDate(2024, 5, 1), QTime(10, 30), Qt::LocalTime) << "2024-05-01T10:30:00.000";
         QTest::newRow("offset written as UTC")
             << QDateTime(QDate(2024, 5, 1), QTime(10, 30), Qt::OffsetFromUTC, 7200) << "2024-05-01T08:30:00.000Z";
         QTest::newRow("early year") << QDateTime(QDate(987, 1, 2), QTime(3, 4, 5), Qt::UTC)
                                     << "0987-01-02T03:04:05.000Z";
+        // clang-format off
         QTest::newRow("invalid") << QDateTime() << "";
+        // clang-format on
     }
 
     void writesIsoDateTimes()
@@ -238,8 +250,9 @@ private slots:
             .insert("flag", false)
             .insert("ids", QJsonArray{3, 1});
         const QByteArray text = json.toJsonText();
-        QCOMPARE(text, QByteArray("{\"zeta\":\"last first\",\"alpha\":2.5,\"nested\":{\"z\":1,\"a\":\"x\"},"
-                                  "\"list\":[{\"z\":1,\"a\":\"x\"},{}],\"null\":null,\"flag\":false,\"ids\":[3,1]}"));
+        QCOMPARE(text,
+                 QByteArray("{\"zeta\":\"last first\",\"alpha\":2.5,\"nested\":{\"z\":1,\"a\":\"x\"},"
+                            "\"list\":[{\"z\":1,\"a\":\"x\"},{}],\"null\":null,\"flag\":false,\"ids\":[3,1]}"));
         QCOMPARE(QJsonDocument::fromJson(text).object(), json.toObject());
         QCOMPARE(OrderedJson().toJsonText(), QByteArray("{}"));
     }
@@ -247,10 +260,12 @@ private slots:
     void orderedJsonEscapesText_data()
     {
         QTest::addColumn<QString>("value");
+        // clang-format off
         QTest::newRow("quotes and backslash") << "say \"hi\" \\ bye";
         QTest::newRow("control characters") << QStringLiteral("line\nbreak\ttab\x01");
         QTest::newRow("non-ASCII") << QStringLiteral("ma\u00f1ana \U0001F3AE");
         QTest::newRow("looks like JSON") << "\",\"x\":{";
+        // clang-format on
     }
 
     void orderedJsonEscapesText()

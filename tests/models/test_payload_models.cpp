@@ -14,8 +14,7 @@ const QList<ModelShape> &payloadShapes()
           {"conversation", P::required, wrong::text()},
           {"content", P::required, wrong::text()},
           {"type", P::required, wrong::integer()}}},
-        {"RecipientStatusUpdate",
-         {{"id", P::required, wrong::text()}, {"status", P::required, wrong::enumAtIndex()}}},
+        {"RecipientStatusUpdate", {{"id", P::required, wrong::text()}, {"status", P::required, wrong::enumAtIndex()}}},
         {"MatchInvitation",
          {{"name", P::required, wrong::text()},
           {"url", P::required, wrong::text()},
@@ -76,10 +75,12 @@ private slots:
         QTest::newRow("1 group") << QJsonValue(1) << 1 << QString() << QString();
         QTest::newRow("2 match") << QJsonValue(2) << 2 << QString() << QString();
         QTest::newRow("2.0 match") << QJsonValue(2.0) << 2 << QString() << QString();
+        // clang-format off
         QTest::newRow("3") << QJsonValue(3) << -1 << "ModelArgumentError"
                            << "Invalid ChatMessageType integer value: 3";
         QTest::newRow("-1") << QJsonValue(-1) << -1 << "ModelArgumentError"
                             << "Invalid ChatMessageType integer value: -1";
+        // clang-format on
     }
 
     void outgoingMessageType()
@@ -132,11 +133,11 @@ private slots:
     {
         QTest::addColumn<QJsonObject>("json");
         QTest::addColumn<int>("expected"); // -1: fails
-        const auto with = [](const QJsonValue &status) {
-            return withValue(fixtures::connectionRequest(), "status", status);
-        };
+        const auto with
+            = [](const QJsonValue &status) { return withValue(fixtures::connectionRequest(), "status", status); };
         QTest::newRow("number 1") << with(1) << 1;
         QTest::newRow("number 2.0") << with(2.0) << 2;
+        // clang-format off
         QTest::newRow("text 2") << with("2") << 2;
         QTest::newRow("text 0") << with("0") << 0;
         QTest::newRow("text with spaces") << with(" 1 ") << 1;
@@ -153,6 +154,7 @@ private slots:
         QTest::newRow("number 3") << with(3) << -1;
         QTest::newRow("text 3") << with("3") << -1;
         QTest::newRow("number -1") << with(-1) << -1;
+        // clang-format on
     }
 
     void connectionRequestStatus()
@@ -186,8 +188,10 @@ private slots:
         const MatchInvitation invitation = MatchInvitation::fromJson(withoutKey(fixtures::matchInvitation(), "img"));
         QVERIFY(!invitation.img);
         QCOMPARE(invitation.user, QStringLiteral("u2"));
-        QCOMPARE(invitation.toJsonText(),
-                 QByteArray("{\"name\":\"Friday night\",\"url\":\"/match/m1\",\"match\":\"m1\",\"img\":null,\"user\":\"u2\"}"));
+        QCOMPARE(
+            invitation.toJsonText(),
+            QByteArray(
+                "{\"name\":\"Friday night\",\"url\":\"/match/m1\",\"match\":\"m1\",\"img\":null,\"user\":\"u2\"}"));
     }
 
     void acceptedConnectionTextRoundTrip()
@@ -215,6 +219,7 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("errorClass");
         QTest::addColumn<QString>("mentions");
+        // clang-format off
         QTest::newRow("empty") << "" << "ModelFormatError" << "not JSON";
         QTest::newRow("not JSON") << "{friendship:" << "ModelFormatError" << "not JSON";
         QTest::newRow("array") << "[1,2]" << "ModelFormatError" << "object";
@@ -222,9 +227,11 @@ private slots:
         QTest::newRow("empty object") << "{}" << "ModelTypeError" << "\"friendship\"";
         QTest::newRow("request lacks updatedAt")
             << QString::fromUtf8(QJsonDocument(withValue(fixtures::acceptedConnection(), "request",
+                                                         // clang-format on
                                                          withoutKey(fixtures::connectionRequest(), "updatedAt")))
                                      .toJson())
-            << "ModelTypeError" << "in \"request\": key \"updatedAt\" is missing";
+            << "ModelTypeError"
+            << "in \"request\": key \"updatedAt\" is missing";
     }
 
     void acceptedConnectionRejectsBadText()

@@ -9,8 +9,7 @@ namespace {
 using Builder = std::function<QList<PlatformDescriptor>(const QList<int> &)>;
 
 // id, asset, name, iconSize of one expected entry.
-struct Expected
-{
+struct Expected {
     int id;
     const char *asset;
     const char *name;
@@ -204,7 +203,8 @@ private slots:
         QVERIFY(!all.contains(80));
         // Every pickable platform has its own lookup entry.
         for (int id : all)
-            QVERIFY2(platformInfoForRawgId(id).name != QLatin1String(kOtherPlatformName), qPrintable(QString::number(id)));
+            QVERIFY2(platformInfoForRawgId(id).name != QLatin1String(kOtherPlatformName),
+                     qPrintable(QString::number(id)));
     }
 
     void selectedCopy()

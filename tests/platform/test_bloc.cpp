@@ -34,12 +34,9 @@ struct Set {
 struct Tick {
     int id;
 };
-struct Boom {
-};
-struct BoomLater {
-};
-struct Unhandled {
-};
+struct Boom {};
+struct BoomLater {};
+struct Unhandled {};
 
 // One handler run that a test ends by hand.
 struct Run {
@@ -51,7 +48,8 @@ struct Run {
 class ProbeBloc final : public Bloc<CounterState>
 {
 public:
-    ProbeBloc() : Bloc(QStringLiteral("ProbeBloc"), CounterState{})
+    ProbeBloc()
+        : Bloc(QStringLiteral("ProbeBloc"), CounterState{})
     {
         on<LoadMore>(&ProbeBloc::onLoadMore, EventMode::throttleDroppable);
         on<Watch>(&ProbeBloc::onWatch, EventMode::restartable);
@@ -83,10 +81,22 @@ private:
         out(CounterState{id, label});
     }
 
-    QCoro::Task<> onLoadMore(LoadMore event, Emitter out) { return waitThenEmit(event.id, std::move(out), QStringLiteral("load")); }
-    QCoro::Task<> onWatch(Watch event, Emitter out) { return waitThenEmit(event.id, std::move(out), QStringLiteral("watch")); }
-    QCoro::Task<> onJoin(Join event, Emitter out) { return waitThenEmit(event.id, std::move(out), QStringLiteral("join")); }
-    QCoro::Task<> onTick(Tick event, Emitter out) { return waitThenEmit(event.id, std::move(out), QStringLiteral("tick")); }
+    QCoro::Task<> onLoadMore(LoadMore event, Emitter out)
+    {
+        return waitThenEmit(event.id, std::move(out), QStringLiteral("load"));
+    }
+    QCoro::Task<> onWatch(Watch event, Emitter out)
+    {
+        return waitThenEmit(event.id, std::move(out), QStringLiteral("watch"));
+    }
+    QCoro::Task<> onJoin(Join event, Emitter out)
+    {
+        return waitThenEmit(event.id, std::move(out), QStringLiteral("join"));
+    }
+    QCoro::Task<> onTick(Tick event, Emitter out)
+    {
+        return waitThenEmit(event.id, std::move(out), QStringLiteral("tick"));
+    }
 
     QCoro::Task<> onBoomLater(BoomLater, Emitter)
     {
@@ -130,17 +140,18 @@ private slots:
         QTest::addColumn<int>("duration");
         QTest::addColumn<QList<int>>("expectedRuns");
 
-        QTest::newRow("ten within 50 ms while idle") << QList<int>{0, 5, 10, 15, 20, 25, 30, 35, 40, 45} << 500
-                                                     << QList<int>{0};
-        QTest::newRow("busy at 150 ms dropped, after the end runs") << QList<int>{0, 150, 300} << 200 << QList<int>{0, 2};
+        QTest::newRow("ten within 50 ms while idle")
+            << QList<int>{0, 5, 10, 15, 20, 25, 30, 35, 40, 45} << 500 << QList<int>{0};
+        QTest::newRow("busy at 150 ms dropped, after the end runs")
+            << QList<int>{0, 150, 300} << 200 << QList<int>{0, 2};
         QTest::newRow("a busy-dropped event still opens a window") << QList<int>{0, 150, 220} << 200 << QList<int>{0};
         QTest::newRow("99 ms throttled, 100 ms passes") << QList<int>{0, 99, 100} << 10 << QList<int>{0, 2};
         QTest::newRow("spaced quick handlers all run") << QList<int>{0, 100, 200, 300} << 10 << QList<int>{0, 1, 2, 3};
         QTest::newRow("handler ending as the next arrives") << QList<int>{0, 100} << 100 << QList<int>{0, 1};
-        QTest::newRow("slow handler drops spaced events") << QList<int>{0, 120, 240, 360, 480} << 400
-                                                          << QList<int>{0, 4};
-        QTest::newRow("burst after a long pause") << QList<int>{0, 50, 1000, 1001, 1099, 1100} << 30
-                                                  << QList<int>{0, 2, 5};
+        QTest::newRow("slow handler drops spaced events")
+            << QList<int>{0, 120, 240, 360, 480} << 400 << QList<int>{0, 4};
+        QTest::newRow("burst after a long pause")
+            << QList<int>{0, 50, 1000, 1001, 1099, 1100} << 30 << QList<int>{0, 2, 5};
     }
 
     void throttleDroppableTable()
@@ -256,7 +267,8 @@ private slots:
         ProbeBloc bloc;
         bloc.add(Boom{});
         QCOMPARE(errors.size(), 1);
-        QVERIFY2(errors[0].startsWith("ProbeBloc: handling ") && errors[0].endsWith("sync failure"), qPrintable(errors[0]));
+        QVERIFY2(errors[0].startsWith("ProbeBloc: handling ") && errors[0].endsWith("sync failure"),
+                 qPrintable(errors[0]));
         bloc.add(Set{4});
         QCOMPARE(bloc.state().value, 4);
 

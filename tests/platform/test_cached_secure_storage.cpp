@@ -28,7 +28,8 @@ private slots:
         store->values.setValue(QStringLiteral("token"), QStringLiteral("t1"));
         auto cached = std::make_shared<CachedSecureStorage>(store);
         for (int i = 0; i < 3; ++i)
-            QCOMPARE(testkit::awaitTask(cached->read(QStringLiteral("token"))), std::optional<QString>(QStringLiteral("t1")));
+            QCOMPARE(testkit::awaitTask(cached->read(QStringLiteral("token"))),
+                     std::optional<QString>(QStringLiteral("t1")));
         // An empty key is remembered as empty too.
         for (int i = 0; i < 2; ++i)
             QCOMPARE(testkit::awaitTask(cached->read(QStringLiteral("userId"))), std::nullopt);
@@ -42,7 +43,8 @@ private slots:
         QCOMPARE(testkit::awaitTask(cached->read(QStringLiteral("token"))), std::nullopt);
         testkit::awaitTask(cached->write(QStringLiteral("token"), QStringLiteral("t2")));
         QCOMPARE(store->values.value(QStringLiteral("token")), std::optional<QString>(QStringLiteral("t2")));
-        QCOMPARE(testkit::awaitTask(cached->read(QStringLiteral("token"))), std::optional<QString>(QStringLiteral("t2")));
+        QCOMPARE(testkit::awaitTask(cached->read(QStringLiteral("token"))),
+                 std::optional<QString>(QStringLiteral("t2")));
         testkit::awaitTask(cached->deleteKey(QStringLiteral("token")));
         QCOMPARE(testkit::awaitTask(cached->read(QStringLiteral("token"))), std::nullopt);
         testkit::awaitTask(cached->write(QStringLiteral("userId"), QStringLiteral("u")));
@@ -52,7 +54,8 @@ private slots:
 
         // A refused write leaves no value in memory that the store lacks.
         store->failWrites = true;
-        QVERIFY_THROWS_EXCEPTION(SecureStorageError, testkit::awaitTask(cached->write(QStringLiteral("token"), QStringLiteral("t3"))));
+        QVERIFY_THROWS_EXCEPTION(SecureStorageError,
+                                 testkit::awaitTask(cached->write(QStringLiteral("token"), QStringLiteral("t3"))));
         QCOMPARE(testkit::awaitTask(cached->read(QStringLiteral("token"))), std::nullopt);
         QCOMPARE(store->reads, 2);
     }
@@ -72,7 +75,8 @@ private slots:
         store->open(0);
         QTRY_VERIFY(done);
         QCOMPARE(first, std::optional<QString>(QStringLiteral("new")));
-        QCOMPARE(testkit::awaitTask(cached->read(QStringLiteral("token"))), std::optional<QString>(QStringLiteral("new")));
+        QCOMPARE(testkit::awaitTask(cached->read(QStringLiteral("token"))),
+                 std::optional<QString>(QStringLiteral("new")));
         QCOMPARE(store->reads, 1);
     }
 };

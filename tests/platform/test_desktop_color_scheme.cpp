@@ -19,7 +19,10 @@ public:
     uint scheme = 1;
 
     // A connection of its own, as the portal is another process on the bus.
-    static QDBusConnection bus() { return QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("fakePortal")); }
+    static QDBusConnection bus()
+    {
+        return QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("fakePortal"));
+    }
 
     void change(uint value)
     {

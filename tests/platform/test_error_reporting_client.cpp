@@ -70,6 +70,7 @@ private slots:
         QTest::addColumn<QString>("dsn");
         QTest::addColumn<QString>("envelopeUrl"); // empty: reporting off
         QTest::addColumn<QString>("key");
+        // clang-format off
         QTest::newRow("plain") << "https://abc@o1.ingest.example.io/123" << "https://o1.ingest.example.io/api/123/envelope/"
                                << "abc";
         QTest::newRow("port and prefix") << "http://k:secret@127.0.0.1:9000/sub/path/7"
@@ -81,6 +82,7 @@ private slots:
         QTest::newRow("project not a number") << "https://k@h/abc" << "" << "";
         QTest::newRow("other scheme") << "ftp://k@h/5" << "" << "";
         QTest::newRow("garbage") << "not a dsn" << "" << "";
+        // clang-format on
     }
 
     void parsesDsn()
@@ -100,6 +102,7 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("expected");
+        // clang-format off
         QTest::newRow("bearer") << "sent Authorization: Bearer eyJhb.c-d_e~f+g/h= to x"
                                 << "sent Authorization: Bearer [REDACTED]= to x";
         QTest::newRow("two bearers") << "Bearer a Bearer\tb" << "Bearer [REDACTED] Bearer [REDACTED]";
@@ -109,6 +112,7 @@ private slots:
         QTest::newRow("reset url encoded") << "to recover-password-token%2Fs3cr3t end"
                                            << "to recover-password-token%2F[REDACTED] end";
         QTest::newRow("nothing secret") << "GET /user/info 200" << "GET /user/info 200";
+        // clang-format on
     }
 
     void redactsTokensAndTheResetPath()
@@ -126,8 +130,9 @@ private slots:
         log.info(QStringLiteral("header Bearer tok123"));
         log.error(QStringLiteral("route /auth/recover-password-token/abc failed: "),
                   std::make_exception_ptr(std::runtime_error("Bearer zzz")));
-        QCOMPARE(seen, (QStringList{"header Bearer [REDACTED]",
-                                    "route /auth/recover-password-token/[REDACTED] failed: Bearer [REDACTED]"}));
+        QCOMPARE(seen,
+                 (QStringList{"header Bearer [REDACTED]",
+                              "route /auth/recover-password-token/[REDACTED] failed: Bearer [REDACTED]"}));
     }
 
     void envelopeReachesTheServerWithBreadcrumbsTagsAndContexts()
@@ -143,7 +148,9 @@ private slots:
         event.exceptionType = "HttpError";
         event.exceptionValue = "status 500";
         event.tags.insert("main", "true");
-        event.contexts.insert("main", QJsonObject{{"message", "save failed"}, {"request_url", "http://x/auth/recover-password-token/XYZ"}});
+        event.contexts.insert(
+            "main",
+            QJsonObject{{"message", "save failed"}, {"request_url", "http://x/auth/recover-password-token/XYZ"}});
         QSignalSpy delivered(client.get(), &ErrorReportingClient::delivered);
         client->captureEvent(event);
         QVERIFY(delivered.wait(5000));
@@ -203,9 +210,11 @@ private slots:
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("retryAfter"); // empty: no header
         QTest::addColumn<int>("holdSeconds");
+        // clang-format off
         QTest::newRow("429 with Retry-After") << 429 << QByteArray("30") << 30;
         QTest::newRow("429 without header") << 429 << QByteArray() << 60;
         QTest::newRow("503 with Retry-After") << 503 << QByteArray("5") << 5;
+        // clang-format on
     }
 
     void rateLimitHoldsLaterEventsBack()
@@ -267,8 +276,8 @@ private slots:
         QSignalSpy delivered(client.get(), &ErrorReportingClient::delivered);
         client->reportHttpFailure(502, "{\"message\":\"UPSTREAM\"}", QUrl("http://127.0.0.1:1/user/info"));
         QVERIFY(delivered.wait(5000));
-        const QJsonObject context =
-            parseEnvelope(m_server.lastRequest().body).event.value("contexts").toObject().value("http").toObject();
+        const QJsonObject context
+            = parseEnvelope(m_server.lastRequest().body).event.value("contexts").toObject().value("http").toObject();
         QCOMPARE(context.value("response_statusCode").toInt(), 502);
         QCOMPARE(context.value("response_data").toString(), "{\"message\":\"UPSTREAM\"}");
         QCOMPARE(context.value("request_url").toString(), "http://127.0.0.1:1/user/info");

@@ -96,11 +96,13 @@ private slots:
     {
         QTest::addColumn<QString>("address");
         QTest::addColumn<ScriptedReply>("reply");
+        // clang-format off
         QTest::newRow("an error page") << QStringLiteral("/x") << ScriptedReply::text("<html>", 200, "text/html");
         QTest::newRow("not found") << QStringLiteral("/x") << ScriptedReply::text(png(Qt::red), 404, "image/png");
         QTest::newRow("too large") << QStringLiteral("/x") << ScriptedReply::text(png(Qt::red) + QByteArray(4000, 0), 200, "image/png");
         QTest::newRow("a dropped connection") << QStringLiteral("/x") << ScriptedReply::dropped();
         QTest::newRow("a local file") << QStringLiteral("file:///etc/hostname") << ScriptedReply{};
+        // clang-format on
     }
 
     void givesNothingThatIsNotAnImageFromTheWeb()

@@ -62,6 +62,7 @@ private slots:
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("expected"); // "<absent>" when the key must be missing
 
+        // clang-format off
         QTest::newRow("plain") << QByteArray("API_URL=http://x/api\n") << "API_URL" << "http://x/api";
         QTest::newRow("spaces and CRLF") << QByteArray("  API_URL = http://x \r\n") << "API_URL" << "http://x";
         QTest::newRow("quoted") << QByteArray("A=\"a b\"\n") << "A" << "a b";
@@ -72,6 +73,7 @@ private slots:
         QTest::newRow("no equals") << QByteArray("garbage") << "garbage" << "<absent>";
         QTest::newRow("empty key") << QByteArray("=1") << "" << "<absent>";
         QTest::newRow("binary junk") << QByteArray("\xff\x00=\x01\n", 5) << "" << "<absent>";
+        // clang-format on
     }
 
     void configParsesEnvText()
@@ -126,13 +128,15 @@ private slots:
         auto reporter = std::make_shared<RecordingReporter>();
         setErrorReporter(reporter);
         bool finished = false;
-        spawn([](bool &done) -> QCoro::Task<> {
-            QTimer timer;
-            timer.start(5);
-            co_await timer;
-            done = true;
-            throw std::runtime_error("late failure");
-        }(finished), QStringLiteral("Tester"));
+        spawn(
+            [](bool &done) -> QCoro::Task<> {
+                QTimer timer;
+                timer.start(5);
+                co_await timer;
+                done = true;
+                throw std::runtime_error("late failure");
+            }(finished),
+            QStringLiteral("Tester"));
         QVERIFY(!finished); // the caller is not blocked by the task
         QTRY_COMPARE(reporter->contexts, QStringList{QStringLiteral("Tester")});
         QVERIFY(finished);

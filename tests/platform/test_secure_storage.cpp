@@ -64,11 +64,13 @@ private slots:
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("value");
+        // clang-format off
         QTest::newRow("keychain plain") << "keychain" << "abc.def.ghi";
         QTest::newRow("keychain unicode") << "keychain" << QStringLiteral("tók€n ✓ \n two lines");
         QTest::newRow("keychain empty") << "keychain" << "";
         QTest::newRow("memory plain") << "memory" << "abc.def.ghi";
         QTest::newRow("memory empty") << "memory" << "";
+        // clang-format on
     }
 
     void roundTrips()
@@ -87,8 +89,10 @@ private slots:
     void deletes_data()
     {
         QTest::addColumn<QString>("kind");
+        // clang-format off
         QTest::newRow("keychain") << "keychain";
         QTest::newRow("memory") << "memory";
+        // clang-format on
     }
 
     void deletes()

@@ -95,8 +95,9 @@ struct Readiness {
     }
 };
 
-QCoro::Task<> startClient(std::shared_ptr<SocketsService> service, QStringList users, bool staleUsers, QString conversation,
-                          StreamListener<QList<ChatMessageWithUser>> listener, WatchStream &watch, Readiness &readiness)
+QCoro::Task<> startClient(std::shared_ptr<SocketsService> service, QStringList users, bool staleUsers,
+                          QString conversation, StreamListener<QList<ChatMessageWithUser>> listener, WatchStream &watch,
+                          Readiness &readiness)
 {
     co_await storeUsers(users, staleUsers);
     watch = RepositoryHub::instance().chatRepository().watchRoomMessages(conversation, 100000, listener);
@@ -129,7 +130,8 @@ int main(int argc, char **argv)
     auto service = std::make_shared<SocketsService>(storage);
     serviceLocator().registerSingleton<SocketsService>(service);
     installRealtimeRegistrars(*service);
-    service->on(QStringLiteral("connected_socket"), nullptr, [](const SocketData &) { say(QStringLiteral("connected")); });
+    service->on(QStringLiteral("connected_socket"), nullptr,
+                [](const SocketData &) { say(QStringLiteral("connected")); });
 
     say(QStringLiteral("store ") + AppDatabase::defaultFilePath());
     QSet<QString> shown;
@@ -147,7 +149,8 @@ int main(int argc, char **argv)
         },
         [](std::exception_ptr error) { appLog().error(QStringLiteral("durability_client: watch failed: "), error); }};
     WatchStream watch;
-    spawn(startClient(service, {me, peer}, staleUsers, conversation, listener, watch, readiness), QStringLiteral("durability_client"));
+    spawn(startClient(service, {me, peer}, staleUsers, conversation, listener, watch, readiness),
+          QStringLiteral("durability_client"));
 
     QByteArray pendingInput;
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);

@@ -44,7 +44,10 @@ inline const QString gameId = QStringLiteral("g-1");
 class LogCapture
 {
 public:
-    LogCapture() : m_id(appLog().addObserver([this](const AppLogger::Record &r) { records << r; })) {}
+    LogCapture()
+        : m_id(appLog().addObserver([this](const AppLogger::Record &r) { records << r; }))
+    {
+    }
     ~LogCapture() { appLog().removeObserver(m_id); }
     LogCapture(const LogCapture &) = delete;
     LogCapture &operator=(const LogCapture &) = delete;
@@ -84,8 +87,8 @@ void store(const Companion &companion)
 
 inline QList<ChatMessageData> messages(const QString &conversation = chat)
 {
-    return rowsOf<ChatMessageData>(ChatMessageTable(), QStringLiteral("WHERE \"conversation\" = ? ORDER BY \"date\", \"id\""),
-                                   {conversation});
+    return rowsOf<ChatMessageData>(
+        ChatMessageTable(), QStringLiteral("WHERE \"conversation\" = ? ORDER BY \"date\", \"id\""), {conversation});
 }
 
 inline std::optional<ChatMessageData> message(const QString &id)
@@ -227,8 +230,8 @@ inline QJsonObject friendshipJson()
                        {QStringLiteral("createdAt"), QStringLiteral("2026-01-01T10:00:00.000Z")}};
 }
 
-inline QJsonObject chatMessageJson(const QString &id, const QString &creator, const QString &content,
-                                   int type = 0, const QString &conversation = chat)
+inline QJsonObject chatMessageJson(const QString &id, const QString &creator, const QString &content, int type = 0,
+                                   const QString &conversation = chat)
 {
     return QJsonObject{{QStringLiteral("id"), id},
                        {QStringLiteral("status"), 0},

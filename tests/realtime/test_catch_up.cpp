@@ -29,8 +29,10 @@ QJsonArray peerMessages(int count)
 
 QJsonObject outgoing(const QString &id)
 {
-    return QJsonObject{{QStringLiteral("id"), id}, {QStringLiteral("conversation"), chat},
-                       {QStringLiteral("content"), QStringLiteral("typed ") + id}, {QStringLiteral("type"), 0}};
+    return QJsonObject{{QStringLiteral("id"), id},
+                       {QStringLiteral("conversation"), chat},
+                       {QStringLiteral("content"), QStringLiteral("typed ") + id},
+                       {QStringLiteral("type"), 0}};
 }
 
 qint64 at(const QJsonValue &entry)
@@ -42,7 +44,13 @@ QStringList sentIds(const QJsonArray &events)
 {
     QStringList ids;
     for (const QJsonValue &e : events)
-        ids << e.toObject().value(QLatin1String("args")).toArray().first().toObject().value(QLatin1String("id")).toString();
+        ids << e.toObject()
+                   .value(QLatin1String("args"))
+                   .toArray()
+                   .first()
+                   .toObject()
+                   .value(QLatin1String("id"))
+                   .toString();
     return ids;
 }
 
@@ -154,7 +162,12 @@ private slots:
         QCOMPARE(syncs.size() - syncsBefore, 3);
         QStringList dates;
         for (int i = syncsBefore; i < syncs.size(); ++i)
-            dates << syncs.at(i).toObject().value(QLatin1String("query")).toObject().value(QLatin1String("date")).toString();
+            dates << syncs.at(i)
+                         .toObject()
+                         .value(QLatin1String("query"))
+                         .toObject()
+                         .value(QLatin1String("date"))
+                         .toString();
         QCOMPARE(dates, (QStringList{isoAt(0), isoAt(50), isoAt(100)}));
 
         const QJsonArray matchSyncs = m_f.backend.requests(QStringLiteral("/match/sync-from"));
@@ -198,7 +211,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(m_f.connected(), 10000);
 
         const QJsonArray live = m_f.backend.addMessages(
-            QJsonArray{QJsonObject{{QStringLiteral("creator"), peer}, {QStringLiteral("conversation"), chat},
+            QJsonArray{QJsonObject{{QStringLiteral("creator"), peer},
+                                   {QStringLiteral("conversation"), chat},
                                    {QStringLiteral("content"), QStringLiteral("are you there?")}}},
             true);
         const QString liveId = live.first().toObject().value(QLatin1String("id")).toString();
@@ -216,8 +230,10 @@ private slots:
     void failingCatchUpStillResendsAndTriesAgain_data()
     {
         QTest::addColumn<QString>("route");
+        // clang-format off
         QTest::newRow("messages") << "/messages/sync-from";
         QTest::newRow("matches") << "/match/sync-from";
+        // clang-format on
     }
 
     void failingCatchUpStillResendsAndTriesAgain()
@@ -230,7 +246,8 @@ private slots:
         const int calls = int(m_f.backend.requests(route).size());
         reconnect();
         QTRY_COMPARE(m_f.clientEvents(QStringLiteral("chat:message"), from).size(), 1);
-        QCOMPARE(sentIds(m_f.clientEvents(QStringLiteral("chat:message"), from)), QStringList{QStringLiteral("c-pending")});
+        QCOMPARE(sentIds(m_f.clientEvents(QStringLiteral("chat:message"), from)),
+                 QStringList{QStringLiteral("c-pending")});
         QTRY_VERIFY(!message(QStringLiteral("c-pending")));
         // Tried again on the reconnection schedule, and this time it goes through.
         QTRY_COMPARE(m_f.backend.requests(route).size(), calls + 2);
@@ -277,7 +294,8 @@ private slots:
         const QString socketsUrl = AppConfig::value(QStringLiteral("SOCKETS_URL"));
         const QString apiUrl = AppConfig::value(QStringLiteral("API_URL"));
         if (failedStart) {
-            AppConfig::setValues({{QStringLiteral("API_URL"), apiUrl}, {QStringLiteral("SOCKETS_URL"), QStringLiteral("ftp://nowhere")}});
+            AppConfig::setValues({{QStringLiteral("API_URL"), apiUrl},
+                                  {QStringLiteral("SOCKETS_URL"), QStringLiteral("ftp://nowhere")}});
             testkit::awaitTask(m_f.service->start());
             QVERIFY(!m_f.service->isRunning());
             AppConfig::setValues({{QStringLiteral("API_URL"), apiUrl}, {QStringLiteral("SOCKETS_URL"), socketsUrl}});
@@ -291,7 +309,8 @@ private slots:
         m_f.startConnected();
         QTRY_VERIFY_WITH_TIMEOUT(!message(QStringLiteral("c-stopped")), 15000);
         m_f.settle();
-        QCOMPARE(sentIds(m_f.clientEvents(QStringLiteral("chat:message"), from)), QStringList{QStringLiteral("c-stopped")});
+        QCOMPARE(sentIds(m_f.clientEvents(QStringLiteral("chat:message"), from)),
+                 QStringList{QStringLiteral("c-stopped")});
         QCOMPARE(m_f.backend.backendMessages().size(), 1);
     }
 
@@ -346,8 +365,9 @@ private slots:
         const int from = int(m_f.backend.events().size());
         m_f.backend.refuseConnections(false);
         QTRY_COMPARE_WITH_TIMEOUT(m_f.clientEvents(QStringLiteral("chat:message"), from).size(), 4, 15000);
-        QCOMPARE(sentIds(m_f.clientEvents(QStringLiteral("chat:message"), from)),
-                 (QStringList{QStringLiteral("p-b"), QStringLiteral("p-a"), QStringLiteral("p-d"), QStringLiteral("p-c")}));
+        QCOMPARE(
+            sentIds(m_f.clientEvents(QStringLiteral("chat:message"), from)),
+            (QStringList{QStringLiteral("p-b"), QStringLiteral("p-a"), QStringLiteral("p-d"), QStringLiteral("p-c")}));
     }
 
     // The acknowledgement of a message is lost with the connection, its confirmation held

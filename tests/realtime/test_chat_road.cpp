@@ -39,14 +39,15 @@ private slots:
     {
         m_f.backend.addScriptedReader(peer, 300);
         QList<QList<ChatMessageWithUser>> bubbles;
-        StreamListener<QList<ChatMessageWithUser>> listener{[&bubbles](QList<ChatMessageWithUser> rows) { bubbles << rows; },
-                                                            [](std::exception_ptr) {}};
+        StreamListener<QList<ChatMessageWithUser>> listener{
+            [&bubbles](QList<ChatMessageWithUser> rows) { bubbles << rows; }, [](std::exception_ptr) {}};
         const WatchStream watch = RepositoryHub::instance().chatRepository().watchRoomMessages(chat, 50, listener);
         QTRY_COMPARE(bubbles.size(), 1);
         QVERIFY(bubbles.first().isEmpty());
 
         const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
-        const QJsonObject outgoing{{QStringLiteral("id"), id}, {QStringLiteral("conversation"), chat},
+        const QJsonObject outgoing{{QStringLiteral("id"), id},
+                                   {QStringLiteral("conversation"), chat},
                                    {QStringLiteral("content"), QStringLiteral("see you at eight")},
                                    {QStringLiteral("type"), 0}};
         m_f.service->invoke(QStringLiteral("chat:new_message"), outgoing);
@@ -83,9 +84,11 @@ private slots:
     {
         QTest::addColumn<QString>("openRoom");
         QTest::addColumn<bool>("notified");
+        // clang-format off
         QTest::newRow("no conversation open") << "" << true;
         QTest::newRow("that conversation open") << chat << false;
         QTest::newRow("another conversation open") << matchId << true;
+        // clang-format on
     }
 
     void receivedMessage()
@@ -98,10 +101,11 @@ private slots:
         m_f.desktop->clear();
         m_f.localEvents.clear();
 
-        const QJsonArray sent = m_f.backend.addMessages(
-            QJsonArray{QJsonObject{{QStringLiteral("creator"), peer}, {QStringLiteral("conversation"), chat},
-                                   {QStringLiteral("content"), QStringLiteral("on my way")}}},
-            true);
+        const QJsonArray sent
+            = m_f.backend.addMessages(QJsonArray{QJsonObject{{QStringLiteral("creator"), peer},
+                                                             {QStringLiteral("conversation"), chat},
+                                                             {QStringLiteral("content"), QStringLiteral("on my way")}}},
+                                      true);
         const QString serverId = sent.first().toObject().value(QLatin1String("id")).toString();
         QTRY_VERIFY(message(serverId));
         QCOMPARE(message(serverId)->creator, peer);

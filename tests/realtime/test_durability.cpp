@@ -237,8 +237,8 @@ class TestDurability : public QObject
         const QList<SqlRow> check = db.query(QStringLiteral("PRAGMA integrity_check"));
         integrity = check.isEmpty() ? QStringLiteral("<no answer>") : check.first().values().first().text();
         QList<StoredRow> rows;
-        const QList<SqlRow> found =
-            db.query(QStringLiteral("SELECT \"id\", \"content\", \"pending\" FROM \"chat_message\" ORDER BY \"date\", \"id\""));
+        const QList<SqlRow> found = db.query(
+            QStringLiteral("SELECT \"id\", \"content\", \"pending\" FROM \"chat_message\" ORDER BY \"date\", \"id\""));
         for (const SqlRow &row : found) {
             const QList<SqlValue> v = row.values();
             rows << StoredRow{v.at(0).text(), v.at(1).text(), v.at(2).integer() != 0};
@@ -312,7 +312,8 @@ class TestDurability : public QObject
             const QJsonObject event = events.at(i).toObject();
             if (event.value(QLatin1String("event")).toString() != QLatin1String("chat:message"))
                 continue;
-            ++sends[event.value(QLatin1String("args")).toArray().first().toObject().value(QLatin1String("id")).toString()];
+            ++sends
+                [event.value(QLatin1String("args")).toArray().first().toObject().value(QLatin1String("id")).toString()];
         }
         for (const QString &id : pendingAtKill)
             QCOMPARE(sends.value(id), 1);

@@ -35,81 +35,112 @@ const std::map<QString, CommandCase> &cases()
 {
     static const std::map<QString, CommandCase> table = [] {
         std::map<QString, CommandCase> t;
-        const QJsonObject outgoing = object({{"id", "c-1"}, {"conversation", chat}, {"content", "hi ben"}, {"type", 0}});
-        t["chat:new_message"] = {
-            "chat:new_message", outgoing, "chat:message", QJsonArray{outgoing}, true,
-            [](RealtimeFixture &f) { f.backend.holdConfirmations(true); },
-            [](RealtimeFixture &f) {
-                QTRY_VERIFY(message(QStringLiteral("c-1")));
-                const auto row = message(QStringLiteral("c-1"));
-                QCOMPARE(row->pending, true);
-                QCOMPARE(row->status, ChatMessageStatus::sent);
-                QCOMPARE(row->creator, me);
-                QCOMPARE(row->content, QStringLiteral("hi ben"));
-                QCOMPARE(row->type, ChatMessageType::user);
-                f.backend.holdConfirmations(false);
-            }};
-        t["chat:init_chat with a room"] = {
-            "chat:init_chat", object({{"room", matchId}}), "chat:init_chat", QJsonArray{matchId}, false, {},
-            [](RealtimeFixture &f) {
-                QCOMPARE(f.service->currentRoom(), matchId);
-                QTRY_COMPARE(f.desktop->deletedRooms, QStringList{matchId});
-            }};
-        t["chat:init_chat without a room"] = {
-            "chat:init_chat", QJsonObject{}, "chat:init_chat", QJsonArray{QJsonValue::Null}, false,
-            [](RealtimeFixture &f) { f.service->setCurrentRoom(matchId); },
-            [](RealtimeFixture &f) { QCOMPARE(f.service->currentRoom(), QString()); }};
-        t["chat:join_room"] = {"chat:join_room", object({{"room", chat}}), {}, {}, false, {},
-                               [](RealtimeFixture &f) {
+        const QJsonObject outgoing
+            = object({{"id", "c-1"}, {"conversation", chat}, {"content", "hi ben"}, {"type", 0}});
+        t["chat:new_message"] = {"chat:new_message",
+                                 outgoing,
+                                 "chat:message",
+                                 QJsonArray{outgoing},
+                                 true,
+                                 [](RealtimeFixture &f) { f.backend.holdConfirmations(true); },
+                                 [](RealtimeFixture &f) {
+                                     QTRY_VERIFY(message(QStringLiteral("c-1")));
+                                     const auto row = message(QStringLiteral("c-1"));
+                                     QCOMPARE(row->pending, true);
+                                     QCOMPARE(row->status, ChatMessageStatus::sent);
+                                     QCOMPARE(row->creator, me);
+                                     QCOMPARE(row->content, QStringLiteral("hi ben"));
+                                     QCOMPARE(row->type, ChatMessageType::user);
+                                     f.backend.holdConfirmations(false);
+                                 }};
+        t["chat:init_chat with a room"] = {"chat:init_chat",
+                                           object({{"room", matchId}}),
+                                           "chat:init_chat",
+                                           QJsonArray{matchId},
+                                           false,
+                                           {},
+                                           [](RealtimeFixture &f) {
+                                               QCOMPARE(f.service->currentRoom(), matchId);
+                                               QTRY_COMPARE(f.desktop->deletedRooms, QStringList{matchId});
+                                           }};
+        t["chat:init_chat without a room"]
+            = {"chat:init_chat",
+               QJsonObject{},
+               "chat:init_chat",
+               QJsonArray{QJsonValue::Null},
+               false,
+               [](RealtimeFixture &f) { f.service->setCurrentRoom(matchId); },
+               [](RealtimeFixture &f) { QCOMPARE(f.service->currentRoom(), QString()); }};
+        t["chat:join_room"] = {"chat:join_room", object({{"room", chat}}), {}, {}, false, {}, [](RealtimeFixture &f) {
                                    QCOMPARE(f.service->currentRoom(), chat);
                                    QTRY_COMPARE(f.desktop->deletedRooms, QStringList{chat});
                                }};
-        t["chat:leave_room"] = {"chat:leave_room", std::nullopt, {}, {}, false,
+        t["chat:leave_room"] = {"chat:leave_room",
+                                std::nullopt,
+                                {},
+                                {},
+                                false,
                                 [](RealtimeFixture &f) { f.service->setCurrentRoom(chat); },
                                 [](RealtimeFixture &f) { QCOMPARE(f.service->currentRoom(), QString()); }};
-        t["chat:disconnect_chat"] = {"chat:disconnect_chat", std::nullopt, "chat:disconnect_chat", QJsonArray{}, false,
+        t["chat:disconnect_chat"] = {"chat:disconnect_chat",
+                                     std::nullopt,
+                                     "chat:disconnect_chat",
+                                     QJsonArray{},
+                                     false,
                                      [](RealtimeFixture &f) { f.service->setCurrentRoom(matchId); },
                                      [](RealtimeFixture &f) { QCOMPARE(f.service->currentRoom(), QString()); }};
         const QJsonObject status = object({{"id", "s-1"}, {"status", 2}});
-        t["chat:update_recipient_status"] = {"chat:update_recipient_status", status, "chat:update_recipient_status",
-                                             QJsonArray{status}};
-        t["user:update_username"] = {"user:update_username", object({{"username", "ana_2"}}), {}, {}, false, {},
-                                     [](RealtimeFixture &f) {
-                                         QTRY_COMPARE(f.service->username(), QStringLiteral("ana_2"));
-                                         QTRY_COMPARE(f.storage->value(QStringLiteral("username")),
-                                                      std::optional<QString>(QStringLiteral("ana_2")));
-                                         f.service->setUsername(myName);
-                                     }};
-        t["user:update_availability"] = {"user:update_availability", object({{"availability", 1}}),
-                                         "user:update_availability", QJsonArray{1}};
+        t["chat:update_recipient_status"]
+            = {"chat:update_recipient_status", status, "chat:update_recipient_status", QJsonArray{status}};
+        t["user:update_username"]
+            = {"user:update_username", object({{"username", "ana_2"}}), {}, {}, false, {}, [](RealtimeFixture &f) {
+                   QTRY_COMPARE(f.service->username(), QStringLiteral("ana_2"));
+                   QTRY_COMPARE(f.storage->value(QStringLiteral("username")),
+                                std::optional<QString>(QStringLiteral("ana_2")));
+                   f.service->setUsername(myName);
+               }};
+        t["user:update_availability"]
+            = {"user:update_availability", object({{"availability", 1}}), "user:update_availability", QJsonArray{1}};
         t["user:logout"] = {"user:logout", std::nullopt, "user:logout", QJsonArray{}};
-        for (const char *name : {"user:request_connection", "user:accept_request", "user:reject_connection",
-                                 "user:cancel_connection"}) {
+        for (const char *name :
+             {"user:request_connection", "user:accept_request", "user:reject_connection", "user:cancel_connection"}) {
             t[name] = {name, object({{"user", peer}}), name, QJsonArray{peer}};
         }
-        t["user:request_connection without data"] = {"user:request_connection", std::nullopt, "user:request_connection",
-                                                      QJsonArray{}};
-        t["user:read_all_notifications with unread"] = {
-            "user:read_all_notifications", std::nullopt, "user:read_all_notifications", QJsonArray{}, false,
-            [](RealtimeFixture &) { storeNotification(QStringLiteral("n-1"), NotificationType::system, peer); },
-            [](RealtimeFixture &) {
-                // The rows turn read only when the server says so.
-                QCOMPARE(notificationRows().first().read, false);
-            }};
-        t["user:read_all_notifications without unread"] = {
-            "user:read_all_notifications", std::nullopt, {}, {}, false,
-            [](RealtimeFixture &) { storeNotification(QStringLiteral("n-1"), NotificationType::system, peer, true); }};
-        t["match:join_to_match"] = {"match:join_to_match", object({{"match", matchId}}), "match:join_to_match",
-                                    QJsonArray{matchId}};
-        t["match:leave_match"] = {"match:leave_match", object({{"match", matchId}}), "match:leave_match",
-                                  QJsonArray{matchId}};
-        t["match:new_player_to_match"] = {"match:new_player_to_match", object({{"match", matchId}, {"player", me}}), {}, {},
-                                          false, [](RealtimeFixture &) { storeMatch(matchId, {peer}); },
+        t["user:request_connection without data"]
+            = {"user:request_connection", std::nullopt, "user:request_connection", QJsonArray{}};
+        t["user:read_all_notifications with unread"]
+            = {"user:read_all_notifications",
+               std::nullopt,
+               "user:read_all_notifications",
+               QJsonArray{},
+               false,
+               [](RealtimeFixture &) { storeNotification(QStringLiteral("n-1"), NotificationType::system, peer); },
+               [](RealtimeFixture &) {
+                   // The rows turn read only when the server says so.
+                   QCOMPARE(notificationRows().first().read, false);
+               }};
+        t["user:read_all_notifications without unread"]
+            = {"user:read_all_notifications", std::nullopt, {}, {}, false, [](RealtimeFixture &) {
+                   storeNotification(QStringLiteral("n-1"), NotificationType::system, peer, true);
+               }};
+        t["match:join_to_match"]
+            = {"match:join_to_match", object({{"match", matchId}}), "match:join_to_match", QJsonArray{matchId}};
+        t["match:leave_match"]
+            = {"match:leave_match", object({{"match", matchId}}), "match:leave_match", QJsonArray{matchId}};
+        t["match:new_player_to_match"] = {"match:new_player_to_match",
+                                          object({{"match", matchId}, {"player", me}}),
+                                          {},
+                                          {},
+                                          false,
+                                          [](RealtimeFixture &) { storeMatch(matchId, {peer}); },
                                           [](RealtimeFixture &) {
                                               QTRY_COMPARE(matchRow()->joined, (QStringList{peer, me}));
                                           }};
-        t["notification:delete"] = {"notification:delete", object({{"id", "n-1"}}), "notification:delete",
-                                    QJsonArray{QStringLiteral("n-1")}, true,
+        t["notification:delete"] = {"notification:delete",
+                                    object({{"id", "n-1"}}),
+                                    "notification:delete",
+                                    QJsonArray{QStringLiteral("n-1")},
+                                    true,
                                     [](RealtimeFixture &) {
                                         storeNotification(QStringLiteral("n-1"), NotificationType::system, peer);
                                         storeNotification(QStringLiteral("n-2"), NotificationType::system, peer);
@@ -118,29 +149,37 @@ const std::map<QString, CommandCase> &cases()
                                         QTRY_COMPARE(notificationRows().size(), 1);
                                         QCOMPARE(notificationRows().first().id, QStringLiteral("n-2"));
                                     }};
-        t["notification:delete without acknowledgement"] = {
-            "notification:delete", object({{"id", "n-1"}}), "notification:delete", QJsonArray{QStringLiteral("n-1")}, true,
-            [](RealtimeFixture &f) {
-                f.backend.setAckRule(QStringLiteral("notification:delete"), false);
-                storeNotification(QStringLiteral("n-1"), NotificationType::system, peer);
-            },
-            {}, {}, {},
-            [](RealtimeFixture &f) {
-                f.settle();
-                QCOMPARE(notificationRows().size(), 1);
-                f.backend.setAckRule(QStringLiteral("notification:delete"), true);
-            }};
-        t["notification:delete_chat_notifications"] = {"notification:delete_chat_notifications", object({{"room", chat}}),
-                                                       {}, {}, false, {},
-                                                       [](RealtimeFixture &f) {
-                                                           QTRY_COMPARE(f.desktop->deletedRooms, QStringList{chat});
-                                                       }};
-        t["notification:delete_all_notifications"] = {"notification:delete_all_notifications", std::nullopt, {}, {}, false,
-                                                      {}, [](RealtimeFixture &f) {
-                                                          QTRY_COMPARE(f.desktop->calls,
-                                                                       QStringList{QStringLiteral("deleteAllNotifications")});
-                                                      }};
-        t["is_socket_connected"] = {"is_socket_connected", std::nullopt, {}, {}, false, {}, {}, "socket_status",
+        t["notification:delete without acknowledgement"]
+            = {"notification:delete",
+               object({{"id", "n-1"}}),
+               "notification:delete",
+               QJsonArray{QStringLiteral("n-1")},
+               true,
+               [](RealtimeFixture &f) {
+                   f.backend.setAckRule(QStringLiteral("notification:delete"), false);
+                   storeNotification(QStringLiteral("n-1"), NotificationType::system, peer);
+               },
+               {},
+               {},
+               {},
+               [](RealtimeFixture &f) {
+                   f.settle();
+                   QCOMPARE(notificationRows().size(), 1);
+                   f.backend.setAckRule(QStringLiteral("notification:delete"), true);
+               }};
+        t["notification:delete_chat_notifications"]
+            = {"notification:delete_chat_notifications",
+               object({{"room", chat}}),
+               {},
+               {},
+               false,
+               {},
+               [](RealtimeFixture &f) { QTRY_COMPARE(f.desktop->deletedRooms, QStringList{chat}); }};
+        t["notification:delete_all_notifications"]
+            = {"notification:delete_all_notifications", std::nullopt, {}, {}, false, {}, [](RealtimeFixture &f) {
+                   QTRY_COMPARE(f.desktop->calls, QStringList{QStringLiteral("deleteAllNotifications")});
+               }};
+        t["is_socket_connected"] = {"is_socket_connected",        std::nullopt, {}, {}, false, {}, {}, "socket_status",
                                     object({{"connected", true}})};
         const QJsonObject signal = object({{"to", peer}, {"sdp", "v=0"}});
         for (const char *relay : {"make_call", "answer_call", "ice_candidate", "join_call_room", "leave_call_room",
@@ -202,8 +241,12 @@ private slots:
         const QJsonObject marker{{QStringLiteral("marker"), name}};
         m_f.service->invoke(QStringLiteral("leave_call_room"), marker);
         QTRY_VERIFY_WITH_TIMEOUT(!m_f.clientEvents(QStringLiteral("leave_call_room"), from).isEmpty()
-                                     && m_f.clientEvents(QStringLiteral("leave_call_room"), from).last().toObject()
-                                            .value(QLatin1String("args")).toArray() == QJsonArray{marker},
+                                     && m_f.clientEvents(QStringLiteral("leave_call_room"), from)
+                                             .last()
+                                             .toObject()
+                                             .value(QLatin1String("args"))
+                                             .toArray()
+                                         == QJsonArray{marker},
                                  5000);
 
         QJsonArray emitted = m_f.backend.events();
@@ -233,8 +276,10 @@ private slots:
         m_f.backend.setAckRule(QStringLiteral("chat:message"), false);
         m_f.backend.holdConfirmations(true);
         const int from = m_f.backend.events().size();
-        const QJsonObject first{{QStringLiteral("id"), QStringLiteral("c-2")}, {QStringLiteral("conversation"), chat},
-                                {QStringLiteral("content"), QStringLiteral("one")}, {QStringLiteral("type"), 0}};
+        const QJsonObject first{{QStringLiteral("id"), QStringLiteral("c-2")},
+                                {QStringLiteral("conversation"), chat},
+                                {QStringLiteral("content"), QStringLiteral("one")},
+                                {QStringLiteral("type"), 0}};
         QJsonObject again = first;
         again.insert(QStringLiteral("content"), QStringLiteral("one, edited"));
         m_f.service->invoke(QStringLiteral("chat:new_message"), first);
@@ -252,15 +297,21 @@ private slots:
     {
         QTest::addColumn<SocketData>("data");
         QTest::newRow("no data") << SocketData();
+        // clang-format off
         QTest::newRow("type out of range") << SocketData(QJsonObject{{QStringLiteral("id"), QStringLiteral("c-3")},
+                                                                     // clang-format on
                                                                      {QStringLiteral("conversation"), chat},
                                                                      {QStringLiteral("content"), QStringLiteral("x")},
                                                                      {QStringLiteral("type"), 3}});
+        // clang-format off
         QTest::newRow("content not text") << SocketData(QJsonObject{{QStringLiteral("id"), QStringLiteral("c-3")},
+                                                                    // clang-format on
                                                                     {QStringLiteral("conversation"), chat},
                                                                     {QStringLiteral("content"), 5},
                                                                     {QStringLiteral("type"), 0}});
+        // clang-format off
         QTest::newRow("no id") << SocketData(QJsonObject{{QStringLiteral("conversation"), chat},
+                                                         // clang-format on
                                                          {QStringLiteral("content"), QStringLiteral("x")},
                                                          {QStringLiteral("type"), 0}});
     }
@@ -271,7 +322,8 @@ private slots:
         LogCapture log;
         const int from = m_f.backend.events().size();
         m_f.service->invoke(QStringLiteral("chat:new_message"), data);
-        QTRY_COMPARE(log.count(AppLogger::Level::error, QStringLiteral("SocketsService: failed to send a chat message")), 1);
+        QTRY_COMPARE(
+            log.count(AppLogger::Level::error, QStringLiteral("SocketsService: failed to send a chat message")), 1);
         m_f.service->invoke(QStringLiteral("user:logout"));
         QTRY_COMPARE(m_f.clientEvents(QStringLiteral("user:logout"), from).size(), 1);
         QCOMPARE(m_f.clientEvents(QStringLiteral("chat:message"), from).size(), 0);

@@ -30,63 +30,82 @@ const std::map<QString, EventCase> &cases()
     static const std::map<QString, EventCase> table = [] {
         std::map<QString, EventCase> t;
         const QJsonObject incoming = chatMessageJson(QStringLiteral("s-10"), peer, QStringLiteral("hello ana"));
-        t["chat:message"] = {"chat:message", QJsonArray{incoming}, {},
+        t["chat:message"] = {"chat:message",
+                             QJsonArray{incoming},
+                             {},
                              [](RealtimeFixture &) {
                                  QTRY_VERIFY(message(QStringLiteral("s-10")));
                                  QCOMPARE(message(QStringLiteral("s-10"))->pending, false);
                                  QCOMPARE(message(QStringLiteral("s-10"))->creator, peer);
                              },
-                             "message", incoming, {QStringLiteral("displayRoomMessage")}};
-        t["chat:sended_message"] = {
-            "chat:sended_message",
-            QJsonArray{QJsonObject{{"uid", "c-10"}, {"message", QJsonObject{{"id", "s-11"}, {"date", sent}}}}},
-            [](RealtimeFixture &) { storeMessage(QStringLiteral("c-10"), me, QDateTime::currentDateTime(), true); },
-            [](RealtimeFixture &) {
-                QTRY_VERIFY(message(QStringLiteral("s-11")));
-                QVERIFY(!message(QStringLiteral("c-10")));
-                QCOMPARE(message(QStringLiteral("s-11"))->pending, false);
-                QCOMPARE(message(QStringLiteral("s-11"))->date.toUTC(), *parseIsoDateTime(sent));
-            }};
+                             "message",
+                             incoming,
+                             {QStringLiteral("displayRoomMessage")}};
+        t["chat:sended_message"]
+            = {"chat:sended_message",
+               QJsonArray{QJsonObject{{"uid", "c-10"}, {"message", QJsonObject{{"id", "s-11"}, {"date", sent}}}}},
+               [](RealtimeFixture &) { storeMessage(QStringLiteral("c-10"), me, QDateTime::currentDateTime(), true); },
+               [](RealtimeFixture &) {
+                   QTRY_VERIFY(message(QStringLiteral("s-11")));
+                   QVERIFY(!message(QStringLiteral("c-10")));
+                   QCOMPARE(message(QStringLiteral("s-11"))->pending, false);
+                   QCOMPARE(message(QStringLiteral("s-11"))->date.toUTC(), *parseIsoDateTime(sent));
+               }};
         t["chat:message_recipient_update"] = {
             "chat:message_recipient_update", QJsonArray{QJsonObject{{"id", "s-12"}, {"status", 2}}},
             [](RealtimeFixture &) { storeMessage(QStringLiteral("s-12"), me, QDateTime::currentDateTime()); },
             [](RealtimeFixture &) { QTRY_COMPARE(message(QStringLiteral("s-12"))->status, ChatMessageStatus::read); }};
-        t["user:update_availability"] = {"user:update_availability", QJsonArray{2}, {}, {}, "user:update_availability",
-                                         QJsonObject{{"availability", 2}}};
-        t["match:updated"] = {"match:updated", QJsonArray{matchJson(matchId, 1)}, {},
-                              [](RealtimeFixture &) {
+        t["user:update_availability"]
+            = {"user:update_availability",      QJsonArray{2}, {}, {}, "user:update_availability",
+               QJsonObject{{"availability", 2}}};
+        t["match:updated"] = {"match:updated", QJsonArray{matchJson(matchId, 1)}, {}, [](RealtimeFixture &) {
                                   QTRY_VERIFY(matchRow());
                                   QCOMPARE(matchRow()->title, QStringLiteral("Saturday squad"));
                                   QCOMPARE(matchRow()->status, MatchStatus::running);
                               }};
-        t["match:player_left_match"] = {"match:player_left_match", QJsonArray{QJsonObject{{"match", matchId}}}, {}, {},
-                                        "match:player_left_match",
-                                        QJsonObject{{"resp", QJsonObject{{"match", matchId}}}}};
-        t["match:new_player_to_match"] = {"match:new_player_to_match",
-                                          QJsonArray{QJsonObject{{"match", matchId}, {"user", me}}},
-                                          [](RealtimeFixture &) { storeMatch(matchId, {peer}); },
-                                          [](RealtimeFixture &) {
-                                              QTRY_COMPARE(matchRow()->joined, (QStringList{peer, me}));
-                                          }};
-        const QJsonObject invitation{{"name", "Saturday squad"}, {"url", "/match/m-1"}, {"match", matchId},
-                                     {"img", QJsonValue::Null}, {"user", peer}};
-        t["match:invitation"] = {"match:invitation", QJsonArray{invitation}, {}, {}, "match:invitation", invitation,
+        t["match:player_left_match"]
+            = {"match:player_left_match", QJsonArray{QJsonObject{{"match", matchId}}},           {}, {},
+               "match:player_left_match", QJsonObject{{"resp", QJsonObject{{"match", matchId}}}}};
+        t["match:new_player_to_match"]
+            = {"match:new_player_to_match", QJsonArray{QJsonObject{{"match", matchId}, {"user", me}}},
+               [](RealtimeFixture &) { storeMatch(matchId, {peer}); },
+               [](RealtimeFixture &) {
+                   QTRY_COMPARE(matchRow()->joined, (QStringList{peer, me}));
+               }};
+        const QJsonObject invitation{{"name", "Saturday squad"},
+                                     {"url", "/match/m-1"},
+                                     {"match", matchId},
+                                     {"img", QJsonValue::Null},
+                                     {"user", peer}};
+        t["match:invitation"] = {"match:invitation",
+                                 QJsonArray{invitation},
+                                 {},
+                                 {},
+                                 "match:invitation",
+                                 invitation,
                                  {QStringLiteral("displayInvitation")}};
-        t["match:match_ready"] = {"match:match_ready", QJsonArray{QJsonObject{{"title", "Friday squad"}, {"match", matchId}}},
+        t["match:match_ready"] = {"match:match_ready",
+                                  QJsonArray{QJsonObject{{"title", "Friday squad"}, {"match", matchId}}},
                                   [](RealtimeFixture &) { storeMatch(); },
                                   [](RealtimeFixture &) { QTRY_COMPARE(matchRow()->status, MatchStatus::running); },
-                                  {}, {}, {QStringLiteral("displayMatchReady")}};
+                                  {},
+                                  {},
+                                  {QStringLiteral("displayMatchReady")}};
         t["match:cancelled"] = {"match:cancelled", QJsonArray{matchId}, [](RealtimeFixture &) { storeMatch(); },
                                 [](RealtimeFixture &) { QTRY_COMPARE(matchRow()->status, MatchStatus::cancelled); }};
-        t["match:player_removed"] = {"match:player_removed", QJsonArray{matchId}, [](RealtimeFixture &) { storeMatch(); },
-                                     [](RealtimeFixture &) { QTRY_VERIFY(!matchRow()); }};
+        t["match:player_removed"]
+            = {"match:player_removed", QJsonArray{matchId}, [](RealtimeFixture &) { storeMatch(); },
+               [](RealtimeFixture &) { QTRY_VERIFY(!matchRow()); }};
         const QJsonObject request = connectionRequestJson(peer, me);
-        t["user:new_request_connection"] = {"user:new_request_connection", QJsonArray{request}, {}, {},
-                                            "user:new_request_connection", request,
-                                            {QStringLiteral("requestConnection")}};
+        t["user:new_request_connection"] = {
+            "user:new_request_connection",        QJsonArray{request}, {}, {}, "user:new_request_connection", request,
+            {QStringLiteral("requestConnection")}};
         t["user:new_request_connection sent by me"] = {"user:new_request_connection",
-                                                       QJsonArray{connectionRequestJson(me, peer)}, {}, {},
-                                                       "user:new_request_connection", connectionRequestJson(me, peer)};
+                                                       QJsonArray{connectionRequestJson(me, peer)},
+                                                       {},
+                                                       {},
+                                                       "user:new_request_connection",
+                                                       connectionRequestJson(me, peer)};
         const QJsonObject acceptedByMe{{"friendship", friendshipJson()}, {"request", request}};
         const auto requestNotes = [](RealtimeFixture &) {
             storeNotification(QStringLiteral("n-1"), NotificationType::request, peer);
@@ -98,46 +117,59 @@ const std::map<QString, EventCase> &cases()
             QCOMPARE(notificationRows().at(0).id, QStringLiteral("n-2"));
             QCOMPARE(notificationRows().at(1).id, QStringLiteral("n-3"));
         };
-        t["user:request_accepted by me"] = {"user:request_accepted", QJsonArray{acceptedByMe}, requestNotes, peerRequestsGone,
-                                            "user:request_accepted", acceptedByMe};
+        t["user:request_accepted by me"] = {"user:request_accepted", QJsonArray{acceptedByMe}, requestNotes,
+                                            peerRequestsGone,        "user:request_accepted",  acceptedByMe};
         const QJsonObject acceptedMine{{"friendship", friendshipJson()}, {"request", connectionRequestJson(me, peer)}};
-        t["user:request_accepted of my request"] = {"user:request_accepted", QJsonArray{acceptedMine}, requestNotes,
+        t["user:request_accepted of my request"] = {"user:request_accepted",
+                                                    QJsonArray{acceptedMine},
+                                                    requestNotes,
                                                     [](RealtimeFixture &) { QCOMPARE(notificationRows().size(), 3); },
-                                                    "user:request_accepted", acceptedMine,
+                                                    "user:request_accepted",
+                                                    acceptedMine,
                                                     {QStringLiteral("showRequestAcceptedNotification")}};
-        t["user:removed_partner"] = {"user:removed_partner", QJsonArray{QJsonObject{{"user", peer}}}, {}, {},
-                                     "user:removed_partner", std::nullopt};
-        t["user:connection_rejected"] = {"user:connection_rejected", QJsonArray{request}, requestNotes, peerRequestsGone,
-                                         "user:connection_rejected", request};
-        t["user:connection_rejected of my request"] = {"user:connection_rejected",
-                                                       QJsonArray{connectionRequestJson(me, peer)}, requestNotes,
-                                                       [](RealtimeFixture &) { QCOMPARE(notificationRows().size(), 3); },
-                                                       "user:connection_rejected", connectionRequestJson(me, peer)};
-        t["user:connection_canceled"] = {"user:connection_canceled", QJsonArray{request}, {}, {},
-                                         "user:connection_canceled", request};
-        t["user:read_notification"] = {"user:read_notification", QJsonArray{},
-                                       [](RealtimeFixture &) {
-                                           storeNotification(QStringLiteral("n-1"), NotificationType::system, peer);
-                                           storeNotification(QStringLiteral("n-2"), NotificationType::request, peer);
-                                       },
-                                       [](RealtimeFixture &) {
-                                           QTRY_VERIFY(notificationRows().at(0).read && notificationRows().at(1).read);
-                                       }};
-        t["notification:deleted"] = {"notification:deleted", QJsonArray{QStringLiteral("n-1")},
-                                     [](RealtimeFixture &) {
-                                         storeNotification(QStringLiteral("n-1"), NotificationType::system, peer);
-                                     },
-                                     [](RealtimeFixture &) { QTRY_VERIFY(notificationRows().isEmpty()); }};
-        const QJsonObject notification{{"_id", "n-9"}, {"user", me}, {"type", 2}, {"title", "You are invited"},
-                                       {"thumb", QJsonValue::Null}, {"sender", peer}, {"path", "/match/m-1"},
-                                       {"read", false}, {"date", "2026-03-01T12:00:00.000Z"}};
-        t["notification:standart_notification"] = {"notification:standart_notification", QJsonArray{notification}, {},
-                                                   [](RealtimeFixture &) {
-                                                       QTRY_COMPARE(notificationRows().size(), 1);
-                                                       QCOMPARE(notificationRows().first().id, QStringLiteral("n-9"));
-                                                       QCOMPARE(notificationRows().first().type,
-                                                                NotificationType::matchInvitation);
-                                                   }};
+        t["user:removed_partner"] = {"user:removed_partner",
+                                     QJsonArray{QJsonObject{{"user", peer}}},
+                                     {},
+                                     {},
+                                     "user:removed_partner",
+                                     std::nullopt};
+        t["user:connection_rejected"] = {"user:connection_rejected", QJsonArray{request},        requestNotes,
+                                         peerRequestsGone,           "user:connection_rejected", request};
+        t["user:connection_rejected of my request"]
+            = {"user:connection_rejected",
+               QJsonArray{connectionRequestJson(me, peer)},
+               requestNotes,
+               [](RealtimeFixture &) { QCOMPARE(notificationRows().size(), 3); },
+               "user:connection_rejected",
+               connectionRequestJson(me, peer)};
+        t["user:connection_canceled"]
+            = {"user:connection_canceled", QJsonArray{request}, {}, {}, "user:connection_canceled", request};
+        t["user:read_notification"]
+            = {"user:read_notification", QJsonArray{},
+               [](RealtimeFixture &) {
+                   storeNotification(QStringLiteral("n-1"), NotificationType::system, peer);
+                   storeNotification(QStringLiteral("n-2"), NotificationType::request, peer);
+               },
+               [](RealtimeFixture &) { QTRY_VERIFY(notificationRows().at(0).read && notificationRows().at(1).read); }};
+        t["notification:deleted"]
+            = {"notification:deleted", QJsonArray{QStringLiteral("n-1")},
+               [](RealtimeFixture &) { storeNotification(QStringLiteral("n-1"), NotificationType::system, peer); },
+               [](RealtimeFixture &) { QTRY_VERIFY(notificationRows().isEmpty()); }};
+        const QJsonObject notification{{"_id", "n-9"},
+                                       {"user", me},
+                                       {"type", 2},
+                                       {"title", "You are invited"},
+                                       {"thumb", QJsonValue::Null},
+                                       {"sender", peer},
+                                       {"path", "/match/m-1"},
+                                       {"read", false},
+                                       {"date", "2026-03-01T12:00:00.000Z"}};
+        t["notification:standart_notification"]
+            = {"notification:standart_notification", QJsonArray{notification}, {}, [](RealtimeFixture &) {
+                   QTRY_COMPARE(notificationRows().size(), 1);
+                   QCOMPARE(notificationRows().first().id, QStringLiteral("n-9"));
+                   QCOMPARE(notificationRows().first().type, NotificationType::matchInvitation);
+               }};
         const QJsonObject signal{{"from", peer}, {"sdp", "v=0"}};
         for (const char *relay : {"new_call", "call_answered", "ice_candidate", "new_room_call", "room_call_answered",
                                   "room_ice_candidate"}) {
@@ -148,10 +180,21 @@ const std::map<QString, EventCase> &cases()
     return table;
 }
 
-const QStringList localNames{
-    "message", "user:update_availability", "match:player_left_match", "match:invitation", "user:new_request_connection",
-    "user:request_accepted", "user:removed_partner", "user:connection_rejected", "user:connection_canceled", "new_call",
-    "call_answered", "ice_candidate", "new_room_call", "room_call_answered", "room_ice_candidate"};
+const QStringList localNames{"message",
+                             "user:update_availability",
+                             "match:player_left_match",
+                             "match:invitation",
+                             "user:new_request_connection",
+                             "user:request_accepted",
+                             "user:removed_partner",
+                             "user:connection_rejected",
+                             "user:connection_canceled",
+                             "new_call",
+                             "call_answered",
+                             "ice_candidate",
+                             "new_room_call",
+                             "room_call_answered",
+                             "room_ice_candidate"};
 
 // The match page of the test: it watches one match and records being sent away.
 class FakeMatchPage final : public OpenMatchPage
@@ -228,8 +271,10 @@ private slots:
             return;
         pushMarker();
         QList<LocalEvent> seen = m_f.localEvents;
-        seen.removeIf([](const LocalEvent &e) { return e.name == QStringLiteral("room_ice_candidate") && e.data
-                                                   && e.data->contains(QStringLiteral("marker")); });
+        seen.removeIf([](const LocalEvent &e) {
+            return e.name == QStringLiteral("room_ice_candidate") && e.data
+                && e.data->contains(QStringLiteral("marker"));
+        });
         if (c.localEvent.isEmpty()) {
             QCOMPARE(seen.size(), 0);
         } else {
@@ -245,6 +290,7 @@ private slots:
     {
         QTest::addColumn<QString>("event");
         QTest::addColumn<QJsonArray>("args");
+        // clang-format off
         QTest::newRow("chat:message, a number") << "chat:message" << QJsonArray{42};
         QTest::newRow("chat:message, no creator") << "chat:message" << QJsonArray{QJsonObject{{"id", "s-1"}, {"content", "x"}}};
         QTest::newRow("chat:sended_message, no message") << "chat:sended_message" << QJsonArray{QJsonObject{{"uid", "c-1"}}};
@@ -268,6 +314,7 @@ private slots:
         QTest::newRow("notification:standart_notification, bad type")
             << "notification:standart_notification" << QJsonArray{QJsonObject{{"_id", "n-1"}, {"type", 9}}};
         QTest::newRow("new_call, text") << "new_call" << QJsonArray{QStringLiteral("offer")};
+        // clang-format on
     }
 
     void unreadablePayloadIsDropped()
@@ -320,6 +367,7 @@ private slots:
         const QStringList shown{QStringLiteral("displayRoomMessage")};
         const QStringList none;
         const QStringList cleared{QStringLiteral("deleteRoomMessages")};
+        // clang-format off
         QTest::newRow("user chat") << myName << 0 << "hi" << peer << "" << shown;
         QTest::newRow("user chat, that conversation open") << myName << 0 << "hi" << peer << chat << none;
         QTest::newRow("user chat, another conversation open") << myName << 0 << "hi" << peer << matchId << shown;
@@ -342,6 +390,7 @@ private slots:
         QTest::newRow("match chat, mention, conversation open") << myName << 2 << "gg @ana" << peer << chat << none;
         QTest::newRow("group chat, mention") << myName << 1 << "@ana" << peer << "" << none;
         QTest::newRow("group chat") << myName << 1 << "hi" << peer << "" << none;
+        // clang-format on
     }
 
     void chatMessageNotification()
@@ -381,9 +430,11 @@ private slots:
         QTest::addColumn<QString>("selected");
         QTest::addColumn<int>("left");
         QTest::newRow("that match on screen") << true << matchId << 1;
+        // clang-format off
         QTest::newRow("another match on screen") << true << "m-2" << 0;
         QTest::newRow("a page without a match") << true << "" << 0;
         QTest::newRow("no match page") << false << "" << 0;
+        // clang-format on
     }
 
     void playerRemovedLeavesTheOpenMatch()

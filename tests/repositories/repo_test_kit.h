@@ -22,7 +22,10 @@ inline const QString self = QStringLiteral("me");
 class Fixture
 {
 public:
-    Fixture() : storage(std::make_shared<kit::MemorySecureStore>()) {}
+    Fixture()
+        : storage(std::make_shared<kit::MemorySecureStore>())
+    {
+    }
 
     bool start() { return server.start(); }
 
@@ -93,24 +96,41 @@ inline QString iso(const QDateTime &time)
 
 inline QJsonObject userJson(const QString &id, const QString &name = {})
 {
-    return {{"_id", id}, {"name", name.isEmpty() ? QStringLiteral("Name ") + id : name}, {"username", "user_" + id},
-            {"thumb", "t.jpg"}, {"image", "i.jpg"}, {"connection", 0}, {"subscription_status", 0}};
+    return {{"_id", id},
+            {"name", name.isEmpty() ? QStringLiteral("Name ") + id : name},
+            {"username", "user_" + id},
+            {"thumb", "t.jpg"},
+            {"image", "i.jpg"},
+            {"connection", 0},
+            {"subscription_status", 0}};
 }
 
 inline QJsonObject gameJson(const QString &id, int apiId)
 {
-    return {{"_id", id}, {"name", "Game " + id}, {"slug", "game-" + id}, {"gameId", apiId},
-            {"background", "bg.jpg"}, {"screenshots", QJsonArray{"s.jpg"}}, {"description", "d"},
-            {"platforms", QJsonArray{4}}};
+    return {{"_id", id},          {"name", "Game " + id},      {"slug", "game-" + id},
+            {"gameId", apiId},    {"background", "bg.jpg"},    {"screenshots", QJsonArray{"s.jpg"}},
+            {"description", "d"}, {"platforms", QJsonArray{4}}};
 }
 
 inline QJsonObject matchJson(const QString &id, const QString &owner, const QString &game, const QDateTime &date,
                              const QStringList &joined = {})
 {
-    return {{"_id", id}, {"game", game}, {"platform", 4}, {"date", iso(date)}, {"user", owner},
-            {"inviteds", QJsonArray{}}, {"title", "Title " + id}, {"description", "d"}, {"duration", 60},
-            {"joined", QJsonArray::fromStringList(joined)}, {"private", false}, {"tournament", QJsonValue()},
-            {"status", 0}, {"createdAt", iso(date)}, {"lanEnabled", false}, {"blockedUsers", QJsonArray{}}};
+    return {{"_id", id},
+            {"game", game},
+            {"platform", 4},
+            {"date", iso(date)},
+            {"user", owner},
+            {"inviteds", QJsonArray{}},
+            {"title", "Title " + id},
+            {"description", "d"},
+            {"duration", 60},
+            {"joined", QJsonArray::fromStringList(joined)},
+            {"private", false},
+            {"tournament", QJsonValue()},
+            {"status", 0},
+            {"createdAt", iso(date)},
+            {"lanEnabled", false},
+            {"blockedUsers", QJsonArray{}}};
 }
 
 inline QJsonObject friendshipJson(const QString &id, const QString &user1, const QString &user2,
@@ -119,19 +139,24 @@ inline QJsonObject friendshipJson(const QString &id, const QString &user1, const
     return {{"createdAt", iso(createdAt)}, {"_id", id}, {"user1", user1}, {"user2", user2}, {"status", 0}};
 }
 
-inline QJsonObject notificationJson(const QString &id, const QDateTime &date, const QString &sender = {},
-                                    int type = 0)
+inline QJsonObject notificationJson(const QString &id, const QDateTime &date, const QString &sender = {}, int type = 0)
 {
-    return {{"_id", id}, {"user", self}, {"type", type}, {"title", "T " + id}, {"thumb", QJsonValue()},
-            {"sender", sender.isEmpty() ? QJsonValue() : QJsonValue(sender)}, {"path", "/p"}, {"read", false},
-            {"date", iso(date)}};
+    return {
+        {"_id", id},          {"user", self},          {"type", type},
+        {"title", "T " + id}, {"thumb", QJsonValue()}, {"sender", sender.isEmpty() ? QJsonValue() : QJsonValue(sender)},
+        {"path", "/p"},       {"read", false},         {"date", iso(date)}};
 }
 
 inline QJsonObject messageJson(const QString &id, const QString &conversation, const QString &creator,
                                const QDateTime &date, int type = 0)
 {
-    return {{"id", id}, {"status", 0}, {"content", "text " + id}, {"type", type}, {"conversation", conversation},
-            {"creator", creator}, {"date", iso(date)}};
+    return {{"id", id},
+            {"status", 0},
+            {"content", "text " + id},
+            {"type", type},
+            {"conversation", conversation},
+            {"creator", creator},
+            {"date", iso(date)}};
 }
 
 // A stored user row written `age` seconds before the fixture's now.

@@ -42,14 +42,12 @@ private:
 
     QList<ChatMessageData> allMessages()
     {
-        auto job = [](StoreSession &s) { return s.selectRows(ChatMessageTable(), QStringLiteral("ORDER BY \"date\"")); };
+        auto job
+            = [](StoreSession &s) { return s.selectRows(ChatMessageTable(), QStringLiteral("ORDER BY \"date\"")); };
         return f.await(f.db().read(std::move(job)));
     }
 
-    void storeFreshUser(const QString &id)
-    {
-        f.await(f.db().insertOrUpdate(repotest::storedUser(id, f.now)));
-    }
+    void storeFreshUser(const QString &id) { f.await(f.db().insertOrUpdate(repotest::storedUser(id, f.now))); }
 
     // A friendship row fresh enough not to be fetched again.
     void storeFriendship(const QString &id, const QString &user)
@@ -69,9 +67,9 @@ private:
         QList<ChatMessageCompanion> rows;
         for (const QString &line : lines) {
             const QStringList part = line.split(QLatin1Char(' '));
-            const ChatMessageType type = part.at(3) == QStringLiteral("group")   ? ChatMessageType::group
-                                         : part.at(3) == QStringLiteral("match") ? ChatMessageType::match
-                                                                                 : ChatMessageType::user;
+            const ChatMessageType type = part.at(3) == QStringLiteral("group") ? ChatMessageType::group
+                : part.at(3) == QStringLiteral("match")                        ? ChatMessageType::match
+                                                                               : ChatMessageType::user;
             rows << message(part.at(0), part.at(1), base.addSecs(part.at(2).toInt()), false, type);
         }
         return rows;
@@ -106,7 +104,8 @@ private slots:
         QCOMPARE(pending.size(), 1);
         QCOMPARE(pending.first().id, QStringLiteral("tmp-1"));
         const QDateTime serverDate = base.addSecs(3);
-        QCOMPARE(f.await(chat.confirmSentMessage(QStringLiteral("tmp-1"), QStringLiteral("srv-1"), serverDate)), qint64(1));
+        QCOMPARE(f.await(chat.confirmSentMessage(QStringLiteral("tmp-1"), QStringLiteral("srv-1"), serverDate)),
+                 qint64(1));
         const QList<ChatMessageData> rows = allMessages();
         QCOMPARE(rows.size(), 1);
         QCOMPARE(rows.first().id, QStringLiteral("srv-1"));
@@ -116,7 +115,8 @@ private slots:
         QVERIFY(f.await(chat.getPendingMessages()).isEmpty());
         // Again with the same ids: the server row is there, the temporary one gone.
         kit::LogCapture log;
-        QCOMPARE(f.await(chat.confirmSentMessage(QStringLiteral("tmp-1"), QStringLiteral("srv-1"), serverDate)), qint64(0));
+        QCOMPARE(f.await(chat.confirmSentMessage(QStringLiteral("tmp-1"), QStringLiteral("srv-1"), serverDate)),
+                 qint64(0));
         QVERIFY(log.contains(QStringLiteral("already exists, deleting temporary tmp-1")));
         QCOMPARE(allMessages().size(), 1);
     }
@@ -141,7 +141,11 @@ private slots:
         f.await(chat.saveMessage(message(QStringLiteral("m-0"), QStringLiteral("f1"), base)));
         const qint64 inserted = f.await(chat.saveMessage(message(QStringLiteral("m-1"), QStringLiteral("f1"), base)));
         auto rowidOf = [](StoreSession &s) {
-            return s.select(QStringLiteral("SELECT rowid FROM \"chat_message\" WHERE \"id\" = 'm-1'")).first().values().first().integer();
+            return s.select(QStringLiteral("SELECT rowid FROM \"chat_message\" WHERE \"id\" = 'm-1'"))
+                .first()
+                .values()
+                .first()
+                .integer();
         };
         QCOMPARE(inserted, f.await(f.db().read(rowidOf)));
         storeFreshUser(QStringLiteral("u-other"));
@@ -199,11 +203,15 @@ private slots:
         f.await(chat.saveMessage(message(QStringLiteral("tmp"), QStringLiteral("f1"), base.addSecs(3600), true)));
         f.storage->values.insert(QStringLiteral("lastSyncDate"), QStringLiteral("2024-05-01T18:00:00.000Z"));
         f.route("GET", QStringLiteral("/messages/sync-from"),
-                QJsonArray{repotest::messageJson(QStringLiteral("m1"), QStringLiteral("f1"), QStringLiteral("u1"), base.addSecs(60)),
-                           repotest::messageJson(QStringLiteral("m2"), QStringLiteral("f1"), QStringLiteral("u1"), base.addSecs(120))});
+                QJsonArray{repotest::messageJson(QStringLiteral("m1"), QStringLiteral("f1"), QStringLiteral("u1"),
+                                                 base.addSecs(60)),
+                           repotest::messageJson(QStringLiteral("m2"), QStringLiteral("f1"), QStringLiteral("u1"),
+                                                 base.addSecs(120))});
         f.await(chat.syncMessagesFromLatest());
         const QUrlQuery query(f.server.lastRequest().query);
-        QCOMPARE(QDateTime::fromString(query.queryItemValue(QStringLiteral("date"), QUrl::FullyDecoded), Qt::ISODateWithMs), base);
+        QCOMPARE(
+            QDateTime::fromString(query.queryItemValue(QStringLiteral("date"), QUrl::FullyDecoded), Qt::ISODateWithMs),
+            base);
         QCOMPARE(allMessages().size(), 4);
         QCOMPARE(f.await(chat.getPendingMessages()).size(), 1);
         QCOMPARE(f.storage->values.value(QStringLiteral("lastSyncDate")), QString());
@@ -231,8 +239,9 @@ private slots:
         f.await(chat.syncMessagesFromLatest());
         QTRY_COMPARE(f.requestsTo(QStringLiteral("/messages/sync-from")), 2);
         const QUrlQuery second(f.server.lastRequest().query);
-        QCOMPARE(QDateTime::fromString(second.queryItemValue(QStringLiteral("date"), QUrl::FullyDecoded), Qt::ISODateWithMs),
-                 base.addSecs(50));
+        QCOMPARE(
+            QDateTime::fromString(second.queryItemValue(QStringLiteral("date"), QUrl::FullyDecoded), Qt::ISODateWithMs),
+            base.addSecs(50));
         QTRY_COMPARE(f.storage->values.value(QStringLiteral("lastSyncDate"), QStringLiteral("unset")), QString());
         QCOMPARE(allMessages().size(), 51);
     }
@@ -246,7 +255,8 @@ private slots:
         f.storage->values.insert(QStringLiteral("lastSyncDate"), QStringLiteral("2024-05-01T18:00:00.000Z"));
         QJsonArray page;
         for (int i = 1; i <= 50; ++i)
-            page.append(repotest::messageJson(QStringLiteral("m%1").arg(i), QStringLiteral("f1"), QStringLiteral("u1"), base));
+            page.append(
+                repotest::messageJson(QStringLiteral("m%1").arg(i), QStringLiteral("f1"), QStringLiteral("u1"), base));
         f.route("GET", QStringLiteral("/messages/sync-from"), page);
         kit::LogCapture log;
         f.await(chat.syncMessagesFromLatest());
@@ -288,18 +298,20 @@ private slots:
         f.await(chat.insertMessages(rows));
         QJsonArray answer;
         for (int i = 0; i < backendMessages; ++i)
-            answer.append(repotest::messageJson(QStringLiteral("b%1").arg(i), QStringLiteral("c1"), QStringLiteral("u1"),
-                                                base.addSecs(-i * 60), type));
+            answer.append(repotest::messageJson(QStringLiteral("b%1").arg(i), QStringLiteral("c1"),
+                                                QStringLiteral("u1"), base.addSecs(-i * 60), type));
         f.route("POST", QStringLiteral("/messages/chat"), answer);
         f.route("GET", QStringLiteral("/messages/match"), answer);
-        const QList<ChatMessageData> page = f.await(chat.getMessagesInRoom(QStringLiteral("c1"), std::nullopt, chatType));
+        const QList<ChatMessageData> page
+            = f.await(chat.getMessagesInRoom(QStringLiteral("c1"), std::nullopt, chatType));
         QCOMPARE(int(page.size()), returned);
         QCOMPARE(f.server.requests().size(), calls);
         if (stored > 0)
             QCOMPARE(page.first().id, QStringLiteral("s%1").arg(stored - 1, 2, 10, QLatin1Char('0')));
         if (returned > stored)
             QCOMPARE(page.at(stored).id, QStringLiteral("b0"));
-        const std::optional<ConversationData> state = f.await(chat.conversations().getConversation(QStringLiteral("c1")));
+        const std::optional<ConversationData> state
+            = f.await(chat.conversations().getConversation(QStringLiteral("c1")));
         QCOMPARE(state && state->hasReachedEnd, reachedEnd);
         if (reachedEnd) {
             // The end is remembered: the next short page asks nothing.
@@ -315,19 +327,21 @@ private slots:
         ChatRepository chat(f.db(), f.environment());
         QList<ChatMessageCompanion> rows;
         for (int i = 0; i < 60; ++i)
-            rows << message(QStringLiteral("s%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("c1"), base.addSecs(i * 60));
+            rows << message(QStringLiteral("s%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("c1"),
+                            base.addSecs(i * 60));
         f.await(chat.insertMessages(rows));
-        const QList<ChatMessageData> first = f.await(chat.getMessagesInRoom(QStringLiteral("c1"), std::nullopt, ChatMessageType::user));
+        const QList<ChatMessageData> first
+            = f.await(chat.getMessagesInRoom(QStringLiteral("c1"), std::nullopt, ChatMessageType::user));
         QCOMPARE(first.size(), 50);
         QCOMPARE(f.server.requests().size(), 0);
         f.route("POST", QStringLiteral("/messages/chat"), QJsonArray{});
-        const QList<ChatMessageData> older =
-            f.await(chat.getMessagesInRoom(QStringLiteral("c1"), first.last().id, ChatMessageType::user));
+        const QList<ChatMessageData> older
+            = f.await(chat.getMessagesInRoom(QStringLiteral("c1"), first.last().id, ChatMessageType::user));
         QCOMPARE(older.size(), 10);
         QCOMPARE(older.first().id, QStringLiteral("s09"));
         QCOMPARE(f.server.lastRequest().json().toObject().value("cursor").toString(), QStringLiteral("s10"));
-        const QList<ChatMessageData> unknown =
-            f.await(chat.getMessagesInRoom(QStringLiteral("c1"), QStringLiteral("nowhere"), ChatMessageType::user));
+        const QList<ChatMessageData> unknown
+            = f.await(chat.getMessagesInRoom(QStringLiteral("c1"), QStringLiteral("nowhere"), ChatMessageType::user));
         QCOMPARE(unknown.first().id, QStringLiteral("s59"));
     }
 
@@ -336,8 +350,8 @@ private slots:
         ChatRepository chat(f.db(), f.environment());
         f.await(chat.insertMessages({message(QStringLiteral("s1"), QStringLiteral("c1"), base)}));
         f.route("POST", QStringLiteral("/messages/chat"), ScriptedReply::dropped());
-        QVERIFY_THROWS_EXCEPTION(ServiceFailure,
-                                 f.await(chat.getMessagesInRoom(QStringLiteral("c1"), std::nullopt, ChatMessageType::user)));
+        QVERIFY_THROWS_EXCEPTION(
+            ServiceFailure, f.await(chat.getMessagesInRoom(QStringLiteral("c1"), std::nullopt, ChatMessageType::user)));
         QVERIFY(!f.await(chat.conversations().getConversation(QStringLiteral("c1"))));
     }
 
@@ -345,8 +359,8 @@ private slots:
     {
         ChatRepository chat(f.db(), f.environment());
         QList<QList<ChatMessageWithUser>> seen;
-        WatchStream stream = chat.watchRoomMessages(
-            QStringLiteral("c1"), 2, {[&seen](QList<ChatMessageWithUser> rows) { seen << rows; }, {}});
+        WatchStream stream = chat.watchRoomMessages(QStringLiteral("c1"), 2,
+                                                    {[&seen](QList<ChatMessageWithUser> rows) { seen << rows; }, {}});
         QTRY_COMPARE(seen.size(), 1);
         QVERIFY(seen.last().isEmpty());
         f.await(chat.saveMessage(message(QStringLiteral("a"), QStringLiteral("c1"), base)));
@@ -367,11 +381,11 @@ private slots:
         QList<QList<LocalChatSummary>> seen;
         WatchStream stream = chat.watchUserChats({[&seen](QList<LocalChatSummary> rows) { seen << rows; }, {}});
         QTRY_COMPARE(seen.size(), 1);
-        f.await(chat.insertMessages({message(QStringLiteral("a"), QStringLiteral("f1"), base),
-                                     message(QStringLiteral("b"), QStringLiteral("f1"), base.addSecs(30)),
-                                     message(QStringLiteral("x"), QStringLiteral("broken"), base.addSecs(60)),
-                                     message(QStringLiteral("m"), QStringLiteral("match1"), base.addSecs(90), false,
-                                             ChatMessageType::match)}));
+        f.await(chat.insertMessages(
+            {message(QStringLiteral("a"), QStringLiteral("f1"), base),
+             message(QStringLiteral("b"), QStringLiteral("f1"), base.addSecs(30)),
+             message(QStringLiteral("x"), QStringLiteral("broken"), base.addSecs(60)),
+             message(QStringLiteral("m"), QStringLiteral("match1"), base.addSecs(90), false, ChatMessageType::match)}));
         QTRY_VERIFY(!seen.last().isEmpty());
         QCOMPARE(seen.last().size(), 1);
         QCOMPARE(seen.last().first().message.id, QStringLiteral("b"));
@@ -394,8 +408,8 @@ private slots:
             << QStringList{"a f1 0 user", "y f1 10 user", "x f1 10 user", "p f2 10 user", "q f2 10 user", "o f2 5 user"}
             << QStringList{"y", "p"};
         QTest::newRow("another type at the newest user date")
-            << QStringList{"g f1 10 group", "u f1 10 user", "n f2 10 user", "o f2 10 match", "k f3 10 user",
-                           "later f3 20 match"}
+            << QStringList{"g f1 10 group", "u f1 10 user", "n f2 10 user",
+                           "o f2 10 match", "k f3 10 user", "later f3 20 match"}
             << QStringList{"g", "n", "k"};
         QTest::newRow("only group or match rows")
             << QStringList{"grp g1 50 group", "mt m1 60 match", "a f1 5 user", "b f1 40 match"} << QStringList{"a"};
@@ -408,7 +422,8 @@ private slots:
     {
         QFETCH(QStringList, stored);
         QFETCH(QStringList, expected);
-        for (const QString &id : {QStringLiteral("f1"), QStringLiteral("F2"), QStringLiteral("f2"), QStringLiteral("f3")})
+        for (const QString &id :
+             {QStringLiteral("f1"), QStringLiteral("F2"), QStringLiteral("f2"), QStringLiteral("f3")})
             storeFriendship(id, QStringLiteral("u1"));
         ChatRepository chat(f.db(), f.environment());
         f.await(chat.insertMessages(rowsOf(stored)));
@@ -440,8 +455,8 @@ private slots:
         f.await(chat.updateMessageStatus(QStringLiteral("s1"), ChatMessageStatus::read));
         QTRY_COMPARE(seen.size(), 4);
         QCOMPARE(seen.last().first().message.status, ChatMessageStatus::read);
-        f.await(chat.saveMessage(message(QStringLiteral("m"), QStringLiteral("m1"), base.addSecs(9), false,
-                                         ChatMessageType::match)));
+        f.await(chat.saveMessage(
+            message(QStringLiteral("m"), QStringLiteral("m1"), base.addSecs(9), false, ChatMessageType::match)));
         QTRY_COMPARE(seen.size(), 5);
         QCOMPARE(idsOf(seen.last()), QStringList{"s1"});
         f.await(chat.insertMessages({message(QStringLiteral("s2"), QStringLiteral("f1"), base.addSecs(20))}));
@@ -480,8 +495,8 @@ private slots:
     void repositoryGoesWhileAWatchBuildsASummary()
     {
         storeFreshUser(QStringLiteral("u2"));
-        ScriptedReply slow = ScriptedReply::json(repotest::friendshipJson(QStringLiteral("f1"), repotest::self,
-                                                                           QStringLiteral("u2"), base));
+        ScriptedReply slow = ScriptedReply::json(
+            repotest::friendshipJson(QStringLiteral("f1"), repotest::self, QStringLiteral("u2"), base));
         slow.delay = std::chrono::milliseconds(300);
         f.route("GET", QStringLiteral("/friendship/get"), slow);
         {
@@ -508,8 +523,9 @@ private slots:
         f.route("GET", QStringLiteral("/messages/users"),
                 QJsonArray{QJsonObject{{"_id", "f1"},
                                        {"unreadCount", 2},
-                                       {"message", repotest::messageJson(QStringLiteral("s1"), QStringLiteral("f1"),
-                                                                         QStringLiteral("u2"), base.addSecs(60))}}});
+                                       {"message",
+                                        repotest::messageJson(QStringLiteral("s1"), QStringLiteral("f1"),
+                                                              QStringLiteral("u2"), base.addSecs(60))}}});
         f.route("POST", QStringLiteral("/friendship/friendships-by-ids"),
                 QJsonArray{repotest::friendshipJson(QStringLiteral("f1"), repotest::self, QStringLiteral("u2"), base)});
 

@@ -14,7 +14,8 @@ private:
     Fixture f;
     const QDateTime base = QDateTime(QDate(2024, 6, 1), QTime(20, 0), Qt::UTC);
 
-    void routeMatch(const QString &id, const QString &owner = QStringLiteral("u1"), const QString &game = QStringLiteral("g1"))
+    void routeMatch(const QString &id, const QString &owner = QStringLiteral("u1"),
+                    const QString &game = QStringLiteral("g1"))
     {
         f.route("GET", QStringLiteral("/match/info/") + id, repotest::matchJson(id, owner, game, base));
         f.route("GET", QStringLiteral("/user/info/") + owner, repotest::userJson(owner));
@@ -73,10 +74,12 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(HttpError, f.await(matches.getMatchById(QStringLiteral("m1"))));
         QVERIFY(log.contains(QStringLiteral("MatchRepository: Error in getMatchById: "), AppLogger::Level::error));
         // The game fetch failing fails the read as well, and nothing is stored.
-        f.route("GET", QStringLiteral("/match/info/m2"), repotest::matchJson(QStringLiteral("m2"), QStringLiteral("u1"), QStringLiteral("g9"), base));
+        f.route("GET", QStringLiteral("/match/info/m2"),
+                repotest::matchJson(QStringLiteral("m2"), QStringLiteral("u1"), QStringLiteral("g9"), base));
         f.route("GET", QStringLiteral("/games/id/g9"), ScriptedReply::dropped());
         QVERIFY_THROWS_EXCEPTION(ErrorMapError, f.await(matches.getMatchById(QStringLiteral("m2"))));
-        auto count = [](StoreSession &s) { return s.selectRows(MatchTable(), QStringLiteral("WHERE \"id\" = 'm2'")).size(); };
+        auto count
+            = [](StoreSession &s) { return s.selectRows(MatchTable(), QStringLiteral("WHERE \"id\" = 'm2'")).size(); };
         QCOMPARE(f.await(f.db().read(count)), 0);
     }
 
@@ -87,7 +90,8 @@ private slots:
         const MatchWithGame pair = f.await(matches.getMatchWithGame(QStringLiteral("m1")));
         QCOMPARE(pair.game.id, QStringLiteral("g1"));
         QCOMPARE(f.requestsTo(QStringLiteral("/user/info/u1")), 0);
-        f.route("GET", QStringLiteral("/match/info/m3"), repotest::matchJson(QStringLiteral("m3"), QStringLiteral("u1"), QStringLiteral("gone"), base));
+        f.route("GET", QStringLiteral("/match/info/m3"),
+                repotest::matchJson(QStringLiteral("m3"), QStringLiteral("u1"), QStringLiteral("gone"), base));
         f.route("GET", QStringLiteral("/games/id/gone"), ScriptedReply::json(QJsonObject{{"message", "x"}}, 404));
         QVERIFY_THROWS_EXCEPTION(ErrorMapError, f.await(matches.getMatchWithGame(QStringLiteral("m3"))));
     }
@@ -96,9 +100,11 @@ private slots:
     {
         QTest::addColumn<int>("filter");
         QTest::addColumn<QStringList>("expected");
+        // clang-format off
         QTest::newRow("all") << int(MatchesFilterType::all) << QStringList{"joinedOne", "mine", "cancelled"};
         QTest::newRow("created") << int(MatchesFilterType::created) << QStringList{"mine"};
         QTest::newRow("joined") << int(MatchesFilterType::joined) << QStringList{"joinedOne", "cancelled"};
+        // clang-format on
     }
     void watchMatchesByFilter()
     {
@@ -114,16 +120,18 @@ private slots:
         query.limit = 10;
         WatchStream stream = matches.watchMatches(query, {[&seen](QList<MatchWithGame> rows) { seen << rows; }, {}});
         QTRY_COMPARE(seen.size(), 1);
-        MatchCompanion cancelled = companion(QStringLiteral("cancelled"), QStringLiteral("x"), {repotest::self}, base.addDays(-1));
+        MatchCompanion cancelled
+            = companion(QStringLiteral("cancelled"), QStringLiteral("x"), {repotest::self}, base.addDays(-1));
         cancelled.status = MatchStatus::cancelled;
-        f.await(matches.saveMatches({companion(QStringLiteral("mine"), repotest::self, {}, base),
-                                     companion(QStringLiteral("joinedOne"), QStringLiteral("x"), {QStringLiteral("a"), repotest::self}, base.addDays(1)),
-                                     companion(QStringLiteral("other"), QStringLiteral("x"), {QStringLiteral("x")}, base.addDays(2)),
-                                     // Ids that hold the user's id are other users.
-                                     companion(QStringLiteral("lookalikes"), QStringLiteral("x"),
-                                               {repotest::self + QStringLiteral("2"), QStringLiteral("a") + repotest::self},
-                                               base.addDays(3)),
-                                     cancelled}));
+        f.await(matches.saveMatches(
+            {companion(QStringLiteral("mine"), repotest::self, {}, base),
+             companion(QStringLiteral("joinedOne"), QStringLiteral("x"), {QStringLiteral("a"), repotest::self},
+                       base.addDays(1)),
+             companion(QStringLiteral("other"), QStringLiteral("x"), {QStringLiteral("x")}, base.addDays(2)),
+             // Ids that hold the user's id are other users.
+             companion(QStringLiteral("lookalikes"), QStringLiteral("x"),
+                       {repotest::self + QStringLiteral("2"), QStringLiteral("a") + repotest::self}, base.addDays(3)),
+             cancelled}));
         QTRY_VERIFY(!seen.last().isEmpty());
         QStringList ids;
         for (const MatchWithGame &pair : seen.last())
@@ -137,9 +145,9 @@ private slots:
         MatchRepository matches(f.db(), f.environment());
         QString error;
         int lists = 0;
-        WatchStream stream = matches.watchMatches(
-            {}, {[&lists](QList<MatchWithGame>) { ++lists; },
-                 [&error](std::exception_ptr e) { error = describeException(e); }});
+        WatchStream stream = matches.watchMatches({},
+                                                  {[&lists](QList<MatchWithGame>) { ++lists; },
+                                                   [&error](std::exception_ptr e) { error = describeException(e); }});
         QTRY_COMPARE(error, QStringLiteral("No user Id"));
         QCOMPARE(lists, 0);
         QVERIFY(!stream.isActive());
@@ -152,7 +160,8 @@ private slots:
         QList<MatchWithGame> seen;
         int errors = 0;
         WatchStream stream = matches.watchMatchWithGame(
-            QStringLiteral("m1"), {[&seen](MatchWithGame pair) { seen << pair; }, [&errors](std::exception_ptr) { ++errors; }});
+            QStringLiteral("m1"),
+            {[&seen](MatchWithGame pair) { seen << pair; }, [&errors](std::exception_ptr) { ++errors; }});
         QTRY_COMPARE(seen.size(), 1);
         QCOMPARE(f.await(matches.updateMatchStatus(QStringLiteral("m1"), MatchStatus::running)), qint64(1));
         QTRY_VERIFY(seen.last().match.status == MatchStatus::running);
@@ -172,13 +181,16 @@ private slots:
         MatchRepository matches(f.db(), f.environment());
         MatchCompanion broken = companion(QStringLiteral("b"), QStringLiteral("u1"), {}, base);
         broken.title = Value<QString>();
-        QVERIFY_THROWS_EXCEPTION(StoreError, f.await(matches.saveMatches({companion(QStringLiteral("a"), QStringLiteral("u1"), {}, base), broken})));
+        QVERIFY_THROWS_EXCEPTION(
+            StoreError,
+            f.await(matches.saveMatches({companion(QStringLiteral("a"), QStringLiteral("u1"), {}, base), broken})));
         auto count = [](StoreSession &s) { return s.selectRows(MatchTable()).size(); };
         QCOMPARE(f.await(f.db().read(count)), 0);
         f.route("GET", QStringLiteral("/match/sync-from"), QJsonArray{});
         f.await(matches.syncMatchesFrom(base));
         QCOMPARE(f.await(f.db().read(count)), 0);
-        f.route("GET", QStringLiteral("/match/sync-from"), QJsonArray{repotest::matchJson(QStringLiteral("s"), QStringLiteral("u1"), QStringLiteral("g1"), base)});
+        f.route("GET", QStringLiteral("/match/sync-from"),
+                QJsonArray{repotest::matchJson(QStringLiteral("s"), QStringLiteral("u1"), QStringLiteral("g1"), base)});
         f.await(matches.syncMatchesFrom(base));
         QCOMPARE(f.await(f.db().read(count)), 1);
     }

@@ -21,7 +21,8 @@ private:
     {
         QList<NotificationCompanion> rows;
         for (int i = 0; i < 45; ++i)
-            rows << toNotificationCompanion(UserNotification::fromJson(repotest::notificationJson(nid(i), base.addSecs(-60 * i))));
+            rows << toNotificationCompanion(
+                UserNotification::fromJson(repotest::notificationJson(nid(i), base.addSecs(-60 * i))));
         f.await(repo.saveNotifications(rows));
     }
 
@@ -78,7 +79,8 @@ private slots:
         NotificationRepository repo(f.db(), f.environment());
         f.await(repo.saveNotifications(
             {toNotificationCompanion(UserNotification::fromJson(repotest::notificationJson(QStringLiteral("a"), base))),
-             toNotificationCompanion(UserNotification::fromJson(repotest::notificationJson(QStringLiteral("b"), base)))}));
+             toNotificationCompanion(
+                 UserNotification::fromJson(repotest::notificationJson(QStringLiteral("b"), base)))}));
         QCOMPARE(ids(f.await(repo.getNotifications(std::nullopt, false))), (QStringList{"b", "a"}));
         f.route("GET", QStringLiteral("/notifications"), QJsonArray{});
         QCOMPARE(ids(f.await(repo.getNotifications(QStringLiteral("b"), false))), QStringList{"a"});
@@ -90,10 +92,12 @@ private slots:
     void sendersAreFetchedAndRefreshed()
     {
         NotificationRepository repo(f.db(), f.environment());
-        f.route("GET", QStringLiteral("/user/info/s1"), repotest::userJson(QStringLiteral("s1"), QStringLiteral("New")));
-        f.await(f.db().insertOrUpdate(repotest::storedUser(QStringLiteral("s1"), f.now.addSecs(-2 * 3600), QStringLiteral("Old"))));
-        f.await(repo.createNotification(toNotificationCompanion(
-            UserNotification::fromJson(repotest::notificationJson(QStringLiteral("x"), base, QStringLiteral("s1"), 1)))));
+        f.route("GET", QStringLiteral("/user/info/s1"),
+                repotest::userJson(QStringLiteral("s1"), QStringLiteral("New")));
+        f.await(f.db().insertOrUpdate(
+            repotest::storedUser(QStringLiteral("s1"), f.now.addSecs(-2 * 3600), QStringLiteral("Old"))));
+        f.await(repo.createNotification(toNotificationCompanion(UserNotification::fromJson(
+            repotest::notificationJson(QStringLiteral("x"), base, QStringLiteral("s1"), 1)))));
         f.await(repo.createNotification(toNotificationCompanion(
             UserNotification::fromJson(repotest::notificationJson(QStringLiteral("y"), base.addSecs(1))))));
         const QList<NotificationWithSender> rows = f.await(repo.getNotifications(std::nullopt, false));
@@ -103,8 +107,10 @@ private slots:
         // A failed sender refresh fails the write.
         f.now = f.now.addSecs(2 * 3600);
         f.route("GET", QStringLiteral("/user/info/s1"), ScriptedReply::dropped());
-        QVERIFY_THROWS_EXCEPTION(HttpError, f.await(repo.createNotification(toNotificationCompanion(
-            UserNotification::fromJson(repotest::notificationJson(QStringLiteral("z"), base, QStringLiteral("s1"), 1))))));
+        QVERIFY_THROWS_EXCEPTION(
+            HttpError,
+            f.await(repo.createNotification(toNotificationCompanion(UserNotification::fromJson(
+                repotest::notificationJson(QStringLiteral("z"), base, QStringLiteral("s1"), 1))))));
         QCOMPARE(f.await(repo.getNotifications(std::nullopt, false)).size(), 2);
     }
 
@@ -112,10 +118,12 @@ private slots:
     {
         NotificationRepository repo(f.db(), f.environment());
         f.route("POST", QStringLiteral("/user/info/multiple"), QJsonArray{repotest::userJson(QStringLiteral("s1"))});
-        f.await(repo.saveNotifications(
-            {toNotificationCompanion(UserNotification::fromJson(repotest::notificationJson(QStringLiteral("r"), base, QStringLiteral("s1"), 1))),
-             toNotificationCompanion(UserNotification::fromJson(repotest::notificationJson(QStringLiteral("i"), base, QStringLiteral("s1"), 2))),
-             toNotificationCompanion(UserNotification::fromJson(repotest::notificationJson(QStringLiteral("s"), base, QStringLiteral("s1"), 0)))}));
+        f.await(repo.saveNotifications({toNotificationCompanion(UserNotification::fromJson(repotest::notificationJson(
+                                            QStringLiteral("r"), base, QStringLiteral("s1"), 1))),
+                                        toNotificationCompanion(UserNotification::fromJson(repotest::notificationJson(
+                                            QStringLiteral("i"), base, QStringLiteral("s1"), 2))),
+                                        toNotificationCompanion(UserNotification::fromJson(repotest::notificationJson(
+                                            QStringLiteral("s"), base, QStringLiteral("s1"), 0)))}));
         QCOMPARE(f.await(repo.deleteRequestNotifications(QStringLiteral("s1"))), qint64(1));
         QCOMPARE(f.await(repo.countUnread()), qint64(2));
         QCOMPARE(f.await(repo.markAllAsRead()), qint64(2));
@@ -129,10 +137,12 @@ private slots:
     {
         NotificationRepository repo(f.db(), f.environment());
         QList<QList<NotificationWithSender>> seen;
-        WatchStream stream = repo.watchNotifications({[&seen](QList<NotificationWithSender> rows) { seen << rows; }, {}});
+        WatchStream stream
+            = repo.watchNotifications({[&seen](QList<NotificationWithSender> rows) { seen << rows; }, {}});
         QTRY_COMPARE(seen.size(), 1);
         f.route("GET", QStringLiteral("/notifications"),
-                QJsonArray{repotest::notificationJson(QStringLiteral("a"), base), repotest::notificationJson(QStringLiteral("b"), base.addSecs(5))});
+                QJsonArray{repotest::notificationJson(QStringLiteral("a"), base),
+                           repotest::notificationJson(QStringLiteral("b"), base.addSecs(5))});
         f.await(repo.fetchNotifications(std::nullopt));
         QTRY_COMPARE(ids(seen.last()), (QStringList{"b", "a"}));
         stream.cancel();

@@ -43,7 +43,8 @@ private:
             conversation.id = QStringLiteral("f1");
             conversation.hasReachedEnd = true;
             s.insertOrUpdate(conversation);
-            s.execute(QStringLiteral("INSERT INTO \"notifications_config\" (\"origin\", \"type\", \"status\") VALUES (?, ?, ?)"),
+            s.execute(QStringLiteral(
+                          "INSERT INTO \"notifications_config\" (\"origin\", \"type\", \"status\") VALUES (?, ?, ?)"),
                       {QStringLiteral("chat"), qint64(0), qint64(1)});
         };
         f.await(f.db().write({}, std::move(job)));
@@ -67,14 +68,16 @@ private slots:
         fillEveryTable();
         auto hub = RepositoryHub::create(f.db(), f.environment());
         QList<QList<UserData>> seen;
-        std::function<QList<UserData>(StoreSession &)> users = [](StoreSession &s) { return s.selectRows(UserTable()); };
+        std::function<QList<UserData>(StoreSession &)> users
+            = [](StoreSession &s) { return s.selectRows(UserTable()); };
         LiveQuery live = f.db().watch<QList<UserData>>({QStringLiteral("user")}, users,
                                                        [&seen](QList<UserData> rows) { seen << rows; }, {});
         QTRY_COMPARE(seen.size(), 1);
         f.await(hub->clearAll());
         const auto after = counts();
         for (auto it = after.cbegin(); it != after.cend(); ++it) {
-            const bool kept = it.key() == QStringLiteral("attachment") || it.key() == QStringLiteral("notifications_config");
+            const bool kept
+                = it.key() == QStringLiteral("attachment") || it.key() == QStringLiteral("notifications_config");
             if (!kept)
                 QVERIFY2(it.value() == 0, qPrintable(it.key()));
         }

@@ -46,7 +46,8 @@ private slots:
         QFETCH(qint64, age);
         QFETCH(bool, fetched);
         f.await(storeUser(QStringLiteral("u1"), age, QStringLiteral("Old")));
-        f.route("GET", QStringLiteral("/user/info/u1"), repotest::userJson(QStringLiteral("u1"), QStringLiteral("New")));
+        f.route("GET", QStringLiteral("/user/info/u1"),
+                repotest::userJson(QStringLiteral("u1"), QStringLiteral("New")));
         UserRepository users(f.db(), f.environment());
         const UserData user = f.await(users.getUserById(QStringLiteral("u1")));
         QCOMPARE(f.requestsTo(QStringLiteral("/user/info/u1")), fetched ? 1 : 0);
@@ -75,8 +76,8 @@ private slots:
         f.await(storeUser(QStringLiteral("b"), 10));
         f.route("POST", QStringLiteral("/user/info/multiple"), QJsonArray{repotest::userJson(QStringLiteral("c"))});
         UserRepository users(f.db(), f.environment());
-        const QList<UserData> rows =
-            f.await(users.getUsersByIds({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
+        const QList<UserData> rows
+            = f.await(users.getUsersByIds({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
         QCOMPARE(rows.size(), 3);
         QCOMPARE(f.server.requests().size(), 1);
         QCOMPARE(f.server.lastRequest().json().toObject().value("ids").toArray(), QJsonArray{"c"});
@@ -160,7 +161,8 @@ private slots:
             return found;
         };
         QCOMPARE(f.await(f.db().read(stored)), (QStringList{QStringLiteral("g2=2"), QStringLiteral("g3=1")}));
-        auto matchGame = [](StoreSession &s) { return s.selectRow(MatchTable(), QStringLiteral("WHERE \"id\" = 'm1'"))->game; };
+        auto matchGame
+            = [](StoreSession &s) { return s.selectRow(MatchTable(), QStringLiteral("WHERE \"id\" = 'm1'"))->game; };
         QCOMPARE(f.await(f.db().read(matchGame)), QStringLiteral("g3"));
     }
 
@@ -169,15 +171,18 @@ private slots:
         QTest::addColumn<QString>("user1");
         QTest::addColumn<QString>("user2");
         QTest::addColumn<QString>("other");
+        // clang-format off
         QTest::newRow("self is user2") << QStringLiteral("x") << repotest::self << QStringLiteral("x");
         QTest::newRow("self is user1") << repotest::self << QStringLiteral("y") << QStringLiteral("y");
+        // clang-format on
     }
     void friendshipSeenFromTheSignedInSide()
     {
         QFETCH(QString, user1);
         QFETCH(QString, user2);
         QFETCH(QString, other);
-        f.route("GET", QStringLiteral("/friendship/get"), repotest::friendshipJson(QStringLiteral("f1"), user1, user2, f.now));
+        f.route("GET", QStringLiteral("/friendship/get"),
+                repotest::friendshipJson(QStringLiteral("f1"), user1, user2, f.now));
         FriendshipRepository friendships(f.db(), nullptr, f.environment());
         QCOMPARE(f.await(friendships.getFriendshipById(QStringLiteral("f1"))).user, other);
     }
@@ -223,8 +228,9 @@ private slots:
     void friendshipsByIdsAlwaysAsks()
     {
         FriendshipRepository friendships(f.db(), nullptr, f.environment());
-        f.route("POST", QStringLiteral("/friendship/friendships-by-ids"),
-                QJsonArray{repotest::friendshipJson(QStringLiteral("f1"), repotest::self, QStringLiteral("u2"), f.now)});
+        f.route(
+            "POST", QStringLiteral("/friendship/friendships-by-ids"),
+            QJsonArray{repotest::friendshipJson(QStringLiteral("f1"), repotest::self, QStringLiteral("u2"), f.now)});
         f.await(friendships.getFriendshipsByIds({QStringLiteral("f1")}));
         QCOMPARE(f.await(friendships.getFriendshipsByIds({QStringLiteral("f1")})).size(), 1);
         QCOMPARE(f.server.requests().size(), 2);
@@ -233,9 +239,10 @@ private slots:
     void liveStreamSeesSavedUsers()
     {
         QList<int> sizes;
-        std::function<QList<UserData>(StoreSession &)> query = [](StoreSession &s) { return s.selectRows(UserTable()); };
-        LiveQuery live = f.db().watch<QList<UserData>>({QStringLiteral("user")}, query,
-                                                       [&sizes](QList<UserData> rows) { sizes << int(rows.size()); }, {});
+        std::function<QList<UserData>(StoreSession &)> query
+            = [](StoreSession &s) { return s.selectRows(UserTable()); };
+        LiveQuery live = f.db().watch<QList<UserData>>(
+            {QStringLiteral("user")}, query, [&sizes](QList<UserData> rows) { sizes << int(rows.size()); }, {});
         QTRY_COMPARE(sizes.size(), 1);
         f.route("GET", QStringLiteral("/user/info/n"), repotest::userJson(QStringLiteral("n")));
         UserRepository users(f.db(), f.environment());

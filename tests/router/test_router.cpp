@@ -45,16 +45,25 @@ RouteTable testTable()
         {QStringLiteral("/"), QStringLiteral("root"), page(QStringLiteral("rootPage")), {}},
         {QStringLiteral("/a"), QStringLiteral("a"), page(QStringLiteral("aPage")), {}},
         {QStringLiteral("/b"), QStringLiteral("b"), page(QStringLiteral("bPage")), {}},
-        {QStringLiteral("/items/:id"), QStringLiteral("item"),
-         [](const RouteState &state) { return labelled(QStringLiteral("item:") + state.pathParameter(QStringLiteral("id"))); },
+        {QStringLiteral("/items/:id"),
+         QStringLiteral("item"),
+         [](const RouteState &state) {
+             return labelled(QStringLiteral("item:") + state.pathParameter(QStringLiteral("id")));
+         },
          {}},
-        {QStringLiteral("/needs-extra"), QStringLiteral("needsExtra"),
-         [](const RouteState &state) { return labelled(QStringLiteral("extra:") + QString::number(state.extraAs<int>())); },
+        {QStringLiteral("/needs-extra"),
+         QStringLiteral("needsExtra"),
+         [](const RouteState &state) {
+             return labelled(QStringLiteral("extra:") + QString::number(state.extraAs<int>()));
+         },
          {}},
-        {QStringLiteral("/throws"), QString(), [](const RouteState &) -> QWidget * { throw std::runtime_error("boom"); },
+        {QStringLiteral("/throws"),
+         QString(),
+         [](const RouteState &) -> QWidget * { throw std::runtime_error("boom"); },
          {}},
         {QStringLiteral("/null"), QString(), [](const RouteState &) -> QWidget * { return nullptr; }, {}},
-        {QStringLiteral("/bounce"), QString(),
+        {QStringLiteral("/bounce"),
+         QString(),
          [](const RouteState &state) {
              state.router->go(QStringLiteral("/a"));
              return labelled(QStringLiteral("bouncePage"));
@@ -72,10 +81,15 @@ RouteTable testTable()
     };
     shell.routes = {
         {QStringLiteral("/s1"), QStringLiteral("s1"), page(QStringLiteral("s1Page")), {}},
-        {QStringLiteral("/s2"), QStringLiteral("s2"), page(QStringLiteral("s2Page")),
+        {QStringLiteral("/s2"),
+         QStringLiteral("s2"),
+         page(QStringLiteral("s2Page")),
          {{QStringLiteral("child"), QStringLiteral("s2child"), page(QStringLiteral("s2ChildPage")), {}},
-          {QStringLiteral(":x"), QStringLiteral("s2x"),
-           [](const RouteState &state) { return labelled(QStringLiteral("s2x:") + state.pathParameter(QStringLiteral("x"))); },
+          {QStringLiteral(":x"),
+           QStringLiteral("s2x"),
+           [](const RouteState &state) {
+               return labelled(QStringLiteral("s2x:") + state.pathParameter(QStringLiteral("x")));
+           },
            {}}}},
     };
     table.shell = std::move(shell);
@@ -177,7 +191,8 @@ private slots:
         QVERIFY(error->details().contains(QStringLiteral("boom")));
 
         // An error page of the application's own replaces the router's.
-        router->setErrorPageBuilder([](const QString &details, Router &) { return labelled(QStringLiteral("appError:") + details); });
+        router->setErrorPageBuilder(
+            [](const QString &details, Router &) { return labelled(QStringLiteral("appError:") + details); });
         router->push(QStringLiteral("/needs-extra"));
         QVERIFY(shownName(*router).startsWith(QStringLiteral("appError:")));
         QVERIFY(router->canPop());
@@ -219,8 +234,9 @@ private slots:
 
         router->push(QStringLiteral("/b")); // a top-level page over the shell
         QCOMPARE(outlet->currentWidget()->objectName(), QStringLiteral("bPage"));
-        QCOMPARE(router->stackLocations(),
-                 (QStringList{QStringLiteral("/a"), QStringLiteral("/s1"), QStringLiteral("/s2"), QStringLiteral("/b")}));
+        QCOMPARE(
+            router->stackLocations(),
+            (QStringList{QStringLiteral("/a"), QStringLiteral("/s1"), QStringLiteral("/s2"), QStringLiteral("/b")}));
 
         router->pop();
         QCOMPARE(outlet->currentWidget(), frame.data());
@@ -358,8 +374,9 @@ private slots:
     {
         QStringList seen;
         const int id = router->addObserver([&seen](const RouteChange &change) {
-            seen.append(routeActionName(change.action) + QLatin1Char(' ') + change.previousLocation + QStringLiteral("->")
-                        + change.location + (change.inShell ? QStringLiteral(" shell") : QString()));
+            seen.append(routeActionName(change.action) + QLatin1Char(' ') + change.previousLocation
+                        + QStringLiteral("->") + change.location
+                        + (change.inShell ? QStringLiteral(" shell") : QString()));
         });
         int signalled = 0;
         connect(router.get(), &Router::locationChanged, this, [&signalled] { ++signalled; });
@@ -368,9 +385,10 @@ private slots:
         router->push(QStringLiteral("/s2"));
         router->pop();
         router->go(QStringLiteral("/nope"));
-        QCOMPARE(seen, (QStringList{QStringLiteral("go ->/a"), QStringLiteral("push /a->/s1 shell"),
-                                    QStringLiteral("push /s1->/s2 shell"), QStringLiteral("pop /s2->/s1 shell"),
-                                    QStringLiteral("go /s1->/nope")}));
+        QCOMPARE(seen,
+                 (QStringList{QStringLiteral("go ->/a"), QStringLiteral("push /a->/s1 shell"),
+                              QStringLiteral("push /s1->/s2 shell"), QStringLiteral("pop /s2->/s1 shell"),
+                              QStringLiteral("go /s1->/nope")}));
         QCOMPARE(signalled, 5);
         router->removeObserver(id);
         router->go(QStringLiteral("/b"));

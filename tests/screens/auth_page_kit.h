@@ -74,10 +74,10 @@ inline AuthPageContext makeContext(Recorder &recorder, std::shared_ptr<kit::Memo
     context.fetchProfile = [&recorder] { ++recorder.profileFetches; };
     context.navigation.go = [&recorder](const QString &l) { recorder.navigations << QStringLiteral("go ") + l; };
     context.navigation.push = [&recorder](const QString &l) { recorder.navigations << QStringLiteral("push ") + l; };
-    context.navigation.goNamed = [&recorder](const QString &n) { recorder.navigations << QStringLiteral("goNamed ") + n; };
-    context.navigation.pushNamed = [&recorder](const QString &n) {
-        recorder.navigations << QStringLiteral("pushNamed ") + n;
-    };
+    context.navigation.goNamed
+        = [&recorder](const QString &n) { recorder.navigations << QStringLiteral("goNamed ") + n; };
+    context.navigation.pushNamed
+        = [&recorder](const QString &n) { recorder.navigations << QStringLiteral("pushNamed ") + n; };
     context.navigation.canPop = [&recorder] { return recorder.canPop; };
     context.navigation.pop = [&recorder] { recorder.navigations << QStringLiteral("pop"); };
     context.feedback.errorDialog = [&recorder](QWidget *, const QString &m) { recorder.errorDialogs << m; };

@@ -42,7 +42,8 @@ private slots:
     {
         type(m_page.get(), QStringLiteral("username"), QStringLiteral("player"));
         QTest::mouseClick(submit(), Qt::LeftButton);
-        QCOMPARE(input(m_page.get(), QStringLiteral("password"))->errorText(), QStringLiteral("This field is required"));
+        QCOMPARE(input(m_page.get(), QStringLiteral("password"))->errorText(),
+                 QStringLiteral("This field is required"));
         QVERIFY(!submit()->loading());
         QCOMPARE(m_server.requests().size(), 0);
     }
@@ -69,7 +70,7 @@ private slots:
         QVERIFY(submit()->loading());
         QVERIFY(!submit()->isEnabled());
         QTest::mouseClick(submit(), Qt::LeftButton); // ignored while busy
-        m_page->form()->submit();                    // so is a second submit by Enter
+        m_page->form()->submit(); // so is a second submit by Enter
         QTRY_VERIFY(!submit()->loading());
         QCOMPARE(requestsTo(m_server, QStringLiteral("/auth/sign-in")), 1);
         const QJsonObject body = m_server.lastRequest().json().toObject();

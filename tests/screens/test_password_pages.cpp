@@ -15,8 +15,14 @@ namespace {
 
 QJsonObject user()
 {
-    return QJsonObject{{"_id", "user-7"},   {"name", "Ana"},  {"username", "ana1"}, {"email", "ana@example.com"},
-                       {"platforms", QJsonArray{4}}, {"image", ""}, {"thumb", ""},      {"notifications", 0}};
+    return QJsonObject{{"_id", "user-7"},
+                       {"name", "Ana"},
+                       {"username", "ana1"},
+                       {"email", "ana@example.com"},
+                       {"platforms", QJsonArray{4}},
+                       {"image", ""},
+                       {"thumb", ""},
+                       {"notifications", 0}};
 }
 
 } // namespace
@@ -33,7 +39,8 @@ private:
     std::unique_ptr<ResetPasswordPage> openResetPage(const ScriptedReply &check)
     {
         m_server.enqueue(check);
-        auto page = std::make_unique<ResetPasswordPage>(makeContext(*m_recorder, m_store), QStringLiteral("link-token"));
+        auto page
+            = std::make_unique<ResetPasswordPage>(makeContext(*m_recorder, m_store), QStringLiteral("link-token"));
         page->resize(1280, 800);
         showPage(page.get());
         return page;
@@ -131,7 +138,8 @@ private slots:
         submitNewPassword(page.get(), QStringLiteral("abcde"));
         QCOMPARE(requestsTo(m_server, QStringLiteral("/auth/update-password")), 0);
 
-        m_server.enqueue(ScriptedReply::json(QJsonObject{{"token", "fresh-token"}, {"user", QJsonObject{{"_id", "user-7"}}}}));
+        m_server.enqueue(
+            ScriptedReply::json(QJsonObject{{"token", "fresh-token"}, {"user", QJsonObject{{"_id", "user-7"}}}}));
         type(page.get(), QStringLiteral("password"), QStringLiteral("f"));
         QTest::mouseClick(find<SubmitButton>(page.get(), QStringLiteral("update_password")), Qt::LeftButton);
         QVERIFY(page->form()->busy());

@@ -44,8 +44,14 @@ void recordWarnings(QtMsgType type, const QMessageLogContext &context, const QSt
 
 QJsonObject user()
 {
-    return QJsonObject{{"_id", "user-7"},   {"name", "Ana"},  {"username", "ana1"}, {"email", "ana@example.com"},
-                       {"platforms", QJsonArray{4}}, {"image", ""}, {"thumb", ""},      {"notifications", 0}};
+    return QJsonObject{{"_id", "user-7"},
+                       {"name", "Ana"},
+                       {"username", "ana1"},
+                       {"email", "ana@example.com"},
+                       {"platforms", QJsonArray{4}},
+                       {"image", ""},
+                       {"thumb", ""},
+                       {"notifications", 0}};
 }
 
 } // namespace
@@ -88,7 +94,8 @@ private slots:
     {
         setUpApplication(m_server);
         const QByteArray dir = qgetenv("TERVALIN_SCREENSHOT_DIR");
-        m_out = QDir(dir.isEmpty() ? QDir::temp().filePath(QStringLiteral("tervalin-screenshots")) : QString::fromLocal8Bit(dir));
+        m_out = QDir(dir.isEmpty() ? QDir::temp().filePath(QStringLiteral("tervalin-screenshots"))
+                                   : QString::fromLocal8Bit(dir));
         QVERIFY(m_out.mkpath(QStringLiteral(".")));
         g_previous = qInstallMessageHandler(recordWarnings);
     }
@@ -108,9 +115,8 @@ private slots:
 
     void login()
     {
-        render(QStringLiteral("login"), [](const AuthPageContext &c) {
-            return new AuthScaffold(new LoginPage(c), true, true, c.navigation);
-        });
+        render(QStringLiteral("login"),
+               [](const AuthPageContext &c) { return new AuthScaffold(new LoginPage(c), true, true, c.navigation); });
     }
 
     void loginWithErrors()
@@ -180,10 +186,7 @@ private slots:
             });
     }
 
-    void noPageWarned()
-    {
-        QVERIFY2(g_warnings.isEmpty(), qPrintable(g_warnings.join(QLatin1Char('\n'))));
-    }
+    void noPageWarned() { QVERIFY2(g_warnings.isEmpty(), qPrintable(g_warnings.join(QLatin1Char('\n')))); }
 };
 
 QTEST_MAIN(TestScreenshots)

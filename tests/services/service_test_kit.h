@@ -99,7 +99,7 @@ struct Outcome {
     QString errorClass;
     QString message;
     std::optional<HttpError> http; // thrown, or carried by a ServiceFailure
-    QJsonObject map;               // of an ErrorMapError
+    QJsonObject map; // of an ErrorMapError
     QJsonValue result;
 };
 
@@ -153,9 +153,18 @@ QJsonValue toJsonValue(const QList<T> &models)
         array.append(model.toJson());
     return array;
 }
-inline QJsonValue toJsonValue(const QJsonValue &value) { return value; }
-inline QJsonValue toJsonValue(const QJsonObject &value) { return value; }
-inline QJsonValue toJsonValue(const QString &value) { return value; }
+inline QJsonValue toJsonValue(const QJsonValue &value)
+{
+    return value;
+}
+inline QJsonValue toJsonValue(const QJsonObject &value)
+{
+    return value;
+}
+inline QJsonValue toJsonValue(const QString &value)
+{
+    return value;
+}
 inline QJsonValue toJsonValue(const std::optional<QString> &value)
 {
     return value ? QJsonValue(*value) : QJsonValue(QJsonValue::Null);
@@ -181,41 +190,37 @@ inline const QList<std::pair<Scenario, const char *>> scenarios = {
 inline ScriptedReply scenarioReply(Scenario scenario)
 {
     switch (scenario) {
-    case Scenario::clientError:
-        return ScriptedReply::json(QJsonObject{{"message", "SERVER_MESSAGE"}}, 409);
-    case Scenario::serverError:
-        return ScriptedReply::json(QJsonObject{{"message", "SERVER_DOWN"}}, 500);
-    case Scenario::nonJson:
-        return ScriptedReply::text("<html>oops</html>", 200, "text/html");
+    case Scenario::clientError: return ScriptedReply::json(QJsonObject{{"message", "SERVER_MESSAGE"}}, 409);
+    case Scenario::serverError: return ScriptedReply::json(QJsonObject{{"message", "SERVER_DOWN"}}, 500);
+    case Scenario::nonJson: return ScriptedReply::text("<html>oops</html>", 200, "text/html");
     case Scenario::dropped:
-    case Scenario::missingConfig:
-        return ScriptedReply::dropped();
+    case Scenario::missingConfig: return ScriptedReply::dropped();
     }
     return ScriptedReply::dropped();
 }
 
 // How an operation hands failures to its caller.
 enum class Style {
-    pass,             // the failure unchanged
-    logAndPass,       // unchanged, after a log line
-    wrap,             // ServiceFailure carrying it
-    wrapFetch,        // as wrap, but the configuration is read (and fails) before the fetch
-    argumentError,    // ServiceArgumentError with its text
-    answerMap,        // {"error": true, "message": reply's message or NETWORK_ERROR}
-    errorAnswer,      // {"error": true, "message": "NETWORK_ERROR"}
-    networkAnswer,    // {"message": "NETWORK_ERROR", "error": "Network error"}
-    thrownMap,        // ErrorMapError: the reply map, else {"message": "NETWORK_ERROR"}
-    thrownErrorMap,   // ErrorMapError {"error": true, "message": "NETWORK_ERROR"}
+    pass, // the failure unchanged
+    logAndPass, // unchanged, after a log line
+    wrap, // ServiceFailure carrying it
+    wrapFetch, // as wrap, but the configuration is read (and fails) before the fetch
+    argumentError, // ServiceArgumentError with its text
+    answerMap, // {"error": true, "message": reply's message or NETWORK_ERROR}
+    errorAnswer, // {"error": true, "message": "NETWORK_ERROR"}
+    networkAnswer, // {"message": "NETWORK_ERROR", "error": "Network error"}
+    thrownMap, // ErrorMapError: the reply map, else {"message": "NETWORK_ERROR"}
+    thrownErrorMap, // ErrorMapError {"error": true, "message": "NETWORK_ERROR"}
     thrownNetworkMap, // ErrorMapError {"message": "NETWORK_ERROR", "error": "Network error"}
-    noKey,            // no value
-    replyMessage,     // ServiceFailure with the reply's "message"; no reply: unchanged
+    noKey, // no value
+    replyMessage, // ServiceFailure with the reply's "message"; no reply: unchanged
 };
 
 struct StyleCase {
     Style style = Style::pass;
-    bool decodes = true;       // the result is read as a model or map (a text body fails)
-    bool userClient = false;   // failures with a reply read "Backend Error [...]"
-    QString logText;           // a line each failure writes, empty for none
+    bool decodes = true; // the result is read as a model or map (a text body fails)
+    bool userClient = false; // failures with a reply read "Backend Error [...]"
+    QString logText; // a line each failure writes, empty for none
     AppLogger::Level logLevel = AppLogger::Level::warning;
 };
 
@@ -272,9 +277,7 @@ inline void checkPassed(const StyleCase &style, Scenario scenario, const Outcome
         QCOMPARE(outcome.http->kind(), HttpFailureKind::connectionError);
         QVERIFY(!outcome.http->response());
         return;
-    case Scenario::missingConfig:
-        QCOMPARE(outcome.errorClass, QStringLiteral("ConfigError"));
-        return;
+    case Scenario::missingConfig: QCOMPARE(outcome.errorClass, QStringLiteral("ConfigError")); return;
     }
 }
 
@@ -319,22 +322,19 @@ inline void checkWrapped(const StyleCase &style, Scenario scenario, const Outcom
 
 inline void checkStyle(const StyleCase &style, Scenario scenario, const Outcome &outcome)
 {
-    const QString serverMessage = scenario == Scenario::clientError ? QStringLiteral("SERVER_MESSAGE")
-                                                                    : QStringLiteral("SERVER_DOWN");
+    const QString serverMessage
+        = scenario == Scenario::clientError ? QStringLiteral("SERVER_MESSAGE") : QStringLiteral("SERVER_DOWN");
     switch (style.style) {
     case Style::pass:
-    case Style::logAndPass:
-        checkPassed(style, scenario, outcome);
-        return;
+    case Style::logAndPass: checkPassed(style, scenario, outcome); return;
     case Style::wrap:
     case Style::wrapFetch:
-    case Style::argumentError:
-        checkWrapped(style, scenario, outcome);
-        return;
+    case Style::argumentError: checkWrapped(style, scenario, outcome); return;
     case Style::answerMap:
         QVERIFY2(!outcome.failed, qPrintable(outcome.message));
-        QCOMPARE(outcome.result, (QJsonValue(isHttpFailure(scenario) ? QJsonObject{{"error", true}, {"message", serverMessage}}
-                                                                     : answer("NETWORK_ERROR"))));
+        QCOMPARE(outcome.result,
+                 (QJsonValue(isHttpFailure(scenario) ? QJsonObject{{"error", true}, {"message", serverMessage}}
+                                                     : answer("NETWORK_ERROR"))));
         return;
     case Style::errorAnswer:
         QVERIFY2(!outcome.failed, qPrintable(outcome.message));
@@ -349,8 +349,9 @@ inline void checkStyle(const StyleCase &style, Scenario scenario, const Outcome 
         return;
     case Style::thrownMap:
         QCOMPARE(outcome.errorClass, QStringLiteral("ErrorMapError"));
-        QCOMPARE(outcome.map, (isHttpFailure(scenario) ? QJsonObject{{"message", serverMessage}}
-                                                       : QJsonObject{{"message", "NETWORK_ERROR"}}));
+        QCOMPARE(outcome.map,
+                 (isHttpFailure(scenario) ? QJsonObject{{"message", serverMessage}}
+                                          : QJsonObject{{"message", "NETWORK_ERROR"}}));
         return;
     case Style::thrownErrorMap:
         QCOMPARE(outcome.errorClass, QStringLiteral("ErrorMapError"));
@@ -408,7 +409,8 @@ public:
 
     void dropConfigKey(const QString &key)
     {
-        QHash<QString, QString> values{{QStringLiteral("API_URL"), apiBase()}, {QStringLiteral("RAWG_API_KEY"), rawgKey}};
+        QHash<QString, QString> values{{QStringLiteral("API_URL"), apiBase()},
+                                       {QStringLiteral("RAWG_API_KEY"), rawgKey}};
         values.remove(key);
         AppConfig::setValues(values);
     }
@@ -492,7 +494,8 @@ inline void checkRecorded(const RecordedRequest &seen, const QByteArray &method,
     if (body.isUndefined()) {
         QVERIFY2(seen.body.isEmpty(), seen.body.constData());
     } else if (body == QJsonValue(multipartBody)) {
-        QVERIFY2(seen.header("Content-Type").startsWith("multipart/form-data; boundary="), seen.header("Content-Type").constData());
+        QVERIFY2(seen.header("Content-Type").startsWith("multipart/form-data; boundary="),
+                 seen.header("Content-Type").constData());
     } else {
         QCOMPARE(seen.json(), body);
         QCOMPARE(seen.header("Content-Type"), QByteArray("application/json"));
@@ -514,14 +517,16 @@ void addStyleRows(const QList<std::pair<QString, StyleCase>> &table)
 // The style a failure table gives an operation.
 inline const StyleCase &styleOf(const QList<std::pair<QString, StyleCase>> &table, const QString &operation)
 {
-    const auto row = std::find_if(table.cbegin(), table.cend(), [&](const auto &entry) { return entry.first == operation; });
+    const auto row
+        = std::find_if(table.cbegin(), table.cend(), [&](const auto &entry) { return entry.first == operation; });
     return row->second;
 }
 
 // The body of a failure-style test over addStyleRows' columns.
 template<typename Fixture>
 void runStyleRow(Fixture &fixture, const std::map<QString, Operation<Fixture>> &operations,
-                 const QList<std::pair<QString, StyleCase>> &table, const QString &configKey = QStringLiteral("API_URL"))
+                 const QList<std::pair<QString, StyleCase>> &table,
+                 const QString &configKey = QStringLiteral("API_URL"))
 {
     QFETCH(QString, operation);
     QFETCH(int, scenario);
@@ -544,7 +549,8 @@ struct RequestColumns {
 // The body of an operation test over the columns operation, reply, method, path, [query],
 // [authorization], body and result: one request as the row says, and the result it gives.
 template<typename Fixture>
-void runOperationRow(Fixture &fixture, const std::map<QString, Operation<Fixture>> &operations, RequestColumns columns = {})
+void runOperationRow(Fixture &fixture, const std::map<QString, Operation<Fixture>> &operations,
+                     RequestColumns columns = {})
 {
     QFETCH(QString, operation);
     QFETCH(ScriptedReply, reply);

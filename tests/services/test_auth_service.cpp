@@ -50,16 +50,22 @@ RegisterRequest registerRequest()
 const std::map<QString, Op> &operations()
 {
     static const std::map<QString, Op> table{
-        {"signIn", [](AuthFixture &f) -> QCoro::Task<QJsonValue> {
-             co_return kit::toJsonValue(co_await f.service.signIn(QStringLiteral("ana"), QStringLiteral("sign-in-pass")));
+        {"signIn",
+         [](AuthFixture &f) -> QCoro::Task<QJsonValue> {
+             co_return kit::toJsonValue(
+                 co_await f.service.signIn(QStringLiteral("ana"), QStringLiteral("sign-in-pass")));
          }},
-        {"signUp", [](AuthFixture &f) -> QCoro::Task<QJsonValue> {
+        {"signUp",
+         [](AuthFixture &f) -> QCoro::Task<QJsonValue> {
              co_return kit::toJsonValue(co_await f.service.signUp(registerRequest()));
          }},
-        {"userExists", [](AuthFixture &f) -> QCoro::Task<QJsonValue> {
-             co_return kit::toJsonValue(co_await f.service.userExists(QStringLiteral("ana b"), QStringLiteral("a@b/c")));
+        {"userExists",
+         [](AuthFixture &f) -> QCoro::Task<QJsonValue> {
+             co_return kit::toJsonValue(
+                 co_await f.service.userExists(QStringLiteral("ana b"), QStringLiteral("a@b/c")));
          }},
-        {"updatePassword", [](AuthFixture &f) -> QCoro::Task<QJsonValue> {
+        {"updatePassword",
+         [](AuthFixture &f) -> QCoro::Task<QJsonValue> {
              const QJsonObject body{{"password", "new-pass-2"}};
              co_return kit::toJsonValue(co_await f.service.updatePassword(body, QStringLiteral("reset-token-3")));
          }},
@@ -73,7 +79,8 @@ const QList<std::pair<QString, StyleCase>> &styleTable()
         {"signIn", {Style::answerMap}},
         {"signUp", {Style::answerMap}},
         {"userExists", {Style::answerMap}},
-        {"updatePassword", {Style::logAndPass, true, false, "AuthService: password update failed", AppLogger::Level::warning}},
+        {"updatePassword",
+         {Style::logAndPass, true, false, "AuthService: password update failed", AppLogger::Level::warning}},
     };
     return table;
 }
@@ -104,19 +111,23 @@ private slots:
         QTest::addColumn<QByteArray>("authorization");
         QTest::addColumn<QJsonValue>("body");
         const QJsonValue none(QJsonValue::Undefined);
+        // clang-format off
         QTest::newRow("signIn") << "signIn" << QByteArray("POST") << "/api/auth/sign-in" << QByteArray()
                                 << QJsonValue(QJsonObject{{"username", "ana"}, {"password", "sign-in-pass"}});
         QTest::newRow("signUp") << "signUp" << QByteArray("POST") << "/api/auth/sign-up" << QByteArray()
                                 << QJsonValue(QJsonObject{{"name", "Ana"},
+                                                          // clang-format on
                                                           {"username", "ana"},
                                                           {"email", "ana@x.test"},
                                                           {"password", "sign-up-pass"},
                                                           {"platforms", QJsonArray{4, 187}}});
+        // clang-format off
         QTest::newRow("userExists") << "userExists" << QByteArray("GET") << "/api/user/user-exists/ana%20b/a%40b%2Fc"
                                     << QByteArray() << none;
         QTest::newRow("updatePassword") << "updatePassword" << QByteArray("PATCH") << "/api/auth/update-password"
                                         << QByteArray("Bearer reset-token-3")
                                         << QJsonValue(QJsonObject{{"password", "new-pass-2"}});
+        // clang-format on
     }
     void sendsEachOperation()
     {
@@ -138,7 +149,8 @@ private slots:
         QFETCH(QString, operation);
         QFETCH(int, scenario);
         m_f.resetAuth();
-        kit::runStyleCase(m_f, operations().at(operation), kit::styleOf(styleTable(), operation), kit::Scenario(scenario));
+        kit::runStyleCase(m_f, operations().at(operation), kit::styleOf(styleTable(), operation),
+                          kit::Scenario(scenario));
         QVERIFY(m_f.storage->writes.isEmpty());
         QCOMPARE(m_f.starts, 0);
     }
@@ -163,6 +175,7 @@ private slots:
         QTest::newRow("no token: unchanged, nothing stored")
             << ScriptedReply::json(QJsonObject{{"error", true}, {"message", "USER_NOT_FOUND"}})
             << QJsonValue(QJsonObject{{"error", true}, {"message", "USER_NOT_FOUND"}}) << false;
+        // clang-format off
         QTest::newRow("401 with message") << ScriptedReply::json(QJsonObject{{"message", "INVALID_CREDENTIALS"}}, 401)
                                           << QJsonValue(kit::answer("INVALID_CREDENTIALS")) << false;
         QTest::newRow("no connection") << ScriptedReply::dropped() << QJsonValue(kit::answer("NETWORK_ERROR")) << false;
@@ -171,6 +184,7 @@ private slots:
             << false;
         QTest::newRow("4xx body without message") << ScriptedReply::json(QJsonObject{{"code", 7}}, 400)
                                                   << QJsonValue(kit::answer("NETWORK_ERROR")) << false;
+        // clang-format on
     }
     void signInAnswers()
     {
@@ -214,10 +228,14 @@ private slots:
         QTest::addColumn<QJsonValue>("reply");
         QTest::addColumn<QJsonValue>("answer");
         QTest::newRow("empty") << QJsonValue(QJsonObject{}) << QJsonValue(QJsonObject{});
+        // clang-format off
         QTest::newRow("no error key") << QJsonValue(QJsonObject{{"exists", false}}) << QJsonValue(QJsonObject{});
+        // clang-format on
         const QJsonObject taken{{"error", true}, {"message", "USERNAME_IN_USE"}};
         QTest::newRow("taken") << QJsonValue(taken) << QJsonValue(taken);
+        // clang-format off
         QTest::newRow("array is no map") << QJsonValue(QJsonArray{}) << QJsonValue(kit::answer("NETWORK_ERROR"));
+        // clang-format on
     }
     void userExistsKeepsOnlyErrors()
     {
@@ -230,9 +248,11 @@ private slots:
     void keepsPasswordsAndTokensOutOfTheLog_data()
     {
         QTest::addColumn<QString>("operation");
+        // clang-format off
         QTest::newRow("signIn") << "signIn";
         QTest::newRow("signUp") << "signUp";
         QTest::newRow("updatePassword") << "updatePassword";
+        // clang-format on
     }
     void keepsPasswordsAndTokensOutOfTheLog()
     {
@@ -241,7 +261,8 @@ private slots:
         kit::LogCapture httpLines(httpLog());
         kit::LogCapture appLines;
         kit::capture(operations().at(operation)(m_f));
-        QVERIFY(httpLines.all().contains(QStringLiteral("/auth/")) || httpLines.all().contains(QStringLiteral("/user/")));
+        QVERIFY(httpLines.all().contains(QStringLiteral("/auth/"))
+                || httpLines.all().contains(QStringLiteral("/user/")));
         for (const char *secret : {"sign-in-pass", "sign-up-pass", "new-pass-2", "reset-token-3", "new-token-4"}) {
             QVERIFY2(!httpLines.all().contains(QLatin1String(secret)), secret);
             QVERIFY2(!appLines.all().contains(QLatin1String(secret)), secret);

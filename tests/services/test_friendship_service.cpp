@@ -17,16 +17,20 @@ using Op = kit::Operation<FriendshipFixture>;
 const std::map<QString, Op> &operations()
 {
     static const std::map<QString, Op> table{
-        {"getFriendshipWithUser", [](FriendshipFixture &f) -> QCoro::Task<QJsonValue> {
+        {"getFriendshipWithUser",
+         [](FriendshipFixture &f) -> QCoro::Task<QJsonValue> {
              co_return kit::toJsonValue(co_await f.service.getFriendshipWithUser(QStringLiteral("u 2&x=1")));
          }},
-        {"getFriendships", [](FriendshipFixture &f) -> QCoro::Task<QJsonValue> {
+        {"getFriendships",
+         [](FriendshipFixture &f) -> QCoro::Task<QJsonValue> {
              co_return kit::toJsonValue(co_await f.service.getFriendships(3));
          }},
-        {"getFriendshipById", [](FriendshipFixture &f) -> QCoro::Task<QJsonValue> {
+        {"getFriendshipById",
+         [](FriendshipFixture &f) -> QCoro::Task<QJsonValue> {
              co_return kit::toJsonValue(co_await f.service.getFriendshipById(QStringLiteral("f+1")));
          }},
-        {"getFriendshipsByIds", [](FriendshipFixture &f) -> QCoro::Task<QJsonValue> {
+        {"getFriendshipsByIds",
+         [](FriendshipFixture &f) -> QCoro::Task<QJsonValue> {
              const QStringList ids{QStringLiteral("f1"), QStringLiteral("f2")};
              co_return kit::toJsonValue(co_await f.service.getFriendshipsByIds(ids));
          }},
@@ -39,15 +43,20 @@ const QList<std::pair<QString, StyleCase>> &styleTable()
     using L = AppLogger::Level;
     static const QList<std::pair<QString, StyleCase>> table{
         {"getFriendshipWithUser", {Style::wrap}},
-        {"getFriendships", {Style::logAndPass, true, false, "FriendshipService: reading friendships failed", L::warning}},
-        {"getFriendshipById", {Style::logAndPass, true, false, "FriendshipService: reading a friendship failed", L::warning}},
+        {"getFriendships",
+         {Style::logAndPass, true, false, "FriendshipService: reading friendships failed", L::warning}},
+        {"getFriendshipById",
+         {Style::logAndPass, true, false, "FriendshipService: reading a friendship failed", L::warning}},
         {"getFriendshipsByIds",
          {Style::logAndPass, true, false, "FriendshipService: reading friendships by id failed", L::warning}},
     };
     return table;
 }
 
-QJsonObject written() { return Friendship::fromJson(fixtures::friendship()).toJson(); }
+QJsonObject written()
+{
+    return Friendship::fromJson(fixtures::friendship()).toJson();
+}
 
 } // namespace
 
@@ -73,6 +82,7 @@ private slots:
         QTest::addColumn<QJsonValue>("result");
         const QJsonValue none(QJsonValue::Undefined);
         const QJsonArray list{fixtures::friendship()};
+        // clang-format off
         QTest::newRow("getFriendshipWithUser") << "getFriendshipWithUser" << ScriptedReply::json(fixtures::friendship())
                                                << QByteArray("GET") << "/api/friendship/with" << "user=u%202%26x%3D1"
                                                << none << QJsonValue(written());
@@ -85,6 +95,7 @@ private slots:
                                              << "/api/friendship/friendships-by-ids" << ""
                                              << QJsonValue(QJsonObject{{"ids", QJsonArray{"f1", "f2"}}})
                                              << QJsonValue(QJsonArray{written()});
+        // clang-format on
     }
     void sendsEachOperationAndReadsItsReply() { kit::runOperationRow(m_f, operations(), {true, false}); }
 

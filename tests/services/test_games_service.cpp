@@ -17,10 +17,12 @@ using Op = kit::Operation<GamesFixture>;
 const std::map<QString, Op> &operations()
 {
     static const std::map<QString, Op> table{
-        {"getGameById", [](GamesFixture &f) -> QCoro::Task<QJsonValue> {
+        {"getGameById",
+         [](GamesFixture &f) -> QCoro::Task<QJsonValue> {
              co_return kit::toJsonValue(co_await f.service.getGameById(QStringLiteral("g/1")));
          }},
-        {"getGamesByIds", [](GamesFixture &f) -> QCoro::Task<QJsonValue> {
+        {"getGamesByIds",
+         [](GamesFixture &f) -> QCoro::Task<QJsonValue> {
              const QStringList ids{QStringLiteral("g1"), QStringLiteral("g2")};
              co_return kit::toJsonValue(co_await f.service.getGamesByIds(ids));
          }},
@@ -31,13 +33,17 @@ const std::map<QString, Op> &operations()
 const QList<std::pair<QString, StyleCase>> &styleTable()
 {
     static const QList<std::pair<QString, StyleCase>> table{
-        {"getGameById", {Style::thrownErrorMap, true, false, "GamesService: reading a game failed", AppLogger::Level::warning}},
+        {"getGameById",
+         {Style::thrownErrorMap, true, false, "GamesService: reading a game failed", AppLogger::Level::warning}},
         {"getGamesByIds", {Style::pass}},
     };
     return table;
 }
 
-QJsonObject written() { return Game::fromJson(fixtures::game()).toJson(); }
+QJsonObject written()
+{
+    return Game::fromJson(fixtures::game()).toJson();
+}
 
 } // namespace
 
@@ -61,6 +67,7 @@ private slots:
         QTest::addColumn<QByteArray>("authorization");
         QTest::addColumn<QJsonValue>("body");
         QTest::addColumn<QJsonValue>("result");
+        // clang-format off
         QTest::newRow("getGameById") << "getGameById" << ScriptedReply::json(fixtures::game()) << QByteArray("GET")
                                      << "/api/games/id/g%2F1" << kit::storedBearer << QJsonValue(QJsonValue::Undefined)
                                      << QJsonValue(written());
@@ -68,6 +75,7 @@ private slots:
                                        << QByteArray("POST") << "/api/games/get-by-ids" << QByteArray()
                                        << QJsonValue(QJsonObject{{"ids", QJsonArray{"g1", "g2"}}})
                                        << QJsonValue(QJsonArray{written()});
+        // clang-format on
     }
     void sendsEachOperationAndReadsItsReply()
     {

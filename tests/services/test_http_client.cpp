@@ -73,12 +73,14 @@ private slots:
     {
         QTest::addColumn<QByteArray>("method");
         QTest::addColumn<QJsonValue>("body");
+        // clang-format off
         QTest::newRow("GET") << QByteArray("GET") << QJsonValue(QJsonValue::Undefined);
         QTest::newRow("POST") << QByteArray("POST") << QJsonValue(QJsonObject{{"a", 1}});
         QTest::newRow("PUT") << QByteArray("PUT") << QJsonValue(QJsonObject{{"b", "x"}});
         QTest::newRow("PATCH with body") << QByteArray("PATCH") << QJsonValue(QJsonObject{{"c", true}});
         QTest::newRow("DELETE with body") << QByteArray("DELETE") << QJsonValue(QJsonObject{{"password", "pw"}});
         QTest::newRow("POST array") << QByteArray("POST") << QJsonValue(QJsonArray{"x", "y"});
+        // clang-format on
     }
     void sendsMethodPathQueryHeadersAndBody()
     {
@@ -119,11 +121,13 @@ private slots:
     {
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QJsonValue>("data");
+        // clang-format off
         QTest::newRow("object") << QByteArray("{\"a\":1}") << QJsonValue(QJsonObject{{"a", 1}});
         QTest::newRow("array") << QByteArray("[1,2]") << QJsonValue(QJsonArray{1, 2});
         QTest::newRow("scalar") << QByteArray("true") << QJsonValue(true);
         QTest::newRow("text") << QByteArray("<html>oops</html>") << QJsonValue(QStringLiteral("<html>oops</html>"));
         QTest::newRow("empty") << QByteArray() << QJsonValue(QString());
+        // clang-format on
     }
     void decodesReplies()
     {
@@ -144,6 +148,7 @@ private slots:
         QTest::addColumn<int>("kind");
         QTest::addColumn<int>("status");
         QTest::addColumn<QJsonValue>("data");
+        // clang-format off
         QTest::newRow("4xx with message") << ScriptedReply::json(QJsonObject{{"message", "NOPE"}}, 409)
                                           << int(HttpFailureKind::badResponse) << 409
                                           << QJsonValue(QJsonObject{{"message", "NOPE"}});
@@ -151,6 +156,7 @@ private slots:
                              << QJsonValue(QStringLiteral("down"));
         QTest::newRow("dropped") << ScriptedReply::dropped() << int(HttpFailureKind::connectionError) << 0
                                  << QJsonValue(QJsonValue::Undefined);
+        // clang-format on
     }
     void failsWithTheReplyOrWithout()
     {
@@ -176,6 +182,7 @@ private slots:
         QTest::addColumn<bool>("backendErrors");
         QTest::addColumn<ScriptedReply>("reply");
         QTest::addColumn<QString>("message");
+        // clang-format off
         QTest::newRow("rewritten") << true << ScriptedReply::json(QJsonObject{{"message", "NO_GAME_FOUND"}}, 404)
                                    << QStringLiteral("Backend Error [404]: {\"message\":\"NO_GAME_FOUND\"}");
         QTest::newRow("empty body rewritten") << true << ScriptedReply::text({}, 500)
@@ -185,6 +192,7 @@ private slots:
             << QStringLiteral("HttpClient: GET %1 answered with status 404");
         QTest::newRow("no reply passes unchanged") << true << ScriptedReply::dropped()
                                                    << QStringLiteral("HttpClient: GET %1 failed: RemoteHostClosedError");
+        // clang-format on
     }
     void rewritesBackendErrorsOnlyWhenAsked()
     {
@@ -306,7 +314,8 @@ private slots:
         const QString log = capture.all();
         QVERIFY2(log.contains(QStringLiteral("/auth/sign-in")), qPrintable(log));
         QVERIFY(log.contains(QStringLiteral("page=2")));
-        for (const char *secret : {"reply-token-123", "rawg-key-456", "header-token-789", "pass-word-000", "setup-key-111"})
+        for (const char *secret :
+             {"reply-token-123", "rawg-key-456", "header-token-789", "pass-word-000", "setup-key-111"})
             QVERIFY2(!log.contains(QLatin1String(secret)), secret);
         QVERIFY(!failed.error->message().contains(QStringLiteral("rawg-key-456")));
     }
@@ -363,7 +372,8 @@ private slots:
         HttpRequest request;
         request.method = "POST";
         request.url = m_server.url("/reports/create");
-        request.multipart = QList<MultipartField>{MultipartField::file(QStringLiteral("media"), QStringLiteral("/nonexistent/x.png"))};
+        request.multipart = QList<MultipartField>{
+            MultipartField::file(QStringLiteral("media"), QStringLiteral("/nonexistent/x.png"))};
         const Outcome outcome = run(HttpClient(), request);
         QVERIFY(!outcome.response);
         QVERIFY(!outcome.error);

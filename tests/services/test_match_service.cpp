@@ -31,63 +31,85 @@ CreateMatchRequest createRequest()
 const std::map<QString, Op> &operations()
 {
     static const std::map<QString, Op> table{
-        {"getMatchPath", [](MatchFixture &f) -> QCoro::Task<QJsonValue> {
+        {"getMatchPath",
+         [](MatchFixture &f) -> QCoro::Task<QJsonValue> {
              co_return toJsonValue(co_await f.service.getMatchPath(QStringLiteral("latest-games/4")));
          }},
-        {"getLatestGames", [](MatchFixture &f) -> QCoro::Task<QJsonValue> {
+        {"getLatestGames",
+         [](MatchFixture &f) -> QCoro::Task<QJsonValue> {
              co_return toJsonValue(co_await f.service.getLatestGames(4));
          }},
-        {"getMatchInfo", [](MatchFixture &f) -> QCoro::Task<QJsonValue> {
+        {"getMatchInfo",
+         [](MatchFixture &f) -> QCoro::Task<QJsonValue> {
              co_return toJsonValue(co_await f.service.getMatchInfo(QStringLiteral("m/1?x")));
          }},
-        {"syncMatchesFrom", [](MatchFixture &f) -> QCoro::Task<QJsonValue> {
-             co_return toJsonValue(co_await f.service.syncMatchesFrom(QDateTime(QDate(2024, 5, 1), QTime(10, 0), Qt::UTC)));
+        {"syncMatchesFrom",
+         [](MatchFixture &f) -> QCoro::Task<QJsonValue> {
+             co_return toJsonValue(
+                 co_await f.service.syncMatchesFrom(QDateTime(QDate(2024, 5, 1), QTime(10, 0), Qt::UTC)));
          }},
-        {"createMatch", [](MatchFixture &f) -> QCoro::Task<QJsonValue> {
+        {"createMatch",
+         [](MatchFixture &f) -> QCoro::Task<QJsonValue> {
              co_return toJsonValue(co_await f.service.createMatch(createRequest().toJson()));
          }},
-        {"getNetbirdKey", [](MatchFixture &f) -> QCoro::Task<QJsonValue> {
+        {"getNetbirdKey",
+         [](MatchFixture &f) -> QCoro::Task<QJsonValue> {
              co_return toJsonValue(co_await f.service.getNetbirdKey(QStringLiteral("m1")));
          }},
-        {"getMatchesByPlatformAndGame", [](MatchFixture &f) -> QCoro::Task<QJsonValue> {
-             co_return toJsonValue(co_await f.service.getMatchesByPlatformAndGame(QStringLiteral("g 1"), PlatformId::xboxSeries, 20));
+        {"getMatchesByPlatformAndGame",
+         [](MatchFixture &f) -> QCoro::Task<QJsonValue> {
+             co_return toJsonValue(
+                 co_await f.service.getMatchesByPlatformAndGame(QStringLiteral("g 1"), PlatformId::xboxSeries, 20));
          }},
-        {"getMatches", [](MatchFixture &f) -> QCoro::Task<QJsonValue> {
+        {"getMatches",
+         [](MatchFixture &f) -> QCoro::Task<QJsonValue> {
              MatchesQuery query;
              query.type = MatchesFilterType::joined;
              co_return toJsonValue(co_await f.service.getMatches(query));
          }},
-        {"getMatches with cursor", [](MatchFixture &f) -> QCoro::Task<QJsonValue> {
+        {"getMatches with cursor",
+         [](MatchFixture &f) -> QCoro::Task<QJsonValue> {
              MatchesQuery query;
              query.type = MatchesFilterType::created;
              query.limit = 10;
              query.cursor = QStringLiteral("m9");
              co_return toJsonValue(co_await f.service.getMatches(query));
          }},
-        {"getPlatformGames", [](MatchFixture &f) -> QCoro::Task<QJsonValue> {
+        {"getPlatformGames",
+         [](MatchFixture &f) -> QCoro::Task<QJsonValue> {
              co_return toJsonValue(co_await f.service.getPlatformGames(2, 4));
          }},
-        {"getPlayerGamesPlatforms", [](MatchFixture &f) -> QCoro::Task<QJsonValue> {
+        {"getPlayerGamesPlatforms",
+         [](MatchFixture &f) -> QCoro::Task<QJsonValue> {
              co_return toJsonValue(co_await f.service.getPlayerGamesPlatforms());
          }},
-        {"cancelMatch", [](MatchFixture &f) -> QCoro::Task<QJsonValue> {
+        {"cancelMatch",
+         [](MatchFixture &f) -> QCoro::Task<QJsonValue> {
              co_return toJsonValue(co_await f.service.cancelMatch(QStringLiteral("m1")));
          }},
-        {"joinLiveRoom", [](MatchFixture &f) -> QCoro::Task<QJsonValue> {
-             co_return toJsonValue(co_await f.service.joinLiveRoom(JoinLiveRoomRequest{QStringLiteral("m1"), true, true}));
+        {"joinLiveRoom",
+         [](MatchFixture &f) -> QCoro::Task<QJsonValue> {
+             co_return toJsonValue(
+                 co_await f.service.joinLiveRoom(JoinLiveRoomRequest{QStringLiteral("m1"), true, true}));
          }},
-        {"updateMatch", [](MatchFixture &f) -> QCoro::Task<QJsonValue> {
+        {"updateMatch",
+         [](MatchFixture &f) -> QCoro::Task<QJsonValue> {
              UpdateMatchRequest request{QStringLiteral("New title"), QStringLiteral("New text"), 1714557600000};
              co_return toJsonValue(co_await f.service.updateMatch(QStringLiteral("m1"), request));
          }},
-        {"joinMatch", [](MatchFixture &f) -> QCoro::Task<QJsonValue> {
+        {"joinMatch",
+         [](MatchFixture &f) -> QCoro::Task<QJsonValue> {
              co_return toJsonValue(co_await f.service.joinMatch(QStringLiteral("m1")));
          }},
-        {"blockUser", [](MatchFixture &f) -> QCoro::Task<QJsonValue> {
-             co_return toJsonValue(co_await f.service.blockUser(MatchUserBody{QStringLiteral("m1"), QStringLiteral("u2")}));
+        {"blockUser",
+         [](MatchFixture &f) -> QCoro::Task<QJsonValue> {
+             co_return toJsonValue(
+                 co_await f.service.blockUser(MatchUserBody{QStringLiteral("m1"), QStringLiteral("u2")}));
          }},
-        {"unblockUser", [](MatchFixture &f) -> QCoro::Task<QJsonValue> {
-             co_return toJsonValue(co_await f.service.unblockUser(MatchUserBody{QStringLiteral("m1"), QStringLiteral("u2")}));
+        {"unblockUser",
+         [](MatchFixture &f) -> QCoro::Task<QJsonValue> {
+             co_return toJsonValue(
+                 co_await f.service.unblockUser(MatchUserBody{QStringLiteral("m1"), QStringLiteral("u2")}));
          }},
     };
     return table;
@@ -127,10 +149,22 @@ QJsonValue roundTrip(const QJsonObject &json, QJsonObject (*write)(const QJsonOb
     return write(json);
 }
 
-QJsonObject matchWritten(const QJsonObject &json) { return Match::fromJson(json).toJson(); }
-QJsonObject summaryWritten(const QJsonObject &json) { return GameSummary::fromJson(json).toJson(); }
-QJsonObject countWritten(const QJsonObject &json) { return GameWithMatchCount::fromJson(json).toJson(); }
-QJsonObject platformWritten(const QJsonObject &json) { return PlatformWithGames::fromJson(json).toJson(); }
+QJsonObject matchWritten(const QJsonObject &json)
+{
+    return Match::fromJson(json).toJson();
+}
+QJsonObject summaryWritten(const QJsonObject &json)
+{
+    return GameSummary::fromJson(json).toJson();
+}
+QJsonObject countWritten(const QJsonObject &json)
+{
+    return GameWithMatchCount::fromJson(json).toJson();
+}
+QJsonObject platformWritten(const QJsonObject &json)
+{
+    return PlatformWithGames::fromJson(json).toJson();
+}
 
 } // namespace
 
@@ -161,6 +195,7 @@ private slots:
         const QJsonValue matchList = QJsonArray{matchWritten(fixtures::match())};
         const QJsonObject raw{{"ok", true}, {"n", 2}};
 
+        // clang-format off
         QTest::newRow("getMatchPath") << "getMatchPath" << ScriptedReply::json(raw) << QByteArray("GET")
                                       << "/api/match/latest-games/4" << "" << storedBearer << none << QJsonValue(raw);
         QTest::newRow("getLatestGames") << "getLatestGames" << ScriptedReply::json(arrayOf(fixtures::gameSummary()))
@@ -216,6 +251,7 @@ private slots:
                                      << "/api/match/unblock" << "" << storedBearer
                                      << QJsonValue(QJsonObject{{"matchId", "m1"}, {"userId", "u2"}})
                                      << roundTrip(fixtures::match(), matchWritten);
+        // clang-format on
     }
     void sendsEachOperationAndReadsItsReply() { runOperationRow(m_f, operations()); }
 
@@ -223,15 +259,18 @@ private slots:
     {
         QTest::addColumn<QString>("operation");
         QTest::addColumn<bool>("accept");
+        // clang-format off
         QTest::newRow("createMatch") << "createMatch" << true;
         QTest::newRow("joinLiveRoom") << "joinLiveRoom" << true;
         QTest::newRow("updateMatch") << "updateMatch" << false;
+        // clang-format on
     }
     void sendsJsonHeadersWhereAsked()
     {
         QFETCH(QString, operation);
         QFETCH(bool, accept);
-        m_f.server.enqueue(ScriptedReply::json(operation == "createMatch" ? QJsonObject{} : QJsonObject{{"token", "t"}}));
+        m_f.server.enqueue(
+            ScriptedReply::json(operation == "createMatch" ? QJsonObject{} : QJsonObject{{"token", "t"}}));
         if (operation == "updateMatch")
             m_f.server.replyAlways(ScriptedReply::json(fixtures::match()));
         capture(operations().at(operation)(m_f));
@@ -266,6 +305,7 @@ private slots:
         QTest::newRow("empty key falls to the match's")
             << ScriptedReply::json(kit::parse("{\"setupKey\":\"\",\"match\":{\"setupKey\":\"SK-inner\"}}"))
             << QJsonValue("SK-inner") << QString();
+        // clang-format off
         QTest::newRow("netbirdSetupKey alone") << ScriptedReply::json(kit::parse("{\"netbirdSetupKey\":\"SK-nb\"}"))
                                                << QJsonValue("SK-nb") << QString();
         QTest::newRow("a number is no key") << ScriptedReply::json(kit::parse("{\"setupKey\":5}"))
@@ -277,6 +317,7 @@ private slots:
                                              << QJsonValue(QJsonValue::Null) << failed;
         QTest::newRow("404") << ScriptedReply::json(QJsonObject{{"message", "NOT_FOUND"}}, 404)
                              << QJsonValue(QJsonValue::Null) << failed;
+        // clang-format on
     }
     void findsTheSetupKey()
     {
@@ -326,7 +367,8 @@ private slots:
         LogCapture appLines;
         const Outcome outcome = capture(operations().at("joinLiveRoom")(m_f));
         QCOMPARE(outcome.errorClass, QStringLiteral("ModelTypeError"));
-        QVERIFY(appLines.contains(QStringLiteral("MatchService: joining the live room failed"), AppLogger::Level::error));
+        QVERIFY(
+            appLines.contains(QStringLiteral("MatchService: joining the live room failed"), AppLogger::Level::error));
     }
 
     void latestGamesNeverHandsAnErrorMapOutAsTheList()
@@ -340,7 +382,8 @@ private slots:
 
     void platformGamesRunOffTheCallingThread()
     {
-        m_f.server.enqueue(ScriptedReply::json(arrayOf(fixtures::gameWithMatchCount())).after(std::chrono::milliseconds(200)));
+        m_f.server.enqueue(
+            ScriptedReply::json(arrayOf(fixtures::gameWithMatchCount())).after(std::chrono::milliseconds(200)));
         LogCapture uiLog;
         LogCapture uiHttpLog(httpLog());
         int ticks = 0;
@@ -373,8 +416,9 @@ private slots:
         message.platformId = 4;
         message.page = 2;
         message.baseUrl = QStringLiteral("http://x/api");
-        QCOMPARE(message.toJson(), kit::parse("{\"platformId\":4,\"page\":2,\"limit\":9,\"token\":null,\"baseUrl\":\"http://x/api\"}")
-                                       .toObject());
+        QCOMPARE(message.toJson(),
+                 kit::parse("{\"platformId\":4,\"page\":2,\"limit\":9,\"token\":null,\"baseUrl\":\"http://x/api\"}")
+                     .toObject());
         message.token = QStringLiteral("t");
         QCOMPARE(message.toJson().value("token"), QJsonValue("t"));
     }

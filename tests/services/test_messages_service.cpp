@@ -17,23 +17,31 @@ using Op = kit::Operation<MessagesFixture>;
 const std::map<QString, Op> &operations()
 {
     static const std::map<QString, Op> table{
-        {"getMatchMessages", [](MessagesFixture &f) -> QCoro::Task<QJsonValue> {
+        {"getMatchMessages",
+         [](MessagesFixture &f) -> QCoro::Task<QJsonValue> {
              co_return kit::toJsonValue(co_await f.service.getMatchMessages(QStringLiteral("m1")));
          }},
-        {"getMatchMessages with cursor", [](MessagesFixture &f) -> QCoro::Task<QJsonValue> {
-             co_return kit::toJsonValue(co_await f.service.getMatchMessages(QStringLiteral("m1"), QStringLiteral("c 9")));
+        {"getMatchMessages with cursor",
+         [](MessagesFixture &f) -> QCoro::Task<QJsonValue> {
+             co_return kit::toJsonValue(
+                 co_await f.service.getMatchMessages(QStringLiteral("m1"), QStringLiteral("c 9")));
          }},
-        {"getChatMessages", [](MessagesFixture &f) -> QCoro::Task<QJsonValue> {
+        {"getChatMessages",
+         [](MessagesFixture &f) -> QCoro::Task<QJsonValue> {
              co_return kit::toJsonValue(co_await f.service.getChatMessages(QStringLiteral("conv1")));
          }},
-        {"getChatMessages with cursor", [](MessagesFixture &f) -> QCoro::Task<QJsonValue> {
-             co_return kit::toJsonValue(co_await f.service.getChatMessages(QStringLiteral("conv1"), QStringLiteral("c9")));
+        {"getChatMessages with cursor",
+         [](MessagesFixture &f) -> QCoro::Task<QJsonValue> {
+             co_return kit::toJsonValue(
+                 co_await f.service.getChatMessages(QStringLiteral("conv1"), QStringLiteral("c9")));
          }},
-        {"syncMessagesFrom", [](MessagesFixture &f) -> QCoro::Task<QJsonValue> {
+        {"syncMessagesFrom",
+         [](MessagesFixture &f) -> QCoro::Task<QJsonValue> {
              const QDateTime since(QDate(2024, 5, 1), QTime(18, 31, 2, 123), Qt::UTC);
              co_return kit::toJsonValue(co_await f.service.syncMessagesFrom(since));
          }},
-        {"getUserChats", [](MessagesFixture &f) -> QCoro::Task<QJsonValue> {
+        {"getUserChats",
+         [](MessagesFixture &f) -> QCoro::Task<QJsonValue> {
              co_return kit::toJsonValue(co_await f.service.getUserChats(40));
          }},
     };
@@ -45,7 +53,8 @@ const QList<std::pair<QString, StyleCase>> &styleTable()
     static const QList<std::pair<QString, StyleCase>> table{
         {"getMatchMessages", {Style::pass}},
         {"getChatMessages", {Style::wrap}},
-        {"syncMessagesFrom", {Style::replyMessage, true, false, "MessagesService: catch-up failed", AppLogger::Level::error}},
+        {"syncMessagesFrom",
+         {Style::replyMessage, true, false, "MessagesService: catch-up failed", AppLogger::Level::error}},
         {"getUserChats", {Style::argumentError}},
     };
     return table;
@@ -80,6 +89,7 @@ private slots:
         QTest::addColumn<QJsonValue>("result");
         const QJsonValue none(QJsonValue::Undefined);
         const ScriptedReply messages = ScriptedReply::json(QJsonArray{fixtures::chatMessage()});
+        // clang-format off
         QTest::newRow("getMatchMessages") << "getMatchMessages" << messages << QByteArray("GET") << "/api/messages/match"
                                           << "match=m1" << none << messagesWritten();
         QTest::newRow("getMatchMessages with cursor") << "getMatchMessages with cursor" << messages << QByteArray("GET")
@@ -96,6 +106,7 @@ private slots:
         QTest::newRow("getUserChats") << "getUserChats" << ScriptedReply::json(QJsonArray{fixtures::chatSummary()})
                                       << QByteArray("GET") << "/api/messages/users" << "skip=40" << none
                                       << QJsonValue(QJsonArray{ChatSummary::fromJson(fixtures::chatSummary()).toJson()});
+        // clang-format on
     }
     void sendsEachOperationAndReadsItsReply() { kit::runOperationRow(m_f, operations(), {true, false}); }
 

@@ -37,8 +37,10 @@ private slots:
     {
         QTest::addColumn<bool>("cursor");
         QTest::addColumn<QString>("query");
+        // clang-format off
         QTest::newRow("no cursor: no query at all") << false << "";
         QTest::newRow("cursor as from") << true << "from=n%209";
+        // clang-format on
     }
     void sendsTheCursorOnlyWhenGiven()
     {
@@ -47,8 +49,8 @@ private slots:
         m_f.server.enqueue(ScriptedReply::json(QJsonArray{fixtures::userNotification()}));
         const Outcome outcome = kit::capture(cursor ? olderThan(m_f) : newest(m_f));
         QVERIFY2(!outcome.failed, qPrintable(outcome.message));
-        kit::checkRecorded(m_f.server.lastRequest(), "GET", QStringLiteral("/api/notifications"), query, kit::storedBearer,
-                           QJsonValue(QJsonValue::Undefined));
+        kit::checkRecorded(m_f.server.lastRequest(), "GET", QStringLiteral("/api/notifications"), query,
+                           kit::storedBearer, QJsonValue(QJsonValue::Undefined));
         QCOMPARE(outcome.result,
                  QJsonValue(QJsonArray{UserNotification::fromJson(fixtures::userNotification()).toJson()}));
     }
@@ -62,7 +64,8 @@ private slots:
     void failsInItsStyle()
     {
         QFETCH(int, scenario);
-        kit::runStyleCase<NotificationsFixture>(m_f, olderThan, kit::StyleCase{kit::Style::pass}, kit::Scenario(scenario));
+        kit::runStyleCase<NotificationsFixture>(m_f, olderThan, kit::StyleCase{kit::Style::pass},
+                                                kit::Scenario(scenario));
     }
 
     void everyElementMustBeAnObject()

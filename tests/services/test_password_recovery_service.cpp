@@ -31,8 +31,8 @@ private slots:
         m_f.server.enqueue(ScriptedReply::json(reply));
         const kit::Outcome outcome = kit::capture(sendRecoveryEmail(m_f));
         QCOMPARE(outcome.result, QJsonValue(reply));
-        kit::checkRecorded(m_f.server.lastRequest(), "POST", QStringLiteral("/api/auth/recover-password-email"), QString(),
-                           QByteArray(), QJsonObject{{"email", "ana@x.test"}});
+        kit::checkRecorded(m_f.server.lastRequest(), "POST", QStringLiteral("/api/auth/recover-password-email"),
+                           QString(), QByteArray(), QJsonObject{{"email", "ana@x.test"}});
     }
 
     void failsInItsStyle_data()

@@ -20,10 +20,13 @@ using Op = kit::Operation<RawgFixture>;
 const std::map<QString, Op> &operations()
 {
     static const std::map<QString, Op> table{
-        {"searchGame", [](RawgFixture &f) -> QCoro::Task<QJsonValue> {
-             co_return kit::toJsonValue(co_await f.service().searchGame(QStringLiteral("C++ & co"), QStringLiteral("4")));
+        {"searchGame",
+         [](RawgFixture &f) -> QCoro::Task<QJsonValue> {
+             co_return kit::toJsonValue(
+                 co_await f.service().searchGame(QStringLiteral("C++ & co"), QStringLiteral("4")));
          }},
-        {"getPlatformGames", [](RawgFixture &f) -> QCoro::Task<QJsonValue> {
+        {"getPlatformGames",
+         [](RawgFixture &f) -> QCoro::Task<QJsonValue> {
              co_return kit::toJsonValue(co_await f.service().getPlatformGames(QStringLiteral("187")));
          }},
     };
@@ -52,7 +55,8 @@ QJsonArray rawgResults()
 QJsonArray croppedResults()
 {
     return QJsonArray{
-        QJsonObject{{"name", "Halo"}, {"id", 1}, {"background_image", mediaHost + "/media/crop/600/400/games/ab/cd.jpg"}},
+        QJsonObject{
+            {"name", "Halo"}, {"id", 1}, {"background_image", mediaHost + "/media/crop/600/400/games/ab/cd.jpg"}},
         QJsonObject{{"name", "Portal"}, {"id", 2}, {"background_image", QJsonValue::Null}},
         QJsonObject{{"name", "Doom"}, {"id", 3}, {"background_image", QJsonValue::Null}},
     };
@@ -92,10 +96,12 @@ private slots:
         QTest::addColumn<QString>("operation");
         QTest::addColumn<QJsonValue>("reply");
         QTest::addColumn<QString>("query");
+        // clang-format off
         QTest::newRow("searchGame") << "searchGame" << QJsonValue(QJsonObject{{"results", rawgResults()}})
                                     << "key=rawg-test-key&search=C%2B%2B%20%26%20co&platforms=4&page_size=6";
         QTest::newRow("getPlatformGames") << "getPlatformGames" << QJsonValue(page(rawgResults()))
                                           << "key=rawg-test-key&platforms=187&page_size=6&tags=online";
+        // clang-format on
     }
     void sendsTheQueryInOrderAndCropsArtwork()
     {
@@ -136,8 +142,8 @@ private slots:
     void aPageLackingARequiredKeyFails_data()
     {
         QTest::addColumn<QString>("key");
-        for (const char *key : {"count", "results", "seo_title", "seo_description", "seo_keywords", "seo_h1",
-                                "noindex", "nofollow", "description", "nofollow_collections"})
+        for (const char *key : {"count", "results", "seo_title", "seo_description", "seo_keywords", "seo_h1", "noindex",
+                                "nofollow", "description", "nofollow_collections"})
             QTest::newRow(key) << QString::fromLatin1(key);
     }
     void aPageLackingARequiredKeyFails()
@@ -190,6 +196,7 @@ private slots:
         QTest::addColumn<QString>("crop");
         const QString games = QStringLiteral("https://media.rawg.io/media/crop/600/400/games/");
         const QString screenshots = QStringLiteral("https://media.rawg.io/media/crop/600/400/screenshots/");
+        // clang-format off
         QTest::newRow("empty") << "" << "";
         QTest::newRow("null") << QString() << "";
         QTest::newRow("no slash") << "image.jpg" << "image.jpg";
@@ -201,6 +208,7 @@ private slots:
                                                                   << games + "z/w.png";
         QTest::newRow("already cropped") << games + "61/6a.jpg" << games + "61/6a.jpg";
         QTest::newRow("trailing slash") << "https://media.rawg.io/media/games/ab/" << games + "ab/";
+        // clang-format on
     }
     void cropsImageUrls()
     {
@@ -212,7 +220,8 @@ private slots:
     void writesRecordsInTheirOrder()
     {
         const RawgGame game = RawgGame::fromJson(rawgResults().at(1).toObject());
-        QCOMPARE(game.toOrderedJson().toJsonText(), QByteArray("{\"name\":\"Portal\",\"id\":2,\"background_image\":null}"));
+        QCOMPARE(game.toOrderedJson().toJsonText(),
+                 QByteArray("{\"name\":\"Portal\",\"id\":2,\"background_image\":null}"));
         const RawgGamesPage read = RawgGamesPage::fromJson(page(QJsonArray{}));
         const QByteArray text = read.toOrderedJson().toJsonText();
         QVERIFY2(text.startsWith("{\"count\":40,\"next\":\"https://api.rawg.io/api/games?page=2\",\"previous\":null,"

@@ -28,11 +28,14 @@ using Op = kit::Operation<ReportsFixture>;
 const std::map<QString, Op> &operations()
 {
     static const std::map<QString, Op> table{
-        {"createReport", [](ReportsFixture &f) -> QCoro::Task<QJsonValue> {
-             UserReportRequest report{ReportType::childAbuse, QStringLiteral("u2"), QStringLiteral("Bad \"words\""), f.mediaPath};
+        {"createReport",
+         [](ReportsFixture &f) -> QCoro::Task<QJsonValue> {
+             UserReportRequest report{ReportType::childAbuse, QStringLiteral("u2"), QStringLiteral("Bad \"words\""),
+                                      f.mediaPath};
              co_return kit::toJsonValue(co_await f.service.createReport(report));
          }},
-        {"createBugReport", [](ReportsFixture &f) -> QCoro::Task<QJsonValue> {
+        {"createBugReport",
+         [](ReportsFixture &f) -> QCoro::Task<QJsonValue> {
              BugReportRequest report{BugReportType::other, QStringLiteral("Crash on start"),
                                      MultipartFile{f.mediaPath, QStringLiteral("screen.png")}};
              co_return kit::toJsonValue(co_await f.service.createBugReport(report));
@@ -72,6 +75,7 @@ private slots:
         QTest::addColumn<QList<QByteArray>>("values");
         QTest::addColumn<QByteArray>("fileName");
         QTest::addColumn<QJsonValue>("result");
+        // clang-format off
         QTest::newRow("createReport") << "createReport" << ScriptedReply::json(fixtures::userReport())
                                       << "/api/reports/create"
                                       << QList<QByteArray>{"type", "to", "description", "media"}
@@ -84,6 +88,7 @@ private slots:
                                          << QList<QByteArray>{"1", "Crash on start", "PNG-BYTES"}
                                          << QByteArray("screen.png")
                                          << QJsonValue(BugReport::fromJson(fixtures::bugReport()).toJson());
+        // clang-format on
     }
     void sendsTheFormsInOrder()
     {
@@ -116,8 +121,10 @@ private slots:
     void aDeletedFileFailsBeforeAnyRequest_data()
     {
         QTest::addColumn<QString>("operation");
+        // clang-format off
         QTest::newRow("createReport") << "createReport";
         QTest::newRow("createBugReport") << "createBugReport";
+        // clang-format on
     }
     void aDeletedFileFailsBeforeAnyRequest()
     {

@@ -192,7 +192,8 @@ private slots:
         QSignalSpy refused(m_service->socket(), &socketio::SocketIoClient::connectError);
         QTRY_COMPARE(refused.size(), 1);
         const QJsonObject handshake = m_backend.handshakes().last().toObject();
-        QCOMPARE(handshake.value(QLatin1String("auth")).toObject(), QJsonObject({{QStringLiteral("token"), QJsonValue::Null}}));
+        QCOMPARE(handshake.value(QLatin1String("auth")).toObject(),
+                 QJsonObject({{QStringLiteral("token"), QJsonValue::Null}}));
         QCOMPARE(handshake.value(QLatin1String("accepted")).toBool(), false);
     }
 
@@ -310,8 +311,11 @@ private slots:
         auto slow = std::make_shared<SlowStorage>();
         makeService(slow);
         m_service->setCommandRegistrar([this](SocketsService &service) {
-            service.registerCommand(QStringLiteral("bad"), [](const SocketData &) { throw std::runtime_error("broken"); });
-            service.registerCommand(QStringLiteral("good"), [this](const SocketData &d) { m_calls << Call{QStringLiteral("good"), d}; });
+            service.registerCommand(QStringLiteral("bad"),
+                                    [](const SocketData &) { throw std::runtime_error("broken"); });
+            service.registerCommand(QStringLiteral("good"), [this](const SocketData &d) {
+                m_calls << Call{QStringLiteral("good"), d};
+            });
         });
         LogCapture log;
         auto starting = m_service->start();
@@ -349,7 +353,8 @@ private slots:
         m_service->on(QStringLiteral("message"), this, [&first](const SocketData &d) { first << d; });
         m_service->on(QStringLiteral("message"), this, [&second](const SocketData &d) { second << d; });
         m_service->on(QStringLiteral("other"), this, [&other](const SocketData &d) { other << d; });
-        const int gone = m_service->on(QStringLiteral("message"), this, [&cancelled](const SocketData &d) { cancelled << d; });
+        const int gone
+            = m_service->on(QStringLiteral("message"), this, [&cancelled](const SocketData &d) { cancelled << d; });
         auto context = std::make_unique<QObject>();
         QList<SocketData> orphaned;
         m_service->on(QStringLiteral("message"), context.get(), [&orphaned](const SocketData &d) { orphaned << d; });
@@ -410,7 +415,8 @@ private slots:
         m_service->on(QStringLiteral("user:removed_partner"), this, [&removed](const SocketData &d) { removed << d; });
 
         auto starting = m_service->start();
-        m_service->invoke(QStringLiteral("user:request_connection"), QJsonObject{{QStringLiteral("user"), QStringLiteral("u2")}});
+        m_service->invoke(QStringLiteral("user:request_connection"),
+                          QJsonObject{{QStringLiteral("user"), QStringLiteral("u2")}});
         QCoro::waitFor(std::move(starting));
         m_service->invoke(QStringLiteral("user:request_connection"));
         QTRY_COMPARE(m_backend.events(QStringLiteral("user:request_connection")).size(), 2);
@@ -437,7 +443,8 @@ private slots:
             });
         });
         QList<SocketData> disconnectedEvents;
-        m_service->on(QStringLiteral("disconnected_socket"), this, [&](const SocketData &d) { disconnectedEvents << d; });
+        m_service->on(QStringLiteral("disconnected_socket"), this,
+                      [&](const SocketData &d) { disconnectedEvents << d; });
         QCoro::waitFor(m_service->start());
         QTRY_VERIFY(m_service->socket()->isConnected());
 
@@ -474,7 +481,8 @@ private slots:
         auto *socket = m_service->socket();
         LogCapture log;
         QCoro::waitFor(m_service->start());
-        QCOMPARE(log.messages(AppLogger::Level::warning), QStringList{QStringLiteral("SocketsService: already running, skipping.")});
+        QCOMPARE(log.messages(AppLogger::Level::warning),
+                 QStringList{QStringLiteral("SocketsService: already running, skipping.")});
         QCOMPARE(m_service->socket(), socket);
         QTRY_COMPARE(m_backend.liveConnections(), 1);
         QCOMPARE(m_backend.handshakes().size(), 1);
@@ -497,17 +505,20 @@ private slots:
     void aFailedStartLeavesNoLiveSocket_data()
     {
         QTest::addColumn<QString>("failure");
+        // clang-format off
         QTest::newRow("listener registration fails") << "listeners";
         QTest::newRow("command registration fails") << "commands";
         QTest::newRow("no SOCKETS_URL") << "config";
         QTest::newRow("unusable SOCKETS_URL") << "url";
+        // clang-format on
     }
 
     void aFailedStartLeavesNoLiveSocket()
     {
         QFETCH(QString, failure);
         if (failure == QLatin1String("listeners"))
-            m_service->setListenerRegistrar([](SocketsService &) { throw std::runtime_error("listener table broken"); });
+            m_service->setListenerRegistrar(
+                [](SocketsService &) { throw std::runtime_error("listener table broken"); });
         else if (failure == QLatin1String("commands"))
             m_service->setCommandRegistrar([](SocketsService &) { throw std::runtime_error("command table broken"); });
         else if (failure == QLatin1String("config"))
@@ -576,10 +587,12 @@ private slots:
     {
         QTest::addColumn<QString>("storage");
         QTest::addColumn<bool>("yieldsToken");
+        // clang-format off
         QTest::newRow("token stored") << "token" << true;
         QTest::newRow("no token") << "empty" << false;
         QTest::newRow("read fails") << "failing" << false;
         QTest::newRow("no storage registered") << "none" << false;
+        // clang-format on
     }
 
     void readTokenOrStopSockets()

@@ -39,41 +39,53 @@ using Op = kit::Operation<UserFixture>;
 const std::map<QString, Op> &operations()
 {
     static const std::map<QString, Op> table{
-        {"getUserInfoWithToken", [](UserFixture &f) -> QCoro::Task<QJsonValue> {
+        {"getUserInfoWithToken",
+         [](UserFixture &f) -> QCoro::Task<QJsonValue> {
              co_return kit::toJsonValue(co_await f.service.getUserInfoWithToken(QStringLiteral("given-token")));
          }},
-        {"getUserInfo", [](UserFixture &f) -> QCoro::Task<QJsonValue> {
+        {"getUserInfo",
+         [](UserFixture &f) -> QCoro::Task<QJsonValue> {
              co_return kit::toJsonValue(co_await f.service.getUserInfo());
          }},
-        {"getUserById", [](UserFixture &f) -> QCoro::Task<QJsonValue> {
+        {"getUserById",
+         [](UserFixture &f) -> QCoro::Task<QJsonValue> {
              co_return kit::toJsonValue(co_await f.service.getUserById(QStringLiteral("u/2")));
          }},
-        {"getUsersInfo", [](UserFixture &f) -> QCoro::Task<QJsonValue> {
+        {"getUsersInfo",
+         [](UserFixture &f) -> QCoro::Task<QJsonValue> {
              const QStringList ids{QStringLiteral("u1"), QStringLiteral("u2")};
              co_return kit::toJsonValue(co_await f.service.getUsersInfo(ids));
          }},
-        {"getAuthorized", [](UserFixture &f) -> QCoro::Task<QJsonValue> {
+        {"getAuthorized",
+         [](UserFixture &f) -> QCoro::Task<QJsonValue> {
              co_return co_await f.service.getAuthorized(QStringLiteral("user/custom"));
          }},
-        {"searchUsers", [](UserFixture &f) -> QCoro::Task<QJsonValue> {
+        {"searchUsers",
+         [](UserFixture &f) -> QCoro::Task<QJsonValue> {
              co_return co_await f.service.searchUsers(QStringLiteral("a/b c?"));
          }},
-        {"searchUsersToInvite", [](UserFixture &f) -> QCoro::Task<QJsonValue> {
+        {"searchUsersToInvite",
+         [](UserFixture &f) -> QCoro::Task<QJsonValue> {
              co_return co_await f.service.searchUsersToInvite(QStringLiteral("C++"));
          }},
-        {"updateImage", [](UserFixture &f) -> QCoro::Task<QJsonValue> {
-             co_return kit::toJsonValue(co_await f.service.updateImage(f.imagePath, [&f](int percent) { f.progress << percent; }));
+        {"updateImage",
+         [](UserFixture &f) -> QCoro::Task<QJsonValue> {
+             co_return kit::toJsonValue(
+                 co_await f.service.updateImage(f.imagePath, [&f](int percent) { f.progress << percent; }));
          }},
-        {"updateProfile", [](UserFixture &f) -> QCoro::Task<QJsonValue> {
+        {"updateProfile",
+         [](UserFixture &f) -> QCoro::Task<QJsonValue> {
              ProfileUpdate update{QStringLiteral("Ana"), QStringLiteral("ana"), QStringLiteral("ana@x.test"),
                                   UserAvailability::partners};
              co_return kit::toJsonValue(co_await f.service.updateProfile(update));
          }},
-        {"updateUserFields", [](UserFixture &f) -> QCoro::Task<QJsonValue> {
+        {"updateUserFields",
+         [](UserFixture &f) -> QCoro::Task<QJsonValue> {
              const QJsonObject fields{{"platforms", QJsonArray{4, 7}}};
              co_return kit::toJsonValue(co_await f.service.updateUserFields(fields));
          }},
-        {"deleteAccount", [](UserFixture &f) -> QCoro::Task<QJsonValue> {
+        {"deleteAccount",
+         [](UserFixture &f) -> QCoro::Task<QJsonValue> {
              co_return kit::toJsonValue(co_await f.service.deleteAccount(QStringLiteral("pass-word-1")));
          }},
     };
@@ -99,8 +111,14 @@ const QList<std::pair<QString, StyleCase>> &styleTable()
     return table;
 }
 
-QJsonObject profileWritten() { return UserProfile::fromJson(fixtures::userProfile()).toJson(); }
-QJsonObject publicWritten() { return PublicUser::fromJson(fixtures::publicUser()).toJson(); }
+QJsonObject profileWritten()
+{
+    return UserProfile::fromJson(fixtures::userProfile()).toJson();
+}
+QJsonObject publicWritten()
+{
+    return PublicUser::fromJson(fixtures::publicUser()).toJson();
+}
 
 } // namespace
 
@@ -135,6 +153,7 @@ private slots:
         const QJsonArray found{fixtures::publicUser()};
         const QJsonObject raw{{"ok", true}};
 
+        // clang-format off
         QTest::newRow("getUserInfoWithToken") << "getUserInfoWithToken" << ScriptedReply::json(fixtures::userProfile())
                                               << QByteArray("GET") << "/api/user/info" << QByteArray("Bearer given-token")
                                               << none << QJsonValue(profileWritten());
@@ -159,8 +178,11 @@ private slots:
         QTest::newRow("updateProfile") << "updateProfile" << ScriptedReply::json(fixtures::userProfile())
                                        << QByteArray("PUT") << "/api/user/update" << stored
                                        << QJsonValue(QJsonObject{{"name", "Ana"}, {"username", "ana"},
-                                                                 {"email", "ana@x.test"}, {"availability", 1}})
+                                                                 // clang-format on
+                                                                 {"email", "ana@x.test"},
+                                                                 {"availability", 1}})
                                        << QJsonValue(profileWritten());
+        // clang-format off
         QTest::newRow("updateUserFields") << "updateUserFields" << ScriptedReply::json(fixtures::userProfile())
                                           << QByteArray("PUT") << "/api/user/update" << stored
                                           << QJsonValue(QJsonObject{{"platforms", QJsonArray{4, 7}}})
@@ -169,16 +191,14 @@ private slots:
                                        << QByteArray("DELETE") << "/api/super/user" << stored
                                        << QJsonValue(QJsonObject{{"password", "pass-word-1"}})
                                        << QJsonValue(QJsonObject{{"ok", true}});
+        // clang-format on
     }
     void sendsEachOperationAndReadsItsReply() { kit::runOperationRow(m_f, operations(), {false, true}); }
 
     void failsInItsStyle_data() { kit::addStyleRows<UserFixture>(styleTable()); }
     void failsInItsStyle() { kit::runStyleRow(m_f, operations(), styleTable()); }
 
-    void everyOperationHasAStyle()
-    {
-        QCOMPARE(qsizetype(operations().size()), styleTable().size());
-    }
+    void everyOperationHasAStyle() { QCOMPARE(qsizetype(operations().size()), styleTable().size()); }
 
     void rewordsFailuresWithAReply()
     {
@@ -194,9 +214,11 @@ private slots:
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("path");
         QTest::addColumn<int>("reports");
+        // clang-format off
         QTest::newRow("503 of a look-up") << "getUserById" << 503 << "/api/user/info/u%2F2" << 1;
         QTest::newRow("500 of any path") << "getAuthorized" << 500 << "/api/user/custom" << 1;
         QTest::newRow("404 is not reported") << "getUserById" << 404 << "" << 0;
+        // clang-format on
     }
     void reportsServerErrorsWithStatusDataAndUrl()
     {
@@ -237,7 +259,8 @@ private slots:
     void connectTimeoutFires()
     {
         FullListener listener;
-        AppConfig::setValues({{QStringLiteral("API_URL"), QStringLiteral("http://127.0.0.1:%1/api").arg(listener.port())}});
+        AppConfig::setValues(
+            {{QStringLiteral("API_URL"), QStringLiteral("http://127.0.0.1:%1/api").arg(listener.port())}});
         UserService service(m_f.storage, UserServiceTimeouts{300ms, 5000ms, 10000ms});
         const Outcome outcome = kit::capture([](UserService s) -> QCoro::Task<QJsonValue> {
             co_return kit::toJsonValue(co_await s.getUserById(QStringLiteral("u1")));

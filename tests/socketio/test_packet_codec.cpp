@@ -35,11 +35,13 @@ private slots:
         QTest::addColumn<QString>("frame");
         QTest::addColumn<int>("type");
         QTest::addColumn<QString>("text");
+        // clang-format off
         QTest::newRow("ping") << "2" << int(EngineType::ping) << "";
         QTest::newRow("ping probe") << "2probe" << int(EngineType::ping) << "probe";
         QTest::newRow("pong") << "3" << int(EngineType::pong) << "";
         QTest::newRow("close") << "1" << int(EngineType::close) << "";
         QTest::newRow("noop") << "6" << int(EngineType::noop) << "";
+        // clang-format on
     }
 
     void parsesEngineFrames()
@@ -74,6 +76,7 @@ private slots:
         QTest::addColumn<qint64>("id"); // -1: none
         QTest::addColumn<QJsonValue>("data");
 
+        // clang-format off
         QTest::newRow("connect") << "40{\"sid\":\"x\"}" << PacketType::connect << "/" << -1LL << json("{\"sid\":\"x\"}");
         QTest::newRow("connect nsp") << "40/chat,{\"sid\":\"x\"}" << PacketType::connect << "/chat" << -1LL
                                      << json("{\"sid\":\"x\"}");
@@ -92,6 +95,7 @@ private slots:
         QTest::newRow("connect error text") << "44\"nope\"" << PacketType::connectError << "/" << -1LL << json("\"nope\"");
         QTest::newRow("unicode") << QStringLiteral("42[\"e\",\"ñ€😀\"]") << PacketType::event << "/" << -1LL
                                  << QJsonValue(QJsonArray{QStringLiteral("e"), QStringLiteral("ñ€😀")});
+        // clang-format on
     }
 
     void parsesPackets()
@@ -120,6 +124,7 @@ private slots:
     void rejectsMalformedFrames_data()
     {
         QTest::addColumn<QString>("frame");
+        // clang-format off
         QTest::newRow("empty") << "";
         QTest::newRow("unknown engine type") << "9";
         QTest::newRow("letter engine type") << "x42[\"e\"]";
@@ -157,6 +162,7 @@ private slots:
         QTest::newRow("deep nesting") << QStringLiteral("42[\"e\",") + QString(5000, u'[') + QString(5000, u']') + u']';
         QTest::newRow("lone surrogate json") << QStringLiteral("42[\"e\",\"") + QChar(0xD800) + QStringLiteral("\"");
         QTest::newRow("nul byte") << QStringLiteral("42[\"e\"") + QChar(0) + QStringLiteral("]");
+        // clang-format on
     }
 
     void rejectsMalformedFrames()
@@ -173,7 +179,8 @@ private slots:
         QTest::addColumn<qint64>("maxPayload");
         QTest::addColumn<bool>("accepted");
         const QString ascii = QStringLiteral("42[\"e\",\"") + QString(90, u'a') + QStringLiteral("\"]"); // 100 bytes
-        const QString wide = QStringLiteral("42[\"e\",\"") + QString(30, QChar(0x20AC)) + QStringLiteral("\"]"); // 100 bytes
+        const QString wide
+            = QStringLiteral("42[\"e\",\"") + QString(30, QChar(0x20AC)) + QStringLiteral("\"]"); // 100 bytes
         QTest::newRow("ascii at limit") << ascii << 100LL << true;
         QTest::newRow("ascii over limit") << ascii << 99LL << false;
         QTest::newRow("multibyte at limit") << wide << 100LL << true;
@@ -197,6 +204,7 @@ private slots:
         QTest::addColumn<qint64>("id");
         QTest::addColumn<QJsonValue>("data");
         QTest::addColumn<QString>("frame");
+        // clang-format off
         QTest::newRow("connect with auth") << int(PacketType::connect) << "/" << -1LL << json("{\"token\":\"t\"}")
                                            << "40{\"token\":\"t\"}";
         QTest::newRow("connect null token") << int(PacketType::connect) << "/" << -1LL << json("{\"token\":null}")
@@ -209,6 +217,7 @@ private slots:
         QTest::newRow("event with ack") << int(PacketType::event) << "/" << 0LL << json("[\"e\",{\"a\":1}]")
                                         << "420[\"e\",{\"a\":1}]";
         QTest::newRow("ack") << int(PacketType::ack) << "/" << 3LL << json("[null]") << "433[null]";
+        // clang-format on
     }
 
     void encodesPackets()
@@ -240,10 +249,16 @@ private slots:
     void survivesFuzzedFrames()
     {
         const QStringList seeds{
-            QStringLiteral("0{\"sid\":\"a\",\"upgrades\":[],\"pingInterval\":25000,\"pingTimeout\":20000,\"maxPayload\":1000000}"),
-            QStringLiteral("40{\"sid\":\"x\"}"), QStringLiteral("40/chat,{\"token\":null}"), QStringLiteral("41"),
-            QStringLiteral("4212[\"e\",{\"a\":[1,2,{\"b\":null}]}]"), QStringLiteral("42/n,3[\"e\",\"x\"]"),
-            QStringLiteral("430[\"ok\",42]"), QStringLiteral("44{\"message\":\"m\",\"data\":{}}"), QStringLiteral("2"),
+            QStringLiteral(
+                "0{\"sid\":\"a\",\"upgrades\":[],\"pingInterval\":25000,\"pingTimeout\":20000,\"maxPayload\":1000000}"),
+            QStringLiteral("40{\"sid\":\"x\"}"),
+            QStringLiteral("40/chat,{\"token\":null}"),
+            QStringLiteral("41"),
+            QStringLiteral("4212[\"e\",{\"a\":[1,2,{\"b\":null}]}]"),
+            QStringLiteral("42/n,3[\"e\",\"x\"]"),
+            QStringLiteral("430[\"ok\",42]"),
+            QStringLiteral("44{\"message\":\"m\",\"data\":{}}"),
+            QStringLiteral("2"),
             QStringLiteral("3probe")};
         const QString alphabet = QStringLiteral("0123456789[]{}\",:/-\\ nulltrue{}ab\x01\xff");
         QRandomGenerator random(20240611);
@@ -303,7 +318,8 @@ private slots:
     {
         QFETCH(double, random);
         QFETCH(QList<int>, delays);
-        Backoff backoff(std::chrono::milliseconds(1000), std::chrono::milliseconds(5000), 0.5, [random] { return random; });
+        Backoff backoff(std::chrono::milliseconds(1000), std::chrono::milliseconds(5000), 0.5,
+                        [random] { return random; });
         for (int i = 0; i < delays.size(); ++i)
             QCOMPARE(int(backoff.duration().count()), delays[i]);
         QCOMPARE(backoff.attempts(), int(delays.size()));

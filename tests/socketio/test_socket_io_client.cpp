@@ -83,9 +83,11 @@ private slots:
     void rejectsUnusableUrls_data()
     {
         QTest::addColumn<QString>("url");
+        // clang-format off
         QTest::newRow("ftp") << "ftp://127.0.0.1/";
         QTest::newRow("no host") << "http:///";
         QTest::newRow("garbage") << "::not a url";
+        // clang-format on
     }
 
     void rejectsUnusableUrls()
@@ -98,9 +100,11 @@ private slots:
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("nsp");
+        // clang-format off
         QTest::newRow("root, empty path") << "" << "/";
         QTest::newRow("root") << "/" << "/";
         QTest::newRow("named namespace") << "/chat" << "/chat";
+        // clang-format on
     }
 
     void handshakeCarriesTokenHeaderAndNamespace()
@@ -136,9 +140,11 @@ private slots:
     {
         QTest::addColumn<QJsonObject>("auth");
         QTest::addColumn<QString>("reason");
+        // clang-format off
         QTest::newRow("bad token") << QJsonObject{{QStringLiteral("token"), QStringLiteral("wrong")}} << "invalid token";
         QTest::newRow("null token") << QJsonObject{{QStringLiteral("token"), QJsonValue::Null}} << "no token";
         QTest::newRow("no auth") << QJsonObject{} << "no token";
+        // clang-format on
     }
 
     void connectErrorOnARefusedHandshake()
@@ -166,9 +172,11 @@ private slots:
         QTest::addColumn<QJsonArray>("args");
         QTest::newRow("no argument") << QJsonArray{};
         QTest::newRow("explicit null") << QJsonArray{QJsonValue::Null};
+        // clang-format off
         QTest::newRow("object") << QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("m1")}, {QStringLiteral("type"), 0}}};
         QTest::newRow("text") << QJsonArray{QStringLiteral("ñandú €")};
         QTest::newRow("two arguments") << QJsonArray{1, QJsonArray{true, false}};
+        // clang-format on
     }
 
     void clientEventsReachTheServer()
@@ -189,9 +197,11 @@ private slots:
         QTest::addColumn<QJsonArray>("args");
         QTest::newRow("no argument") << QJsonArray{};
         QTest::newRow("explicit null") << QJsonArray{QJsonValue::Null};
+        // clang-format off
         QTest::newRow("object") << QJsonArray{QJsonObject{{QStringLiteral("uid"), QStringLiteral("u")}}};
         QTest::newRow("text") << QJsonArray{QStringLiteral("match-1")};
         QTest::newRow("two arguments") << QJsonArray{1, 2};
+        // clang-format on
     }
 
     void serverEventsReachTheHandlers()
@@ -221,9 +231,11 @@ private slots:
     {
         QTest::addColumn<bool>("serverAcks");
         QTest::addColumn<QJsonArray>("ackArgs");
+        // clang-format off
         QTest::newRow("ack with arguments") << true << QJsonArray{QStringLiteral("ok"), 42};
         QTest::newRow("ack without arguments") << true << QJsonArray{};
         QTest::newRow("no ack") << false << QJsonArray{};
+        // clang-format on
     }
 
     void serverAcknowledgesClientEvents()
@@ -237,7 +249,9 @@ private slots:
         client.emitEvent(QStringLiteral("notification:delete"), {QStringLiteral("n1")},
                          [&acks](const QJsonArray &a) { acks << a; });
         QTRY_COMPARE(m_backend.events(QStringLiteral("notification:delete")).size(), 1);
-        QCOMPARE(m_backend.events(QStringLiteral("notification:delete"))[0].toObject().value(QLatin1String("ack")).toBool(), true);
+        QCOMPARE(
+            m_backend.events(QStringLiteral("notification:delete"))[0].toObject().value(QLatin1String("ack")).toBool(),
+            true);
         if (serverAcks) {
             QTRY_COMPARE(acks.size(), 1);
             QCOMPARE(acks[0], ackArgs);
@@ -304,8 +318,10 @@ private slots:
     void reconnectsAfterADroppedTransportAndSendsTheBufferInOrder_data()
     {
         QTest::addColumn<QString>("mode");
+        // clang-format off
         QTest::newRow("abrupt drop") << "terminate";
         QTest::newRow("websocket closed") << "close";
+        // clang-format on
     }
 
     void reconnectsAfterADroppedTransportAndSendsTheBufferInOrder()
@@ -318,7 +334,8 @@ private slots:
         const QString firstId = client.id();
 
         bool lateAckCalled = false;
-        client.emitEvent(QStringLiteral("unanswered"), {}, [&lateAckCalled](const QJsonArray &) { lateAckCalled = true; });
+        client.emitEvent(QStringLiteral("unanswered"), {},
+                         [&lateAckCalled](const QJsonArray &) { lateAckCalled = true; });
         QTRY_COMPARE(m_backend.events(QStringLiteral("unanswered")).size(), 1);
         QCOMPARE(client.pendingAckCount(), 1);
 
@@ -329,7 +346,8 @@ private slots:
             // Emitted while the link is down: held, then sent in this order.
             for (int i = 1; i <= 3; ++i)
                 client.emitEvent(QStringLiteral("buffered"), {i});
-            client.emitEvent(QStringLiteral("buffered"), {4}, [&bufferedAck](const QJsonArray &a) { bufferedAck << a; });
+            client.emitEvent(QStringLiteral("buffered"), {4},
+                             [&bufferedAck](const QJsonArray &a) { bufferedAck << a; });
         });
         m_backend.dropTransport(mode);
         QTRY_COMPARE(reasonsSeen.size(), 1);
@@ -432,7 +450,8 @@ private slots:
     {
         SocketIoClient client(QUrl(m_backend.url()), fastOptions());
         QList<QJsonArray> received;
-        client.on(QStringLiteral("e"), [&received](const QJsonArray &a, const SocketIoClient::Reply &) { received << a; });
+        client.on(QStringLiteral("e"),
+                  [&received](const QJsonArray &a, const SocketIoClient::Reply &) { received << a; });
         QSignalSpy disconnected(&client, &SocketIoClient::disconnected);
         QTRY_VERIFY(client.isConnected());
         const QString id = client.id();
@@ -480,7 +499,8 @@ private slots:
         QVERIFY(startBackend(options));
         SocketIoClient client(QUrl(m_backend.url()), fastOptions());
         QList<QJsonArray> received;
-        client.on(QStringLiteral("e"), [&received](const QJsonArray &a, const SocketIoClient::Reply &) { received << a; });
+        client.on(QStringLiteral("e"),
+                  [&received](const QJsonArray &a, const SocketIoClient::Reply &) { received << a; });
         QSignalSpy disconnected(&client, &SocketIoClient::disconnected);
         QStringList dropped;
         const int observer = appLog().addObserver([&dropped](const AppLogger::Record &r) {

@@ -223,12 +223,8 @@ void FakeRestServer::track(QTcpSocket *socket)
 void FakeRestServer::answer(const ScriptedReply &reply, QTcpSocket *socket)
 {
     switch (reply.action) {
-    case ScriptedReply::Action::drop:
-        socket->abort();
-        return;
-    case ScriptedReply::Action::hang:
-        track(socket);
-        return;
+    case ScriptedReply::Action::drop: socket->abort(); return;
+    case ScriptedReply::Action::hang: track(socket); return;
     case ScriptedReply::Action::stall: {
         track(socket);
         QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: "

@@ -15,10 +15,10 @@
 
 // A recorded request, as it reached the server.
 struct RecordedRequest {
-    QByteArray method;           // "GET", "PATCH", ...
-    QString path;                // percent-encoded, as sent
-    QString query;               // percent-encoded, without "?", empty when none
-    bool hasQuery = false;       // a "?" was present
+    QByteArray method; // "GET", "PATCH", ...
+    QString path; // percent-encoded, as sent
+    QString query; // percent-encoded, without "?", empty when none
+    bool hasQuery = false; // a "?" was present
     QList<std::pair<QByteArray, QByteArray>> headers;
     QByteArray body;
 
@@ -33,9 +33,9 @@ struct RecordedRequest {
 struct ScriptedReply {
     enum class Action {
         respond, // answer with status, headers and body (after delay)
-        drop,    // close the connection without answering
-        hang,    // never answer
-        stall,   // send the status line, headers and the first bytes of the body, then nothing
+        drop, // close the connection without answering
+        hang, // never answer
+        stall, // send the status line, headers and the first bytes of the body, then nothing
     };
 
     Action action = Action::respond;

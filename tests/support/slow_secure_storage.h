@@ -12,7 +12,10 @@
 class SlowSecureStorage final : public SecureStorage
 {
 public:
-    explicit SlowSecureStorage(std::shared_ptr<MemorySecureStorage> values) : m_values(std::move(values)) {}
+    explicit SlowSecureStorage(std::shared_ptr<MemorySecureStorage> values)
+        : m_values(std::move(values))
+    {
+    }
 
     std::chrono::milliseconds readDelay{0};
 
@@ -24,7 +27,10 @@ public:
             co_await QCoro::sleepFor(delay);
         co_return values->value(key);
     }
-    QCoro::Task<> write(QString key, QString value) override { return m_values->write(std::move(key), std::move(value)); }
+    QCoro::Task<> write(QString key, QString value) override
+    {
+        return m_values->write(std::move(key), std::move(value));
+    }
     QCoro::Task<> deleteKey(QString key) override { return m_values->deleteKey(std::move(key)); }
     QCoro::Task<> deleteAll() override { return m_values->deleteAll(); }
 

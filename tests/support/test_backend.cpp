@@ -57,12 +57,19 @@ bool TestBackend::start(const Options &options)
         return false;
     }
 
-    QStringList args{QStringLiteral("server.js"), QStringLiteral("--control"), QStringLiteral("--db"),
-                     QStringLiteral(":memory:"), QStringLiteral("--port"), QStringLiteral("0"),
+    QStringList args{QStringLiteral("server.js"),
+                     QStringLiteral("--control"),
+                     QStringLiteral("--db"),
+                     QStringLiteral(":memory:"),
+                     QStringLiteral("--port"),
+                     QStringLiteral("0"),
                      QStringLiteral("--exit-on-stdin-close"),
-                     QStringLiteral("--ping-interval"), QString::number(options.pingInterval),
-                     QStringLiteral("--ping-timeout"), QString::number(options.pingTimeout),
-                     QStringLiteral("--max-payload"), QString::number(options.maxPayload)};
+                     QStringLiteral("--ping-interval"),
+                     QString::number(options.pingInterval),
+                     QStringLiteral("--ping-timeout"),
+                     QString::number(options.pingTimeout),
+                     QStringLiteral("--max-payload"),
+                     QString::number(options.maxPayload)};
     for (const QString &token : options.tokens)
         args << QStringLiteral("--token") << token;
 
@@ -166,7 +173,9 @@ QJsonObject TestBackend::emitEvent(const QString &event, const QJsonArray &args,
 void TestBackend::setAckRule(const QString &event, bool ack, const QJsonArray &args, int delayMs)
 {
     control("POST", QStringLiteral("/ack-rule"),
-            {{QStringLiteral("event"), event}, {QStringLiteral("ack"), ack}, {QStringLiteral("args"), args},
+            {{QStringLiteral("event"), event},
+             {QStringLiteral("ack"), ack},
+             {QStringLiteral("args"), args},
              {QStringLiteral("delayMs"), delayMs}});
 }
 

@@ -1,6 +1,7 @@
 #include "blocs/chat/messages_bloc.h"
 
-MessagesBloc::MessagesBloc() : Bloc(QStringLiteral("MessagesBloc"), MessagesState{})
+MessagesBloc::MessagesBloc()
+    : Bloc(QStringLiteral("MessagesBloc"), MessagesState{})
 {
     on<MessagesResetEvent>([](MessagesResetEvent, Emitter out) { out(MessagesState{}); });
 }

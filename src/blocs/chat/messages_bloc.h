@@ -11,8 +11,7 @@ struct MessagesState {
 };
 
 // Leaves the conversation: back to the initial state.
-struct MessagesResetEvent {
-};
+struct MessagesResetEvent {};
 
 class MessagesBloc final : public Bloc<MessagesState>
 {

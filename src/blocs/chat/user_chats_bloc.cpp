@@ -1,6 +1,7 @@
 #include "blocs/chat/user_chats_bloc.h"
 
-UserChatsBloc::UserChatsBloc() : Bloc(QStringLiteral("UserChatsBloc"), UserChatsState{})
+UserChatsBloc::UserChatsBloc()
+    : Bloc(QStringLiteral("UserChatsBloc"), UserChatsState{})
 {
     // Paging and the watch are not wired to the store yet; the events are accepted.
     on<UserChatsLoadMoreEvent>([](UserChatsLoadMoreEvent, Emitter) {}, EventMode::throttleDroppable);

@@ -16,11 +16,9 @@ struct UserChatsLoadMoreEvent {
     bool refresh = true;
 };
 // Starts (or restarts) the live watch of the stored conversations.
-struct UserChatsWatchEvent {
-};
+struct UserChatsWatchEvent {};
 // Back to the initial state (sign-out).
-struct UserChatsResetEvent {
-};
+struct UserChatsResetEvent {};
 
 class UserChatsBloc final : public Bloc<UserChatsState>
 {

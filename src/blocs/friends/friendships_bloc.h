@@ -11,8 +11,7 @@ struct FriendshipsState {
 };
 
 // Back to the initial state (sign-out).
-struct FriendshipsResetEvent {
-};
+struct FriendshipsResetEvent {};
 
 class FriendshipsBloc final : public Bloc<FriendshipsState>
 {

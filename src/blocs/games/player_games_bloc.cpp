@@ -1,6 +1,7 @@
 #include "blocs/games/player_games_bloc.h"
 
-PlayerGamesBloc::PlayerGamesBloc() : Bloc(QStringLiteral("PlayerGamesBloc"), PlayerGamesState{})
+PlayerGamesBloc::PlayerGamesBloc()
+    : Bloc(QStringLiteral("PlayerGamesBloc"), PlayerGamesState{})
 {
     // Loading is not wired to the backend yet; the event is accepted.
     on<LoadPlayerGames>([](LoadPlayerGames, Emitter) {});

@@ -17,11 +17,9 @@ struct PlayerGamesState {
 };
 
 // Loads the platforms the player has games on.
-struct LoadPlayerGames {
-};
+struct LoadPlayerGames {};
 // Back to no platforms (sign-out, pull-to-refresh).
-struct ResetPlayerGames {
-};
+struct ResetPlayerGames {};
 
 class PlayerGamesBloc final : public Bloc<PlayerGamesState>
 {

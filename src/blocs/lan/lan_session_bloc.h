@@ -11,14 +11,16 @@ struct LanSessionState {
     QString matchId; // empty when none
 
     // What the side bar shows its LAN indicator for.
-    bool isLanActive() const { return status != LanConnectionState::disconnected && status != LanConnectionState::error; }
+    bool isLanActive() const
+    {
+        return status != LanConnectionState::disconnected && status != LanConnectionState::error;
+    }
 
     bool operator==(const LanSessionState &) const = default;
 };
 
 // Stops the LAN.
-struct LanSessionDisconnectEvent {
-};
+struct LanSessionDisconnectEvent {};
 
 class LanSessionBloc final : public Bloc<LanSessionState>
 {

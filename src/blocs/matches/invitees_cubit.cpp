@@ -16,7 +16,10 @@ bool InviteesState::operator==(const InviteesState &other) const
     return std::equal(users.begin(), users.end(), other.users.begin(), other.users.end(), sameUser);
 }
 
-InviteesCubit::InviteesCubit(InviteesState initial) : Bloc(QStringLiteral("InviteesCubit"), std::move(initial)) {}
+InviteesCubit::InviteesCubit(InviteesState initial)
+    : Bloc(QStringLiteral("InviteesCubit"), std::move(initial))
+{
+}
 
 void InviteesCubit::clear()
 {

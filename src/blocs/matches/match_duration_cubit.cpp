@@ -1,6 +1,9 @@
 #include "blocs/matches/match_duration_cubit.h"
 
-MatchDurationCubit::MatchDurationCubit(MatchDurationState initial) : Bloc(QStringLiteral("MatchDurationCubit"), initial) {}
+MatchDurationCubit::MatchDurationCubit(MatchDurationState initial)
+    : Bloc(QStringLiteral("MatchDurationCubit"), initial)
+{
+}
 
 void MatchDurationCubit::setMinutes(int minutes)
 {

@@ -10,8 +10,7 @@ struct MatchesState {
 };
 
 // Back to no lists (sign-out).
-struct ResetMatches {
-};
+struct ResetMatches {};
 
 class MatchesBloc final : public Bloc<MatchesState>
 {

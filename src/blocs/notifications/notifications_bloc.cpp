@@ -1,6 +1,7 @@
 #include "blocs/notifications/notifications_bloc.h"
 
-NotificationsBloc::NotificationsBloc() : Bloc(QStringLiteral("NotificationsBloc"), NotificationsState{})
+NotificationsBloc::NotificationsBloc()
+    : Bloc(QStringLiteral("NotificationsBloc"), NotificationsState{})
 {
     // Paging and the watch are not wired to the store yet; the events are accepted.
     on<NotificationsLoadEvent>([](NotificationsLoadEvent, Emitter) {}, EventMode::throttleDroppable);

@@ -16,11 +16,9 @@ struct NotificationsLoadEvent {
     bool reload = false;
 };
 // Starts (or restarts) the live watch of the stored notifications.
-struct NotificationsWatchEvent {
-};
+struct NotificationsWatchEvent {};
 // Back to the initial state (sign-out).
-struct NotificationsResetEvent {
-};
+struct NotificationsResetEvent {};
 
 class NotificationsBloc final : public Bloc<NotificationsState>
 {

@@ -3,8 +3,8 @@
 #include "services/user_service.h"
 
 UserProfileBloc::UserProfileBloc(std::shared_ptr<const UserService> service)
-    : Bloc(QStringLiteral("UserProfileBloc"), UserProfileState{}),
-      m_service(service ? std::move(service) : std::make_shared<const UserService>())
+    : Bloc(QStringLiteral("UserProfileBloc"), UserProfileState{})
+    , m_service(service ? std::move(service) : std::make_shared<const UserService>())
 {
     on<UserProfileFetchEvent>(&UserProfileBloc::onFetch);
     on<UserProfileSetEvent>(&UserProfileBloc::onSet);

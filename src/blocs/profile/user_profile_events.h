@@ -5,8 +5,7 @@
 #include <QString>
 
 // Loads the profile from the backend (after sign-in).
-struct UserProfileFetchEvent {
-};
+struct UserProfileFetchEvent {};
 
 // Takes in a profile the caller already has.
 struct UserProfileSetEvent {
@@ -20,5 +19,4 @@ struct UserProfileImagesEvent {
 };
 
 // Back to the empty profile (sign-out).
-struct UserProfileResetEvent {
-};
+struct UserProfileResetEvent {};

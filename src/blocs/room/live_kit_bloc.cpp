@@ -3,7 +3,8 @@
 #include "blocs/room/media_settings_bloc.h"
 
 LiveKitBloc::LiveKitBloc(std::shared_ptr<MediaSettingsBloc> mediaSettings)
-    : Bloc(QStringLiteral("LiveKitBloc"), LiveKitState{}), m_mediaSettings(std::move(mediaSettings))
+    : Bloc(QStringLiteral("LiveKitBloc"), LiveKitState{})
+    , m_mediaSettings(std::move(mediaSettings))
 {
     on<LiveKitDisconnectEvent>(&LiveKitBloc::onDisconnect, EventMode::droppable);
 }

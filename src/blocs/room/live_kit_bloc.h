@@ -22,8 +22,7 @@ struct LiveKitState {
 };
 
 // Leaves the room.
-struct LiveKitDisconnectEvent {
-};
+struct LiveKitDisconnectEvent {};
 
 // Every event type runs drop-while-busy: a second join or leave while one runs is dropped.
 class LiveKitBloc final : public Bloc<LiveKitState>

@@ -14,8 +14,7 @@ struct MediaSettingsState {
 };
 
 // Reads the preferences and devices again (also what sign-out sends).
-struct LoadMediaSettingsEvent {
-};
+struct LoadMediaSettingsEvent {};
 
 class MediaSettingsBloc final : public Bloc<MediaSettingsState>
 {

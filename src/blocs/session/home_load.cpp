@@ -21,7 +21,9 @@ QCoro::Task<> realSleep(std::chrono::milliseconds duration)
 } // namespace
 
 HomeLoad::HomeLoad(Load load, Sleep sleep, QObject *parent)
-    : QObject(parent), m_load(std::move(load)), m_sleep(sleep ? std::move(sleep) : Sleep(realSleep))
+    : QObject(parent)
+    , m_load(std::move(load))
+    , m_sleep(sleep ? std::move(sleep) : Sleep(realSleep))
 {
     start();
 }

@@ -69,7 +69,9 @@ SessionParts SessionParts::fromLocator()
     return parts;
 }
 
-SessionLifecycle::SessionLifecycle(SessionParts parts, QObject *parent) : QObject(parent), m_parts(std::move(parts))
+SessionLifecycle::SessionLifecycle(SessionParts parts, QObject *parent)
+    : QObject(parent)
+    , m_parts(std::move(parts))
 {
     if (!m_parts.clearStore)
         m_parts.clearStore = [] { return RepositoryHub::instance().clearAll(); };
@@ -162,7 +164,8 @@ QCoro::Task<> SessionLifecycle::logout()
         try {
             run();
         } catch (...) {
-            appLog().error(prefix() + QStringLiteral("sign-out step failed: ") + QLatin1String(what) + QStringLiteral(": "),
+            appLog().error(prefix() + QStringLiteral("sign-out step failed: ") + QLatin1String(what)
+                               + QStringLiteral(": "),
                            std::current_exception());
             if (!failure)
                 failure = std::current_exception();

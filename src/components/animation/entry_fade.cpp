@@ -12,7 +12,9 @@ bool g_instant = false;
 }
 
 EntryFade::EntryFade(QWidget *target, std::chrono::milliseconds delay)
-    : QObject(target), m_target(target), m_delay(delay)
+    : QObject(target)
+    , m_target(target)
+    , m_delay(delay)
 {
     if (g_instant) {
         m_opacity = 1.0;
@@ -60,7 +62,8 @@ void EntryFade::start()
     fade->setEndValue(1.0);
     fade->setDuration(int(style::duration::fadeIn.count()));
     fade->setEasingCurve(style::easeOut());
-    connect(fade, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) { setOpacity(value.toReal()); });
+    connect(fade, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant &value) { setOpacity(value.toReal()); });
     m_group->addAnimation(fade);
     m_group->start(QAbstractAnimation::DeleteWhenStopped);
     connect(m_group, &QObject::destroyed, this, [this] { m_group = nullptr; });

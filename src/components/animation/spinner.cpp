@@ -27,7 +27,9 @@ void paintSpinnerArc(QPainter &painter, const QRectF &rect, qreal phase, const Q
     painter.restore();
 }
 
-SpinnerClock::SpinnerClock(QObject *parent) : QObject(parent), m_animation(new QVariantAnimation(this))
+SpinnerClock::SpinnerClock(QObject *parent)
+    : QObject(parent)
+    , m_animation(new QVariantAnimation(this))
 {
     m_animation->setStartValue(0.0);
     m_animation->setEndValue(1.0);
@@ -53,8 +55,11 @@ bool SpinnerClock::running() const
 }
 
 Spinner::Spinner(QWidget *parent, int diameter, qreal strokeWidth)
-    : QWidget(parent), m_clock(new SpinnerClock(this)), m_colour(QColor::fromRgba(style::colour::blue)),
-      m_diameter(diameter), m_stroke(strokeWidth)
+    : QWidget(parent)
+    , m_clock(new SpinnerClock(this))
+    , m_colour(QColor::fromRgba(style::colour::blue))
+    , m_diameter(diameter)
+    , m_stroke(strokeWidth)
 {
     setObjectName(QStringLiteral("spinner"));
     connect(m_clock, &SpinnerClock::phaseChanged, this, qOverload<>(&QWidget::update));

@@ -6,7 +6,10 @@
 #include <QVariantAnimation>
 
 IconButton::IconButton(AppIcon icon, QWidget *parent)
-    : QAbstractButton(parent), m_icon(icon), m_colour(Qt::white), m_hoverAnimation(new QVariantAnimation(this))
+    : QAbstractButton(parent)
+    , m_icon(icon)
+    , m_colour(Qt::white)
+    , m_hoverAnimation(new QVariantAnimation(this))
 {
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);

@@ -6,7 +6,9 @@
 #include <QVariantAnimation>
 
 LinkButton::LinkButton(const QString &label, const style::LinkButtonStyle &buttonStyle, QWidget *parent)
-    : QAbstractButton(parent), m_style(buttonStyle), m_hoverAnimation(new QVariantAnimation(this))
+    : QAbstractButton(parent)
+    , m_style(buttonStyle)
+    , m_hoverAnimation(new QVariantAnimation(this))
 {
     setText(label);
     setAccessibleName(label);

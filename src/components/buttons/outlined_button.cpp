@@ -9,8 +9,10 @@
 #include <QVariantAnimation>
 
 OutlinedButton::OutlinedButton(const QString &label, int borderWidth, QWidget *parent)
-    : QAbstractButton(parent), m_borderWidth(borderWidth), m_hoverAnimation(new QVariantAnimation(this)),
-      m_spinner(new SpinnerClock(this))
+    : QAbstractButton(parent)
+    , m_borderWidth(borderWidth)
+    , m_hoverAnimation(new QVariantAnimation(this))
+    , m_spinner(new SpinnerClock(this))
 {
     setText(label);
     setAccessibleName(label);

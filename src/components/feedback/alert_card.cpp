@@ -5,7 +5,9 @@
 #include <QPainter>
 #include <QPainterPath>
 
-AlertCard::AlertCard(QRgb borderColour, QWidget *parent) : QWidget(parent), m_border(borderColour)
+AlertCard::AlertCard(QRgb borderColour, QWidget *parent)
+    : QWidget(parent)
+    , m_border(borderColour)
 {
     setObjectName(QStringLiteral("alertCard"));
 }

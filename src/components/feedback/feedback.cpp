@@ -53,7 +53,8 @@ void showResponseError(QWidget *context, const QJsonObject &reply)
     showErrorDialog(context, serverErrorText(*code));
 }
 
-void showToast(QWidget *context, const QString &title, ToastKind kind, std::optional<std::chrono::milliseconds> duration)
+void showToast(QWidget *context, const QString &title, ToastKind kind,
+               std::optional<std::chrono::milliseconds> duration)
 {
     if (!usable(context, "a toast"))
         return;
@@ -91,8 +92,8 @@ QCoro::Task<std::optional<bool>> showConfirmDialog(QWidget *context)
         co_return std::nullopt;
     const TextCatalog &texts = LanguageSettings::instance().currentTexts();
     const QString title = texts.liveRoom().dialogs().disconnectTitle();
-    QPointer<ConfirmDialog> dialog =
-        new ConfirmDialog(title, texts.liveRoom().dialogs().disconnectContent(), texts.utils().cancel(), title);
+    QPointer<ConfirmDialog> dialog
+        = new ConfirmDialog(title, texts.liveRoom().dialogs().disconnectContent(), texts.utils().cancel(), title);
     OverlayHost::of(context).openModal(dialog);
     auto finished = qCoro(dialog.data(), &ModalBarrier::finished);
     const int result = co_await std::move(finished);

@@ -28,8 +28,10 @@ void showResponseError(QWidget *context, const QJsonObject &reply);
 // A toast with a title only; without a duration it shows for the default time.
 void showToast(QWidget *context, const QString &title, ToastKind kind = ToastKind::standard,
                std::optional<std::chrono::milliseconds> duration = std::nullopt);
-void showErrorToast(QWidget *context, const QString &title, std::chrono::milliseconds duration = std::chrono::seconds(4));
-void showSuccessToast(QWidget *context, const QString &title, std::chrono::milliseconds duration = std::chrono::seconds(3));
+void showErrorToast(QWidget *context, const QString &title,
+                    std::chrono::milliseconds duration = std::chrono::seconds(4));
+void showSuccessToast(QWidget *context, const QString &title,
+                      std::chrono::milliseconds duration = std::chrono::seconds(3));
 
 // A failure as an error toast for 4 s: the server's code translated, or the
 // network-error text when it carries none. A text is taken as the code.

@@ -28,14 +28,9 @@ void FeedbackIcon::paintEvent(QPaintEvent *)
     const qreal s = qMin(width(), height());
     const QRectF box((width() - s) / 2, (height() - s) / 2, s, s);
     switch (m_shape) {
-    case Shape::warning:
-        paintIcon(painter, box, AppIcon::warning, colour);
-        return;
-    case Shape::check:
-        paintIcon(painter, box, AppIcon::checkCircle, colour);
-        return;
-    case Shape::info:
-        break;
+    case Shape::warning: paintIcon(painter, box, AppIcon::warning, colour); return;
+    case Shape::check: paintIcon(painter, box, AppIcon::checkCircle, colour); return;
+    case Shape::info: break;
     }
     // The icon font's set has no "i" glyph: a circle with the mark drawn on it.
     painter.setPen(Qt::NoPen);

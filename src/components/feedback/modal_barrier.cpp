@@ -7,7 +7,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-ModalBarrier::ModalBarrier(QWidget *parent) : QWidget(parent)
+ModalBarrier::ModalBarrier(QWidget *parent)
+    : QWidget(parent)
 {
     setObjectName(QStringLiteral("modalBarrier"));
     setFocusPolicy(Qt::StrongFocus);

@@ -91,16 +91,13 @@ bool OverlayHost::eventFilter(QObject *watched, QEvent *event)
         switch (event->type()) {
         case QEvent::Resize:
         case QEvent::Show:
-        case QEvent::LayoutRequest:
-            relayout();
-            break;
+        case QEvent::LayoutRequest: relayout(); break;
         case QEvent::ChildAdded:
             // A widget added to the window later would lie above the overlays.
             if (!m_raising)
                 QMetaObject::invokeMethod(this, &OverlayHost::raiseAll, Qt::QueuedConnection);
             break;
-        default:
-            break;
+        default: break;
         }
     }
     return QObject::eventFilter(watched, event);

@@ -18,12 +18,9 @@ namespace {
 QRgb fillOf(ToastKind kind)
 {
     switch (kind) {
-    case ToastKind::error:
-        return feedbackstyle::toastError;
-    case ToastKind::success:
-        return feedbackstyle::toastSuccess;
-    case ToastKind::standard:
-        break;
+    case ToastKind::error: return feedbackstyle::toastError;
+    case ToastKind::success: return feedbackstyle::toastSuccess;
+    case ToastKind::standard: break;
     }
     return feedbackstyle::toastDefault;
 }
@@ -31,12 +28,9 @@ QRgb fillOf(ToastKind kind)
 FeedbackIcon::Shape shapeOf(ToastKind kind)
 {
     switch (kind) {
-    case ToastKind::error:
-        return FeedbackIcon::Shape::warning;
-    case ToastKind::success:
-        return FeedbackIcon::Shape::check;
-    case ToastKind::standard:
-        break;
+    case ToastKind::error: return FeedbackIcon::Shape::warning;
+    case ToastKind::success: return FeedbackIcon::Shape::check;
+    case ToastKind::standard: break;
     }
     return FeedbackIcon::Shape::info;
 }
@@ -44,12 +38,9 @@ FeedbackIcon::Shape shapeOf(ToastKind kind)
 QString kindName(ToastKind kind)
 {
     switch (kind) {
-    case ToastKind::error:
-        return QStringLiteral("error");
-    case ToastKind::success:
-        return QStringLiteral("success");
-    case ToastKind::standard:
-        break;
+    case ToastKind::error: return QStringLiteral("error");
+    case ToastKind::success: return QStringLiteral("success");
+    case ToastKind::standard: break;
     }
     return QStringLiteral("standard");
 }
@@ -95,8 +86,8 @@ Toast::Toast(const QString &title, ToastKind kind, std::chrono::milliseconds dur
     connect(m_close, &QToolButton::clicked, this, &Toast::dismiss);
 
     auto *layout = new QHBoxLayout(this);
-    layout->setContentsMargins(feedbackstyle::toastPadding, feedbackstyle::toastPadding, feedbackstyle::toastPadding / 2,
-                               feedbackstyle::toastPadding);
+    layout->setContentsMargins(feedbackstyle::toastPadding, feedbackstyle::toastPadding,
+                               feedbackstyle::toastPadding / 2, feedbackstyle::toastPadding);
     layout->setSpacing(12);
     layout->addWidget(icon, 0, Qt::AlignVCenter);
     layout->addWidget(m_title, 1);

@@ -2,7 +2,10 @@
 
 #include "components/forms/form_field.h"
 
-AppForm::AppForm(QObject *parent) : QObject(parent) {}
+AppForm::AppForm(QObject *parent)
+    : QObject(parent)
+{
+}
 
 void AppForm::add(FormField *field)
 {

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr int kTopMargin = 8;        // room for the floated label above the border line
+constexpr int kTopMargin = 8; // room for the floated label above the border line
 constexpr int kFieldHeight = 56;
 constexpr int kErrorHeight = 22;
 constexpr int kIconLeft = 16;
@@ -30,8 +30,11 @@ qreal lerp(qreal a, qreal b, qreal t)
 } // namespace
 
 FormTextInput::FormTextInput(const QString &name, AppForm *form, QWidget *parent)
-    : QWidget(parent), m_name(name), m_edit(new QLineEdit(this)), m_labelAnimation(new QVariantAnimation(this)),
-      m_fade(new EntryFade(this, style::duration::fieldDelay))
+    : QWidget(parent)
+    , m_name(name)
+    , m_edit(new QLineEdit(this))
+    , m_labelAnimation(new QVariantAnimation(this))
+    , m_fade(new EntryFade(this, style::duration::fieldDelay))
 {
     setObjectName(name);
     setAttribute(Qt::WA_Hover);
@@ -264,8 +267,7 @@ style::FieldState FormTextInput::fieldState() const
 
 QRectF FormTextInput::fieldRect() const
 {
-    const int height = m_padding ? m_padding->top() + m_padding->bottom() + m_edit->sizeHint().height()
-                                 : kFieldHeight;
+    const int height = m_padding ? m_padding->top() + m_padding->bottom() + m_edit->sizeHint().height() : kFieldHeight;
     return QRectF(0.5, kTopMargin + 0.5, width() - 1.0, height - 1.0);
 }
 
@@ -394,8 +396,8 @@ void FormTextInput::paintEvent(QPaintEvent *)
             QPainterPath clip;
             clip.addRect(QRectF(rect()));
             QPainterPath hole;
-            hole.addRect(QRectF(labelX - gap, field.top() - line.width - 1, (labelWidth + 2 * gap) * t,
-                                line.width * 2 + 2));
+            hole.addRect(
+                QRectF(labelX - gap, field.top() - line.width - 1, (labelWidth + 2 * gap) * t, line.width * 2 + 2));
             painter.setClipPath(clip.subtracted(hole));
         }
         const qreal inset = line.width / 2;

@@ -23,9 +23,13 @@ public:
 } // namespace
 
 SearchForm::SearchForm(const QString &label, QWidget *parent)
-    : QWidget(parent), m_form(new AppForm(this)), m_input(new FormTextInput(QStringLiteral("search_input"), m_form, this)),
-      m_suffix(new SuffixStack), m_spinner(new Spinner(nullptr, style::size::smallSpinner, 2)),
-      m_clear(new IconButton(AppIcon::cancel)), m_none(new QWidget)
+    : QWidget(parent)
+    , m_form(new AppForm(this))
+    , m_input(new FormTextInput(QStringLiteral("search_input"), m_form, this))
+    , m_suffix(new SuffixStack)
+    , m_spinner(new Spinner(nullptr, style::size::smallSpinner, 2))
+    , m_clear(new IconButton(AppIcon::cancel))
+    , m_none(new QWidget)
 {
     setObjectName(QStringLiteral("search_form"));
     m_input->setLabel(label);

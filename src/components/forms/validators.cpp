@@ -22,17 +22,16 @@ const QRegularExpression &emailPattern()
     // Atom characters of the local part, plus the non-ASCII ranges also allowed in domains.
     static const QString wide = QStringLiteral("\\x{00A0}-\\x{D7FF}\\x{F900}-\\x{FDCF}\\x{FDF0}-\\x{FFEF}");
     static const QString atom = QStringLiteral("[a-z0-9!#$%&'*+\\-/=?^_`{|}~") + wide + QStringLiteral("]");
-    static const QString quoted = QStringLiteral(
-        "\"(?:[\\x{01}-\\x{08}\\x{0b}\\x{0c}\\x{0e}-\\x{1f}\\x{21}\\x{23}-\\x{5b}\\x{5d}-\\x{7f}]"
-        "|\\\\[\\x{01}-\\x{09}\\x{0b}\\x{0c}\\x{0e}-\\x{7f}])*\"");
+    static const QString quoted
+        = QStringLiteral("\"(?:[\\x{01}-\\x{08}\\x{0b}\\x{0c}\\x{0e}-\\x{1f}\\x{21}\\x{23}-\\x{5b}\\x{5d}-\\x{7f}]"
+                         "|\\\\[\\x{01}-\\x{09}\\x{0b}\\x{0c}\\x{0e}-\\x{7f}])*\"");
     static const QString labelEnd = QStringLiteral("[a-z0-9") + wide + QStringLiteral("]");
     static const QString labelInner = QStringLiteral("[a-z0-9\\-._~") + wide + QStringLiteral("]*");
     static const QString lastEnd = QStringLiteral("[a-z") + wide + QStringLiteral("]");
     static const QString label = QStringLiteral("(?:%1|%1%2%1)").arg(labelEnd, labelInner);
     static const QString lastLabel = QStringLiteral("(?:%1|%1%2%1)").arg(lastEnd, labelInner);
     static const QString local = QStringLiteral("(?:%1+(?:\\.%1+)*|%2)").arg(atom, quoted);
-    static const QRegularExpression pattern(
-        QStringLiteral("\\A%1@(?:%2\\.)+%3\\z").arg(local, label, lastLabel));
+    static const QRegularExpression pattern(QStringLiteral("\\A%1@(?:%2\\.)+%3\\z").arg(local, label, lastLabel));
     return pattern;
 }
 
@@ -48,15 +47,11 @@ bool isBlank(const QVariant &value)
     if (!value.isValid() || value.isNull())
         return true;
     switch (value.typeId()) {
-    case QMetaType::QString:
-        return isBlank(value.toString());
+    case QMetaType::QString: return isBlank(value.toString());
     case QMetaType::QVariantList:
-    case QMetaType::QStringList:
-        return value.toList().isEmpty();
-    case QMetaType::QVariantMap:
-        return value.toMap().isEmpty();
-    default:
-        return false;
+    case QMetaType::QStringList: return value.toList().isEmpty();
+    case QMetaType::QVariantMap: return value.toMap().isEmpty();
+    default: return false;
     }
 }
 

@@ -13,16 +13,18 @@ namespace {
 
 QColor mix(const QColor &a, const QColor &b, qreal t)
 {
-    return QColor::fromRgbF(float(a.redF() + (b.redF() - a.redF()) * t), float(a.greenF() + (b.greenF() - a.greenF()) * t),
-                            float(a.blueF() + (b.blueF() - a.blueF()) * t),
-                            float(a.alphaF() + (b.alphaF() - a.alphaF()) * t));
+    return QColor::fromRgbF(
+        float(a.redF() + (b.redF() - a.redF()) * t), float(a.greenF() + (b.greenF() - a.greenF()) * t),
+        float(a.blueF() + (b.blueF() - a.blueF()) * t), float(a.alphaF() + (b.alphaF() - a.alphaF()) * t));
 }
 
 const QString kFormats = QStringLiteral("PNG, JPG, GIF");
 
 } // namespace
 
-ImageDropZone::ImageDropZone(QWidget *parent) : QAbstractButton(parent), m_hoverAnimation(new QVariantAnimation(this))
+ImageDropZone::ImageDropZone(QWidget *parent)
+    : QAbstractButton(parent)
+    , m_hoverAnimation(new QVariantAnimation(this))
 {
     setObjectName(QStringLiteral("image_drop_zone"));
     setCursor(Qt::PointingHandCursor);

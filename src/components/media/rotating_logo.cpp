@@ -21,7 +21,9 @@ int glowPadding()
 
 } // namespace
 
-RotatingLogo::RotatingLogo(QWidget *parent) : QWidget(parent), m_turn(new QVariantAnimation(this))
+RotatingLogo::RotatingLogo(QWidget *parent)
+    : QWidget(parent)
+    , m_turn(new QVariantAnimation(this))
 {
     setObjectName(QStringLiteral("rotating_logo"));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

@@ -19,7 +19,10 @@ bool sideNavItemActive(const QString &currentLocation, const QString &route)
 }
 
 SideNavItem::SideNavItem(AppIcon icon, const QString &label, const QString &route, QWidget *parent)
-    : QAbstractButton(parent), m_icon(icon), m_route(route), m_hoverAnimation(new QVariantAnimation(this))
+    : QAbstractButton(parent)
+    , m_icon(icon)
+    , m_route(route)
+    , m_hoverAnimation(new QVariantAnimation(this))
 {
     setText(label);
     setAccessibleName(label);

@@ -12,15 +12,18 @@ namespace {
 
 QColor blend(const QColor &a, const QColor &b, qreal t)
 {
-    return QColor::fromRgbF(float(a.redF() + (b.redF() - a.redF()) * t), float(a.greenF() + (b.greenF() - a.greenF()) * t),
-                            float(a.blueF() + (b.blueF() - a.blueF()) * t),
-                            float(a.alphaF() + (b.alphaF() - a.alphaF()) * t));
+    return QColor::fromRgbF(
+        float(a.redF() + (b.redF() - a.redF()) * t), float(a.greenF() + (b.greenF() - a.greenF()) * t),
+        float(a.blueF() + (b.blueF() - a.blueF()) * t), float(a.alphaF() + (b.alphaF() - a.alphaF()) * t));
 }
 
 } // namespace
 
 PlatformChip::PlatformChip(const PlatformDescriptor &entry, QRgb familyColour, QWidget *parent)
-    : QAbstractButton(parent), m_entry(entry), m_familyColour(familyColour), m_animation(new QVariantAnimation(this))
+    : QAbstractButton(parent)
+    , m_entry(entry)
+    , m_familyColour(familyColour)
+    , m_animation(new QVariantAnimation(this))
 {
     setObjectName(QStringLiteral("platform_chip_%1").arg(entry.id));
     setText(entry.name);

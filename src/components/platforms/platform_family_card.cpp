@@ -17,9 +17,9 @@ constexpr int kChipGap = 10;
 
 QColor blend(const QColor &a, const QColor &b, qreal t)
 {
-    return QColor::fromRgbF(float(a.redF() + (b.redF() - a.redF()) * t), float(a.greenF() + (b.greenF() - a.greenF()) * t),
-                            float(a.blueF() + (b.blueF() - a.blueF()) * t),
-                            float(a.alphaF() + (b.alphaF() - a.alphaF()) * t));
+    return QColor::fromRgbF(
+        float(a.redF() + (b.redF() - a.redF()) * t), float(a.greenF() + (b.greenF() - a.greenF()) * t),
+        float(a.blueF() + (b.blueF() - a.blueF()) * t), float(a.alphaF() + (b.alphaF() - a.alphaF()) * t));
 }
 
 int chipRows(int count)
@@ -31,7 +31,9 @@ int chipRows(int count)
 
 PlatformFamilyCard::PlatformFamilyCard(const PlatformDescriptor &family, const QList<PlatformDescriptor> &platforms,
                                        std::function<void(PlatformChip *)> onToggle, QWidget *parent)
-    : QWidget(parent), m_family(family), m_activeAnimation(new QVariantAnimation(this))
+    : QWidget(parent)
+    , m_family(family)
+    , m_activeAnimation(new QVariantAnimation(this))
 {
     setObjectName(QStringLiteral("platform_family_") + family.name);
     setAccessibleName(family.name);

@@ -21,14 +21,13 @@ constexpr int kGridGap = 40;
 constexpr int kBottom = 20;
 constexpr int kCardGap = 24;
 
-struct FamilySource
-{
+struct FamilySource {
     const char *name;
     QList<PlatformDescriptor> (*platforms)(const QList<int> &);
 };
 
 const FamilySource kFamilies[] = {
-    {"PlayStation", playStationPlatforms}, {"Xbox", xboxPlatforms},         {"PC Gaming", pcPlatforms},
+    {"PlayStation", playStationPlatforms}, {"Xbox", xboxPlatforms},     {"PC Gaming", pcPlatforms},
     {"Nintendo", nintendoPlatforms},       {"Mobile", mobilePlatforms},
 };
 
@@ -44,9 +43,12 @@ int platformGridColumns(int width)
 }
 
 PlatformSelector::PlatformSelector(QList<int> *platformIds, QWidget *parent)
-    : QWidget(parent), m_platformIds(platformIds), m_heading(new PlainText({}, this)),
-      m_subtitle(new PlainText({}, this)), m_headerFade(new EntryFade(this, std::chrono::milliseconds(0))),
-      m_gridFade(new EntryFade(this, style::duration::fadeIn))
+    : QWidget(parent)
+    , m_platformIds(platformIds)
+    , m_heading(new PlainText({}, this))
+    , m_subtitle(new PlainText({}, this))
+    , m_headerFade(new EntryFade(this, std::chrono::milliseconds(0)))
+    , m_gridFade(new EntryFade(this, style::duration::fadeIn))
 {
     setObjectName(QStringLiteral("platform_selector"));
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
@@ -72,8 +74,8 @@ PlatformSelector::PlatformSelector(QList<int> *platformIds, QWidget *parent)
                 break;
             }
         }
-        auto *card = new PlatformFamilyCard(family, source.platforms(selected),
-                                            [this](PlatformChip *chip) { togglePlatform(chip); }, this);
+        auto *card = new PlatformFamilyCard(
+            family, source.platforms(selected), [this](PlatformChip *chip) { togglePlatform(chip); }, this);
         card->setFade(m_gridFade);
         m_cards.append(card);
     }

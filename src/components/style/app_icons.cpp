@@ -23,9 +23,14 @@ static void initComponentResources()
 namespace {
 
 const char *const kFontFiles[] = {
-    ":/fonts/FerriteCoreDX-Regular.otf", ":/fonts/FerriteCoreDX-Medium.otf", ":/fonts/FerriteCoreDX-Display.otf",
-    ":/fonts/Inter-Regular.otf",         ":/fonts/Inter-Medium.otf",         ":/fonts/Inter-SemiBold.otf",
-    ":/fonts/Inter-Bold.otf",            ":/fonts/MaterialIcons-Regular.ttf",
+    ":/fonts/FerriteCoreDX-Regular.otf",
+    ":/fonts/FerriteCoreDX-Medium.otf",
+    ":/fonts/FerriteCoreDX-Display.otf",
+    ":/fonts/Inter-Regular.otf",
+    ":/fonts/Inter-Medium.otf",
+    ":/fonts/Inter-SemiBold.otf",
+    ":/fonts/Inter-Bold.otf",
+    ":/fonts/MaterialIcons-Regular.ttf",
 };
 
 void loadFonts()

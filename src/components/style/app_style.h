@@ -15,16 +15,16 @@ namespace style {
 
 // Colours as ARGB values.
 namespace colour {
-inline constexpr QRgb background = 0xFF0A0019;   // window, pages, canvas
-inline constexpr QRgb blue = 0xFF2196F3;         // focus, links, primary buttons
+inline constexpr QRgb background = 0xFF0A0019; // window, pages, canvas
+inline constexpr QRgb blue = 0xFF2196F3; // focus, links, primary buttons
 inline constexpr QRgb lightBlue = 0xFF03A9F4;
-inline constexpr QRgb red = 0xFFF44336;          // field errors, error dialog border
-inline constexpr QRgb yellow = 0xFFFFEB3B;       // focused field with an error, warning icon
+inline constexpr QRgb red = 0xFFF44336; // field errors, error dialog border
+inline constexpr QRgb yellow = 0xFFFFEB3B; // focused field with an error, warning icon
 inline constexpr QRgb green = 0xFF4CAF50;
-inline constexpr QRgb pink = 0xFFE91E63;         // tint of text buttons and navigation items
-inline constexpr QRgb grey = 0xFF9E9E9E;         // secondary text, password eye
-inline constexpr QRgb navActive = 0xFFFF1F4B;    // active side navigation item
-inline constexpr QRgb lilac = 0xFFB180FF;        // header rule of the platform selector
+inline constexpr QRgb pink = 0xFFE91E63; // tint of text buttons and navigation items
+inline constexpr QRgb grey = 0xFF9E9E9E; // secondary text, password eye
+inline constexpr QRgb navActive = 0xFFFF1F4B; // active side navigation item
+inline constexpr QRgb lilac = 0xFFB180FF; // header rule of the platform selector
 inline constexpr QRgb welcomeLoginBorder = 0xFFFFFF74;
 inline constexpr QRgb dialogBackground = 0xDD000000;
 inline constexpr QRgb white = 0xFFFFFFFF;
@@ -60,8 +60,7 @@ QColor withOpacity(QRgb colour, qreal opacity);
 // Outlined field borders: rounded corners, a gap of 4 around the floating
 // label, a line drawn inside the edge. A border without a line of its own is
 // a shape only; the field then draws the theme's standard outline in it.
-struct FieldBorder
-{
+struct FieldBorder {
     qreal radius = 0;
     QRgb lineColour = 0;
     qreal lineWidth = 0;
@@ -76,8 +75,7 @@ inline constexpr FieldBorder fieldFocusedErrorBorder{40, colour::yellow, 1, true
 
 // The state slots of a field decoration; an empty slot falls back to the
 // base border's shape with the theme's standard line.
-struct FieldDecoration
-{
+struct FieldDecoration {
     FieldBorder base;
     const FieldBorder *focused = nullptr;
     const FieldBorder *error = nullptr;
@@ -87,13 +85,12 @@ struct FieldDecoration
 };
 
 // Text fields and drop-downs of the forms.
-inline constexpr FieldDecoration formFieldDecoration{fieldBorder, &fieldFocusedBorder, &fieldErrorBorder,
-                                                     &fieldFocusedErrorBorder, nullptr, true};
+inline constexpr FieldDecoration formFieldDecoration{
+    fieldBorder, &fieldFocusedBorder, &fieldErrorBorder, &fieldFocusedErrorBorder, nullptr, true};
 // The date field: radius-40 corners with the theme's lines in every state.
 inline constexpr FieldDecoration dateFieldDecoration{fieldFocusedBorder};
 
-struct FieldState
-{
+struct FieldState {
     bool focused = false;
     bool hovered = false;
     bool error = false;
@@ -101,8 +98,7 @@ struct FieldState
 };
 
 // The line a decoration draws in a state: radius, colour and width (width 0: no line).
-struct FieldLine
-{
+struct FieldLine {
     qreal radius = 0;
     QColor colour;
     qreal width = 0;
@@ -110,8 +106,7 @@ struct FieldLine
 FieldLine resolveFieldLine(const FieldDecoration &decoration, const FieldState &state);
 
 // Text buttons with a border line (the welcome page's two link buttons).
-struct LinkButtonStyle
-{
+struct LinkButtonStyle {
     QRgb borderColour = 0;
     qreal borderWidth = 0;
     int paddingHorizontal = 45;
@@ -160,7 +155,7 @@ inline constexpr int fieldIcon = 22;
 inline constexpr int logo = 150;
 inline constexpr int logoGlow = 155;
 inline constexpr qreal logoGlowSigma = 5;
-inline constexpr int wideThreshold = 800;     // wider windows get the wide sign-in layouts
+inline constexpr int wideThreshold = 800; // wider windows get the wide sign-in layouts
 inline constexpr int minWindowWidth = 1100;
 inline constexpr int minWindowHeight = 800;
 inline constexpr int dropZoneHeight = 200;

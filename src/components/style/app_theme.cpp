@@ -59,7 +59,8 @@ QString appStyleSheet()
 {
     using namespace style;
     return QStringLiteral(
-               "QToolTip { color: %1; background-color: %2; border: 1px solid %3; border-radius: 6px; padding: 6px 8px; }"
+               "QToolTip { color: %1; background-color: %2; border: 1px solid %3; border-radius: 6px; padding: 6px "
+               "8px; }"
                "QMenu { background-color: %4; color: %1; border: 1px solid %3; border-radius: %5px; padding: 6px; }"
                "QMenu::item { padding: 8px 28px 8px 14px; border-radius: 8px; }"
                "QMenu::item:selected { background-color: %6; color: %1; }"

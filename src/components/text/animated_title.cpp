@@ -2,7 +2,8 @@
 
 #include "components/style/app_style.h"
 
-AnimatedTitle::AnimatedTitle(const QString &text, QWidget *parent) : PlainText(text, parent)
+AnimatedTitle::AnimatedTitle(const QString &text, QWidget *parent)
+    : PlainText(text, parent)
 {
     setTextFont(style::displayFont(style::fontSize::pageTitle));
     setAlignment(Qt::AlignCenter);

@@ -4,7 +4,9 @@
 
 #include <QPainter>
 
-PlainText::PlainText(const QString &text, QWidget *parent) : QWidget(parent), m_text(text)
+PlainText::PlainText(const QString &text, QWidget *parent)
+    : QWidget(parent)
+    , m_text(text)
 {
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);

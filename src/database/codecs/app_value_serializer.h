@@ -31,14 +31,22 @@ public:
     T fromJson(const QJsonValue &value) const;
 };
 
-template<> QString AppValueSerializer::fromJson<QString>(const QJsonValue &value) const;
-template<> std::optional<QString> AppValueSerializer::fromJson<std::optional<QString>>(const QJsonValue &value) const;
-template<> qint64 AppValueSerializer::fromJson<qint64>(const QJsonValue &value) const;
-template<> bool AppValueSerializer::fromJson<bool>(const QJsonValue &value) const;
-template<> QDateTime AppValueSerializer::fromJson<QDateTime>(const QJsonValue &value) const;
-template<> std::optional<QDateTime> AppValueSerializer::fromJson<std::optional<QDateTime>>(const QJsonValue &value) const;
-template<> QStringList AppValueSerializer::fromJson<QStringList>(const QJsonValue &value) const;
-template<> std::optional<QStringList> AppValueSerializer::fromJson<std::optional<QStringList>>(const QJsonValue &value) const;
+template<>
+QString AppValueSerializer::fromJson<QString>(const QJsonValue &value) const;
+template<>
+std::optional<QString> AppValueSerializer::fromJson<std::optional<QString>>(const QJsonValue &value) const;
+template<>
+qint64 AppValueSerializer::fromJson<qint64>(const QJsonValue &value) const;
+template<>
+bool AppValueSerializer::fromJson<bool>(const QJsonValue &value) const;
+template<>
+QDateTime AppValueSerializer::fromJson<QDateTime>(const QJsonValue &value) const;
+template<>
+std::optional<QDateTime> AppValueSerializer::fromJson<std::optional<QDateTime>>(const QJsonValue &value) const;
+template<>
+QStringList AppValueSerializer::fromJson<QStringList>(const QJsonValue &value) const;
+template<>
+std::optional<QStringList> AppValueSerializer::fromJson<std::optional<QStringList>>(const QJsonValue &value) const;
 
 // The text form of one JSON array element: a string unchanged, anything else as written.
 QString jsonElementText(const QJsonValue &element);

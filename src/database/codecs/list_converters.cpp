@@ -30,7 +30,8 @@ QList<PlatformId> PlatformListConverter::fromSql(const QString &text)
         const double number = element.toDouble(-1);
         const int id = int(number);
         if (!element.isDouble() || double(id) != number)
-            throw StoreReadError(QStringLiteral("PlatformListConverter: no platform has the id ") + jsonElementText(element));
+            throw StoreReadError(QStringLiteral("PlatformListConverter: no platform has the id ")
+                                 + jsonElementText(element));
         try {
             platforms << platformIdFromId(id);
         } catch (const std::exception &error) {

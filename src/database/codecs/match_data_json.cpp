@@ -24,7 +24,8 @@ E enumKey(qint64 index, const char *key)
     try {
         return enumAtIndex<E>(index);
     } catch (const std::exception &) {
-        throw StoreReadError(QStringLiteral("MatchData: \"%1\": %2 is no valid index").arg(QLatin1String(key)).arg(index));
+        throw StoreReadError(
+            QStringLiteral("MatchData: \"%1\": %2 is no valid index").arg(QLatin1String(key)).arg(index));
     }
 }
 

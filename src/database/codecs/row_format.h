@@ -20,13 +20,27 @@
 // Ordinary text form of a date-time: "2024-05-01 18:30:00.000", with a Z when UTC.
 QString dateTimeText(const QDateTime &value);
 
-inline QString fieldText(const QString &value) { return value; }
-inline QString fieldText(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
-inline QString fieldText(qint64 value) { return QString::number(value); }
-inline QString fieldText(const QDateTime &value) { return dateTimeText(value); }
+inline QString fieldText(const QString &value)
+{
+    return value;
+}
+inline QString fieldText(bool value)
+{
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
+inline QString fieldText(qint64 value)
+{
+    return QString::number(value);
+}
+inline QString fieldText(const QDateTime &value)
+{
+    return dateTimeText(value);
+}
+// clang-format off
 template<class E>
     requires std::is_enum_v<E>
 QString fieldText(E value)
+// clang-format on
 {
     return enumText(value);
 }
@@ -42,7 +56,10 @@ QString fieldText(const std::optional<T> &value)
 class TextForm
 {
 public:
-    explicit TextForm(const char *className) : m_text(QLatin1String(className) + QLatin1Char('(')) {}
+    explicit TextForm(const char *className)
+        : m_text(QLatin1String(className) + QLatin1Char('('))
+    {
+    }
 
     template<class T>
     TextForm &field(const char *name, const T &value)
@@ -52,8 +69,9 @@ public:
     template<class T>
     TextForm &value(const char *name, const Value<T> &value)
     {
-        return entry(name, value.isPresent() ? QStringLiteral("Value(") + fieldText(value.value()) + QLatin1Char(')')
-                                             : QStringLiteral("Value.absent()"));
+        return entry(name,
+                     value.isPresent() ? QStringLiteral("Value(") + fieldText(value.value()) + QLatin1Char(')')
+                                       : QStringLiteral("Value.absent()"));
     }
     QString done() const { return m_text + QLatin1Char(')'); }
 
@@ -73,14 +91,31 @@ private:
 
 // JSON form: enums as their index, booleans and integers unchanged, the rest through
 // AppValueSerializer. Platforms are enum values, so they are written as indexes too.
-inline QJsonValue jsonField(const QString &value) { return AppValueSerializer::shared().toJson(value); }
-inline QJsonValue jsonField(bool value) { return value; }
-inline QJsonValue jsonField(qint64 value) { return QJsonValue(value); }
-inline QJsonValue jsonField(const QDateTime &value) { return AppValueSerializer::shared().toJson(value); }
-inline QJsonValue jsonField(const QStringList &value) { return AppValueSerializer::shared().toJson(value); }
+inline QJsonValue jsonField(const QString &value)
+{
+    return AppValueSerializer::shared().toJson(value);
+}
+inline QJsonValue jsonField(bool value)
+{
+    return value;
+}
+inline QJsonValue jsonField(qint64 value)
+{
+    return QJsonValue(value);
+}
+inline QJsonValue jsonField(const QDateTime &value)
+{
+    return AppValueSerializer::shared().toJson(value);
+}
+inline QJsonValue jsonField(const QStringList &value)
+{
+    return AppValueSerializer::shared().toJson(value);
+}
+// clang-format off
 template<class E>
     requires std::is_enum_v<E>
 QJsonValue jsonField(E value)
+// clang-format on
 {
     return enumIndex(value);
 }
@@ -107,17 +142,31 @@ bool sameField(const std::optional<T> &a, const std::optional<T> &b)
     return a.has_value() == b.has_value() && (!a || sameField(*a, *b));
 }
 
-inline size_t hashField(size_t seed, const QString &value) { return qHashMulti(seed, value); }
-inline size_t hashField(size_t seed, bool value) { return qHashMulti(seed, value); }
-inline size_t hashField(size_t seed, qint64 value) { return qHashMulti(seed, value); }
+inline size_t hashField(size_t seed, const QString &value)
+{
+    return qHashMulti(seed, value);
+}
+inline size_t hashField(size_t seed, bool value)
+{
+    return qHashMulti(seed, value);
+}
+inline size_t hashField(size_t seed, qint64 value)
+{
+    return qHashMulti(seed, value);
+}
 inline size_t hashField(size_t seed, const QDateTime &value)
 {
     return qHashMulti(seed, value.toMSecsSinceEpoch(), int(value.timeSpec()));
 }
-inline size_t hashField(size_t seed, const QStringList &value) { return qHashMulti(seed, value); }
+inline size_t hashField(size_t seed, const QStringList &value)
+{
+    return qHashMulti(seed, value);
+}
+// clang-format off
 template<class E>
     requires std::is_enum_v<E>
 size_t hashField(size_t seed, E value)
+// clang-format on
 {
     return qHashMulti(seed, enumIndex(value));
 }

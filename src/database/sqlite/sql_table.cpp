@@ -87,18 +87,18 @@ QString SqlTable::createTableSql() const
     QStringList definitions;
     for (const ColumnDeclaration &declared : m_schema->columns) {
         QString definition = quoted(declared.name) + QLatin1Char(' ') + sqlType(declared.kind)
-                             + (declared.nullable ? QStringLiteral(" NULL") : QStringLiteral(" NOT NULL"));
+            + (declared.nullable ? QStringLiteral(" NULL") : QStringLiteral(" NOT NULL"));
         if (!declared.defaultSql.isEmpty()) {
             definition += QStringLiteral(" DEFAULT ")
-                          + (declared.defaultIsExpression ? QLatin1Char('(') + declared.defaultSql + QLatin1Char(')')
-                                                      : declared.defaultSql);
+                + (declared.defaultIsExpression ? QLatin1Char('(') + declared.defaultSql + QLatin1Char(')')
+                                                : declared.defaultSql);
         }
         if (!declared.constraint.isEmpty())
             definition += QLatin1Char(' ') + declared.constraint;
         definitions << definition;
     }
     QString sql = QStringLiteral("CREATE TABLE IF NOT EXISTS ") + quoted(tableName()) + QStringLiteral(" (")
-                  + definitions.join(QStringLiteral(", "));
+        + definitions.join(QStringLiteral(", "));
     if (m_schema->idPrimaryKey)
         sql += QStringLiteral(", PRIMARY KEY (") + quoted(QStringLiteral("id")) + QLatin1Char(')');
     return sql + QStringLiteral(");");
@@ -140,7 +140,7 @@ QString SqlTable::selectList() const
     QStringList items;
     for (const ColumnDeclaration &declared : m_schema->columns)
         items << quoted(table) + QLatin1Char('.') + quoted(declared.name) + QStringLiteral(" AS ")
-                     + quoted(table + QLatin1Char('.') + declared.name);
+                + quoted(table + QLatin1Char('.') + declared.name);
     return items.join(QStringLiteral(", "));
 }
 

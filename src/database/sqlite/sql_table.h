@@ -13,8 +13,8 @@ enum class SqlKind { text, integer, boolean, dateTime };
 
 // A column as declared in the schema.
 struct ColumnDeclaration {
-    QString name;       // SQL name, snake_case
-    QString field;      // row field, lowerCamelCase
+    QString name; // SQL name, snake_case
+    QString field; // row field, lowerCamelCase
     SqlKind kind;
     bool nullable = false;
     QString defaultSql; // empty: no default
@@ -53,8 +53,8 @@ struct IntegrityReport {
     bool isEmpty() const { return entries.isEmpty(); }
 };
 
-inline constexpr const char *kNotNullableMessage =
-    "This column is not nullable and doesn't have a default value. Null fields thus can't be inserted.";
+inline constexpr const char *kNotNullableMessage
+    = "This column is not nullable and doesn't have a default value. Null fields thus can't be inserted.";
 inline constexpr const char *kRequiredMessage = "This value was required, but isn't present";
 
 // Base of the nine table classes: the schema at run time, with an optional alias.

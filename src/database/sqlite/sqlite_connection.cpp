@@ -187,8 +187,8 @@ QList<SqlRow> readRows(SqliteStatement &statement)
 SqliteConnection::SqliteConnection(const QString &path)
     : m_path(path)
 {
-    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                                   nullptr);
+    const int rc
+        = sqlite3_open_v2(path.toUtf8().constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK) {
         const QString text = errorText(m_db, rc);
         sqlite3_close_v2(m_db);
@@ -215,8 +215,7 @@ qint64 SqliteConnection::execute(const QString &sql, const QList<SqlValue> &para
 {
     SqliteStatement statement = prepare(sql);
     statement.bindAll(params);
-    while (statement.step()) {
-    }
+    while (statement.step()) {}
     return changes();
 }
 

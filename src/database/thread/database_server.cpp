@@ -57,7 +57,8 @@ DatabaseServer::DatabaseServer(QString name, QString filePath)
     // The worker, and with it the connection, is deleted on its own thread as it ends.
     QObject::connect(&m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
     m_thread.start();
-    QMetaObject::invokeMethod(m_worker, [worker = m_worker] { worker->open(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        m_worker, [worker = m_worker] { worker->open(); }, Qt::QueuedConnection);
 }
 
 DatabaseServer::~DatabaseServer()
@@ -78,15 +79,15 @@ DatabaseServer::~DatabaseServer()
     }
     // Queued behind every job already posted, so that no write is lost at shut-down.
     QThread *thread = &m_thread;
-    QMetaObject::invokeMethod(m_worker, [thread] { thread->quit(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        m_worker, [thread] { thread->quit(); }, Qt::QueuedConnection);
     m_thread.wait();
 }
 
 void DatabaseServer::post(DatabaseJob job)
 {
     QMetaObject::invokeMethod(
-        m_worker, [worker = m_worker, job = std::move(job)]() mutable { worker->runJob(job); },
-        Qt::QueuedConnection);
+        m_worker, [worker = m_worker, job = std::move(job)]() mutable { worker->runJob(job); }, Qt::QueuedConnection);
 }
 
 void DatabaseServer::addLiveQuery(LiveQueryEntry entry)
@@ -98,8 +99,8 @@ void DatabaseServer::addLiveQuery(LiveQueryEntry entry)
 
 void DatabaseServer::removeLiveQuery(quint64 id)
 {
-    QMetaObject::invokeMethod(m_worker, [worker = m_worker, id] { worker->removeLiveQuery(id); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        m_worker, [worker = m_worker, id] { worker->removeLiveQuery(id); }, Qt::QueuedConnection);
 }
 
 void DatabaseServer::markDirty(const QSet<QString> &tables)

@@ -99,7 +99,8 @@ void DatabaseWorker::markDirty(const QSet<QString> &tables)
         return;
     // Runs after the jobs already queued, so that a burst of writes wakes each query once.
     m_flushPosted = true;
-    QMetaObject::invokeMethod(this, [this] { flush(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { flush(); }, Qt::QueuedConnection);
 }
 
 void DatabaseWorker::flush()

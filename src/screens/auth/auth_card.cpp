@@ -9,7 +9,9 @@ namespace {
 constexpr int kBorder = 1;
 }
 
-AuthCard::AuthCard(QWidget *content, QWidget *parent) : QWidget(parent), m_content(content)
+AuthCard::AuthCard(QWidget *content, QWidget *parent)
+    : QWidget(parent)
+    , m_content(content)
 {
     setObjectName(QStringLiteral("auth_card"));
     content->setParent(this);

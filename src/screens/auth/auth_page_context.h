@@ -16,8 +16,7 @@ class SecureStorage;
 class UserService;
 
 // Where the signed-out pages go. The application plugs its router in here.
-struct AuthNavigation
-{
+struct AuthNavigation {
     std::function<void(const QString &location)> go;
     std::function<void(const QString &location)> push;
     std::function<void(const QString &name)> goNamed;
@@ -29,8 +28,7 @@ struct AuthNavigation
 enum class AuthToastKind { standard, success, error };
 
 // How the pages tell the user about outcomes (the shared dialogs and toasts).
-struct AuthFeedback
-{
+struct AuthFeedback {
     std::function<void(QWidget *context, const QString &message)> errorDialog;
     std::function<void(QWidget *context, const QJsonObject &reply)> responseError;
     std::function<void(QWidget *context, const QString &title, AuthToastKind kind, std::chrono::milliseconds duration)>
@@ -42,8 +40,7 @@ using DelayedCall = std::function<void(std::chrono::milliseconds delay, QObject 
 DelayedCall timerDelayedCall();
 
 // What the signed-out pages use; each page reads only its part.
-struct AuthPageContext
-{
+struct AuthPageContext {
     std::shared_ptr<const AuthService> auth;
     std::shared_ptr<const UserService> users;
     std::shared_ptr<const PasswordRecoveryService> recovery;

@@ -10,7 +10,9 @@
 #include <QVBoxLayout>
 
 AuthScaffold::AuthScaffold(QWidget *child, bool showBack, bool scrollable, AuthNavigation navigation, QWidget *parent)
-    : QWidget(parent), m_child(child), m_navigation(std::move(navigation))
+    : QWidget(parent)
+    , m_child(child)
+    , m_navigation(std::move(navigation))
 {
     setObjectName(QStringLiteral("auth_scaffold"));
     auto *layout = new QVBoxLayout(this);

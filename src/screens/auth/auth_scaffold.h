@@ -16,8 +16,7 @@ class AuthScaffold : public QWidget
     Q_OBJECT
 
 public:
-    AuthScaffold(QWidget *child, bool showBack, bool scrollable, AuthNavigation navigation,
-                 QWidget *parent = nullptr);
+    AuthScaffold(QWidget *child, bool showBack, bool scrollable, AuthNavigation navigation, QWidget *parent = nullptr);
 
     QWidget *child() const { return m_child; }
     IconButton *backButton() const { return m_back; }

@@ -16,7 +16,8 @@ const QString kGamepad = QStringLiteral("assets/gamepad.svg");
 } // namespace
 
 BrandPanel::BrandPanel(QWidget *parent)
-    : QWidget(parent), m_fade(new EntryFade(this, std::chrono::milliseconds(0)))
+    : QWidget(parent)
+    , m_fade(new EntryFade(this, std::chrono::milliseconds(0)))
 {
     setObjectName(QStringLiteral("brand_panel"));
     setAccessibleName(kBrand);

@@ -18,8 +18,10 @@ QCoro::Task<> setLanguage(AppLocale language)
 } // namespace
 
 LanguageMenu::LanguageMenu(QWidget *parent, LanguageSetter setter)
-    : QWidget(parent), m_button(new IconButton(AppIcon::language, this)), m_menu(new QMenu(this)),
-      m_setter(std::move(setter))
+    : QWidget(parent)
+    , m_button(new IconButton(AppIcon::language, this))
+    , m_menu(new QMenu(this))
+    , m_setter(std::move(setter))
 {
     setObjectName(QStringLiteral("language_menu"));
     auto *layout = new QHBoxLayout(this);

@@ -14,9 +14,12 @@
 using namespace validation;
 
 LoginForm::LoginForm(const AuthPageContext &context, QWidget *parent)
-    : QWidget(parent), m_context(context), m_form(new AppForm(this)),
-      m_username(new FormTextInput(QStringLiteral("username"), m_form, this)),
-      m_password(new FormTextInput(QStringLiteral("password"), m_form, this)), m_submit(new SubmitButton({}, this))
+    : QWidget(parent)
+    , m_context(context)
+    , m_form(new AppForm(this))
+    , m_username(new FormTextInput(QStringLiteral("username"), m_form, this))
+    , m_password(new FormTextInput(QStringLiteral("password"), m_form, this))
+    , m_submit(new SubmitButton({}, this))
 {
     setObjectName(QStringLiteral("login_form"));
     m_username->setPrefixIcon(AppIcon::personOutline);
@@ -47,7 +50,8 @@ void LoginForm::retranslate()
     m_username->setLabel(texts.form().input().usernameEmail());
     m_username->setValidator(requiredRule(requiredMessage(texts)));
     m_password->setLabel(texts.register_().password());
-    m_password->setValidator(compose({requiredRule(requiredMessage(texts)), maxLengthRule(40, passwordLengthMessage(texts))}));
+    m_password->setValidator(
+        compose({requiredRule(requiredMessage(texts)), maxLengthRule(40, passwordLengthMessage(texts))}));
     m_submit->setLabel(texts.header().login());
 }
 

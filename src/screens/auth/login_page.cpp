@@ -29,9 +29,15 @@ LinkButton *blueLink(QWidget *parent, const char *name)
 } // namespace
 
 LoginPage::LoginPage(const AuthPageContext &context, QWidget *parent)
-    : QWidget(parent), m_context(context), m_content(new QWidget), m_topSpace(new QWidget),
-      m_title(new AnimatedTitle), m_form(new LoginForm(context)), m_forgot(blueLink(nullptr, "login_forgot_password")),
-      m_noAccount(new PlainText), m_registerLink(blueLink(nullptr, "login_register"))
+    : QWidget(parent)
+    , m_context(context)
+    , m_content(new QWidget)
+    , m_topSpace(new QWidget)
+    , m_title(new AnimatedTitle)
+    , m_form(new LoginForm(context))
+    , m_forgot(blueLink(nullptr, "login_forgot_password"))
+    , m_noAccount(new PlainText)
+    , m_registerLink(blueLink(nullptr, "login_register"))
 {
     setObjectName(QStringLiteral("login_page"));
     m_title->setObjectName(QStringLiteral("login_title"));

@@ -33,8 +33,12 @@ std::optional<QJsonObject> refusalBody(const HttpError &error)
 } // namespace
 
 NewPasswordForm::NewPasswordForm(const AuthPageContext &context, const QString &token, QWidget *parent)
-    : QWidget(parent), m_context(context), m_token(token), m_form(new AppForm(this)),
-      m_password(new FormTextInput(QStringLiteral("password"), m_form)), m_submit(new SubmitButton)
+    : QWidget(parent)
+    , m_context(context)
+    , m_token(token)
+    , m_form(new AppForm(this))
+    , m_password(new FormTextInput(QStringLiteral("password"), m_form))
+    , m_submit(new SubmitButton)
 {
     setObjectName(QStringLiteral("new_password_form"));
     m_password->setPrefixIcon(AppIcon::lockOutline);
@@ -57,8 +61,9 @@ void NewPasswordForm::retranslate()
 {
     const TextCatalog &texts = appTexts();
     m_password->setLabel(texts.form().input().newPassword());
-    m_password->setValidator(compose({requiredRule(requiredMessage(texts)), minLengthRule(6, minLengthMessage(texts, 6)),
-                                      maxLengthRule(40, passwordLengthMessage(texts))}));
+    m_password->setValidator(
+        compose({requiredRule(requiredMessage(texts)), minLengthRule(6, minLengthMessage(texts, 6)),
+                 maxLengthRule(40, passwordLengthMessage(texts))}));
     m_submit->setLabel(texts.form().buttons().updatePassword());
 }
 
@@ -95,7 +100,8 @@ QCoro::Task<> NewPasswordForm::submitNewPassword()
     const std::shared_ptr<SecureStorage> storage = context.storage;
     QPointer<NewPasswordForm> self(this);
     try {
-        QCoro::Task<QJsonObject> call = auth->updatePassword(QJsonObject{{QStringLiteral("password"), password}}, m_token);
+        QCoro::Task<QJsonObject> call
+            = auth->updatePassword(QJsonObject{{QStringLiteral("password"), password}}, m_token);
         const QJsonObject reply = co_await std::move(call);
         if (!self)
             co_return;

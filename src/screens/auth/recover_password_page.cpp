@@ -23,8 +23,11 @@ constexpr int kFormMaxWidth = 560;
 } // namespace
 
 RecoverPasswordForm::RecoverPasswordForm(const AuthPageContext &context, QWidget *parent)
-    : QWidget(parent), m_context(context), m_form(new AppForm(this)),
-      m_email(new FormTextInput(QStringLiteral("email"), m_form)), m_submit(new SubmitButton)
+    : QWidget(parent)
+    , m_context(context)
+    , m_form(new AppForm(this))
+    , m_email(new FormTextInput(QStringLiteral("email"), m_form))
+    , m_submit(new SubmitButton)
 {
     setObjectName(QStringLiteral("recover_password_form"));
     m_email->setKeyboardType(FormTextInput::KeyboardType::emailAddress);
@@ -93,7 +96,8 @@ QCoro::Task<> RecoverPasswordForm::submitRecoverPassword()
         if (context.feedback.toast)
             context.feedback.toast(this, appTexts().recoverPassword().emailSended(), AuthToastKind::standard, 5s);
     } catch (const std::exception &error) {
-        appLog().warning(QStringLiteral("RecoverPasswordForm: recovery mail failed: ") + QString::fromUtf8(error.what()));
+        appLog().warning(QStringLiteral("RecoverPasswordForm: recovery mail failed: ")
+                         + QString::fromUtf8(error.what()));
         if (!self)
             co_return;
         setBusy(false);
@@ -103,7 +107,8 @@ QCoro::Task<> RecoverPasswordForm::submitRecoverPassword()
 }
 
 RecoverPasswordPage::RecoverPasswordPage(const AuthPageContext &context, QWidget *parent)
-    : QWidget(parent), m_title(new AnimatedTitle)
+    : QWidget(parent)
+    , m_title(new AnimatedTitle)
 {
     setObjectName(QStringLiteral("recover_password_page"));
     m_title->setObjectName(QStringLiteral("recover_title"));

@@ -20,13 +20,20 @@ using namespace std::chrono_literals;
 
 RegisterForm::RegisterForm(const AuthPageContext &context, RegisterRequest *request, StepChanged onAccountStepChanged,
                            ShowPlatforms showPlatforms, QWidget *parent)
-    : QWidget(parent), m_context(context), m_request(request), m_onAccountStepChanged(std::move(onAccountStepChanged)),
-      m_showPlatforms(std::move(showPlatforms)), m_form(new AppForm(this)), m_title(new AnimatedTitle),
-      m_name(new FormTextInput(QStringLiteral("name"), m_form)),
-      m_username(new FormTextInput(QStringLiteral("username"), m_form)),
-      m_email(new FormTextInput(QStringLiteral("email"), m_form)),
-      m_password(new FormTextInput(QStringLiteral("password"), m_form)), m_submit(new SubmitButton),
-      m_haveAccount(new PlainText), m_loginLink(new LinkButton({}, style::plainTextButtonStyle))
+    : QWidget(parent)
+    , m_context(context)
+    , m_request(request)
+    , m_onAccountStepChanged(std::move(onAccountStepChanged))
+    , m_showPlatforms(std::move(showPlatforms))
+    , m_form(new AppForm(this))
+    , m_title(new AnimatedTitle)
+    , m_name(new FormTextInput(QStringLiteral("name"), m_form))
+    , m_username(new FormTextInput(QStringLiteral("username"), m_form))
+    , m_email(new FormTextInput(QStringLiteral("email"), m_form))
+    , m_password(new FormTextInput(QStringLiteral("password"), m_form))
+    , m_submit(new SubmitButton)
+    , m_haveAccount(new PlainText)
+    , m_loginLink(new LinkButton({}, style::plainTextButtonStyle))
 {
     setObjectName(QStringLiteral("register_form"));
     m_title->setObjectName(QStringLiteral("register_title"));
@@ -95,8 +102,9 @@ void RegisterForm::retranslate()
     m_email->setLabel(texts.form().input().email());
     m_email->setValidator(compose({requiredRule(requiredMessage(texts)), emailRule(emailMessage(texts))}));
     m_password->setLabel(texts.form().input().password());
-    m_password->setValidator(compose({requiredRule(requiredMessage(texts)), minLengthRule(6, minLengthMessage(texts, 6)),
-                                      maxLengthRule(40, passwordLengthMessage(texts))}));
+    m_password->setValidator(
+        compose({requiredRule(requiredMessage(texts)), minLengthRule(6, minLengthMessage(texts, 6)),
+                 maxLengthRule(40, passwordLengthMessage(texts))}));
     m_submit->setLabel(texts.register_().next());
     m_haveAccount->setText(texts.register_().subtitle());
     m_loginLink->setLabel(texts.register_().subLogin());

@@ -31,7 +31,9 @@ void setAccountStepPassed(bool passed)
     g_accountStepPassed = passed;
 }
 
-RegisterPage::RegisterPage(const AuthPageContext &context, QWidget *parent) : QWidget(parent), m_context(context)
+RegisterPage::RegisterPage(const AuthPageContext &context, QWidget *parent)
+    : QWidget(parent)
+    , m_context(context)
 {
     setObjectName(QStringLiteral("register_page"));
     setAccountStepPassed(false);

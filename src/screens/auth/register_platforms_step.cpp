@@ -11,8 +11,11 @@
 #include <QVBoxLayout>
 
 RegisterPlatformsStep::RegisterPlatformsStep(const AuthPageContext &context, RegisterRequest *request, QWidget *parent)
-    : QWidget(parent), m_context(context), m_request(request), m_selector(new PlatformSelector(&request->platforms)),
-      m_submit(new SubmitButton)
+    : QWidget(parent)
+    , m_context(context)
+    , m_request(request)
+    , m_selector(new PlatformSelector(&request->platforms))
+    , m_submit(new SubmitButton)
 {
     setObjectName(QStringLiteral("register_platforms_step"));
     m_submit->setObjectName(QStringLiteral("register_sign_up"));

@@ -28,7 +28,8 @@ constexpr int kFormMaxWidth = 560;
 class AvatarCircle : public QWidget
 {
 public:
-    explicit AvatarCircle(QWidget *parent = nullptr) : QWidget(parent)
+    explicit AvatarCircle(QWidget *parent = nullptr)
+        : QWidget(parent)
     {
         setFixedSize(2 * kAvatarRadius, 2 * kAvatarRadius);
     }
@@ -66,7 +67,9 @@ private:
 } // namespace
 
 ResetPasswordPage::ResetPasswordPage(const AuthPageContext &context, const QString &token, QWidget *parent)
-    : QWidget(parent), m_context(context), m_token(token)
+    : QWidget(parent)
+    , m_context(context)
+    , m_token(token)
 {
     setObjectName(QStringLiteral("reset_password_page"));
     m_views = new QStackedLayout;
@@ -147,7 +150,8 @@ QCoro::Task<> ResetPasswordPage::verifyResetToken()
         QCoro::Task<UserProfile> call = users->getUserInfoWithToken(token);
         user = co_await std::move(call);
     } catch (const std::exception &error) {
-        appLog().warning(QStringLiteral("ResetPasswordPage: reset token check failed: ") + QString::fromUtf8(error.what()));
+        appLog().warning(QStringLiteral("ResetPasswordPage: reset token check failed: ")
+                         + QString::fromUtf8(error.what()));
     }
     if (!self)
         co_return;

@@ -12,7 +12,9 @@ constexpr int kSwipeThreshold = 120;
 } // namespace
 
 TwoPagePager::TwoPagePager(QWidget *first, QWidget *second, QWidget *parent)
-    : QWidget(parent), m_pages{first, second}, m_slide(new QVariantAnimation(this))
+    : QWidget(parent)
+    , m_pages{first, second}
+    , m_slide(new QVariantAnimation(this))
 {
     setObjectName(QStringLiteral("pager"));
     for (QWidget *page : m_pages)

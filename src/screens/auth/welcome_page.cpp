@@ -24,11 +24,16 @@ void clearLayout(QWidget *widget)
 } // namespace
 
 WelcomePage::WelcomePage(AuthNavigation navigation, QWidget *parent)
-    : QWidget(parent), m_navigation(std::move(navigation)), m_logo(new RotatingLogo), m_brand(new PlainText(kBrand)),
-      m_title(new PlainText), m_subtitle(new PlainText),
-      m_login(new LinkButton({}, style::welcomeLoginButtonStyle)),
-      m_register(new LinkButton({}, style::welcomeRegisterButtonStyle)), m_languageMenu(new LanguageMenu(this)),
-      m_content(new QWidget(this))
+    : QWidget(parent)
+    , m_navigation(std::move(navigation))
+    , m_logo(new RotatingLogo)
+    , m_brand(new PlainText(kBrand))
+    , m_title(new PlainText)
+    , m_subtitle(new PlainText)
+    , m_login(new LinkButton({}, style::welcomeLoginButtonStyle))
+    , m_register(new LinkButton({}, style::welcomeRegisterButtonStyle))
+    , m_languageMenu(new LanguageMenu(this))
+    , m_content(new QWidget(this))
 {
     setObjectName(QStringLiteral("welcome_page"));
     m_brand->setObjectName(QStringLiteral("welcome_brand"));
@@ -84,8 +89,8 @@ void WelcomePage::applyLayout(bool wide)
     QFont brand = style::displayFont(wide ? style::fontSize::brandWide : style::fontSize::brand);
     brand.setLetterSpacing(QFont::AbsoluteSpacing, wide ? 6 : 4);
     m_brand->setTextFont(brand);
-    m_title->setTextFont(
-        style::bodyFont(wide ? style::fontSize::presentationTitleWide : style::fontSize::presentationTitle, QFont::Bold));
+    m_title->setTextFont(style::bodyFont(
+        wide ? style::fontSize::presentationTitleWide : style::fontSize::presentationTitle, QFont::Bold));
     const Qt::Alignment textAlignment = wide ? (Qt::AlignLeft | Qt::AlignVCenter) : Qt::AlignCenter;
     for (PlainText *text : {m_brand, m_title, m_subtitle})
         text->setAlignment(textAlignment);
