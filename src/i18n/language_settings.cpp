@@ -2,6 +2,7 @@
 
 #include "i18n/text_errors.h"
 #include "i18n/translation_provider.h"
+#include "platform/alive_check.h"
 
 #include <QLocale>
 #include <QMetaObject>
@@ -72,9 +73,9 @@ QCoro::Task<AppLocale> LanguageSettings::useDeviceLanguage()
 
 QCoro::Task<AppLocale> LanguageSettings::setLanguage(AppLocale language, bool followDevice)
 {
-    QPointer<LanguageSettings> self(this);
+    const AliveCheck alive(this);
     co_await ensureCatalog(language);
-    if (!self)
+    if (!alive)
         co_return language;
 
     const bool changed = !m_languageSet || m_current != language;
@@ -90,14 +91,14 @@ QCoro::Task<AppLocale> LanguageSettings::setLanguage(AppLocale language, bool fo
         if (provider)
             provider->showLanguage(language);
     }
-    if (self)
+    if (alive)
         m_followDevice = followDevice;
     co_return language;
 }
 
 QCoro::Task<> LanguageSettings::ensureCatalog(AppLocale language)
 {
-    QPointer<LanguageSettings> self(this);
+    const AliveCheck alive(this);
     if (m_catalogs.contains(language))
         co_return;
     if (m_loading.contains(language)) {
@@ -106,9 +107,9 @@ QCoro::Task<> LanguageSettings::ensureCatalog(AppLocale language)
         // currentTexts() on the change event gets the new language's texts.
         // (Should the settings go away meanwhile, this wait never ends; the
         // process-wide instance never does.)
-        while (self && m_loading.contains(language))
+        while (alive && m_loading.contains(language))
             co_await qCoro(this, &LanguageSettings::catalogBuildFinished);
-        if (self && !m_catalogs.contains(language))
+        if (alive && !m_catalogs.contains(language))
             throw CatalogError("LanguageSettings: the catalog of " + appLocaleName(language).toStdString()
                                + " could not be built");
         co_return;
@@ -119,13 +120,13 @@ QCoro::Task<> LanguageSettings::ensureCatalog(AppLocale language)
     try {
         built = co_await buildCatalog(language);
     } catch (...) {
-        if (self) {
+        if (alive) {
             m_loading.remove(language);
             emit catalogBuildFinished(language);
         }
-        throw;
+        throw; // the caller's spawn or await reports it
     }
-    if (!self)
+    if (!alive)
         co_return;
     m_catalogs.insert(language, std::move(built));
     m_loading.remove(language);
