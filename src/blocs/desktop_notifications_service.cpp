@@ -1,4 +1,5 @@
 #include "blocs/desktop_notifications_service.h"
+#include "platform/alive_check.h"
 
 #include "i18n/language_settings.h"
 #include "models/enums.h"
@@ -143,10 +144,10 @@ QString DesktopNotificationsService::nextNoticeId()
 
 QCoro::Task<> DesktopNotificationsService::waitTurn()
 {
-    QPointer<DesktopNotificationsService> self(this);
-    while (self && self->m_busy)
-        co_await qCoro(self.data(), &DesktopNotificationsService::unlocked);
-    if (!self)
+    const AliveCheck alive(this);
+    while (alive && m_busy)
+        co_await qCoro(this, &DesktopNotificationsService::unlocked);
+    if (!alive)
         throw NotificationServerError("DesktopNotificationsService: gone");
     m_busy = true;
 }
@@ -187,10 +188,10 @@ QCoro::Task<QString> DesktopNotificationsService::picture(QString id, Notificati
     // Only pictures from the web: a server-given text naming a local file is never shown.
     if (!isWebUrl(url) || !m_options.pictures)
         co_return QString();
-    QPointer<DesktopNotificationsService> self(this);
+    const AliveCheck alive(this);
     try {
         const QString file = co_await m_options.pictures(QUrl(url));
-        if (!self)
+        if (!alive)
             co_return QString();
         co_return m_pictures.paint(id, style, file, url);
     } catch (const std::exception &error) {
@@ -202,9 +203,9 @@ QCoro::Task<QString> DesktopNotificationsService::picture(QString id, Notificati
 
 QCoro::Task<> DesktopNotificationsService::show(Notice notice)
 {
-    QPointer<DesktopNotificationsService> self(this);
+    const AliveCheck alive(this);
     const bool markup = co_await markupBodies();
-    if (!self)
+    if (!alive)
         co_return;
     DesktopNotice call;
     call.appName = m_options.appName;
@@ -221,12 +222,12 @@ QCoro::Task<> DesktopNotificationsService::show(Notice notice)
         call.hints.insert(QStringLiteral("image-path"), QUrl::fromLocalFile(notice.picture).toString());
 
     co_await waitTurn();
-    if (!self)
+    if (!alive)
         co_return;
     Turn turn(this);
     call.replacesId = m_serverIds.value(notice.id);
     const quint32 shown = co_await m_server->notify(call);
-    if (!self)
+    if (!alive)
         co_return;
     if (call.replacesId != 0 && call.replacesId != shown)
         m_ids.remove(call.replacesId);
@@ -240,9 +241,9 @@ QCoro::Task<> DesktopNotificationsService::show(Notice notice)
 
 QCoro::Task<> DesktopNotificationsService::close(QString id)
 {
-    QPointer<DesktopNotificationsService> self(this);
+    const AliveCheck alive(this);
     co_await waitTurn();
-    if (!self)
+    if (!alive)
         co_return;
     Turn turn(this);
     co_await closeLocked(id);
@@ -281,18 +282,18 @@ void DesktopNotificationsService::onServerChanged()
 QCoro::Task<> DesktopNotificationsService::displayMatchReady(MatchReadyPayload payload)
 {
     refreshLanguage();
-    QPointer<DesktopNotificationsService> self(this);
+    const AliveCheck alive(this);
     try {
         const MatchData match = co_await hub().matchRepository().getMatchById(payload.match);
-        if (!self)
+        if (!alive)
             co_return;
         const GameData game = co_await hub().gameRepository().getGameById(match.game);
-        if (!self)
+        if (!alive)
             co_return;
         const QString cover = cropRawgImageUrl(game.background.value_or(QString()));
         Notice notice;
         notice.picture = co_await picture(QStringLiteral("game:") + game.id, NotificationPictures::Style::cover, cover);
-        if (!self)
+        if (!alive)
             co_return;
         notice.id = nextNoticeId();
         notice.title = texts().notifications().matchReady();
@@ -308,20 +309,20 @@ QCoro::Task<> DesktopNotificationsService::displayMatchReady(MatchReadyPayload p
 QCoro::Task<> DesktopNotificationsService::displayInvitation(MatchInvitation invitation)
 {
     refreshLanguage();
-    QPointer<DesktopNotificationsService> self(this);
+    const AliveCheck alive(this);
     try {
         const MatchData match = co_await hub().matchRepository().getMatchById(invitation.match);
-        if (!self)
+        if (!alive)
             co_return;
         const UserData user = co_await hub().userRepository().getUserById(invitation.user);
-        if (!self)
+        if (!alive)
             co_return;
         appLog().info(logPrefix() + QStringLiteral("invitation: ") + QString::fromUtf8(invitation.toJsonText()));
         Notice notice;
         if (invitation.img && !invitation.img->isEmpty()) {
             notice.picture = co_await picture(QStringLiteral("match:") + match.id, NotificationPictures::Style::logo,
                                               cropRawgImageUrl(*invitation.img));
-            if (!self)
+            if (!alive)
                 co_return;
         }
         notice.id = nextNoticeId();
@@ -340,15 +341,15 @@ QCoro::Task<> DesktopNotificationsService::displayInvitation(MatchInvitation inv
 QCoro::Task<> DesktopNotificationsService::requestConnection(ConnectionRequest request)
 {
     refreshLanguage();
-    QPointer<DesktopNotificationsService> self(this);
+    const AliveCheck alive(this);
     try {
         const UserData sender = co_await hub().userRepository().getUserById(request.sender);
-        if (!self)
+        if (!alive)
             co_return;
         Notice notice;
         notice.picture
             = co_await picture(QStringLiteral("user:") + sender.id, NotificationPictures::Style::circle, sender.thumb);
-        if (!self)
+        if (!alive)
             co_return;
         notice.id = nextNoticeId();
         notice.title = texts().notifications().connectionRequestTitle();
@@ -365,14 +366,14 @@ QCoro::Task<> DesktopNotificationsService::requestConnection(ConnectionRequest r
 QCoro::Task<LocalNotificationDetails>
 DesktopNotificationsService::showRequestAcceptedNotification(AcceptedConnection accepted)
 {
-    QPointer<DesktopNotificationsService> self(this);
+    const AliveCheck alive(this);
     const UserData user = co_await hub().userRepository().getUserById(accepted.request.receiver);
-    if (!self)
+    if (!alive)
         co_return LocalNotificationDetails{};
     Notice notice;
     notice.picture
         = co_await picture(QStringLiteral("user:") + user.id, NotificationPictures::Style::circle, user.thumb);
-    if (!self)
+    if (!alive)
         co_return LocalNotificationDetails{};
     notice.id = nextNoticeId();
     notice.title = texts().notifications().connectionAcceptedTitle();
@@ -387,7 +388,7 @@ DesktopNotificationsService::showRequestAcceptedNotification(AcceptedConnection 
 QCoro::Task<> DesktopNotificationsService::displayRoomMessage(ChatMessage message)
 {
     refreshLanguage();
-    QPointer<DesktopNotificationsService> self(this);
+    const AliveCheck alive(this);
     try {
         auto group = std::find_if(m_shownRoomMessages.begin(), m_shownRoomMessages.end(), [&](const auto &messages) {
             return !messages.isEmpty() && messages.first().conversation == message.conversation;
@@ -398,19 +399,19 @@ QCoro::Task<> DesktopNotificationsService::displayRoomMessage(ChatMessage messag
             group->append(message);
 
         const std::optional<QString> me = co_await signedInUser();
-        if (!self)
+        if (!alive)
             co_return;
         if (!me) {
             appLog().debug(QStringLiteral("Notification Error: currentUserId is null. Aborting."));
             co_return;
         }
         const UserData sender = co_await hub().userRepository().getUserById(message.creator);
-        if (!self)
+        if (!alive)
             co_return;
         Notice notice;
         notice.picture
             = co_await picture(QStringLiteral("user:") + sender.id, NotificationPictures::Style::circle, sender.thumb);
-        if (!self)
+        if (!alive)
             co_return;
         notice.id = chatId(message.conversation);
         notice.title = sender.name;
@@ -419,7 +420,7 @@ QCoro::Task<> DesktopNotificationsService::displayRoomMessage(ChatMessage messag
         notice.category = QStringLiteral("im.received");
         notice.payload = message;
         co_await show(std::move(notice));
-        if (!self)
+        if (!alive)
             co_return;
         if (m_shownRoomMessages.size() >= 2)
             co_await showSummary();
@@ -443,19 +444,19 @@ QCoro::Task<> DesktopNotificationsService::showSummary()
 
 QCoro::Task<> DesktopNotificationsService::deleteRoomMessages(QString conversationId)
 {
-    QPointer<DesktopNotificationsService> self(this);
+    const AliveCheck alive(this);
     try {
         m_shownRoomMessages.removeIf([&](const QList<ChatMessage> &group) {
             return !group.isEmpty() && group.first().conversation == conversationId;
         });
         co_await close(chatId(conversationId));
-        if (!self)
+        if (!alive)
             co_return;
         if (m_shownRoomMessages.size() < 2) {
             co_await close(summaryId());
         } else {
             const std::optional<QString> me = co_await signedInUser();
-            if (self && me)
+            if (alive && me)
                 co_await showSummary();
         }
     } catch (const std::exception &error) {
@@ -466,15 +467,15 @@ QCoro::Task<> DesktopNotificationsService::deleteRoomMessages(QString conversati
 
 QCoro::Task<> DesktopNotificationsService::deleteAllNotifications()
 {
-    QPointer<DesktopNotificationsService> self(this);
+    const AliveCheck alive(this);
     try {
         m_shownRoomMessages.clear();
         co_await waitTurn();
-        if (!self)
+        if (!alive)
             co_return;
         Turn turn(this);
         for (const QString &id : shownIds()) {
-            if (!self)
+            if (!alive)
                 co_return;
             co_await closeLocked(id);
         }
@@ -501,13 +502,13 @@ void DesktopNotificationsService::onActionInvoked(quint32 serverId, const QStrin
 
 QCoro::Task<> DesktopNotificationsService::tap(Payload payload)
 {
-    QPointer<DesktopNotificationsService> self(this);
+    const AliveCheck alive(this);
     try {
         co_await openPayload(std::move(payload));
     } catch (const std::exception &error) {
         appLog().error(logPrefix() + QStringLiteral("a tapped notification cannot be opened: "), error);
     }
-    if (self)
+    if (alive)
         emit tapHandled();
 }
 
@@ -522,14 +523,14 @@ void DesktopNotificationsService::navigate(const NotificationRoute &route)
 
 QCoro::Task<> DesktopNotificationsService::openPayload(Payload payload)
 {
-    QPointer<DesktopNotificationsService> self(this);
+    const AliveCheck alive(this);
     if (const auto *match = std::get_if<MatchData>(&payload)) {
         navigate({QStringLiteral("/match/") + match->id, true, std::nullopt});
     } else if (std::holds_alternative<ConnectionRequest>(payload)) {
         navigate({QStringLiteral("/notifications"), true, std::nullopt});
     } else if (const auto *accepted = std::get_if<AcceptedConnection>(&payload)) {
         const UserData user = co_await hub().userRepository().getUserById(accepted->request.receiver);
-        if (self)
+        if (alive)
             navigate({QStringLiteral("/chat"), false, chatUserOf(user)});
     } else if (const auto *message = std::get_if<ChatMessage>(&payload)) {
         if (message->type != ChatMessageType::user) {
@@ -538,15 +539,15 @@ QCoro::Task<> DesktopNotificationsService::openPayload(Payload payload)
         }
         const ChatMessage chat = *message;
         UserData user = co_await hub().userRepository().getUserById(chat.creator);
-        if (!self)
+        if (!alive)
             co_return;
         const std::optional<QString> me = co_await signedInUser();
-        if (!self)
+        if (!alive)
             co_return;
         if (me && *me == user.id) {
             const std::optional<UserData> partner
                 = co_await hub().userRepository().getUserByFriendship(chat.conversation);
-            if (!self)
+            if (!alive)
                 co_return;
             if (partner)
                 user = *partner;

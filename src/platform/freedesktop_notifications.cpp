@@ -1,4 +1,5 @@
 #include "platform/freedesktop_notifications.h"
+#include "platform/alive_check.h"
 
 #include "platform/app_log.h"
 
@@ -51,7 +52,7 @@ QCoro::Task<QDBusMessage> FreedesktopNotifications::call(QDBusMessage message)
     if (!m_bus.isConnected())
         throw NotificationServerError("FreedesktopNotifications: no session bus");
     const QString method = message.member();
-    QPointer<FreedesktopNotifications> self(this);
+    const AliveCheck alive(this);
     auto watcher = std::make_unique<QDBusPendingCallWatcher>(m_bus.asyncCall(message));
     if (!watcher->isFinished())
         co_await qCoro(watcher.get(), &QDBusPendingCallWatcher::finished);
@@ -61,8 +62,8 @@ QCoro::Task<QDBusMessage> FreedesktopNotifications::call(QDBusMessage message)
             ("FreedesktopNotifications: " + method + " failed: " + reply.errorName() + ": " + reply.errorMessage())
                 .toStdString());
     // A reply comes from whoever owns the service at that moment.
-    if (self && !reply.service().isEmpty())
-        self->m_serverName = reply.service();
+    if (alive && !reply.service().isEmpty())
+        m_serverName = reply.service();
     co_return reply;
 }
 

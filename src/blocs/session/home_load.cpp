@@ -1,4 +1,5 @@
 #include "blocs/session/home_load.h"
+#include "platform/alive_check.h"
 
 #include "platform/spawn.h"
 
@@ -56,7 +57,7 @@ void HomeLoad::start()
 
 QCoro::Task<> HomeLoad::runLoad(quint64 attempt)
 {
-    QPointer<HomeLoad> self(this);
+    const AliveCheck alive(this);
     const Load load = m_load;
     std::optional<UserProfile> profile;
     std::exception_ptr error;
@@ -65,17 +66,17 @@ QCoro::Task<> HomeLoad::runLoad(quint64 attempt)
     } catch (...) {
         error = std::current_exception();
     }
-    if (self)
-        self->settle(attempt, error ? Status::failed : Status::loaded, std::move(profile), error);
+    if (alive)
+        settle(attempt, error ? Status::failed : Status::loaded, std::move(profile), error);
 }
 
 QCoro::Task<> HomeLoad::runTimer(quint64 attempt)
 {
-    QPointer<HomeLoad> self(this);
+    const AliveCheck alive(this);
     const Sleep sleep = m_sleep;
     co_await sleep(limit);
-    if (self)
-        self->settle(attempt, Status::failed, std::nullopt,
+    if (alive)
+        settle(attempt, Status::failed, std::nullopt,
                      std::make_exception_ptr(HomeLoadTimeout("HomeLoad: the session load took longer than 15 s")));
 }
 
@@ -92,11 +93,11 @@ void HomeLoad::settle(quint64 attempt, Status status, std::optional<UserProfile>
 
 QCoro::Task<> HomeLoad::reload()
 {
-    QPointer<HomeLoad> self(this);
+    const AliveCheck alive(this);
     start();
     const quint64 attempt = m_attempt;
-    while (self && self->m_attempt == attempt && self->m_status == Status::loading)
-        co_await qCoro(self.data(), &HomeLoad::changed);
+    while (alive && m_attempt == attempt && m_status == Status::loading)
+        co_await qCoro(this, &HomeLoad::changed);
 }
 
 QCoro::Task<> HomeLoad::refresh(std::function<void()> beforeReload)

@@ -1,4 +1,5 @@
 #include "blocs/session/session_lifecycle.h"
+#include "platform/alive_check.h"
 
 #include "blocs/chat/messages_bloc.h"
 #include "blocs/chat/user_chats_bloc.h"
@@ -113,13 +114,13 @@ QCoro::Task<std::optional<UserProfile>> SessionLifecycle::loadSessionData(Sessio
     const auto shown = [&hooks] { return !hooks.isShown || hooks.isShown(); };
     if (!shown())
         co_return std::nullopt;
-    QPointer<SessionLifecycle> self(this);
+    const AliveCheck alive(this);
     const quint64 period = m_period;
     std::exception_ptr failure;
     try {
         const UserProfile profile = co_await m_parts.fetchProfile();
         // Signed out meanwhile: this profile belongs to nobody now.
-        if (!self || self->m_period != period || !shown())
+        if (!alive || m_period != period || !shown())
             co_return std::nullopt;
         m_parts.userProfile->add(UserProfileSetEvent{profile});
         m_parts.notifications->add(NotificationsWatchEvent{});
@@ -136,7 +137,7 @@ QCoro::Task<std::optional<UserProfile>> SessionLifecycle::loadSessionData(Sessio
     }
 
     appLog().debug(QStringLiteral("Load error: ") + describeException(failure));
-    if (!self || !shown())
+    if (!alive || !shown())
         co_return std::nullopt;
     const int status = replyStatus(failure);
     if (status == 401 || status == 403) {
