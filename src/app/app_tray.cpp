@@ -3,6 +3,7 @@
 #include "i18n/language_settings.h"
 #include "platform/app_log.h"
 #include "platform/desktop_color_scheme.h"
+#include "platform/log_and_pass.h"
 
 #include <QAction>
 #include <QMenu>
@@ -55,7 +56,7 @@ void AppTray::initSystemTray()
         m_show->setText(texts.general().systemTrayShow());
         m_exit->setText(texts.general().systemTrayExit());
     } catch (const std::exception &error) {
-        appLog().error(QStringLiteral("Error initializing system tray: ") + QString::fromUtf8(error.what()));
+        logFailure(QStringLiteral("Error initializing system tray: "), std::current_exception());
     }
 }
 

@@ -5,6 +5,7 @@
 #include "models/enums.h"
 #include "models/platform_catalogue.h"
 #include "platform/app_log.h"
+#include "platform/log_and_pass.h"
 #include "platform/spawn.h"
 #include "repositories/repository_hub.h"
 #include "services/rawg_service.h"
@@ -195,8 +196,8 @@ QCoro::Task<QString> DesktopNotificationsService::picture(QString id, Notificati
             co_return QString();
         co_return m_pictures.paint(id, style, file, url);
     } catch (const std::exception &error) {
-        appLog().debug(logPrefix() + QStringLiteral("no picture for a notification: ")
-                       + QString::fromUtf8(error.what()));
+        logFailure(logPrefix() + QStringLiteral("no picture for a notification: "), std::current_exception(),
+                   AppLogger::Level::debug);
     }
     co_return QString();
 }
@@ -302,7 +303,8 @@ QCoro::Task<> DesktopNotificationsService::displayMatchReady(MatchReadyPayload p
         notice.payload = match;
         co_await show(std::move(notice));
     } catch (const std::exception &error) {
-        appLog().debug(logPrefix() + QStringLiteral("match ready not shown: ") + QString::fromUtf8(error.what()));
+        logFailure(logPrefix() + QStringLiteral("match ready not shown: "), std::current_exception(),
+                   AppLogger::Level::debug);
     }
 }
 
@@ -333,8 +335,7 @@ QCoro::Task<> DesktopNotificationsService::displayInvitation(MatchInvitation inv
         notice.payload = match;
         co_await show(std::move(notice));
     } catch (const std::exception &error) {
-        appLog().error(logPrefix() + QStringLiteral("Error displaying invitation: "), error);
-        throw;
+        logAndRethrow(logPrefix() + QStringLiteral("Error displaying invitation: "));
     }
 }
 
@@ -358,8 +359,7 @@ QCoro::Task<> DesktopNotificationsService::requestConnection(ConnectionRequest r
         notice.payload = request;
         co_await show(std::move(notice));
     } catch (const std::exception &error) {
-        appLog().error(logPrefix() + QStringLiteral("connection request not shown: "), error);
-        throw;
+        logAndRethrow(logPrefix() + QStringLiteral("connection request not shown: "));
     }
 }
 
@@ -425,7 +425,8 @@ QCoro::Task<> DesktopNotificationsService::displayRoomMessage(ChatMessage messag
         if (m_shownRoomMessages.size() >= 2)
             co_await showSummary();
     } catch (const std::exception &error) {
-        appLog().debug(logPrefix() + QStringLiteral("chat message not shown: ") + QString::fromUtf8(error.what()));
+        logFailure(logPrefix() + QStringLiteral("chat message not shown: "), std::current_exception(),
+                   AppLogger::Level::debug);
     }
 }
 
@@ -460,8 +461,8 @@ QCoro::Task<> DesktopNotificationsService::deleteRoomMessages(QString conversati
                 co_await showSummary();
         }
     } catch (const std::exception &error) {
-        appLog().debug(logPrefix() + QStringLiteral("notifications of a room not removed: ")
-                       + QString::fromUtf8(error.what()));
+        logFailure(logPrefix() + QStringLiteral("notifications of a room not removed: "), std::current_exception(),
+                   AppLogger::Level::debug);
     }
 }
 
@@ -480,7 +481,8 @@ QCoro::Task<> DesktopNotificationsService::deleteAllNotifications()
             co_await closeLocked(id);
         }
     } catch (const std::exception &error) {
-        appLog().debug(logPrefix() + QStringLiteral("notifications not removed: ") + QString::fromUtf8(error.what()));
+        logFailure(logPrefix() + QStringLiteral("notifications not removed: "), std::current_exception(),
+                   AppLogger::Level::debug);
     }
 }
 
@@ -506,7 +508,7 @@ QCoro::Task<> DesktopNotificationsService::tap(Payload payload)
     try {
         co_await openPayload(std::move(payload));
     } catch (const std::exception &error) {
-        appLog().error(logPrefix() + QStringLiteral("a tapped notification cannot be opened: "), error);
+        logFailure(logPrefix() + QStringLiteral("a tapped notification cannot be opened: "), std::current_exception());
     }
     if (alive)
         emit tapHandled();

@@ -1,6 +1,7 @@
 #include "router/auth_redirect.h"
 
 #include "platform/app_log.h"
+#include "platform/log_and_pass.h"
 
 #include <QStringList>
 
@@ -29,8 +30,8 @@ QCoro::Task<std::optional<QString>> authRedirect(QString path, TokenReader readT
             token = co_await std::move(pending);
         }
     } catch (...) {
-        appLog().warning(QStringLiteral("authRedirect: cannot read the token: ")
-                         + describeException(std::current_exception()));
+        logFailure(QStringLiteral("authRedirect: cannot read the token: "), std::current_exception(),
+                   AppLogger::Level::warning);
         token.reset();
     }
     const bool root = path == QLatin1String("/");

@@ -1,6 +1,7 @@
 #include "router/router.h"
 
 #include "platform/app_log.h"
+#include "platform/log_and_pass.h"
 #include "platform/spawn.h"
 #include "router/router_error_screen.h"
 
@@ -267,8 +268,7 @@ QWidget *Router::errorPage(const QString &details)
             if (QWidget *page = m_errorPage(details, *this))
                 return page;
         } catch (...) {
-            appLog().error(QStringLiteral("Router: cannot build the error page: ")
-                           + describe(std::current_exception()));
+            logFailure(QStringLiteral("Router: cannot build the error page: "), std::current_exception());
         }
     }
     QPointer<Router> self(this);
@@ -320,8 +320,7 @@ void Router::ensureShell()
         try {
             frame = m_table.shell->frame(m_shellPages, *this);
         } catch (...) {
-            appLog().error(QStringLiteral("Router: cannot build the shell frame: ")
-                           + describe(std::current_exception()));
+            logFailure(QStringLiteral("Router: cannot build the shell frame: "), std::current_exception());
             frame = nullptr;
         }
     }
@@ -406,7 +405,7 @@ void Router::announce(RouteChange::Action action, const QString &previous)
         try {
             observer(change);
         } catch (...) {
-            appLog().error(QStringLiteral("Router: an observer failed: ") + describe(std::current_exception()));
+            logFailure(QStringLiteral("Router: an observer failed: "), std::current_exception());
         }
     }
     emit locationChanged(change.location);

@@ -13,6 +13,7 @@
 #include "blocs/room/live_kit_bloc.h"
 #include "blocs/room/media_settings_bloc.h"
 #include "platform/app_log.h"
+#include "platform/log_and_pass.h"
 #include "platform/service_locator.h"
 #include "repositories/repository_hub.h"
 #include "services/service_error.h"
@@ -165,9 +166,8 @@ QCoro::Task<> SessionLifecycle::logout()
         try {
             run();
         } catch (...) {
-            appLog().error(prefix() + QStringLiteral("sign-out step failed: ") + QLatin1String(what)
-                               + QStringLiteral(": "),
-                           std::current_exception());
+            logFailure(prefix() + QStringLiteral("sign-out step failed: ") + QLatin1String(what) + QStringLiteral(": "),
+                       std::current_exception());
             if (!failure)
                 failure = std::current_exception();
         }
@@ -208,7 +208,7 @@ QCoro::Task<> SessionLifecycle::logout()
     try {
         co_await clearStore();
     } catch (...) {
-        appLog().error(prefix() + QStringLiteral("emptying the store failed: "), std::current_exception());
+        logFailure(prefix() + QStringLiteral("emptying the store failed: "), std::current_exception());
         if (!failure)
             failure = std::current_exception();
     }
@@ -218,7 +218,7 @@ QCoro::Task<> SessionLifecycle::logout()
             throw SecureStorageError("SessionLifecycle: no secure storage");
         co_await storage->deleteAll();
     } catch (...) {
-        appLog().error(prefix() + QStringLiteral("deleting the credentials failed: "), std::current_exception());
+        logFailure(prefix() + QStringLiteral("deleting the credentials failed: "), std::current_exception());
         if (!failure)
             failure = std::current_exception();
     }
