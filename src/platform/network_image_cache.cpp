@@ -1,4 +1,5 @@
 #include "platform/network_image_cache.h"
+#include "platform/log_and_pass.h"
 
 #include "platform/app_log.h"
 
@@ -37,16 +38,12 @@ NetworkImageCacheError failure(const QString &message)
 NetworkImageCache::NetworkImageCache(Options options)
     : m_options(std::move(options))
     , m_network(std::make_unique<QNetworkAccessManager>())
-    , m_alive(std::make_shared<bool>(true))
 {
     if (m_options.folder.isEmpty())
         m_options.folder = QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/images");
 }
 
-NetworkImageCache::~NetworkImageCache()
-{
-    *m_alive = false;
-}
+NetworkImageCache::~NetworkImageCache() = default;
 
 QDateTime NetworkImageCache::now() const
 {
@@ -81,17 +78,18 @@ QCoro::Task<QString> NetworkImageCache::localFile(QUrl url)
         if (age < m_options.maxAge.count())
             co_return path;
     }
-    const std::shared_ptr<bool> alive = m_alive;
+    const AliveCheck alive(m_lifetime);
     try {
         const QByteArray image = co_await fetch(url);
-        if (!*alive)
+        if (!alive)
             throw failure(QStringLiteral("gone"));
         store(path, image);
         prune(path);
         co_return path;
     } catch (const NetworkImageCacheError &error) {
-        if (*alive && QFileInfo::exists(path)) {
-            appLog().debug(prefix() + QStringLiteral("kept a stale image: ") + QString::fromUtf8(error.what()));
+        if (alive && QFileInfo::exists(path)) {
+            logFailure(prefix() + QStringLiteral("kept a stale image: "), std::current_exception(),
+                       AppLogger::Level::debug);
             co_return path;
         }
         throw;

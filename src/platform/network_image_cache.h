@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/alive_check.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QUrl>
@@ -60,5 +62,5 @@ private:
 
     Options m_options;
     std::unique_ptr<QNetworkAccessManager> m_network;
-    std::shared_ptr<bool> m_alive;
+    Lifetime m_lifetime;
 };
