@@ -16,10 +16,13 @@ const skip = APP && fs.existsSync(APP) ? false : 'TERVALIN_APP does not name the
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-async function waitFor(what, probe, timeoutMs = 15000) {
+// Polls the probe until it gives something, the time is up, or giveUp names a reason to stop.
+async function waitFor(what, probe, timeoutMs = 15000, giveUp = () => null) {
   const deadline = Date.now() + timeoutMs;
   let last;
   while (Date.now() < deadline) {
+    const reason = giveUp();
+    if (reason) throw new Error(`gave up waiting for ${what}: ${reason}`);
     try {
       last = await probe();
       if (last) return last;
@@ -84,13 +87,14 @@ class Hook {
     });
   }
 
-  static connect(socketPath) {
+  // giveUp: a reason to stop waiting (the app has ended), or null.
+  static connect(socketPath, giveUp) {
     // A loaded machine may take a while to build the app's first window.
     return waitFor('the automation hook', () => new Promise((resolve) => {
       const socket = net.createConnection(socketPath);
       socket.once('connect', () => resolve(new Hook(socket)));
       socket.once('error', () => resolve(null));
-    }), 90000);
+    }), 90000, giveUp);
   }
 
   send(request) {
@@ -186,7 +190,9 @@ async function startSession({ backendArgs = [] } = {}) {
     const child = spawn('dbus-run-session', ['--', 'sh', '-c', WITH_KEYRING, 'sh', APP, ...args],
       { env: envFor(box, url, socketPath), stdio: ['ignore', 'inherit', 'inherit'], detached: true });
     apps.push(child);
-    const hook = await Hook.connect(socketPath);
+    // An app that ends before its hook is up fails the journey at once, not at the time limit.
+    const hook = await Hook.connect(socketPath, () => (child.exitCode !== null || child.signalCode !== null
+      ? `the app ended (code ${child.exitCode}, signal ${child.signalCode})` : null));
     return { child, hook, exited: () => exitOf(child) };
   };
 

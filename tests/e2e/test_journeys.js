@@ -162,7 +162,8 @@ describe('run command', { skip }, () => {
     const run = spawn('timeout', ['120', path.join(SOURCE_DIR, 'scripts', 'run-app.sh')],
       { env, stdio: ['ignore', 'inherit', 'inherit'] });
     try {
-      const hook = await Hook.connect(socketPath);
+      const ended = () => (run.exitCode !== null ? `the run command ended (${run.exitCode})` : null);
+      const hook = await Hook.connect(socketPath, ended);
       await hook.waitForWidget('appWindow');
       const health = await fetch(`http://127.0.0.1:${port}/health`);
       assert.equal((await health.json()).name, 'tervalin-backend');
