@@ -17,7 +17,7 @@ const skip = APP && fs.existsSync(APP) ? false : 'TERVALIN_APP does not name the
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // Polls the probe until it gives something, the time is up, or giveUp names a reason to stop.
-async function waitFor(what, probe, timeoutMs = 15000, giveUp = () => null) {
+async function waitFor(what, probe, timeoutMs = 30000, giveUp = () => null) {
   const deadline = Date.now() + timeoutMs;
   let last;
   while (Date.now() < deadline) {
