@@ -45,12 +45,15 @@ QString widgetText(const QWidget *widget)
         return plain->toPlainText();
     if (const auto *combo = qobject_cast<const QComboBox *>(widget))
         return combo->currentText();
-    return widget->property("text").toString();
+    // Widgets that paint their text say it through their accessible name.
+    const QVariant text = widget->property("text");
+    return text.isValid() ? text.toString() : widget->accessibleName();
 }
 
 QJsonObject describe(const QWidget *widget)
 {
     return QJsonObject{{QStringLiteral("name"), widget->objectName()},
+                       {QStringLiteral("label"), widget->accessibleName()},
                        {QStringLiteral("type"), QString::fromLatin1(widget->metaObject()->className())},
                        {QStringLiteral("text"), widgetText(widget)},
                        {QStringLiteral("visible"), widget->isVisible()},
@@ -182,12 +185,12 @@ void AutomationHook::onReadyRead(QLocalSocket *socket)
     }
 }
 
-QWidget *AutomationHook::findWidget(const QString &name) const
+QWidget *AutomationHook::findWidget(const QString &name, const QString &label) const
 {
     // Pages that are built anew may leave a hidden twin behind: the visible one wins.
     QWidget *hidden = nullptr;
     for (QWidget *widget : QApplication::allWidgets()) {
-        if (widget->objectName() != name)
+        if (!name.isEmpty() ? widget->objectName() != name : widget->accessibleName() != label)
             continue;
         if (widget->isVisible())
             return widget;
@@ -220,6 +223,13 @@ QJsonObject AutomationHook::handle(const QJsonObject &request)
         reply.insert(QStringLiteral("route"), m_currentRoute ? m_currentRoute() : QString());
         return reply;
     }
+    if (command == u"signOut") {
+        if (!m_signOut)
+            return failure(QStringLiteral("this app cannot sign out through the hook"));
+        // Queued: the sign-out runs on the event loop, the caller waits for its route.
+        QTimer::singleShot(0, this, [this] { m_signOut(); });
+        return ok;
+    }
     if (command == u"quit") {
         // exit, not quit: the window refuses the close that quit asks for.
         QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
@@ -227,11 +237,16 @@ QJsonObject AutomationHook::handle(const QJsonObject &request)
     }
     if (command != u"type" && command != u"click" && command != u"read")
         return failure(QStringLiteral("unknown command: ") + command);
-    if (name.isEmpty())
-        return failure(QStringLiteral("name expected"));
-    QWidget *widget = findWidget(name);
+    // A widget by its object name, or by its accessible name (what a screen reader says).
+    const QJsonValue labelValue = request.value(QLatin1String("label"));
+    if (!labelValue.isUndefined() && (!labelValue.isString() || labelValue.toString().isEmpty()))
+        return failure(QStringLiteral("label must be a non-empty string"));
+    const QString label = labelValue.toString();
+    if (name.isEmpty() && label.isEmpty())
+        return failure(QStringLiteral("name or label expected"));
+    QWidget *widget = findWidget(name, label);
     if (!widget)
-        return failure(QStringLiteral("no widget named ") + name);
+        return failure(QStringLiteral("no widget named ") + (name.isEmpty() ? label : name));
 
     if (command == u"read") {
         QJsonObject reply = describe(widget);
@@ -239,7 +254,7 @@ QJsonObject AutomationHook::handle(const QJsonObject &request)
         return reply;
     }
     if (!widget->isVisible() || !widget->isEnabled())
-        return failure(QStringLiteral("widget is hidden or disabled: ") + name);
+        return failure(QStringLiteral("widget is hidden or disabled: ") + (name.isEmpty() ? label : name));
     if (command == u"type") {
         const QJsonValue text = request.value(QLatin1String("text"));
         if (!text.isString())

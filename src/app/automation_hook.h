@@ -13,9 +13,10 @@ class QLocalSocket;
 class QWidget;
 
 // A test-only remote control of the running app: a local socket, reachable by the same user
-// only, that lists widgets by object name, types into them, clicks them, reads them, tells the
-// current route and quits. It exists only when the environment names its socket path, so a
-// normal start never has one. One JSON object per line each way.
+// only, that lists widgets by object name (or finds them by accessible name), types into them,
+// clicks them, reads them, tells the current route, signs out and quits. It exists only when the
+// environment names its socket path, so a normal start never has one. One JSON object per line
+// each way.
 class AutomationHook : public QObject
 {
     Q_OBJECT
@@ -31,14 +32,18 @@ public:
     // The path's folder must exist, belong to this user and be closed to everyone else (0700).
     bool listen(const QString &path, QString *error = nullptr);
 
+    // What "signOut" runs; unset, the command is refused.
+    void setSignOut(std::function<void()> signOut) { m_signOut = std::move(signOut); }
+
     // One request, answered without touching the socket (the unit under test).
     QJsonObject handle(const QJsonObject &request);
 
 private:
     void onNewConnection();
     void onReadyRead(QLocalSocket *socket);
-    QWidget *findWidget(const QString &name) const;
+    QWidget *findWidget(const QString &name, const QString &label) const;
 
     QLocalServer m_server;
     std::function<QString()> m_currentRoute;
+    std::function<void()> m_signOut;
 };

@@ -6,8 +6,11 @@
 #include "app/main_logger.h"
 #include "app/quit_on_signal.h"
 #include "app/startup_sequence.h"
+#include "blocs/session/session_lifecycle.h"
 #include "components/style/app_theme.h"
 #include "platform/spawn.h"
+#include "router/app_router.h"
+#include "router/auth_redirect.h"
 
 #include <QApplication>
 
@@ -21,6 +24,23 @@ QCoro::Task<> startApplication(AppStartupSteps &steps)
         QMetaObject::invokeMethod(
             qApp, [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
     }
+}
+
+// What the side bar's logout row does: sign out, then the root, which the redirect turns
+// into the welcome page.
+QCoro::Task<> signOutAndLeave()
+{
+    co_await logout();
+    appRouter().go(QStringLiteral("/"));
+}
+
+void startAutomationHook(QObject *parent)
+{
+    // The reset page's location carries a token that sets the password: it stays out of replies.
+    AutomationHook *hook
+        = AutomationHook::startFromEnvironment(parent, [] { return redactLocation(appRouter().location()); });
+    if (hook)
+        hook->setSignOut([] { spawn(signOutAndLeave(), QStringLiteral("AutomationHook")); });
 }
 
 } // namespace
@@ -43,7 +63,7 @@ int main(int argc, char *argv[])
 
     AppWindow window;
     // Only when a test's environment names its socket.
-    AutomationHook::startFromEnvironment(&app);
+    startAutomationHook(&app);
     AppStartupSteps steps(window);
     spawn(startApplication(steps), QStringLiteral("main"));
     return QApplication::exec();

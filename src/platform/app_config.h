@@ -19,6 +19,9 @@ inline constexpr auto socketsUrl = "SOCKETS_URL";
 inline constexpr auto livekitUrl = "LIVEKIT_URL";
 inline constexpr auto netbirdUrl = "NETBIRD_URL";
 inline constexpr auto rawgApiKey = "RAWG_API_KEY";
+// Optional: the game-search API and media hosts (a local backend's stand-in); unset, the public ones.
+inline constexpr auto rawgApiUrl = "RAWG_API_URL";
+inline constexpr auto rawgMediaUrl = "RAWG_MEDIA_URL";
 inline constexpr auto sentryDsn = "SENTRY_DSN";
 } // namespace configkeys
 

@@ -25,7 +25,30 @@ resturl::QueryItems keyQuery()
     return {{QStringLiteral("key"), RawgService::apiKey()}};
 }
 
+QString configuredHost(const char *key, const char *fallback)
+{
+    const QString name = QString::fromLatin1(key);
+    if (AppConfig::isLoaded() && AppConfig::contains(name)) {
+        QString host = AppConfig::value(name).trimmed();
+        while (host.endsWith(u'/'))
+            host.chop(1);
+        if (!host.isEmpty())
+            return host;
+    }
+    return QString::fromLatin1(fallback);
+}
+
 } // namespace
+
+QString configuredRawgApiHost()
+{
+    return configuredHost(configkeys::rawgApiUrl, rawgApiHost);
+}
+
+QString configuredRawgMediaHost()
+{
+    return configuredHost(configkeys::rawgMediaUrl, rawgMediaHost);
+}
 
 QString cropRawgImageUrl(const QString &url, const QString &mediaHost)
 {

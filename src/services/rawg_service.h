@@ -9,18 +9,22 @@
 inline constexpr auto rawgApiHost = "https://api.rawg.io";
 inline constexpr auto rawgMediaHost = "https://media.rawg.io";
 
+// The hosts the configuration names (RAWG_API_URL, RAWG_MEDIA_URL), or the public ones when it
+// names none or no configuration is loaded.
+QString configuredRawgApiHost();
+QString configuredRawgMediaHost();
+
 // The URL of the 600 x 400 crop of a RAWG image on the media host: only the
 // last two path segments of `url` survive. Empty gives empty; fewer than three
 // "/"-separated parts come back unchanged.
-QString cropRawgImageUrl(const QString &url, const QString &mediaHost = QLatin1String(rawgMediaHost));
+QString cropRawgImageUrl(const QString &url, const QString &mediaHost = configuredRawgMediaHost());
 
 // Game search in the RAWG database, six games at a time. Holds nothing but its
-// plain client and the two hosts (https by default; tests point them elsewhere).
+// plain client and the two hosts (the configured ones by default; tests point them elsewhere).
 class RawgService
 {
 public:
-    explicit RawgService(QString apiHost = QLatin1String(rawgApiHost),
-                         QString mediaHost = QLatin1String(rawgMediaHost));
+    explicit RawgService(QString apiHost = configuredRawgApiHost(), QString mediaHost = configuredRawgMediaHost());
 
     // RAWG_API_KEY of the configuration, read at each use.
     static QString apiKey();

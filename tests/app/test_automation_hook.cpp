@@ -28,6 +28,7 @@ private slots:
         m_label->setObjectName(QStringLiteral("echo"));
         auto *button = new QPushButton(QStringLiteral("Go"));
         button->setObjectName(QStringLiteral("go"));
+        button->setAccessibleName(QStringLiteral("Go ahead"));
         auto *hidden = new QPushButton(QStringLiteral("Later"));
         hidden->setObjectName(QStringLiteral("later"));
         for (QWidget *widget : {static_cast<QWidget *>(m_edit), static_cast<QWidget *>(m_label),
@@ -50,7 +51,7 @@ private slots:
         QCOMPARE(m_label->text(), QStringLiteral("edited:alice")); // edit signals ran
         QVERIFY(hook.handle({{"cmd", "type"}, {"name", "username"}, {"text", "bob"}}).value("ok").toBool());
         QCOMPARE(m_edit->text(), QStringLiteral("bob")); // replaces by default
-        QVERIFY(hook.handle({{"cmd", "click"}, {"name", "go"}}).value("ok").toBool());
+        QVERIFY(hook.handle({{"cmd", "click"}, {"label", "Go ahead"}}).value("ok").toBool());
         const QJsonObject read = hook.handle({{"cmd", "read"}, {"name", "echo"}});
         QCOMPARE(read.value("text").toString(), QStringLiteral("clicked:bob"));
         QCOMPARE(read.value("type").toString(), QStringLiteral("QLabel"));
@@ -73,6 +74,10 @@ private slots:
         QTest::newRow("unknown widget") << QJsonObject{{"cmd", "click"}, {"name", "nothing"}};
         QTest::newRow("hidden widget") << QJsonObject{{"cmd", "click"}, {"name", "later"}};
         QTest::newRow("text not a string") << QJsonObject{{"cmd", "type"}, {"name", "username"}, {"text", 5}};
+        QTest::newRow("label not a string") << QJsonObject{{"cmd", "click"}, {"label", 3}};
+        QTest::newRow("empty label") << QJsonObject{{"cmd", "click"}, {"label", ""}};
+        QTest::newRow("unknown label") << QJsonObject{{"cmd", "click"}, {"label", "Nothing"}};
+        QTest::newRow("sign-out not wired") << QJsonObject{{"cmd", "signOut"}};
         // clang-format on
     }
 
@@ -84,6 +89,16 @@ private slots:
         QCOMPARE(reply.value("ok").toBool(true), false);
         QVERIFY(!reply.value("error").toString().isEmpty());
         QCOMPARE(m_label->text(), QStringLiteral("none"));
+    }
+
+    void signsOutOnTheEventLoop()
+    {
+        AutomationHook hook({});
+        int signOuts = 0;
+        hook.setSignOut([&signOuts] { ++signOuts; });
+        QVERIFY(hook.handle({{"cmd", "signOut"}}).value("ok").toBool());
+        QCOMPARE(signOuts, 0); // the reply goes out before the sign-out runs
+        QTRY_COMPARE(signOuts, 1);
     }
 
     void listensOnlyInAPrivateFolder()

@@ -16,10 +16,13 @@ const skip = APP && fs.existsSync(APP) ? false : 'TERVALIN_APP does not name the
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-async function waitFor(what, probe, timeoutMs = 15000) {
+// Polls the probe until it gives something, the time is up, or giveUp names a reason to stop.
+async function waitFor(what, probe, timeoutMs = 30000, giveUp = () => null) {
   const deadline = Date.now() + timeoutMs;
   let last;
   while (Date.now() < deadline) {
+    const reason = giveUp();
+    if (reason) throw new Error(`gave up waiting for ${what}: ${reason}`);
     try {
       last = await probe();
       if (last) return last;
@@ -36,7 +39,7 @@ function sandbox() {
   const root = fs.mkdtempSync(path.join(os.tmpdir(), 'tervalin-e2e-'));
   fs.chmodSync(root, 0o700);
   const dirs = {};
-  for (const name of ['home', 'config', 'data', 'cache', 'hook']) {
+  for (const name of ['home', 'config', 'data', 'cache', 'runtime', 'hook']) {
     dirs[name] = path.join(root, name);
     fs.mkdirSync(dirs[name], { mode: 0o700 });
   }
@@ -46,13 +49,17 @@ function sandbox() {
 function envFor(box, backendUrl, socketPath) {
   const envFile = path.join(box.root, 'tervalin.env');
   const asset = fs.readFileSync(path.join(SOURCE_DIR, 'assets', '.env.prod'), 'utf8')
-    .split('\n').filter((line) => !/^(API_URL|SOCKETS_URL)=/.test(line));
-  fs.writeFileSync(envFile, [...asset, `API_URL=${backendUrl}`, `SOCKETS_URL=${backendUrl}`, ''].join('\n'));
+    .split('\n').filter((line) => !/^(API_URL|SOCKETS_URL|RAWG_API_URL|RAWG_MEDIA_URL)=/.test(line));
+  const local = [`API_URL=${backendUrl}`, `SOCKETS_URL=${backendUrl}`,
+    `RAWG_API_URL=${backendUrl}/rawg`, `RAWG_MEDIA_URL=${backendUrl}/rawg`];
+  fs.writeFileSync(envFile, [...asset, ...local, ''].join('\n'));
   return {
     ...process.env,
     QT_QPA_PLATFORM: 'offscreen',
     TERVALIN_ENV_FILE: envFile,
     TERVALIN_AUTOMATION_SOCKET: socketPath,
+    HOME: box.home,
+    XDG_RUNTIME_DIR: box.runtime,
     XDG_CONFIG_HOME: box.config,
     XDG_DATA_HOME: box.data,
     XDG_CACHE_HOME: box.cache,
@@ -80,13 +87,14 @@ class Hook {
     });
   }
 
-  static connect(socketPath) {
+  // giveUp: a reason to stop waiting (the app has ended), or null.
+  static connect(socketPath, giveUp) {
     // A loaded machine may take a while to build the app's first window.
     return waitFor('the automation hook', () => new Promise((resolve) => {
       const socket = net.createConnection(socketPath);
       socket.once('connect', () => resolve(new Hook(socket)));
       socket.once('error', () => resolve(null));
-    }), 90000);
+    }), 90000, giveUp);
   }
 
   send(request) {
@@ -116,6 +124,27 @@ class Hook {
     });
   }
 
+  // A visible widget by its accessible name (a toast by its title, a chip by its platform).
+  waitForLabel(label) {
+    return waitFor(`widget labelled ${label}`, async () => {
+      const reply = await this.send({ cmd: 'read', label });
+      return reply.ok && reply.visible ? reply : null;
+    });
+  }
+
+  // The widget's text once it satisfies the test.
+  waitForText(name, test) {
+    return waitFor(`text of ${name}`, async () => {
+      const reply = await this.send({ cmd: 'read', name });
+      return reply.ok && reply.visible && test(reply.text) ? reply.text : null;
+    });
+  }
+
+  async signOut() {
+    const reply = await this.send({ cmd: 'signOut' });
+    if (!reply.ok) throw new Error(reply.error);
+  }
+
   async type(name, text) {
     await this.waitForWidget(name);
     const reply = await this.send({ cmd: 'type', name, text });
@@ -125,6 +154,12 @@ class Hook {
   async click(name) {
     await this.waitForWidget(name);
     const reply = await this.send({ cmd: 'click', name });
+    if (!reply.ok) throw new Error(reply.error);
+  }
+
+  async clickLabel(label) {
+    await this.waitForLabel(label);
+    const reply = await this.send({ cmd: 'click', label });
     if (!reply.ok) throw new Error(reply.error);
   }
 
@@ -148,21 +183,55 @@ async function startSession({ backendArgs = [] } = {}) {
   const box = sandbox();
   const apps = [];
 
+  // Each session has a D-Bus session and an unlocked keyring of its own, so the credentials one
+  // journey stores never reach the next. In a process group of its own, so stop ends all of it.
   const launch = async (args = []) => {
     const socketPath = path.join(box.hook, `hook-${apps.length}.sock`);
-    const child = spawn(APP, args, { env: envFor(box, url, socketPath), stdio: ['ignore', 'inherit', 'inherit'] });
+    const child = spawn('dbus-run-session', ['--', 'sh', '-c', WITH_KEYRING, 'sh', APP, ...args],
+      { env: envFor(box, url, socketPath), stdio: ['ignore', 'inherit', 'inherit'], detached: true });
     apps.push(child);
-    const hook = await Hook.connect(socketPath);
+    // An app that ends before its hook is up fails the journey at once, not at the time limit.
+    const hook = await Hook.connect(socketPath, () => (child.exitCode !== null || child.signalCode !== null
+      ? `the app ended (code ${child.exitCode}, signal ${child.signalCode})` : null));
     return { child, hook, exited: () => exitOf(child) };
   };
 
+  // Another start of the app as a desktop makes it for a link: no hook, the same user folders.
+  const open = (link) => {
+    const env = envFor(box, url, '');
+    delete env.TERVALIN_AUTOMATION_SOCKET;
+    const child = spawn(APP, [link], { env, stdio: ['ignore', 'inherit', 'inherit'] });
+    apps.push(child);
+    return exitOf(child);
+  };
+
+  // The mail the backend wrote, newest last.
+  const outbox = async () => (await (await fetch(`${url}/_control/outbox`)).json()).mails;
+
   const stop = async () => {
-    for (const child of apps) if (child.exitCode === null && child.signalCode === null) child.kill('SIGKILL');
+    for (const child of apps) {
+      try {
+        if (child.spawnargs[0] === 'dbus-run-session') process.kill(-child.pid, 'SIGKILL');
+        else if (child.exitCode === null && child.signalCode === null) child.kill('SIGKILL');
+      } catch {
+        // the group has already gone
+      }
+    }
     await backend.close();
     box.remove();
   };
 
-  return { backend, url, box, launch, stop };
+  return { backend, url, box, launch, open, outbox, stop };
 }
 
-module.exports = { skip, startSession, sandbox, envFor, Hook, waitFor, exitOf, SOURCE_DIR, APP };
+const WITH_KEYRING = 'printf tervalin | gnome-keyring-daemon --unlock --components=secrets >/dev/null && exec "$@"';
+
+// The backend's REST API as another client would call it.
+async function rest(url, method, route, { body, token } = {}) {
+  const headers = { 'content-type': 'application/json' };
+  if (token) headers.authorization = `Bearer ${token}`;
+  const reply = await fetch(`${url}${route}`, { method, headers, body: body && JSON.stringify(body) });
+  return { status: reply.status, body: await reply.json() };
+}
+
+module.exports = { skip, startSession, sandbox, envFor, Hook, waitFor, exitOf, rest, SOURCE_DIR, APP };

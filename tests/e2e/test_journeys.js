@@ -5,7 +5,7 @@ const { describe, it } = require('node:test');
 const { spawn } = require('child_process');
 const net = require('net');
 const path = require('path');
-const { skip, startSession, sandbox, envFor, Hook, exitOf, waitFor, SOURCE_DIR, APP } = require('./harness');
+const { skip, startSession, sandbox, envFor, Hook, exitOf, waitFor, rest, SOURCE_DIR, APP } = require('./harness');
 
 describe('journeys', { skip }, () => {
   it('starts, shows its window and quits cleanly', async () => {
@@ -30,10 +30,115 @@ describe('journeys', { skip }, () => {
       assert.equal(unknown.ok, false);
       const missing = await app.hook.send({ cmd: 'click', name: 'noSuchWidget' });
       assert.equal(missing.ok, false);
+      const badLabel = await app.hook.send({ cmd: 'read', label: 42 });
+      assert.equal(badLabel.ok, false);
+      // Signed out already: signing out again changes nothing and is no failure.
+      assert.equal((await app.hook.send({ cmd: 'signOut', extra: [1] })).ok, true);
       app.hook.socket.write('not json\n');
       assert.equal((await app.hook.send({ cmd: 'route' })).ok, true);
+      assert.equal(await app.hook.waitForRoute('/welcome'), '/welcome');
       await app.hook.send({ cmd: 'quit' });
       assert.equal((await app.exited()).code, 0);
+    } finally {
+      await session.stop();
+    }
+  });
+});
+
+// Whole journeys of a user, typed and clicked as a user would, against a seeded backend.
+describe('account journeys', { skip }, () => {
+  const seeded = { backendArgs: ['--seed'] };
+
+  it('signs up with platforms, lands on the home page and signs out', async () => {
+    const session = await startSession(seeded);
+    try {
+      const { hook } = await session.launch();
+      await hook.waitForRoute('/welcome');
+      await hook.click('welcome_register');
+      await hook.waitForRoute('/register');
+      await hook.type('name_edit', 'Dana Player');
+      await hook.type('username_edit', 'dana');
+      await hook.type('email_edit', 'dana@example.test');
+      await hook.type('password_edit', 'dana-secret');
+      await hook.click('register_next');
+      // The platform step shows once the backend said the name and e-mail are free.
+      await hook.waitForWidget('register_sign_up');
+      await hook.click('platform_chip_4'); // PC
+      await hook.clickLabel('PS5'); // the chip as a screen reader names it
+      await hook.click('register_sign_up');
+      await hook.waitForRoute('/home-user');
+
+      const signIn = await rest(session.url, 'POST', '/auth/sign-in',
+        { body: { username: 'dana', password: 'dana-secret' } });
+      assert.equal(signIn.status, 200);
+      assert.equal(signIn.body.user.name, 'Dana Player');
+      assert.deepEqual([...signIn.body.user.platforms].sort((a, b) => a - b), [4, 187]);
+
+      await hook.signOut();
+      await hook.waitForRoute('/welcome');
+      // Signed out for real: the sign-in page stays instead of sending on to the home page.
+      await hook.click('welcome_login');
+      await hook.waitForRoute('/login');
+      await hook.waitForWidget('login_submit');
+    } finally {
+      await session.stop();
+    }
+  });
+
+  it('signs in with a seeded account and signs out again', async () => {
+    const session = await startSession(seeded);
+    try {
+      const { hook, exited } = await session.launch();
+      await hook.waitForRoute('/welcome');
+      await hook.click('welcome_login');
+      await hook.waitForRoute('/login');
+      await hook.type('username_edit', 'alice');
+      await hook.type('password_edit', 'tervalin-demo');
+      await hook.click('login_submit');
+      await hook.waitForRoute('/home-user');
+      await hook.waitForWidget('HomePage');
+      await hook.signOut();
+      await hook.waitForRoute('/welcome');
+      await hook.send({ cmd: 'quit' });
+      assert.deepEqual(await exited(), { code: 0, signal: null });
+    } finally {
+      await session.stop();
+    }
+  });
+
+  it('recovers a password through the mailed link, opened by a second start', async () => {
+    const session = await startSession(seeded);
+    try {
+      const { hook } = await session.launch();
+      await hook.waitForRoute('/welcome');
+      await hook.click('welcome_login');
+      await hook.click('login_forgot_password');
+      await hook.waitForRoute('/recover-password');
+      await hook.type('email_edit', 'bruno@example.test');
+      await hook.click('recover_submit');
+      await hook.waitForLabel('Email sended!');
+      assert.equal((await hook.send({ cmd: 'read', name: 'email_edit' })).text, '');
+
+      const [mail] = await session.outbox();
+      assert.equal(mail.to, 'bruno@example.test');
+      assert.match(mail.link, /^tervalin:\/\/auth\/recover-password-token\/[^/]+$/);
+      // What a desktop does with the link: start the app with it; the running one takes it over.
+      assert.deepEqual(await session.open(mail.link), { code: 0, signal: null });
+      // The token stays out of what the hook tells.
+      await hook.waitForRoute('/auth/recover-password-token/[REDACTED]');
+      await hook.waitForText('reset_recovering_for', (text) => text.includes('Bruno Silva'));
+      await hook.type('password_edit', 'bruno-new-secret');
+      await hook.click('update_password');
+      await hook.waitForLabel('Password updated successfully');
+      await hook.waitForRoute('/home-user');
+
+      const login = (password) => rest(session.url, 'POST', '/auth/sign-in', { body: { username: 'bruno', password } });
+      assert.equal((await login('bruno-new-secret')).status, 200);
+      assert.equal((await login('tervalin-demo')).status, 401);
+      // The link worked once.
+      const token = mail.link.split('/').pop();
+      const again = await rest(session.url, 'PATCH', '/auth/update-password', { body: { password: 'another-one' }, token });
+      assert.equal(again.status, 401);
     } finally {
       await session.stop();
     }
@@ -57,7 +162,8 @@ describe('run command', { skip }, () => {
     const run = spawn('timeout', ['120', path.join(SOURCE_DIR, 'scripts', 'run-app.sh')],
       { env, stdio: ['ignore', 'inherit', 'inherit'] });
     try {
-      const hook = await Hook.connect(socketPath);
+      const ended = () => (run.exitCode !== null ? `the run command ended (${run.exitCode})` : null);
+      const hook = await Hook.connect(socketPath, ended);
       await hook.waitForWidget('appWindow');
       const health = await fetch(`http://127.0.0.1:${port}/health`);
       assert.equal((await health.json()).name, 'tervalin-backend');

@@ -116,6 +116,28 @@ private slots:
         QCOMPARE(outcome.result, QJsonValue(croppedResults()));
     }
 
+    void takesItsHostsFromTheConfiguration()
+    {
+        const QString local = m_f.server.url(QStringLiteral("/rawg"));
+        AppConfig::setValues({{QStringLiteral("RAWG_API_KEY"), QStringLiteral("k")},
+                              {QStringLiteral("RAWG_API_URL"), local + QStringLiteral("/")},
+                              {QStringLiteral("RAWG_MEDIA_URL"), local}});
+        m_f.server.enqueue(ScriptedReply::json(QJsonObject{{"results", rawgResults()}}));
+        const RawgService service;
+        const QList<RawgGame> games
+            = testkit::awaitTask(service.searchGame(QStringLiteral("Halo"), QStringLiteral("4")));
+        QCOMPARE(m_f.server.lastRequest().path, QStringLiteral("/rawg/api/games"));
+        QCOMPARE(games.value(0).backgroundImage.value_or(QString()),
+                 local + QStringLiteral("/media/crop/600/400/games/ab/cd.jpg"));
+        QCOMPARE(cropRawgImageUrl(QStringLiteral("a/b/c.jpg")),
+                 local + QStringLiteral("/media/crop/600/400/games/b/c.jpg"));
+
+        // Unset or blank, the public hosts hold.
+        AppConfig::setValues({{QStringLiteral("RAWG_API_URL"), QStringLiteral(" ")}});
+        QCOMPARE(configuredRawgApiHost(), QStringLiteral("https://api.rawg.io"));
+        QCOMPARE(configuredRawgMediaHost(), QStringLiteral("https://media.rawg.io"));
+    }
+
     void failsInItsStyle_data() { kit::addStyleRows<RawgFixture>(styleTable()); }
     void failsInItsStyle() { kit::runStyleRow(m_f, operations(), styleTable(), QStringLiteral("RAWG_API_KEY")); }
 
