@@ -68,7 +68,7 @@ ErrorPage::ErrorPage(const QString &details, std::function<void()> onReload, QWi
 
     auto *columnBox = new QWidget(this);
     columnBox->setLayout(column);
-    columnBox->setMaximumWidth(layoutstyle::size::errorColumn);
+    columnBox->setFixedWidth(layoutstyle::size::errorColumn);
     auto *page = new QVBoxLayout(this);
     page->setContentsMargins(style::spacing::page, style::spacing::page, style::spacing::page, style::spacing::page);
     page->addStretch(1);

@@ -68,6 +68,9 @@ void SideBarFrame::fitToParent()
     if (!parentWidget())
         return;
     setBoxWidth(width());
+    // Above the content, which is created after the frame.
+    raise();
+    m_shadow->raise();
 }
 
 void SideBarFrame::enterEvent(QEnterEvent *event)
@@ -105,8 +108,6 @@ void SideBarFrame::setBoxWidth(int boxWidth)
     setGeometry(0, 0, boxWidth, fullHeight);
     m_bar->setGeometry(0, 0, boxWidth, fullHeight);
     m_shadow->setGeometry(boxWidth, 0, kShadowExtent, fullHeight);
-    raise();
-    m_shadow->raise();
 }
 
 void SideBarFrame::paintEvent(QPaintEvent *)
