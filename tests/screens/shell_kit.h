@@ -78,7 +78,7 @@ struct Shell {
     std::unique_ptr<Router> router = std::make_unique<Router>();
     QPointer<MainLayout> layout;
 
-    // pageBuilder: the page of each shell route; none: a label with its path.
+    // homePage: the page of "/home-user"; none: a label with its path, as every other page.
     explicit Shell(std::function<QWidget *(const RouteState &)> homePage = {})
     {
         RouteTable table;
