@@ -14,3 +14,8 @@ out=$build_dir/screenshots
 mkdir -p "$out"
 TERVALIN_SCREENSHOT_DIR=$out scripts/run-one-test.sh "$build_dir/tests/screens_test_screenshots"
 echo "screenshots: $(find "$out" -name '*.png' | wc -l) pictures in $out"
+# The signed-in frame: side bar collapsed and expanded, the top bar with its
+# back button, the page alone while loading, the error page.
+cmake --build "$build_dir" --target screens_test_shell_screenshots
+TERVALIN_SCREENSHOT_DIR=$out scripts/run-one-test.sh "$build_dir/tests/screens_test_shell_screenshots"
+echo "screenshots: $(find "$out" -name 'shell-*.png' -o -name 'error-page-*.png' | wc -l) pictures of the signed-in frame"

@@ -2,17 +2,18 @@
 
 #include "app/app_auth_context.h"
 #include "app/placeholder_page.h"
-#include "i18n/language_settings.h"
 #include "models/chat_user.h"
 #include "platform/app_log.h"
 #include "router/route_names.h"
-#include "router/router_error_screen.h"
 #include "screens/auth/auth_scaffold.h"
 #include "screens/auth/login_page.h"
 #include "screens/auth/recover_password_page.h"
 #include "screens/auth/register_page.h"
 #include "screens/auth/reset_password_page.h"
 #include "screens/auth/welcome_page.h"
+#include "screens/home/home_page.h"
+#include "screens/layout/error_page.h"
+#include "screens/layout/main_layout.h"
 #include "services/sockets_service.h"
 
 #include <QPointer>
@@ -104,7 +105,8 @@ std::vector<RouteDef> signedOutRoutes()
 std::vector<RouteDef> signedInRoutes()
 {
     std::vector<RouteDef> shell{
-        route(routes::homeUser, routes::names::homeUser, placeholder(QStringLiteral("HomePage"))),
+        route(routes::homeUser, routes::names::homeUser,
+              [](const RouteState &state) { return new HomePage(HomePageParts::fromLocator(*state.router)); }),
         route(routes::chat, routes::names::chat,
               [](const RouteState &state) {
                   const std::optional<ChatUser> user = state.optionalExtra<ChatUser>();
@@ -174,9 +176,15 @@ RouteTable appRouteTable(ShellFrameFactory shellFrame)
     return table;
 }
 
+QWidget *appShellFrame(QStackedWidget *pages, Router &router)
+{
+    return new MainLayout(pages, router, MainLayoutParts::fromLocator());
+}
+
 void configureAppRouter(Router &router, AppRouterSetup setup)
 {
-    router.setRoutes(appRouteTable(std::move(setup.shellFrame)));
+    ShellFrameFactory shellFrame = setup.shellFrame ? std::move(setup.shellFrame) : ShellFrameFactory(&appShellFrame);
+    router.setRoutes(appRouteTable(std::move(shellFrame)));
     TokenReader readToken = setup.readToken ? std::move(setup.readToken) : TokenReader(&readTokenOrStopSockets);
     router.setRedirect(makeAuthRedirect(std::move(readToken)));
     router.setErrorPageBuilder(setup.errorPage ? std::move(setup.errorPage) : Router::ErrorPageBuilder(&appErrorPage));
@@ -198,14 +206,9 @@ void configureAppRouter(Router &router, AppRouterSetup setup)
 
 QWidget *appErrorPage(const QString &details, Router &router)
 {
-    const TextCatalog &texts = LanguageSettings::instance().currentTexts();
     QPointer<Router> target(&router);
-    auto *page = new RouterErrorScreen(texts.errors().server().unknown().toUpper(),
-                                       texts.errors().ui().main() + QStringLiteral("\n\n") + details,
-                                       texts.utils().reload(), [target] {
-                                           if (target)
-                                               target->go(QString::fromLatin1(routes::root));
-                                       });
-    page->setObjectName(QStringLiteral("errorPage"));
-    return page;
+    return new ErrorPage(details, [target] {
+        if (target)
+            target->go(QString::fromLatin1(routes::root));
+    });
 }

@@ -5,13 +5,14 @@
 
 #include <functional>
 
+class QStackedWidget;
 class QWidget;
 
 // What the application plugs into its router besides the route table.
 struct AppRouterSetup {
     // The stored token; none: readTokenOrStopSockets.
     TokenReader readToken;
-    // The frame of the signed-in pages; none: the pages alone.
+    // The frame of the signed-in pages; none: appShellFrame.
     ShellFrameFactory shellFrame;
     // The page shown when building a page fails; none: appErrorPage.
     Router::ErrorPageBuilder errorPage;
@@ -28,6 +29,9 @@ RouteTable appRouteTable(ShellFrameFactory shellFrame = {});
 // the breadcrumbs). Navigates nowhere: the caller goes to "/" when its window
 // is ready.
 void configureAppRouter(Router &router, AppRouterSetup setup = {});
+
+// The main layout around the signed-in pages, over the registered state holders.
+QWidget *appShellFrame(QStackedWidget *pages, Router &router);
 
 // The full-page error shown in place of a page that could not be built, with
 // the catalog's texts and a button back to "/".

@@ -17,6 +17,9 @@
 #include "screens/auth/register_page.h"
 #include "screens/auth/reset_password_page.h"
 #include "screens/auth/welcome_page.h"
+#include "screens/home/home_page.h"
+#include "screens/layout/error_page.h"
+#include "components/buttons/submit_button.h"
 #include "services/sockets_service.h"
 #include "support/await_task.h"
 #include "support/gated_secure_storage.h"
@@ -139,11 +142,13 @@ private slots:
             logged.clear();
             router->go(sample.location, sample.extra);
             QVERIFY2(router->path() == expected, qPrintable(path + QStringLiteral(" ended on ") + router->path()));
-            // The signed-out pages are the real ones, the signed-in ones still placeholders.
+            // The signed-out pages and home are the real ones, the other signed-in ones still placeholders.
             const bool realPage = expected == QLatin1String(routes::welcome) || isSignOutPage(expected);
+            const bool home = expected == QLatin1String(routes::homeUser);
             QWidget *page = router->currentPage();
-            QVERIFY2(realPage ? qobject_cast<AuthScaffold *>(page) != nullptr
-                              : qobject_cast<PlaceholderPage *>(page) != nullptr,
+            QVERIFY2(realPage   ? qobject_cast<AuthScaffold *>(page) != nullptr
+                         : home ? qobject_cast<HomePage *>(page) != nullptr
+                                : qobject_cast<PlaceholderPage *>(page) != nullptr,
                      qPrintable(path + QStringLiteral(" shows ") + shown(*router)));
             QCOMPARE(router->current()->inShell,
                      expected != QLatin1String(routes::welcome) && !isSignOutPage(expected));
@@ -356,9 +361,12 @@ private slots:
         }
         // The error page's button goes to "/", which the redirect turns into home.
         router->go(QStringLiteral("/user-chat"));
-        auto *reload = router->currentPage()->findChild<QPushButton *>(QStringLiteral("routerErrorButton"));
-        QVERIFY(reload);
-        QCOMPARE(reload->text(), QStringLiteral("Reload"));
+        auto *error = qobject_cast<ErrorPage *>(router->currentPage());
+        QVERIFY(error);
+        QCOMPARE(error->title(), QStringLiteral("UNKNOWN ERROR"));
+        QVERIFY(error->details().contains(QStringLiteral("/user-chat")));
+        SubmitButton *reload = error->reloadButton();
+        QCOMPARE(reload->label(), QStringLiteral("Reload"));
         reload->click();
         QCOMPARE(router->path(), QStringLiteral("/home-user"));
     }

@@ -1,0 +1,161 @@
+// Renders the signed-in frame offscreen, in English and Spanish, into PNG
+// files: the side bar collapsed and expanded, the top bar with its back
+// button, the page alone while the profile loads, and the error page. Fails
+// when any of them makes Qt warn. scripts/screenshots.sh runs it with
+// TERVALIN_SCREENSHOT_DIR=build/screenshots.
+
+#include "shell_kit.h"
+
+#include "i18n/app_locale.h"
+#include "i18n/language_settings.h"
+#include "screens/home/home_page.h"
+#include "components/buttons/link_button.h"
+#include "screens/layout/error_page.h"
+#include "screens/layout/side_bar.h"
+#include "support/await_task.h"
+
+#include <QDir>
+#include <QEnterEvent>
+#include <QTest>
+
+#include <functional>
+
+using namespace shellkit;
+
+namespace {
+
+QStringList g_warnings;
+QtMessageHandler g_previous = nullptr;
+
+void recordWarnings(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    const bool platformNoise = message == QLatin1String("This plugin does not support propagateSizeHints()");
+    const bool ownLog = qstrcmp(context.category, "tervalin") == 0;
+    if (type != QtDebugMsg && type != QtInfoMsg && !platformNoise && !ownLog)
+        g_warnings << message;
+    if (g_previous)
+        g_previous(type, context, message);
+}
+
+QCoro::Task<std::optional<UserProfile>> loadedProfile(SessionLoadHooks)
+{
+    co_return UserProfile::fromJson(profileJson());
+}
+
+QCoro::Task<std::optional<UserProfile>> neverLoaded(SessionLoadHooks)
+{
+    co_await waitAtGate(std::make_shared<ManualGate>());
+    co_return std::nullopt;
+}
+
+QCoro::Task<> neverEnds(std::chrono::milliseconds)
+{
+    co_await waitAtGate(std::make_shared<ManualGate>());
+}
+
+// The home page over a load that ends at once, or never.
+std::function<QWidget *(const RouteState &)> homePage(bool loads)
+{
+    return [loads](const RouteState &) {
+        HomePageParts parts;
+        parts.loadSessionData = loads ? &loadedProfile : &neverLoaded;
+        parts.sleep = &neverEnds;
+        parts.goToLogin = [] {};
+        parts.showNetworkError = [](QWidget *) {};
+        return new HomePage(std::move(parts));
+    };
+}
+
+} // namespace
+
+class TestShellScreenshots : public QObject
+{
+    Q_OBJECT
+
+private:
+    QDir m_out;
+
+    using Prepare = std::function<void(Shell &shell)>;
+
+    void render(const QString &name, bool signedIn, const Prepare &prepare)
+    {
+        for (AppLocale language : {AppLocale::en, AppLocale::es}) {
+            testkit::awaitTask(LanguageSettings::instance().setLanguage(language, false));
+            for (const QSize size : {QSize(1280, 800), QSize(1100, 800)}) {
+                Shell shell(homePage(signedIn));
+                shell.router->outlet()->resize(size);
+                if (signedIn)
+                    shell.signIn();
+                shell.router->go(QStringLiteral("/home-user"));
+                QCoreApplication::processEvents();
+                // Some unread conversations, so the chat badge shows.
+                shell.layout->sideBar()->setUnreadChats(3);
+                if (prepare)
+                    prepare(shell);
+                QCoreApplication::processEvents();
+                const QString file = m_out.filePath(QStringLiteral("%1-%2-%3x%4.png")
+                                                        .arg(name, languageCode(language))
+                                                        .arg(size.width())
+                                                        .arg(size.height()));
+                QVERIFY2(shell.router->outlet()->grab().save(file), qPrintable(file));
+            }
+        }
+    }
+
+private slots:
+    void initTestCase()
+    {
+        setUpApplication();
+        SideBarFrame::setInstant(true);
+        const QByteArray dir = qgetenv("TERVALIN_SCREENSHOT_DIR");
+        m_out = QDir(dir.isEmpty() ? QDir::temp().filePath(QStringLiteral("tervalin-screenshots"))
+                                   : QString::fromLocal8Bit(dir));
+        QVERIFY(m_out.mkpath(QStringLiteral(".")));
+        g_previous = qInstallMessageHandler(recordWarnings);
+    }
+
+    void cleanupTestCase()
+    {
+        qInstallMessageHandler(g_previous);
+        testkit::awaitTask(LanguageSettings::instance().setLanguage(AppLocale::en, false));
+    }
+
+    void sideBarCollapsed() { render(QStringLiteral("shell-collapsed"), true, {}); }
+
+    void sideBarExpanded()
+    {
+        render(QStringLiteral("shell-expanded"), true, [](Shell &shell) {
+            QEnterEvent event(QPointF(10, 10), QPointF(10, 10), QPointF(10, 10));
+            QCoreApplication::sendEvent(shell.layout->sideBarFrame(), &event);
+        });
+    }
+
+    void topBarWithBack()
+    {
+        render(QStringLiteral("shell-back"), true,
+               [](Shell &shell) { shell.router->push(QStringLiteral("/settings/edit-profile")); });
+    }
+
+    void pageAloneWhileLoading() { render(QStringLiteral("shell-loading"), false, {}); }
+
+    void errorPage()
+    {
+        for (AppLocale language : {AppLocale::en, AppLocale::es}) {
+            testkit::awaitTask(LanguageSettings::instance().setLanguage(language, false));
+            ErrorPage page(QStringLiteral("RouteError: RouteState: /user-chat needs an extra of type ChatUser"), [] {});
+            page.setAttribute(Qt::WA_DontShowOnScreen);
+            page.resize(1280, 800);
+            page.show();
+            QTest::mouseClick(page.detailsToggle(), Qt::LeftButton);
+            QCoreApplication::processEvents();
+            const QString file
+                = m_out.filePath(QStringLiteral("error-page-%1-1280x800.png").arg(languageCode(language)));
+            QVERIFY2(page.grab().save(file), qPrintable(file));
+        }
+    }
+
+    void noPageWarned() { QVERIFY2(g_warnings.isEmpty(), qPrintable(g_warnings.join(QLatin1Char('\n')))); }
+};
+
+QTEST_MAIN(TestShellScreenshots)
+#include "test_shell_screenshots.moc"
