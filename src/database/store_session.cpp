@@ -11,20 +11,20 @@ StoreSession::StoreSession(const SqliteConnection &connection, Mode mode)
 
 QList<SqlRow> StoreSession::select(const QString &sql, const QList<SqlValue> &params) const
 {
-    SqliteStatement statement = m_connection.prepare(sql);
-    if (m_mode == Mode::read && !statement.isReadOnly())
+    const SqliteStatementUse statement = m_connection.cached(sql);
+    if (m_mode == Mode::read && !statement->isReadOnly())
         requireWrite(sql);
-    statement.bindAll(params);
-    return readRows(statement);
+    statement->bindAll(params);
+    return readRows(*statement);
 }
 
 qint64 StoreSession::execute(const QString &sql, const QList<SqlValue> &params)
 {
-    SqliteStatement statement = m_connection.prepare(sql);
-    if (m_mode == Mode::read && !statement.isReadOnly())
+    const SqliteStatementUse statement = m_connection.cached(sql);
+    if (m_mode == Mode::read && !statement->isReadOnly())
         requireWrite(sql);
-    statement.bindAll(params);
-    while (statement.step()) {}
+    statement->bindAll(params);
+    while (statement->step()) {}
     return m_connection.changes();
 }
 

@@ -7,7 +7,11 @@
 
 #include <QStandardPaths>
 #include <QTest>
+#include <QSemaphore>
+#include <QTemporaryDir>
 #include <QThread>
+
+#include <mutex>
 
 #include <atomic>
 
@@ -417,6 +421,89 @@ private slots:
         QCOMPARE(done.load(), 50);
         const SqliteConnection connection(path);
         QCOMPARE(connection.query(QStringLiteral("SELECT COUNT(*) FROM user")).first().values().first(), SqlValue(50));
+    }
+
+    // Writes queued behind a busy thread commit together: a failing one is undone and fails
+    // alone, every caller hears only after the commit holding its write, and a read queued
+    // between writes ends the group (it sees the writes before it, none after it).
+    void queuedWritesCommitAsOneGroup()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("tervalin.sqlite"));
+        auto server = DatabaseServer::start(path);
+        auto committedUsers = [path] {
+            const SqliteConnection outside(path);
+            return outside.query(QStringLiteral("SELECT COUNT(*) FROM user")).first().values().first().integer();
+        };
+        QSemaphore started;
+        QSemaphore release;
+        DatabaseJob blocker;
+        blocker.run = [&started, &release](StoreSession &) {
+            started.release();
+            release.acquire();
+        };
+        blocker.done = [](std::exception_ptr) {};
+        server->post(std::move(blocker));
+        started.acquire();
+
+        struct Heard {
+            QString name;
+            bool failed = false;
+            qint64 committedThen = 0;
+        };
+        std::mutex mutex;
+        QList<Heard> heard;
+        qint64 seenOutsideInsideGroup = -1;
+        auto post = [&](const QString &name, std::function<void(StoreSession &)> run) {
+            DatabaseJob job;
+            job.kind = DatabaseJob::Kind::write;
+            job.tables = {QStringLiteral("user")};
+            job.run = std::move(run);
+            job.done = [&, name](std::exception_ptr error) {
+                const qint64 committed = committedUsers();
+                const std::lock_guard lock(mutex);
+                heard << Heard{name, bool(error), committed};
+            };
+            server->post(std::move(job));
+        };
+        auto insert = [](const QString &id) { return [id](StoreSession &s) { s.insertOrUpdate(userCompanion(id)); }; };
+        post(QStringLiteral("w0"), insert(QStringLiteral("a")));
+        post(QStringLiteral("w1"), insert(QStringLiteral("b")));
+        post(QStringLiteral("failing"), [](StoreSession &s) {
+            s.insertOrUpdate(userCompanion(QStringLiteral("undone")));
+            throw StoreStateError(QStringLiteral("refused"));
+        });
+        post(QStringLiteral("w3"), [&seenOutsideInsideGroup, committedUsers](StoreSession &s) {
+            s.insertOrUpdate(userCompanion(QStringLiteral("c")));
+            seenOutsideInsideGroup = committedUsers();
+        });
+        qint64 readCount = -1;
+        DatabaseJob read;
+        read.run = [&readCount](StoreSession &s) { readCount = s.selectRows(UserTable()).size(); };
+        read.done = [](std::exception_ptr) {};
+        server->post(std::move(read));
+        post(QStringLiteral("w5"), insert(QStringLiteral("d")));
+        release.release();
+        server.reset(); // runs everything queued, then stops
+
+        // Nothing of the group was committed while it ran: one transaction.
+        QCOMPARE(seenOutsideInsideGroup, qint64(0));
+        QCOMPARE(readCount, qint64(3));
+        QCOMPARE(heard.size(), 5);
+        const QStringList order{QStringLiteral("w0"), QStringLiteral("w1"), QStringLiteral("failing"),
+                                QStringLiteral("w3"), QStringLiteral("w5")};
+        for (int i = 0; i < heard.size(); ++i) {
+            QCOMPARE(heard.at(i).name, order.at(i));
+            QCOMPARE(heard.at(i).failed, heard.at(i).name == QStringLiteral("failing"));
+            // Heard only once the commit that holds the write was done.
+            QCOMPARE(heard.at(i).committedThen, i < 4 ? qint64(3) : qint64(4));
+        }
+        const SqliteConnection outside(path);
+        QCOMPARE(outside.query(QStringLiteral("SELECT group_concat(id) FROM (SELECT id FROM user ORDER BY id)"))
+                     .first()
+                     .values()
+                     .first(),
+                 SqlValue(QStringLiteral("a,b,c,d")));
     }
 
     void instanceOpensTheDefaultFileOncePerThread()

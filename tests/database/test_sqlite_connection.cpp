@@ -118,6 +118,47 @@ private slots:
         QCOMPARE(m_connection->totalChanges(), qint64(2));
     }
 
+    void statementsAreKeptPreparedAndReset()
+    {
+        const QString insert = QStringLiteral("INSERT INTO t VALUES (?)");
+        const QString select = QStringLiteral("SELECT v FROM t ORDER BY v");
+        SqliteStatement *kept = nullptr;
+        {
+            const SqliteStatementUse use = m_connection->cached(insert);
+            kept = &*use;
+            use->bind(1, 1);
+            use->step();
+        }
+        {
+            // The same statement, with its values cleared.
+            const SqliteStatementUse use = m_connection->cached(insert);
+            QCOMPARE(&*use, kept);
+            use->step();
+        }
+        const QList<SqlRow> rows = m_connection->query(select);
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows.at(0).value(QStringLiteral("v")), SqlValue());
+        QCOMPARE(rows.at(1).value(QStringLiteral("v")), SqlValue(1));
+        {
+            // Stepped part-way by one caller, used again further down: that one gets its own.
+            const SqliteStatementUse outer = m_connection->cached(select);
+            QVERIFY(outer->step());
+            const SqliteStatementUse inner = m_connection->cached(select);
+            QVERIFY(&*inner != &*outer);
+            QVERIFY(inner->step());
+            QCOMPARE(inner->column(0), outer->column(0));
+        }
+        // A failed run leaves the kept statement usable.
+        QVERIFY_THROWS_EXCEPTION(SqliteError, m_connection->execute(insert, {}));
+        QCOMPARE(m_connection->execute(insert, {3}), qint64(1));
+        QCOMPARE(m_connection->query(select).size(), 3);
+        // The cache keeps the most recently used, never more than its capacity.
+        for (int i = 0; i < SqliteConnection::kCacheCapacity + 10; ++i)
+            m_connection->query(QStringLiteral("SELECT %1").arg(i));
+        QCOMPARE(m_connection->cachedCount(), SqliteConnection::kCacheCapacity);
+        QCOMPARE(m_connection->query(select).size(), 3);
+    }
+
     void userVersion()
     {
         QCOMPARE(m_connection->userVersion(), 0);

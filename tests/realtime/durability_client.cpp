@@ -10,12 +10,14 @@
 //
 // stdin:  "send <id> <content>"  types a message into the conversation
 //         "rows"                 asks for the stored messages
+//         "burst <n>"            n user rows ("burst-<k>") written at once, each its own write
 // stdout: "store <path>"         once, the store file
 //         "ready"                the service has started (commands run, not dropped) and the
 //                                conversation's live query has delivered once
 //         "connected"            each connect of the socket
 //         "shown <id> <0|1>"     a row appeared in the conversation (1: pending)
 //         "rows <json array>"    the stored messages, [{"id","content","pending"}], by date
+//         "saved <id>"           the store answered that write of a burst as done
 // The configuration comes from TERVALIN_ENV_FILE (API_URL, SOCKETS_URL).
 #include "database/app_database.h"
 #include "platform/app_config.h"
@@ -62,6 +64,20 @@ QCoro::Task<> storeUsers(QStringList ids, bool stale)
         user.subscriptionStatus = SubscriptionStatus::free;
         co_await AppDatabase::instance().insertOrUpdate(user);
     }
+}
+
+QCoro::Task<> saveBurstUser(QString id)
+{
+    UserCompanion user;
+    user.id = id;
+    user.name = id;
+    user.username = id;
+    user.thumb = QString();
+    user.image = QString();
+    user.lastUpdated = QDateTime::currentDateTime();
+    user.subscriptionStatus = SubscriptionStatus::free;
+    co_await AppDatabase::instance().insertOrUpdate(user);
+    say(QStringLiteral("saved ") + id);
 }
 
 QCoro::Task<> reportRows()
@@ -173,6 +189,11 @@ int main(int argc, char **argv)
                                             {QStringLiteral("conversation"), conversation},
                                             {QStringLiteral("content"), words.at(2)},
                                             {QStringLiteral("type"), 0}});
+            } else if (words.size() == 2 && words.at(0) == QLatin1String("burst")) {
+                // Started in one turn, so that the writes queue up behind each other.
+                const int count = words.at(1).toInt();
+                for (int k = 0; k < count; ++k)
+                    spawn(saveBurstUser(QStringLiteral("burst-%1").arg(k)), QStringLiteral("durability_client"));
             } else if (words.size() == 1 && words.at(0) == QLatin1String("rows")) {
                 spawn(reportRows(), QStringLiteral("durability_client"));
             } else {

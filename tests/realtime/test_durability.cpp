@@ -11,6 +11,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUuid>
@@ -88,6 +89,35 @@ public:
                 return line.mid(6);
         }
         return {};
+    }
+
+    // Ids of burst rows whose writes the store answered as done.
+    QStringList saved() const
+    {
+        QStringList ids;
+        for (const QString &line : lines) {
+            if (line.startsWith(QLatin1String("saved ")))
+                ids << line.mid(6);
+        }
+        return ids;
+    }
+
+    void write(const QByteArray &command) { m_process.write(command); }
+
+    // Kills the moment `count` burst writes were answered (or after `ms` with count 0).
+    void killAfterSaved(int count, int ms)
+    {
+        m_process.waitForBytesWritten(5000);
+        QElapsedTimer clock;
+        clock.start();
+        while (running() && clock.elapsed() < 10000) {
+            if (count > 0 && saved().size() >= count)
+                break;
+            if (count == 0 && clock.elapsed() >= ms)
+                break;
+            m_process.waitForReadyRead(1);
+        }
+        kill();
     }
 
     // Client ids shown so far (the bubble the user saw), in order.
@@ -490,6 +520,39 @@ private slots:
         QCOMPARE(stored, expected);
 
         CHECKED(restartAndSettle(contentsOf(typed), rows));
+    }
+
+    // Many writes at once commit in groups: killed while groups commit, every write the
+    // store answered as done is in the file, which passes the integrity check.
+    void killWhileWritesCommitInGroups_data()
+    {
+        QTest::addColumn<int>("savedBeforeKill");
+        QTest::addColumn<int>("killAfterMs");
+        QTest::newRow("after 20 ms") << 0 << 20;
+        QTest::newRow("at the first answer") << 1 << 0;
+        QTest::newRow("after 150 answers") << 150 << 0;
+    }
+
+    void killWhileWritesCommitInGroups()
+    {
+        QFETCH(int, savedBeforeKill);
+        QFETCH(int, killAfterMs);
+        auto client = startClient();
+        QVERIFY(client);
+        client->write("burst 600\n");
+        client->killAfterSaved(savedBeforeKill, killAfterMs);
+
+        SqliteConnection db(m_storePath);
+        const QList<SqlRow> check = db.query(QStringLiteral("PRAGMA integrity_check"));
+        QCOMPARE(check.first().values().first().text(), QStringLiteral("ok"));
+        QSet<QString> stored;
+        for (const SqlRow &row : db.query(QStringLiteral("SELECT \"id\" FROM \"user\" WHERE \"id\" LIKE 'burst-%'")))
+            stored.insert(row.values().first().text());
+        const QStringList saved = client->saved();
+        qInfo("at the kill: %d of 600 answered, %d stored", int(saved.size()), int(stored.size()));
+        QVERIFY(saved.size() >= savedBeforeKill);
+        for (const QString &id : saved)
+            QVERIFY2(stored.contains(id), qPrintable(id + QStringLiteral(" was answered as saved and is gone")));
     }
 
     // Killed again as soon as the restart connects, while its catch-up, resend and the

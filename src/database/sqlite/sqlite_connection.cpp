@@ -200,22 +200,65 @@ SqliteConnection::SqliteConnection(const QString &path)
 
 SqliteConnection::~SqliteConnection()
 {
+    // Finalized before the close, so that it really closes the file.
+    m_cache.clear();
     if (m_db && sqlite3_close_v2(m_db) != SQLITE_OK)
         appLog().warning(QStringLiteral("SqliteConnection: closing failed: ") + errorText(m_db, SQLITE_ERROR));
 }
 
+SqliteStatementUse::~SqliteStatementUse()
+{
+    if (m_statement)
+        m_statement->reset();
+    if (m_busy)
+        *m_busy = false;
+}
+
+SqliteStatementUse SqliteConnection::cached(const QString &sql) const
+{
+    const auto found = m_cache.find(sql);
+    if (found != m_cache.end()) {
+        CachedStatement &entry = found->second;
+        if (entry.busy)
+            return SqliteStatementUse(prepare(sql));
+        entry.lastUse = ++m_uses;
+        entry.busy = true;
+        return SqliteStatementUse(entry.statement.get(), &entry.busy);
+    }
+    // Prepared before it is kept: a text that does not prepare is not cached.
+    auto statement = std::make_unique<SqliteStatement>(prepare(sql));
+    if (m_cache.size() >= std::size_t(kCacheCapacity))
+        evictOne();
+    CachedStatement &entry = m_cache[sql];
+    entry.statement = std::move(statement);
+    entry.lastUse = ++m_uses;
+    entry.busy = true;
+    return SqliteStatementUse(entry.statement.get(), &entry.busy);
+}
+
+void SqliteConnection::evictOne() const
+{
+    auto oldest = m_cache.end();
+    for (auto it = m_cache.begin(); it != m_cache.end(); ++it) {
+        if (!it->second.busy && (oldest == m_cache.end() || it->second.lastUse < oldest->second.lastUse))
+            oldest = it;
+    }
+    if (oldest != m_cache.end())
+        m_cache.erase(oldest);
+}
+
 QList<SqlRow> SqliteConnection::query(const QString &sql, const QList<SqlValue> &params) const
 {
-    SqliteStatement statement = prepare(sql);
-    statement.bindAll(params);
-    return readRows(statement);
+    const SqliteStatementUse statement = cached(sql);
+    statement->bindAll(params);
+    return readRows(*statement);
 }
 
 qint64 SqliteConnection::execute(const QString &sql, const QList<SqlValue> &params) const
 {
-    SqliteStatement statement = prepare(sql);
-    statement.bindAll(params);
-    while (statement.step()) {}
+    const SqliteStatementUse statement = cached(sql);
+    statement->bindAll(params);
+    while (statement->step()) {}
     return changes();
 }
 

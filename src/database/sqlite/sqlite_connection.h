@@ -4,6 +4,9 @@
 
 #include <QString>
 
+#include <memory>
+#include <unordered_map>
+
 struct sqlite3;
 struct sqlite3_stmt;
 
@@ -45,6 +48,34 @@ private:
     QString m_sql;
 };
 
+// A statement of the connection's cache while one caller uses it: reset and unbound when
+// the use ends, so that the next caller finds it as freshly prepared.
+class SqliteStatementUse
+{
+public:
+    SqliteStatementUse(SqliteStatement *statement, bool *busy)
+        : m_statement(statement)
+        , m_busy(busy)
+    {
+    }
+    explicit SqliteStatementUse(SqliteStatement own)
+        : m_own(std::make_unique<SqliteStatement>(std::move(own)))
+        , m_statement(m_own.get())
+    {
+    }
+    ~SqliteStatementUse();
+    SqliteStatementUse(const SqliteStatementUse &) = delete;
+    SqliteStatementUse &operator=(const SqliteStatementUse &) = delete;
+
+    SqliteStatement &operator*() const { return *m_statement; }
+    SqliteStatement *operator->() const { return m_statement; }
+
+private:
+    std::unique_ptr<SqliteStatement> m_own;
+    SqliteStatement *m_statement = nullptr;
+    bool *m_busy = nullptr;
+};
+
 // The owner of one SQLite connection. Not shared between threads.
 class SqliteConnection
 {
@@ -56,6 +87,11 @@ public:
     SqliteConnection &operator=(const SqliteConnection &) = delete;
 
     SqliteStatement prepare(const QString &sql) const { return SqliteStatement(*this, sql); }
+    // The statement for this text from the connection's cache of recently used ones,
+    // prepared on first use: preparing costs more than running most of our statements.
+    // A text already in use further up the stack gets a statement of its own.
+    SqliteStatementUse cached(const QString &sql) const;
+    int cachedCount() const { return int(m_cache.size()); }
     // Prepares, binds and runs one statement to its end; returns the rows it gave.
     QList<SqlRow> query(const QString &sql, const QList<SqlValue> &params = {}) const;
     // Same, for a statement without result rows; returns the rows it changed.
@@ -73,9 +109,23 @@ public:
     sqlite3 *handle() const { return m_db; }
     QString path() const { return m_path; }
 
+    // The most statements kept prepared; the least recently used goes first.
+    static constexpr int kCacheCapacity = 64;
+
 private:
+    struct CachedStatement {
+        std::unique_ptr<SqliteStatement> statement;
+        quint64 lastUse = 0;
+        bool busy = false;
+    };
+
+    void evictOne() const;
+
     sqlite3 *m_db = nullptr;
     QString m_path;
+    // Nodes stay where they are on insertion, so a use may point into one.
+    mutable std::unordered_map<QString, CachedStatement> m_cache;
+    mutable quint64 m_uses = 0;
 };
 
 // BEGIN on construction; ROLLBACK on destruction unless committed.

@@ -57,8 +57,7 @@ DatabaseServer::DatabaseServer(QString name, QString filePath)
     // The worker, and with it the connection, is deleted on its own thread as it ends.
     QObject::connect(&m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
     m_thread.start();
-    QMetaObject::invokeMethod(
-        m_worker, [worker = m_worker] { worker->open(); }, Qt::QueuedConnection);
+    m_worker->enqueue([worker = m_worker] { worker->open(); });
 }
 
 DatabaseServer::~DatabaseServer()
@@ -79,39 +78,32 @@ DatabaseServer::~DatabaseServer()
     }
     // Queued behind every job already posted, so that no write is lost at shut-down.
     QThread *thread = &m_thread;
-    QMetaObject::invokeMethod(
-        m_worker, [thread] { thread->quit(); }, Qt::QueuedConnection);
+    m_worker->enqueue([thread] { thread->quit(); });
     m_thread.wait();
 }
 
 void DatabaseServer::post(DatabaseJob job)
 {
-    QMetaObject::invokeMethod(
-        m_worker, [worker = m_worker, job = std::move(job)]() mutable { worker->runJob(job); }, Qt::QueuedConnection);
+    m_worker->enqueue(std::move(job));
 }
 
 void DatabaseServer::addLiveQuery(LiveQueryEntry entry)
 {
-    QMetaObject::invokeMethod(
-        m_worker, [worker = m_worker, entry = std::move(entry)]() mutable { worker->addLiveQuery(std::move(entry)); },
-        Qt::QueuedConnection);
+    m_worker->enqueue(
+        [worker = m_worker, entry = std::move(entry)]() mutable { worker->addLiveQuery(std::move(entry)); });
 }
 
 void DatabaseServer::removeLiveQuery(quint64 id)
 {
-    QMetaObject::invokeMethod(
-        m_worker, [worker = m_worker, id] { worker->removeLiveQuery(id); }, Qt::QueuedConnection);
+    m_worker->enqueue([worker = m_worker, id] { worker->removeLiveQuery(id); });
 }
 
 void DatabaseServer::markDirty(const QSet<QString> &tables)
 {
-    QMetaObject::invokeMethod(
-        m_worker,
-        [worker = m_worker, tables] {
-            worker->markDirty(tables);
-            worker->flush();
-        },
-        Qt::QueuedConnection);
+    m_worker->enqueue([worker = m_worker, tables] {
+        worker->markDirty(tables);
+        worker->flush();
+    });
 }
 
 quint64 DatabaseServer::nextLiveQueryId()
