@@ -45,9 +45,9 @@ QtMessageHandler g_previous = nullptr;
 
 void recordWarnings(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
-    // The offscreen platform cannot pass size hints to a window; that says
-    // nothing about the pages.
-    const bool platformNoise = message == QLatin1String("This plugin does not support propagateSizeHints()");
+    // The offscreen platform cannot pass size hints to a window, raise a
+    // pop-up or grab the keyboard for it; that says nothing about the pages.
+    const bool platformNoise = message.startsWith(QLatin1String("This plugin does not support "));
     // Our own log lines are expected (the failed token check logs one).
     const bool ownLog = qstrcmp(context.category, "tervalin") == 0;
     if (type != QtDebugMsg && type != QtInfoMsg && !platformNoise && !ownLog)

@@ -1,8 +1,10 @@
 #include "components/forms/date_picker_popup.h"
 
 #include "components/i18n/language_follower.h"
+#include "components/style/app_icons.h"
 #include "components/style/app_style.h"
 
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -11,9 +13,14 @@
 #include <QScreen>
 #include <QTextCharFormat>
 #include <QTimeEdit>
+#include <QToolButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
+
+constexpr int kArrowSize = 20;
 
 QString css(const QColor &c)
 {
@@ -31,14 +38,14 @@ QString pickerStyleSheet()
     using namespace style;
     return QStringLiteral(
                "DatePickerPopup { background-color: %1; border: 1px solid %2; border-radius: %3px; }"
-               "QCalendarWidget QWidget#qt_calendar_navigationbar { background-color: transparent; }"
+               "QCalendarWidget QWidget#qt_calendar_navigationbar { background-color: %1; }"
                "QCalendarWidget QToolButton { color: %4; background: transparent; border: none; border-radius: 6px;"
                " padding: 4px 8px; font-weight: 600; }"
                "QCalendarWidget QToolButton:hover, QCalendarWidget QToolButton:focus { background-color: %5; }"
                "QCalendarWidget QToolButton::menu-indicator { image: none; width: 0; }"
                "QCalendarWidget QSpinBox { color: %4; background: transparent; border: 1px solid %2;"
                " border-radius: 6px; padding: 2px 4px; selection-background-color: %6; }"
-               "QCalendarWidget QAbstractItemView { color: %4; background-color: transparent; outline: 0;"
+               "QCalendarWidget QAbstractItemView { color: %4; background-color: %1; outline: 0;"
                " selection-background-color: %6; selection-color: %4; }"
                "QCalendarWidget QAbstractItemView:disabled { color: %7; }"
                "QTimeEdit { color: %4; background: transparent; border: 1px solid %8; border-radius: 8px;"
@@ -77,6 +84,18 @@ DatePickerPopup::DatePickerPopup(QWidget *owner)
     weekend.setForeground(QColor::fromRgba(style::colour::white));
     m_calendar->setWeekdayTextFormat(Qt::Saturday, weekend);
     m_calendar->setWeekdayTextFormat(Qt::Sunday, weekend);
+    // Our own month arrows in place of the style's.
+    const qreal ratio = qApp->devicePixelRatio();
+    const QColor arrow = QColor::fromRgba(style::colour::white);
+    const std::pair<const char *, AppIcon> arrows[]
+        = {{"qt_calendar_prevmonth", AppIcon::chevronLeft}, {"qt_calendar_nextmonth", AppIcon::chevronRight}};
+    for (const auto &[name, icon] : arrows) {
+        if (auto *button = m_calendar->findChild<QToolButton *>(QLatin1String(name))) {
+            button->setIcon(QIcon(iconPixmap(icon, kArrowSize, arrow, ratio)));
+            button->setIconSize(QSize(kArrowSize, kArrowSize));
+            button->setCursor(Qt::PointingHandCursor);
+        }
+    }
     m_time->setObjectName(QStringLiteral("date_picker_time"));
     m_time->setDisplayFormat(QStringLiteral("HH:mm"));
     m_time->setButtonSymbols(QAbstractSpinBox::NoButtons);
