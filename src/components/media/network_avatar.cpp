@@ -62,7 +62,7 @@ QCoro::Task<> NetworkAvatar::load(std::shared_ptr<NetworkImageCache> cache, QUrl
     try {
         QCoro::Task<QString> file = cache->localFile(url);
         path = co_await std::move(file);
-    } catch (const NetworkImageCacheError &error) {
+    } catch (const std::exception &error) {
         appLog().warning(QStringLiteral("NetworkAvatar: picture not loaded, the initial stays: ")
                          + QString::fromUtf8(error.what()));
     }
