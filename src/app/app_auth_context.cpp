@@ -3,6 +3,7 @@
 #include "blocs/profile/user_profile_bloc.h"
 #include "components/feedback/feedback.h"
 #include "platform/app_log.h"
+#include "platform/network_image_cache.h"
 #include "platform/service_locator.h"
 #include "router/router.h"
 #include "services/password_recovery_service.h"
@@ -73,6 +74,10 @@ AuthPageContext appAuthPageContext(Router &router)
     context.users = std::make_shared<UserService>(context.storage);
     context.recovery = std::make_shared<PasswordRecoveryService>();
     context.fetchProfile = &fetchProfile;
+    context.imageCache = []() -> std::shared_ptr<NetworkImageCache> {
+        ServiceLocator &locator = serviceLocator();
+        return locator.isRegistered<NetworkImageCache>() ? locator.getShared<NetworkImageCache>() : nullptr;
+    };
     context.navigation = routerNavigation(router);
     context.feedback.errorDialog = &showErrorDialog;
     context.feedback.responseError = &showResponseError;

@@ -1,11 +1,17 @@
 #include "auth_page_kit.h"
 
 #include "components/buttons/submit_button.h"
+#include "components/media/network_avatar.h"
 #include "components/text/plain_text.h"
 #include "screens/auth/new_password_form.h"
 #include "screens/auth/recover_password_page.h"
 #include "screens/auth/reset_password_page.h"
 
+#include "platform/network_image_cache.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace authkit;
@@ -13,16 +19,27 @@ using namespace std::chrono_literals;
 
 namespace {
 
-QJsonObject user()
+QJsonObject user(const QString &image = {})
 {
     return QJsonObject{{"_id", "user-7"},
                        {"name", "Ana"},
                        {"username", "ana1"},
                        {"email", "ana@example.com"},
                        {"platforms", QJsonArray{4}},
-                       {"image", ""},
+                       {"image", image},
                        {"thumb", ""},
                        {"notifications", 0}};
+}
+
+QByteArray pngPicture()
+{
+    QImage image(240, 160, QImage::Format_ARGB32);
+    image.fill(QColor(30, 160, 90));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
 }
 
 } // namespace
@@ -127,6 +144,46 @@ private slots:
         m_recorder->runDelayed();
         QCOMPARE(m_recorder->navigations, QStringList{"go /"});
         QCOMPARE(requestsTo(m_server, QStringLiteral("/user/info")), 1);
+    }
+
+    void avatarShowsThePictureOrTheInitial()
+    {
+        QTemporaryDir folder;
+        NetworkImageCacheOptions options;
+        options.folder = folder.path();
+        auto cache = std::make_shared<NetworkImageCache>(options);
+        const QByteArray picture = pngPicture();
+        m_server.setRouter([picture](const RecordedRequest &request) -> std::optional<ScriptedReply> {
+            if (request.path == QLatin1String("/pictures/ana.png"))
+                return ScriptedReply::text(picture, 200, "image/png");
+            if (request.path == QLatin1String("/pictures/gone.png"))
+                return ScriptedReply::text("not found", 404);
+            return std::nullopt;
+        });
+        struct Case {
+            QString image;
+            NetworkAvatar::PictureState shown;
+        };
+        const QList<Case> cases{
+            {m_server.url() + QStringLiteral("/pictures/ana.png"), NetworkAvatar::PictureState::shown},
+            {m_server.url() + QStringLiteral("/pictures/gone.png"), NetworkAvatar::PictureState::failed},
+            {QString(), NetworkAvatar::PictureState::none},
+            {m_server.url() + QStringLiteral("/pictures/ana.png"), NetworkAvatar::PictureState::shown},
+        };
+        for (const Case &entry : cases) {
+            m_server.enqueue(ScriptedReply::json(user(entry.image)));
+            AuthPageContext context = makeContext(*m_recorder, m_store);
+            context.imageCache = [cache] { return cache; };
+            ResetPasswordPage page(context, QStringLiteral("link-token"));
+            showPage(&page);
+            QTRY_COMPARE(page.checkState(), ResetPasswordPage::CheckState::loaded);
+            auto *avatar = find<NetworkAvatar>(&page, QStringLiteral("reset_avatar"));
+            QCOMPARE(avatar->accessibleName(), QStringLiteral("Ana"));
+            QTRY_COMPARE(avatar->pictureState(), entry.shown);
+        }
+        // The kept file serves the next page without a second download.
+        QCOMPARE(requestsTo(m_server, QStringLiteral("/pictures/ana.png")), 1);
+        m_server.setRouter({});
     }
 
     void updateSignsInWithTheRepliedToken()

@@ -1,7 +1,9 @@
 #include "auth_page_kit.h"
 
+#include "components/buttons/icon_button.h"
 #include "components/buttons/submit_button.h"
 #include "components/platforms/platform_chip.h"
+#include "screens/auth/auth_scaffold.h"
 #include "screens/auth/register_page.h"
 #include "screens/auth/two_page_pager.h"
 
@@ -93,6 +95,39 @@ private slots:
         QCOMPARE(body.value("platforms").toArray(), (QJsonArray{187}));
         QCOMPARE(m_store->values.value("token"), QStringLiteral("t2"));
         QCOMPARE(m_recorder->navigations, QStringList{"go /"});
+    }
+
+    void oneBackArrowOnEachStep()
+    {
+        RegisterPage *page = m_page.release();
+        AuthScaffold frame(page, true, false, makeContext(*m_recorder, m_store).navigation);
+        frame.resize(1280, 800);
+        showPage(&frame);
+        IconButton *frameBack = frame.backButton();
+        IconButton *stepBack = page->stepBackButton();
+        QVERIFY(frameBack->isVisible());
+        QVERIFY(!stepBack->isVisible());
+        const QPoint pageAt = page->mapTo(&frame, QPoint());
+
+        m_server.enqueue(ScriptedReply::json(QJsonObject{}));
+        type(page, QStringLiteral("name"), QStringLiteral("Ana"));
+        type(page, QStringLiteral("username"), QStringLiteral("ana1"));
+        type(page, QStringLiteral("email"), QStringLiteral("ana@example.com"));
+        type(page, QStringLiteral("password"), QStringLiteral("secret1"));
+        QTest::mouseClick(find<SubmitButton>(page, QStringLiteral("register_next")), Qt::LeftButton);
+        QTRY_COMPARE(page->pager()->currentPage(), 1);
+        QTRY_VERIFY(stepBack->isVisible());
+        QVERIFY(!frameBack->isVisible());
+        QCOMPARE(page->mapTo(&frame, QPoint()), pageAt);
+
+        // The step's arrow goes back a step, not off the page.
+        QTest::mouseClick(stepBack, Qt::LeftButton);
+        QCOMPARE(page->pager()->currentPage(), 0);
+        QVERIFY(!accountStepPassed());
+        QVERIFY(frameBack->isVisible());
+        QVERIFY(m_recorder->navigations.isEmpty());
+        QTest::mouseClick(frameBack, Qt::LeftButton);
+        QCOMPARE(m_recorder->navigations, QStringList{"goNamed welcome"});
     }
 
     void takenNameStaysOnTheFirstStep()

@@ -3,29 +3,21 @@
 #include "components/animation/entry_fade.h"
 #include "components/buttons/icon_button.h"
 #include "components/forms/app_form.h"
+#include "components/forms/outlined_field.h"
 
 #include <QEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QVariantAnimation>
 
 namespace {
 
-constexpr int kTopMargin = 8; // room for the floated label above the border line
-constexpr int kFieldHeight = 56;
-constexpr int kErrorHeight = 22;
-constexpr int kIconLeft = 16;
-constexpr int kTextLeft = 20;
-constexpr int kFloatedLabelLeft = 22;
-constexpr int kRestingLabelSize = style::fontSize::field;
-constexpr int kFloatedLabelSize = style::fontSize::caption;
-
-qreal lerp(qreal a, qreal b, qreal t)
-{
-    return a + (b - a) * t;
-}
+constexpr int kTopMargin = outlinedfield::topMargin;
+constexpr int kFieldHeight = outlinedfield::boxHeight;
+constexpr int kErrorHeight = outlinedfield::errorHeight;
+constexpr int kIconLeft = outlinedfield::iconLeft;
+constexpr int kTextLeft = outlinedfield::textLeft;
 
 } // namespace
 
@@ -374,64 +366,15 @@ void FormTextInput::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.setOpacity(m_fade->opacity());
 
-    const QRectF field = fieldRect();
-    const style::FieldState state = fieldState();
-    const style::FieldLine line = style::resolveFieldLine(style::formFieldDecoration, state);
-    const qreal radius = qMin(line.radius, field.height() / 2);
-
-    // Label: resting inside the field, or floated onto the border line.
-    const qreal t = m_labelFloat;
-    QFont labelFont = style::bodyFont(int(qRound(lerp(kRestingLabelSize, kFloatedLabelSize, t))));
-    const QFontMetricsF metrics(labelFont);
-    const qreal labelWidth = metrics.horizontalAdvance(m_label);
-    const qreal labelX = lerp(leftInset(), kFloatedLabelLeft, t);
-    const qreal labelCentre = lerp(field.center().y(), field.top(), t);
-    const QRectF labelRect(labelX, labelCentre - metrics.height() / 2, labelWidth + 1, metrics.height());
-
-    if (line.width > 0) {
-        painter.save();
-        if (t > 0.01 && !m_label.isEmpty()) {
-            // The gap around the floated label.
-            const qreal gap = style::fieldBorder.labelGap;
-            QPainterPath clip;
-            clip.addRect(QRectF(rect()));
-            QPainterPath hole;
-            hole.addRect(
-                QRectF(labelX - gap, field.top() - line.width - 1, (labelWidth + 2 * gap) * t, line.width * 2 + 2));
-            painter.setClipPath(clip.subtracted(hole));
-        }
-        const qreal inset = line.width / 2;
-        painter.setPen(QPen(line.colour, line.width));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(field.adjusted(inset - 0.5, inset - 0.5, 0.5 - inset, 0.5 - inset), radius, radius);
-        painter.restore();
-    }
-
-    QColor labelColour = style::withOpacity(style::colour::white, lerp(0.6, 0.7, t));
-    if (state.error)
-        labelColour = line.colour;
-    else if (state.focused && line.width > 0)
-        labelColour = line.colour;
-    if (state.disabled)
-        labelColour = style::withOpacity(style::colour::white, 0.38);
-    painter.setFont(labelFont);
-    painter.setPen(labelColour);
-    painter.drawText(labelRect, Qt::AlignLeft | Qt::AlignVCenter, m_label);
-
-    if (m_prefix) {
-        const int left = m_padding ? m_padding->left() : kIconLeft;
-        const QRectF icon(left, field.center().y() - style::size::fieldIcon / 2.0, style::size::fieldIcon,
-                          style::size::fieldIcon);
-        const QColor iconColour = state.focused ? style::withOpacity(style::colour::white, 0.9)
-                                                : style::withOpacity(style::scheme::onSurfaceVariant, 0.8);
-        paintIcon(painter, icon, *m_prefix, iconColour);
-    }
-
-    if (!m_error.isEmpty()) {
-        painter.setFont(style::bodyFont(style::fontSize::caption));
-        painter.setPen(QColor::fromRgba(style::colour::red));
-        const QRectF errorRect(kFloatedLabelLeft, field.bottom() + 4, width() - kFloatedLabelLeft, kErrorHeight - 4);
-        painter.drawText(errorRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
-                         QFontMetrics(painter.font()).elidedText(m_error, Qt::ElideRight, int(errorRect.width())));
-    }
+    outlinedfield::Paint field;
+    field.box = fieldRect();
+    field.state = fieldState();
+    field.line = style::resolveFieldLine(style::formFieldDecoration, field.state);
+    field.label = m_label;
+    field.labelFloat = m_labelFloat;
+    field.restingLabelX = leftInset();
+    field.prefix = m_prefix;
+    field.prefixLeft = m_padding ? m_padding->left() : kIconLeft;
+    field.error = m_error;
+    outlinedfield::paint(painter, field, width());
 }

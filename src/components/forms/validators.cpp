@@ -135,6 +135,15 @@ Rule compose(std::vector<Rule> rules)
     };
 }
 
+ChoiceRule requiredChoiceRule(const QString &message)
+{
+    return [message](const QVariant &value) -> Result {
+        if (isBlank(value))
+            return message;
+        return std::nullopt;
+    };
+}
+
 QString requiredMessage(const TextCatalog &texts)
 {
     return texts.form().validations().required();
@@ -163,6 +172,11 @@ QString emailMessage(const TextCatalog &texts)
 QString usernameMessage(const TextCatalog &texts)
 {
     return texts.form().validations().usernameInvalid();
+}
+
+QString requiredSelectionMessage(const TextCatalog &texts)
+{
+    return texts.form().validations().requiredSelection();
 }
 
 } // namespace validation

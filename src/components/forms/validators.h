@@ -41,6 +41,11 @@ Rule usernameRule(const QString &message);
 // Applies the rules in order; the message of the first that fails.
 Rule compose(std::vector<Rule> rules);
 
+// A rule of a field whose value is no text (a drop-down's choice).
+using ChoiceRule = std::function<Result(const QVariant &value)>;
+// Fails while nothing (or a blank value) is chosen.
+ChoiceRule requiredChoiceRule(const QString &message);
+
 // The catalog messages the forms use.
 QString requiredMessage(const TextCatalog &texts);
 QString minLengthMessage(const TextCatalog &texts, int n);
@@ -49,5 +54,6 @@ QString maxLengthMessage(const TextCatalog &texts, int n);
 QString passwordLengthMessage(const TextCatalog &texts);
 QString emailMessage(const TextCatalog &texts);
 QString usernameMessage(const TextCatalog &texts);
+QString requiredSelectionMessage(const TextCatalog &texts);
 
 } // namespace validation

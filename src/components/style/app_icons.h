@@ -29,6 +29,8 @@ enum class AppIcon : char16_t {
     warning = 0xe002,
     expandMore = 0xe5cf,
     check = 0xe5ca,
+    chevronLeft = 0xe5cb,
+    chevronRight = 0xe5cc,
 };
 
 // Loads the bundled fonts, icons and marks once; safe to call often.

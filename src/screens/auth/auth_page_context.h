@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 
+class NetworkImageCache;
 class PasswordRecoveryService;
 class QObject;
 class QWidget;
@@ -49,6 +50,9 @@ struct AuthPageContext {
     ServicesStarter startServices;
     // Asks the profile state holder to fetch the signed-in user's profile.
     std::function<void()> fetchProfile;
+    // The image cache of the pictures of the web, asked for only when a page shows
+    // one (it is made on first use); empty or giving none: no pictures.
+    std::function<std::shared_ptr<NetworkImageCache>()> imageCache;
     AuthNavigation navigation;
     AuthFeedback feedback;
     DelayedCall delayed = timerDelayedCall();

@@ -3,6 +3,7 @@
 #include "components/buttons/icon_button.h"
 #include "components/i18n/language_follower.h"
 #include "components/style/app_style.h"
+#include "screens/auth/register_page.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -27,6 +28,9 @@ AuthScaffold::AuthScaffold(QWidget *child, bool showBack, bool scrollable, AuthN
         m_back = new IconButton(AppIcon::arrowBack, bar);
         m_back->setObjectName(QStringLiteral("back_button"));
         m_back->setIconSize(24);
+        QSizePolicy keepRoom = m_back->sizePolicy();
+        keepRoom.setRetainSizeWhenHidden(true);
+        m_back->setSizePolicy(keepRoom);
         connect(m_back, &QAbstractButton::clicked, this, &AuthScaffold::goBack);
         barLayout->addWidget(m_back);
         barLayout->addStretch();
@@ -44,8 +48,17 @@ AuthScaffold::AuthScaffold(QWidget *child, bool showBack, bool scrollable, AuthN
         child->setParent(this);
         layout->addWidget(child, 1);
     }
+    // Sign-up's platforms step goes back to its account step with its own arrow.
+    if (auto *steps = qobject_cast<RegisterPage *>(child))
+        connect(steps, &RegisterPage::ownBackShown, this, [this](bool own) { setBackShown(!own); });
     retranslate();
     followLanguage(this, [this] { retranslate(); });
+}
+
+void AuthScaffold::setBackShown(bool shown)
+{
+    if (m_back)
+        m_back->setVisible(shown);
 }
 
 void AuthScaffold::retranslate()

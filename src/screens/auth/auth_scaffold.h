@@ -20,6 +20,9 @@ public:
 
     QWidget *child() const { return m_child; }
     IconButton *backButton() const { return m_back; }
+    // Hides the bar's arrow while the page shows a back arrow of its own (the
+    // bar keeps its height, so the page does not move).
+    void setBackShown(bool shown);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

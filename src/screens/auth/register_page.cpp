@@ -92,8 +92,11 @@ RegisterPage::RegisterPage(const AuthPageContext &context, QWidget *parent)
     m_pager = new TwoPagePager(accountPage, platformsPage);
     connect(m_pager, &TwoPagePager::pageChanged, this, [this](int page) {
         // A swipe may not show the platforms before the check has passed.
-        if (page != 0 && !accountStepPassed())
+        if (page != 0 && !accountStepPassed()) {
             m_pager->animateToPage(0, style::duration::pageSlide);
+            return;
+        }
+        emit ownBackShown(page != 0);
     });
     fadeInContainer(accountPage, 500ms);
     m_card = new AuthCard(m_pager, this);

@@ -31,8 +31,14 @@ public:
     bool wide() const { return m_wide; }
     const RegisterRequest &request() const { return m_request; }
     TwoPagePager *pager() const { return m_pager; }
+    IconButton *stepBackButton() const { return m_back; }
     RegisterForm *form() const { return m_form; }
     RegisterPlatformsStep *platformsStep() const { return m_platforms; }
+
+signals:
+    // True while the platforms step shows its own back arrow; the frame
+    // hides its arrow meanwhile, so one arrow shows and it means one thing.
+    void ownBackShown(bool shown);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

@@ -2,6 +2,7 @@
 
 #include "components/animation/spinner.h"
 #include "components/i18n/language_follower.h"
+#include "components/media/network_avatar.h"
 #include "components/style/app_icons.h"
 #include "components/style/app_style.h"
 #include "components/text/plain_text.h"
@@ -11,8 +12,6 @@
 #include "services/user_service.h"
 
 #include <QHBoxLayout>
-#include <QLinearGradient>
-#include <QPainter>
 #include <QPointer>
 #include <QStackedLayout>
 #include <QVBoxLayout>
@@ -23,46 +22,6 @@ namespace {
 
 constexpr int kAvatarRadius = 50;
 constexpr int kFormMaxWidth = 560;
-
-// The user's round badge: the initial of the name on the brand gradient.
-class AvatarCircle : public QWidget
-{
-public:
-    explicit AvatarCircle(QWidget *parent = nullptr)
-        : QWidget(parent)
-    {
-        setFixedSize(2 * kAvatarRadius, 2 * kAvatarRadius);
-    }
-    void setName(const QString &name)
-    {
-        m_initial = name.trimmed().left(1).toUpper();
-        setAccessibleName(name);
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QLinearGradient gradient(rect().topLeft(), rect().bottomRight());
-        gradient.setColorAt(0, QColor::fromRgba(style::colour::brandStart));
-        gradient.setColorAt(1, QColor::fromRgba(style::colour::brandEnd));
-        painter.setPen(QPen(style::withOpacity(style::colour::white, 0.25), 2));
-        painter.setBrush(gradient);
-        painter.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
-        if (m_initial.isEmpty()) {
-            paintIcon(painter, QRectF(rect()).adjusted(25, 25, -25, -25), AppIcon::personOutline, Qt::white);
-            return;
-        }
-        painter.setFont(style::bodyFont(40, QFont::Bold));
-        painter.setPen(Qt::white);
-        painter.drawText(rect(), Qt::AlignCenter, m_initial);
-    }
-
-private:
-    QString m_initial;
-};
 
 } // namespace
 
@@ -101,9 +60,9 @@ ResetPasswordPage::ResetPasswordPage(const AuthPageContext &context, const QStri
     auto *user = new QVBoxLayout(m_userView);
     user->setSpacing(0);
     user->addSpacing(style::spacing::xl);
-    auto *avatar = new AvatarCircle;
-    m_avatar = avatar;
-    user->addWidget(avatar, 0, Qt::AlignHCenter);
+    m_avatar = new NetworkAvatar(kAvatarRadius);
+    m_avatar->setObjectName(QStringLiteral("reset_avatar"));
+    user->addWidget(m_avatar, 0, Qt::AlignHCenter);
     user->addSpacing(style::spacing::ml);
     m_recoveringFor = new PlainText;
     m_recoveringFor->setObjectName(QStringLiteral("reset_recovering_for"));
@@ -177,7 +136,9 @@ void ResetPasswordPage::showUser(const UserProfile &user)
 {
     m_state = CheckState::loaded;
     m_user = user;
-    static_cast<AvatarCircle *>(m_avatar)->setName(user.name);
+    m_avatar->setName(user.name);
+    if (!user.image.isEmpty() && m_context.imageCache)
+        m_avatar->setImage(m_context.imageCache(), QUrl(user.image));
     retranslate();
     m_views->setCurrentWidget(m_userView);
 }

@@ -9,6 +9,7 @@
 
 #include <qcoro/qcorotask.h>
 
+class NetworkAvatar;
 class NewPasswordForm;
 class PlainText;
 class QStackedLayout;
@@ -45,7 +46,7 @@ private:
     PlainText *m_failureText;
     PlainText *m_redirectText;
     QWidget *m_userView;
-    QWidget *m_avatar;
+    NetworkAvatar *m_avatar;
     PlainText *m_recoveringFor;
     NewPasswordForm *m_form;
 };

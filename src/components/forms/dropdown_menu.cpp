@@ -1,0 +1,157 @@
+#include "components/forms/dropdown_menu.h"
+
+#include "components/style/app_style.h"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QScreen>
+
+namespace {
+
+constexpr int kRowHeight = 48;
+constexpr int kPadding = 6;
+
+} // namespace
+
+DropdownMenu::DropdownMenu(QWidget *owner)
+    : QWidget(owner, Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint)
+{
+    setObjectName(owner->objectName() + QStringLiteral("_menu"));
+    setAttribute(Qt::WA_TranslucentBackground);
+    setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+void DropdownMenu::setItems(const QList<DropdownItem> &items)
+{
+    m_items = items;
+    m_highlighted = qMin(m_highlighted, int(m_items.size()) - 1);
+    updateGeometry();
+    update();
+}
+
+QSize DropdownMenu::sizeHint() const
+{
+    return {240, int(m_items.size()) * kRowHeight + 2 * kPadding};
+}
+
+QRect DropdownMenu::rowRect(int row) const
+{
+    return QRect(kPadding, kPadding + row * kRowHeight, width() - 2 * kPadding, kRowHeight);
+}
+
+int DropdownMenu::rowAt(const QPoint &position) const
+{
+    for (int row = 0; row < m_items.size(); ++row) {
+        if (rowRect(row).contains(position))
+            return row;
+    }
+    return -1;
+}
+
+void DropdownMenu::open(const QRect &globalBox, int highlighted)
+{
+    m_highlighted = highlighted >= 0 ? highlighted : (m_items.isEmpty() ? -1 : 0);
+    const int height = sizeHint().height();
+    QRect geometry(globalBox.left(), globalBox.bottom() + 1 + style::spacing::xxs, globalBox.width(), height);
+    if (const QScreen *screen = QGuiApplication::screenAt(globalBox.center())) {
+        const QRect available = screen->availableGeometry();
+        if (geometry.bottom() > available.bottom() && globalBox.top() - height - style::spacing::xxs >= available.top())
+            geometry.moveBottom(globalBox.top() - 1 - style::spacing::xxs);
+    }
+    setGeometry(geometry);
+    show();
+    activateWindow();
+    setFocus(Qt::PopupFocusReason);
+}
+
+void DropdownMenu::setHighlighted(int row)
+{
+    if (row == m_highlighted || row < 0 || row >= m_items.size())
+        return;
+    m_highlighted = row;
+    update();
+}
+
+void DropdownMenu::keyPressEvent(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Up: setHighlighted(qMax(0, m_highlighted - 1)); break;
+    case Qt::Key_Down: setHighlighted(qMin(int(m_items.size()) - 1, m_highlighted + 1)); break;
+    case Qt::Key_Home:
+    case Qt::Key_PageUp: setHighlighted(0); break;
+    case Qt::Key_End:
+    case Qt::Key_PageDown: setHighlighted(int(m_items.size()) - 1); break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        if (m_highlighted >= 0) {
+            const int row = m_highlighted;
+            hide();
+            emit chosen(row);
+        }
+        break;
+    case Qt::Key_Escape:
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab: hide(); break;
+    default: QWidget::keyPressEvent(event); return;
+    }
+    event->accept();
+}
+
+void DropdownMenu::mouseMoveEvent(QMouseEvent *event)
+{
+    setHighlighted(rowAt(event->position().toPoint()));
+    QWidget::mouseMoveEvent(event);
+}
+
+void DropdownMenu::mouseReleaseEvent(QMouseEvent *event)
+{
+    const int row = rowAt(event->position().toPoint());
+    if (event->button() == Qt::LeftButton && row >= 0) {
+        hide();
+        emit chosen(row);
+        return;
+    }
+    QWidget::mouseReleaseEvent(event);
+}
+
+void DropdownMenu::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    emit closed();
+}
+
+void DropdownMenu::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(style::withOpacity(style::colour::white, 0.12), 1));
+    painter.setBrush(QColor::fromRgba(style::colour::dialogBackground));
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), style::radius::menu, style::radius::menu);
+
+    const QFont font = style::bodyFont(style::fontSize::field);
+    const QFontMetrics metrics(font);
+    painter.setFont(font);
+    for (int row = 0; row < m_items.size(); ++row) {
+        const DropdownItem &item = m_items.at(row);
+        const QRect box = rowRect(row);
+        if (row == m_highlighted) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(style::withOpacity(style::colour::blue, 0.28));
+            painter.drawRoundedRect(box, style::radius::menu - kPadding, style::radius::menu - kPadding);
+        }
+        int left = box.left() + style::spacing::m;
+        if (item.icon) {
+            const QRectF icon(left, box.center().y() - style::size::fieldIcon / 2.0 + 0.5, style::size::fieldIcon,
+                              style::size::fieldIcon);
+            paintIcon(painter, icon, *item.icon, Qt::white);
+            left += style::size::fieldIcon + style::spacing::m;
+        }
+        const QRect textBox(left, box.top(), box.right() - style::spacing::m - left, box.height());
+        painter.setPen(QColor::fromRgba(style::colour::white));
+        painter.drawText(textBox, Qt::AlignLeft | Qt::AlignVCenter,
+                         metrics.elidedText(item.text, Qt::ElideRight, textBox.width()));
+    }
+}
