@@ -14,3 +14,7 @@ out=$build_dir/screenshots
 mkdir -p "$out"
 TERVALIN_SCREENSHOT_DIR=$out scripts/run-one-test.sh "$build_dir/tests/screens_test_screenshots"
 echo "screenshots: $(find "$out" -name '*.png' | wc -l) pictures in $out"
+# The settings pages.
+cmake --build "$build_dir" --target screens_test_settings_screenshots
+TERVALIN_SCREENSHOT_DIR=$out scripts/run-one-test.sh "$build_dir/tests/screens_test_settings_screenshots"
+echo "screenshots: $(find "$out" -name 'settings*.png' | wc -l) settings pictures in $out"
