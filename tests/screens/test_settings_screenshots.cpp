@@ -19,7 +19,9 @@
 #include "support/await_task.h"
 
 #include <QDir>
+#include <QPainter>
 #include <QTemporaryDir>
+#include <QVBoxLayout>
 #include <QtTest>
 
 #include <functional>
@@ -73,7 +75,13 @@ private:
             testkit::awaitTask(LanguageSettings::instance().setLanguage(language, false));
             for (const QSize size : {QSize(1280, 800), QSize(1100, 800)}) {
                 Fixture fixture;
-                std::unique_ptr<QWidget> page(build(fixture));
+                // The pages fill the content area of the signed-in frame, which
+                // paints the window's background under them.
+                std::unique_ptr<QWidget> page(new QWidget);
+                page->setAutoFillBackground(true);
+                auto *layout = new QVBoxLayout(page.get());
+                layout->setContentsMargins(0, 0, 0, 0);
+                layout->addWidget(build(fixture));
                 page->setAttribute(Qt::WA_DontShowOnScreen);
                 page->resize(size);
                 page->show();
@@ -184,10 +192,12 @@ private slots:
 
     void cropDialog()
     {
-        render(QStringLiteral("settings-crop-dialog"), [](Fixture &) {
-            auto *dialog = new SquareCropDialog(sample());
-            return dialog;
-        });
+        auto *dialog = new SquareCropDialog(sample());
+        dialog->setAttribute(Qt::WA_DontShowOnScreen);
+        dialog->show();
+        QCoreApplication::processEvents();
+        QVERIFY(dialog->grab().save(m_out.filePath(QStringLiteral("settings-crop-dialog-en.png"))));
+        delete dialog;
     }
 
     void noPageWarned() { QVERIFY2(g_warnings.isEmpty(), qPrintable(g_warnings.join(QLatin1Char('\n')))); }
