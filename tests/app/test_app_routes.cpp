@@ -17,6 +17,7 @@
 #include "screens/auth/register_page.h"
 #include "screens/auth/reset_password_page.h"
 #include "screens/auth/welcome_page.h"
+#include "screens/settings/settings_scroll_page.h"
 #include "services/sockets_service.h"
 #include "support/await_task.h"
 #include "support/gated_secure_storage.h"
@@ -139,11 +140,15 @@ private slots:
             logged.clear();
             router->go(sample.location, sample.extra);
             QVERIFY2(router->path() == expected, qPrintable(path + QStringLiteral(" ended on ") + router->path()));
-            // The signed-out pages are the real ones, the signed-in ones still placeholders.
+            // The signed-out pages and the settings pages are the real ones, the other
+            // signed-in ones still placeholders.
             const bool realPage = expected == QLatin1String(routes::welcome) || isSignOutPage(expected);
+            const bool settingsPage = expected.startsWith(QLatin1String(routes::settings))
+                && expected != QLatin1String(routes::mediaSettings);
             QWidget *page = router->currentPage();
-            QVERIFY2(realPage ? qobject_cast<AuthScaffold *>(page) != nullptr
-                              : qobject_cast<PlaceholderPage *>(page) != nullptr,
+            QVERIFY2(realPage           ? qobject_cast<AuthScaffold *>(page) != nullptr
+                         : settingsPage ? qobject_cast<SettingsScrollPage *>(page) != nullptr
+                                        : qobject_cast<PlaceholderPage *>(page) != nullptr,
                      qPrintable(path + QStringLiteral(" shows ") + shown(*router)));
             QCOMPARE(router->current()->inShell,
                      expected != QLatin1String(routes::welcome) && !isSignOutPage(expected));

@@ -1,6 +1,7 @@
 #include "settings_page_kit.h"
 
 #include "blocs/settings/profile_image_uploader.h"
+#include "platform/network_image_cache.h"
 #include "screens/settings/avatar_editor.h"
 #include "screens/settings/square_crop_area.h"
 #include "screens/settings/square_crop_dialog.h"
@@ -172,17 +173,24 @@ private slots:
     void uploadShowsProgressAndLeavesNoFile()
     {
         ProfileImageUploader uploader(m_fixture->users);
-        AvatarEditor editor(m_fixture->context(), &uploader);
+        SettingsPageContext context = m_fixture->context();
+        NetworkImageCacheOptions cacheOptions;
+        cacheOptions.folder = m_folder->filePath(QStringLiteral("images"));
+        context.images = std::make_shared<NetworkImageCache>(cacheOptions);
+        AvatarEditor editor(context, &uploader);
         showPage(&editor);
         editor.resize(150, 150);
+        QCOMPARE(editor.picture(), AvatarEditor::Picture::placeholder);
         QList<std::pair<bool, int>> ring; // visible, value, as each change reached it
         connect(&uploader, &BlocBase::stateChanged, this, [&] {
             ring.append({editor.ring()->isVisible(), editor.ring()->value()});
             if (uploader.state().uploading.value_or(false))
                 QTest::mouseClick(&editor, Qt::LeftButton); // ignored: a change is under way
         });
-        m_server.enqueue(ScriptedReply::json(
-            QJsonObject{{"thumb", "http://127.0.0.1:1/t.jpg"}, {"image", "http://127.0.0.1:1/i.jpg"}}));
+        const QString thumb = m_server.url(QStringLiteral("/t.jpg"));
+        const QString image = m_server.url(QStringLiteral("/i.jpg"));
+        m_server.enqueue(ScriptedReply::json(QJsonObject{{"thumb", thumb}, {"image", image}}));
+        m_server.enqueue(ScriptedReply::text(encodeAvatarJpeg(quadrants()), 200, "image/jpeg"));
         m_fixture->pickResults = {picturePath()};
         QTest::mouseClick(&editor, Qt::LeftButton);
         QVERIFY(editor.isChangingAvatar());
@@ -191,15 +199,17 @@ private slots:
         QTRY_VERIFY(!editor.isChangingAvatar());
         QCOMPARE(m_fixture->picks, 1);
         QCOMPARE(requestsTo(m_server, QStringLiteral("/user/update-img")), 1);
+        const RecordedRequest request = m_server.requests().first();
         QVERIFY(ring.size() >= 2);
         QCOMPARE(ring.first(), (std::pair<bool, int>{true, 0}));
         QVERIFY(ring.contains(std::pair<bool, int>{true, 100}));
         QCOMPARE(ring.last(), (std::pair<bool, int>{false, 0}));
         QVERIFY(!editor.ring()->isVisible());
-        QTRY_COMPARE(m_fixture->profile->state().thumb, QStringLiteral("http://127.0.0.1:1/t.jpg"));
-        QCOMPARE(m_fixture->profile->state().image, QStringLiteral("http://127.0.0.1:1/i.jpg"));
+        QTRY_COMPARE(m_fixture->profile->state().thumb, thumb);
+        QCOMPARE(m_fixture->profile->state().image, image);
+        // The new picture reaches the editor through the profile state.
+        QTRY_COMPARE(editor.picture(), AvatarEditor::Picture::image);
 
-        const RecordedRequest request = m_server.lastRequest();
         const QRegularExpression name(QStringLiteral("name=\"image\"; filename=\"(avatar-[^\"]+\\.jpg)\""));
         const QRegularExpressionMatch match = name.match(QString::fromLatin1(request.body));
         QVERIFY2(match.hasMatch(), request.body.left(300).constData());

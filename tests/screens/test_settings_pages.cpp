@@ -93,6 +93,11 @@ private slots:
         QCOMPARE(m_fixture->navigations,
                  (QStringList{"push /settings/edit-profile", "push /settings/platforms", "push /settings/media",
                               "push /settings/reports"}));
+        // Enter on a focused card opens it as well.
+        menu->cards()[1]->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(menu->cards()[1], Qt::Key_Return);
+        QTRY_COMPARE(m_fixture->navigations.size(), 5);
+        QCOMPARE(m_fixture->navigations.last(), QStringLiteral("push /settings/platforms"));
 
         testkit::awaitTask(LanguageSettings::instance().setLanguage(AppLocale::es, false));
         QCOMPARE(menu->cards()[2]->item().title, QStringLiteral("Media Settings"));

@@ -10,6 +10,7 @@
 #include "components/i18n/language_follower.h"
 #include "components/style/app_style.h"
 #include "platform/app_log.h"
+#include "platform/network_image_cache.h"
 #include "platform/spawn.h"
 #include "services/service_error.h"
 #include "services/user_service.h"
@@ -19,6 +20,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPainterPath>
+#include <QUrl>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -31,10 +34,17 @@ constexpr int avatarRadius = 40;
 constexpr std::chrono::milliseconds deletedToast{5000};
 constexpr std::chrono::milliseconds leaveAfter{1000};
 
-// The user's initial in a circle, where the dialog names whose account goes.
+// The user's picture in a circle (the initial until it has loaded), where the
+// dialog names whose account goes.
 class InitialCircle : public QWidget
 {
 public:
+    void setImage(const QImage &image)
+    {
+        m_image = image;
+        update();
+    }
+
     InitialCircle(const QString &name, QWidget *parent)
         : QWidget(parent)
         , m_initial(name.left(1).toUpper())
@@ -50,6 +60,15 @@ protected:
         painter.setPen(Qt::NoPen);
         painter.setBrush(QColor(style::colour::brandMiddle));
         painter.drawEllipse(QRectF(rect()));
+        if (!m_image.isNull()) {
+            QPainterPath circle;
+            circle.addEllipse(QRectF(rect()));
+            painter.setClipPath(circle);
+            const QSizeF shown = QSizeF(m_image.size()).scaled(QSizeF(size()), Qt::KeepAspectRatioByExpanding);
+            painter.drawImage(QRectF(QPointF((width() - shown.width()) / 2, (height() - shown.height()) / 2), shown),
+                              m_image);
+            return;
+        }
         painter.setPen(Qt::white);
         painter.setFont(style::bodyFont(32, QFont::Bold));
         painter.drawText(rect(), Qt::AlignCenter, m_initial);
@@ -57,6 +76,7 @@ protected:
 
 private:
     QString m_initial;
+    QImage m_image;
 };
 
 QLabel *centredLabel(const QString &text, int size, QWidget *parent)
@@ -82,6 +102,9 @@ DeleteAccountDialog::DeleteAccountDialog(const SettingsPageContext &context, QWi
     auto *card = new AlertCard(style::colour::cardBorder);
     card->setMinimumWidth(380);
     auto *avatar = new InitialCircle(profile.name.isEmpty() ? profile.username : profile.name, card);
+    m_picture = avatar;
+    if (m_context.images && !profile.thumb.isEmpty())
+        spawn(loadPicture(profile.thumb), QStringLiteral("DeleteAccountDialog"));
     auto *username = centredLabel(QStringLiteral("@") + profile.username, 20, card);
     username->setObjectName(QStringLiteral("delete_account_username"));
     auto *question = centredLabel(texts.alert().youSure(), 16, card);
@@ -123,6 +146,23 @@ DeleteAccountDialog::DeleteAccountDialog(const SettingsPageContext &context, QWi
     layout->addLayout(buttons);
     setCard(card);
     setAccessibleName(texts.profile().userPage().deleteAccount());
+}
+
+QCoro::Task<> DeleteAccountDialog::loadPicture(QString url)
+{
+    QPointer<DeleteAccountDialog> self(this);
+    const std::shared_ptr<NetworkImageCache> images = m_context.images;
+    QImage image;
+    try {
+        QCoro::Task<QString> fetch = images->localFile(QUrl(url));
+        const QString file = co_await std::move(fetch);
+        image.load(file);
+    } catch (const std::exception &error) {
+        appLog().warning(QStringLiteral("DeleteAccountDialog: the picture did not load: ")
+                         + QString::fromUtf8(error.what()));
+    }
+    if (self && !image.isNull())
+        static_cast<InitialCircle *>(self->m_picture)->setImage(image);
 }
 
 void DeleteAccountDialog::submit()

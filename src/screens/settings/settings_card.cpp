@@ -3,6 +3,7 @@
 #include "components/style/app_style.h"
 #include "screens/settings/settings_icons.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVariantAnimation>
@@ -155,4 +156,14 @@ void SettingsCard::paintEvent(QPaintEvent *)
     painter.setPen(style::withOpacity(style::colour::white, 0.35));
     painter.drawText(QRectF(textLeft, y, textWidth, descriptionHeight), Qt::TextWordWrap | Qt::AlignLeft,
                      m_item.description);
+}
+
+// Enter opens it too, as on the other buttons of the pages.
+void SettingsCard::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        animateClick();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
 }
