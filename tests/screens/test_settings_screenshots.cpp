@@ -87,7 +87,9 @@ private:
                 page->show();
                 if (prepare)
                     prepare(page.get());
-                QCoreApplication::processEvents();
+                // Each nested layout settles in a pass of its own.
+                for (int pass = 0; pass < 5; ++pass)
+                    QCoreApplication::processEvents();
                 const QString file = m_out.filePath(QStringLiteral("%1-%2-%3x%4.png")
                                                         .arg(name, languageCode(language))
                                                         .arg(size.width())
@@ -150,6 +152,20 @@ private slots:
                 QTRY_VERIFY(view->form() && view->form()->isVisible());
                 retype(page, QStringLiteral("username"), QStringLiteral("a_b"));
                 retype(page, QStringLiteral("name"), QString());
+            });
+    }
+
+    void deleteAccountDialog()
+    {
+        m_server.replyAlways(ScriptedReply::json(userJson()));
+        render(
+            QStringLiteral("settings-delete-account"), [](Fixture &f) { return new EditProfilePage(f.context()); },
+            [](QWidget *page) {
+                auto *view = page->findChild<UserSettingsView *>();
+                QTRY_VERIFY(view->form() && view->form()->isVisible());
+                QTest::mouseClick(page->findChild<QWidget *>(QStringLiteral("delete_account_button")), Qt::LeftButton);
+                QTRY_VERIFY(page->findChild<QWidget *>(QStringLiteral("delete_account_dialog")));
+                QCoreApplication::processEvents();
             });
     }
 

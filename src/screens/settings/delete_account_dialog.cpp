@@ -2,7 +2,6 @@
 
 #include "blocs/profile/user_profile_bloc.h"
 #include "components/buttons/link_button.h"
-#include "components/feedback/alert_card.h"
 #include "components/feedback/feedback.h"
 #include "components/feedback/server_error_text.h"
 #include "components/forms/app_form.h"
@@ -12,6 +11,7 @@
 #include "platform/app_log.h"
 #include "platform/network_image_cache.h"
 #include "platform/spawn.h"
+#include "screens/settings/settings_panel.h"
 #include "services/service_error.h"
 #include "services/user_service.h"
 
@@ -99,8 +99,10 @@ DeleteAccountDialog::DeleteAccountDialog(const SettingsPageContext &context, QWi
     setObjectName(QStringLiteral("delete_account_dialog"));
     const TextCatalog &texts = appTexts();
     const UserProfileState profile = m_context.profile ? m_context.profile->state() : UserProfileState{};
-    auto *card = new AlertCard(style::colour::cardBorder);
-    card->setMinimumWidth(380);
+    // Opaque, so the form under the dialog does not show through its fields.
+    auto *card = new SettingsPanel(QColor::fromRgba(style::colour::cardBackground),
+                                   QColor::fromRgba(style::colour::cardBorder), style::radius::card);
+    card->setMinimumWidth(420);
     auto *avatar = new InitialCircle(profile.name.isEmpty() ? profile.username : profile.name, card);
     m_picture = avatar;
     if (m_context.images && !profile.thumb.isEmpty())
@@ -142,7 +144,7 @@ DeleteAccountDialog::DeleteAccountDialog(const SettingsPageContext &context, QWi
     field->setContentsMargins(style::spacing::xl, 0, style::spacing::xl, 0);
     field->addWidget(m_password);
     layout->addLayout(field);
-    layout->addSpacing(style::spacing::sm);
+    layout->addSpacing(style::spacing::xl);
     layout->addLayout(buttons);
     setCard(card);
     setAccessibleName(texts.profile().userPage().deleteAccount());

@@ -72,12 +72,12 @@ void SettingsChoiceField::setValue(const QVariant &value)
 
 QSize SettingsChoiceField::sizeHint() const
 {
-    return {320, style::size::fieldHeight};
+    return {320, style::size::fieldHeight + labelTop};
 }
 
 QSize SettingsChoiceField::minimumSizeHint() const
 {
-    return {160, style::size::fieldHeight};
+    return {160, style::size::fieldHeight + labelTop};
 }
 
 void SettingsChoiceField::paintEvent(QPaintEvent *)
