@@ -19,3 +19,7 @@ echo "screenshots: $(find "$out" -name '*.png' | wc -l) pictures in $out"
 cmake --build "$build_dir" --target screens_test_shell_screenshots
 TERVALIN_SCREENSHOT_DIR=$out scripts/run-one-test.sh "$build_dir/tests/screens_test_shell_screenshots"
 echo "screenshots: $(find "$out" -name 'shell-*.png' -o -name 'error-page-*.png' | wc -l) pictures of the signed-in frame"
+# The settings pages.
+cmake --build "$build_dir" --target screens_test_settings_screenshots
+TERVALIN_SCREENSHOT_DIR=$out scripts/run-one-test.sh "$build_dir/tests/screens_test_settings_screenshots"
+echo "screenshots: $(find "$out" -name 'settings*.png' | wc -l) settings pictures in $out"

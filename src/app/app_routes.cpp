@@ -1,6 +1,7 @@
 #include "app/app_routes.h"
 
 #include "app/app_auth_context.h"
+#include "app/app_settings_context.h"
 #include "app/placeholder_page.h"
 #include "models/chat_user.h"
 #include "platform/app_log.h"
@@ -14,6 +15,10 @@
 #include "screens/home/home_page.h"
 #include "screens/layout/error_page.h"
 #include "screens/layout/main_layout.h"
+#include "screens/settings/edit_profile_page.h"
+#include "screens/settings/reports_page.h"
+#include "screens/settings/settings_page.h"
+#include "screens/settings/user_platforms_page.h"
 #include "services/sockets_service.h"
 
 #include <QPointer>
@@ -102,6 +107,13 @@ std::vector<RouteDef> signedOutRoutes()
     };
 }
 
+// A settings page over the context of the router that shows it.
+template<typename Page>
+PageFactory settingsPage()
+{
+    return [](const RouteState &state) -> QWidget * { return new Page(appSettingsPageContext(*state.router)); };
+}
+
 std::vector<RouteDef> signedInRoutes()
 {
     std::vector<RouteDef> shell{
@@ -138,10 +150,10 @@ std::vector<RouteDef> signedInRoutes()
                                              QStringLiteral("User ") + state.pathParameter(QStringLiteral("id")));
               }),
         route(routes::room, routes::names::room, placeholder(QStringLiteral("LiveRoomPage"))),
-        route(routes::settings, routes::names::settings, placeholder(QStringLiteral("SettingsPage")),
-              {route("edit-profile", routes::names::editProfile, placeholder(QStringLiteral("EditProfilePage"))),
-               route("platforms", routes::names::userPlatforms, placeholder(QStringLiteral("UserPlatformsPage"))),
-               route("reports", routes::names::reports, placeholder(QStringLiteral("ReportsPage"))),
+        route(routes::settings, routes::names::settings, settingsPage<SettingsPage>(),
+              {route("edit-profile", routes::names::editProfile, settingsPage<EditProfilePage>()),
+               route("platforms", routes::names::userPlatforms, settingsPage<UserPlatformsPage>()),
+               route("reports", routes::names::reports, settingsPage<ReportsPage>()),
                route("media", routes::names::mediaSettings, placeholder(QStringLiteral("MediaSettingsPage")))}),
         route(routes::newMatch, routes::names::newMatch, placeholder(QStringLiteral("NewMatchPage")),
               {route("match", nullptr,

@@ -19,6 +19,7 @@
 #include "screens/auth/welcome_page.h"
 #include "screens/home/home_page.h"
 #include "screens/layout/error_page.h"
+#include "screens/settings/settings_scroll_page.h"
 #include "components/buttons/submit_button.h"
 #include "services/sockets_service.h"
 #include "support/await_task.h"
@@ -142,13 +143,17 @@ private slots:
             logged.clear();
             router->go(sample.location, sample.extra);
             QVERIFY2(router->path() == expected, qPrintable(path + QStringLiteral(" ended on ") + router->path()));
-            // The signed-out pages and home are the real ones, the other signed-in ones still placeholders.
+            // The signed-out pages, home and the settings pages are the real ones, the
+            // other signed-in ones still placeholders.
             const bool realPage = expected == QLatin1String(routes::welcome) || isSignOutPage(expected);
+            const bool settingsPage = expected.startsWith(QLatin1String(routes::settings))
+                && expected != QLatin1String(routes::mediaSettings);
             const bool home = expected == QLatin1String(routes::homeUser);
             QWidget *page = router->currentPage();
-            QVERIFY2(realPage   ? qobject_cast<AuthScaffold *>(page) != nullptr
-                         : home ? qobject_cast<HomePage *>(page) != nullptr
-                                : qobject_cast<PlaceholderPage *>(page) != nullptr,
+            QVERIFY2(realPage           ? qobject_cast<AuthScaffold *>(page) != nullptr
+                         : home         ? qobject_cast<HomePage *>(page) != nullptr
+                         : settingsPage ? qobject_cast<SettingsScrollPage *>(page) != nullptr
+                                        : qobject_cast<PlaceholderPage *>(page) != nullptr,
                      qPrintable(path + QStringLiteral(" shows ") + shown(*router)));
             QCOMPARE(router->current()->inShell,
                      expected != QLatin1String(routes::welcome) && !isSignOutPage(expected));

@@ -1,0 +1,173 @@
+#include "screens/settings/profile_form.h"
+
+#include "blocs/games/player_games_bloc.h"
+#include "blocs/profile/user_profile_bloc.h"
+#include "components/buttons/submit_button.h"
+#include "components/feedback/feedback.h"
+#include "components/feedback/server_error_text.h"
+#include "components/forms/app_form.h"
+#include "components/forms/form_text_input.h"
+#include "components/i18n/language_follower.h"
+#include "components/style/app_style.h"
+#include "components/text/plain_text.h"
+#include "platform/app_log.h"
+#include "platform/spawn.h"
+#include "screens/settings/settings_choice_field.h"
+#include "screens/settings/settings_icons.h"
+#include "services/service_error.h"
+#include "services/user_service.h"
+
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QVBoxLayout>
+
+using namespace validation;
+
+namespace {
+
+constexpr qreal boxRadius = 24;
+constexpr int headingSize = 24;
+constexpr std::chrono::milliseconds updatedToast{2000};
+
+} // namespace
+
+ProfileForm::ProfileForm(const SettingsPageContext &context, QWidget *parent)
+    : QWidget(parent)
+    , m_context(context)
+    , m_form(new AppForm(this))
+    , m_heading(new PlainText({}, this))
+    , m_name(new FormTextInput(QStringLiteral("name"), m_form, this))
+    , m_username(new FormTextInput(QStringLiteral("username"), m_form, this))
+    , m_email(new FormTextInput(QStringLiteral("email"), m_form, this))
+    , m_availability(new SettingsChoiceField(QStringLiteral("availability"), m_form, this))
+    , m_submit(new SubmitButton({}, this))
+{
+    setObjectName(QStringLiteral("profile_form"));
+    const UserProfileState profile = m_context.profile ? m_context.profile->state() : UserProfileState{};
+    m_heading->setTextFont(style::bodyFont(headingSize, QFont::Bold));
+    m_heading->setColour(Qt::white);
+    m_name->setPrefixIcon(AppIcon::abc);
+    m_name->setInitialValue(profile.name);
+    m_name->setInputAction(FormTextInput::InputAction::next);
+    m_username->setPrefixIcon(AppIcon::accountCircle);
+    m_username->setInitialValue(profile.username);
+    m_username->setInputAction(FormTextInput::InputAction::next);
+    m_email->setPrefixIcon(AppIcon::mailOutline);
+    m_email->setKeyboardType(FormTextInput::KeyboardType::emailAddress);
+    m_email->setInitialValue(profile.email);
+    m_email->setInputAction(FormTextInput::InputAction::done);
+    connect(m_email, &FormTextInput::submitted, this, [this] { submit(); });
+    m_availability->setPrefixIcon(settingsicons::groupOutline);
+    m_submit->setObjectName(QStringLiteral("profile_submit"));
+    m_submit->setOnPressed([this] { submit(); });
+    retranslate();
+    m_availability->setInitialValue(int(profile.availability));
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(style::spacing::l, style::spacing::l, style::spacing::l, style::spacing::l);
+    layout->setSpacing(0);
+    layout->addWidget(m_heading);
+    layout->addSpacing(style::spacing::xxl);
+    layout->addWidget(m_name);
+    layout->addSpacing(style::spacing::l);
+    layout->addWidget(m_username);
+    layout->addSpacing(style::spacing::l);
+    layout->addWidget(m_email);
+    layout->addSpacing(style::spacing::l);
+    layout->addWidget(m_availability);
+    layout->addSpacing(style::spacing::xxl);
+    layout->addWidget(m_submit);
+    setTabOrder(m_name->lineEdit(), m_username->lineEdit());
+    setTabOrder(m_username->lineEdit(), m_email->lineEdit());
+    setTabOrder(m_email->lineEdit(), m_availability);
+    setTabOrder(m_availability, m_submit);
+    followLanguage(this, [this] { retranslate(); });
+}
+
+void ProfileForm::retranslate()
+{
+    const TextCatalog &texts = appTexts();
+    const auto &page = texts.profile().userPage();
+    m_heading->setText(page.name());
+    m_name->setLabel(texts.form().input().name());
+    m_name->setValidator(compose({requiredRule(requiredMessage(texts)), minLengthRule(1, minLengthMessage(texts, 1)),
+                                  maxLengthRule(20, maxLengthMessage(texts, 20))}));
+    m_username->setLabel(texts.form().input().username());
+    m_username->setValidator(compose({requiredRule(requiredMessage(texts)), usernameRule(usernameMessage(texts))}));
+    m_email->setLabel(texts.form().input().email());
+    m_email->setValidator(compose({requiredRule(requiredMessage(texts)), emailRule(emailMessage(texts))}));
+    m_availability->setLabel(page.invitations().title());
+    m_availability->setChoice(int(UserAvailability::everyone), page.invitations().everyone(),
+                              settingsicons::checkCircleOutline);
+    m_availability->setChoice(int(UserAvailability::partners), page.invitations().partners(),
+                              settingsicons::groupOutline);
+    m_availability->setChoice(int(UserAvailability::no), page.invitations().no(), settingsicons::doNotDisturb);
+    m_submit->setLabel(texts.update().button());
+}
+
+void ProfileForm::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath box;
+    box.addRoundedRect(QRectF(rect()), boxRadius, boxRadius);
+    painter.fillPath(box, style::withOpacity(style::colour::black, 0.26));
+}
+
+void ProfileForm::setBusy(bool busy)
+{
+    m_busy = busy;
+    m_submit->setLoading(busy);
+}
+
+void ProfileForm::submit()
+{
+    spawn(submitProfile(), QStringLiteral("ProfileForm"));
+}
+
+QCoro::Task<> ProfileForm::submitProfile()
+{
+    if (m_busy)
+        co_return;
+    setBusy(true);
+    m_form->save();
+    if (!m_form->validate()) {
+        for (FormTextInput *input : {m_name, m_username, m_email}) {
+            if (!input->errorText().isEmpty()) {
+                input->lineEdit()->setFocus(Qt::OtherFocusReason);
+                break;
+            }
+        }
+        setBusy(false);
+        co_return;
+    }
+    ProfileUpdate update;
+    update.name = m_form->text(QStringLiteral("name"));
+    update.username = m_form->text(QStringLiteral("username"));
+    update.email = m_form->text(QStringLiteral("email"));
+    update.availability = UserAvailability(m_availability->fieldValue().toInt());
+    const SettingsPageContext context = m_context;
+    QPointer<ProfileForm> self(this);
+    try {
+        QCoro::Task<UserProfile> call = context.users->updateProfile(update);
+        const UserProfile saved = co_await std::move(call);
+        if (!self)
+            co_return;
+        showToast(this, appTexts().profile().userPage().updated(), ToastKind::success, updatedToast);
+        if (context.profile)
+            context.profile->add(UserProfileSetEvent{saved});
+        if (context.playerGames && context.playerGames->state().platforms.isEmpty())
+            context.playerGames->add(LoadPlayerGames{});
+    } catch (const ErrorMapError &error) {
+        if (self)
+            showResponseError(this, error.map());
+    } catch (...) {
+        appLog().error(QStringLiteral("ProfileForm: profile update failed: ") + failureText(std::current_exception()));
+        if (self)
+            showResponseError(this, QJsonObject{{QStringLiteral("message"), QLatin1String(errorcodes::networkError)}});
+    }
+    if (self)
+        setBusy(false);
+}
