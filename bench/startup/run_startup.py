@@ -52,11 +52,10 @@ def fresh_home(root, name):
 
 
 class Run:
-    def __init__(self, ms, page, rss_kb=None, pss_kb=None):
+    def __init__(self, ms, page):
         self.ms = ms
         self.page = page
-        self.rss_kb = rss_kb
-        self.pss_kb = pss_kb
+        self.rss_kb = self.pss_kb = self.anon_kb = None
 
 
 def smaps_rollup(pid):
@@ -64,9 +63,9 @@ def smaps_rollup(pid):
     with open(f"/proc/{pid}/smaps_rollup") as rollup:
         for line in rollup:
             parts = line.split()
-            if len(parts) >= 2 and parts[0] in ("Rss:", "Pss:"):
+            if len(parts) >= 2 and parts[0] in ("Rss:", "Pss:", "Anonymous:"):
                 values[parts[0][:-1]] = int(parts[1])
-    return values.get("Rss"), values.get("Pss")
+    return values.get("Rss"), values.get("Pss"), values.get("Anonymous")
 
 
 def end(process):
@@ -87,6 +86,8 @@ def start_once(binary, env, work, idle_s, log_name):
     env = dict(env, TERVALIN_FIRST_PAINT_STAMP=stamp)
     with open(os.path.join(work, log_name), "ab") as log:
         started = now_ns()
+        log.write(f"{started / 1e9:.3f} exec\n".encode())
+        log.flush()
         process = subprocess.Popen([binary], env=env, cwd=work, stdout=log, stderr=subprocess.STDOUT,
                                    stdin=subprocess.DEVNULL)
         try:
@@ -101,12 +102,14 @@ def start_once(binary, env, work, idle_s, log_name):
             with open(stamp) as f:
                 fields = f.read().split()
             painted_ns, page = int(fields[0]), fields[1]
+            log.write(f"{painted_ns / 1e9:.3f} first paint of {page}\n".encode())
+            log.flush()
             run = Run((painted_ns - started) / 1e6, page)
             if idle_s:
                 time.sleep(idle_s)
                 if process.poll() is not None:
                     raise RuntimeError(f"{binary} ended while idle (log: {log.name})")
-                run.rss_kb, run.pss_kb = smaps_rollup(process.pid)
+                run.rss_kb, run.pss_kb, run.anon_kb = smaps_rollup(process.pid)
             return run
         finally:
             end(process)
@@ -151,10 +154,13 @@ def report(title, results, time_budget, memory_title, memory_budget):
     if app_mem and floor_mem:
         rss = median([r.rss_kb for r in app_mem]) / 1024, median([r.rss_kb for r in floor_mem]) / 1024
         pss = median([r.pss_kb for r in app_mem]) / 1024, median([r.pss_kb for r in floor_mem]) / 1024
+        anon = median([r.anon_kb for r in app_mem]) / 1024, median([r.anon_kb for r in floor_mem]) / 1024
         lines += [f"{memory_title} ({len(app_mem)} runs each)",
                   f"  RSS app {rss[0]:.1f} MB, floor {rss[1]:.1f} MB: {rss[0] / rss[1]:.2f}x"
                   f" (budget {memory_budget}x: {'within' if rss[0] / rss[1] <= memory_budget else 'OVER'})",
-                  f"  PSS app {pss[0]:.1f} MB, floor {pss[1]:.1f} MB: {pss[0] / pss[1]:.2f}x"]
+                  f"  PSS app {pss[0]:.1f} MB, floor {pss[1]:.1f} MB: {pss[0] / pss[1]:.2f}x",
+                  f"  of the RSS anonymous (heap, stacks): app {anon[0]:.1f} MB, floor {anon[1]:.1f} MB;"
+                  f" the rest is mapped files (code, libraries, fonts)"]
         figures += [(memory_title + ", RSS", rss[0], rss[1], rss[0] / rss[1], memory_budget, "MB"),
                     (memory_title + ", PSS", pss[0], pss[1], pss[0] / pss[1], None, "MB")]
     print("\n".join(lines), flush=True)
@@ -209,6 +215,8 @@ def main():
     parser.add_argument("--messages", type=int, default=10000)
     parser.add_argument("--conversations", type=int, default=200)
     parser.add_argument("--keep", action="store_true", help="keep the run folder (logs) and print it")
+    parser.add_argument("--timestamps", action="store_true",
+                        help="log lines with their CLOCK_MONOTONIC time, beside the exec and the first paint")
     args = parser.parse_args()
     for name in ("app", "floor", "seed", "backend", "env_file"):
         setattr(args, name, os.path.abspath(getattr(args, name)))
@@ -228,6 +236,8 @@ def main():
             target.write(f"API_URL={url}\nSOCKETS_URL={url}\n")
         base = {k: v for k, v in os.environ.items() if not k.startswith(("XDG_", "QT_", "TERVALIN_"))}
         base.update(QT_QPA_PLATFORM="xcb", TERVALIN_ENV_FILE=env_file)
+        if args.timestamps:
+            base.update(QT_MESSAGE_PATTERN="%{time boot} %{message}")
         programs = [("floor", args.floor), ("app", args.app)]
         time.sleep(0.5)  # the keyring daemon registers on the bus
 
