@@ -5,27 +5,16 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QIcon>
-#include <QLabel>
 #include <QScreen>
-#include <QVBoxLayout>
 
 namespace {
 
-// Shown until the pages arrive.
+// Stands in until the root view replaces it, which start-up does before the first paint:
+// nothing to lay out, no font to resolve while the window is shown.
 QWidget *placeholderPage()
 {
     auto *page = new QWidget;
     page->setObjectName(QStringLiteral("placeholderPage"));
-    auto *layout = new QVBoxLayout(page);
-    auto *title = new QLabel(QStringLiteral("Tervalin"), page);
-    title->setAlignment(Qt::AlignCenter);
-    QFont font = title->font();
-    font.setPointSize(28);
-    font.setBold(true);
-    title->setFont(font);
-    layout->addStretch();
-    layout->addWidget(title);
-    layout->addStretch();
     return page;
 }
 

@@ -3,6 +3,7 @@
 #include "app/app_window.h"
 #include "app/automation_hook.h"
 #include "app/composition_root.h"
+#include "app/first_paint_stamp.h"
 #include "app/main_logger.h"
 #include "app/quit_on_signal.h"
 #include "app/startup_sequence.h"
@@ -11,8 +12,10 @@
 #include "platform/spawn.h"
 #include "router/app_router.h"
 #include "router/auth_redirect.h"
+#include "router/router.h"
 
 #include <QApplication>
+#include <QStackedWidget>
 
 namespace {
 
@@ -62,6 +65,11 @@ int main(int argc, char *argv[])
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &app, [] { releaseRegistrations(); });
 
     AppWindow window;
+    // Only when the start-up benchmark asks: the first paint of the router's first page.
+    FirstPaintStamp::startFromEnvironment(&window, [] {
+        Router &router = appRouter();
+        return FirstPaintStamp::ShownPage{router.outlet()->currentWidget(), router.forLog(router.location())};
+    });
     // Only when a test's environment names its socket.
     startAutomationHook(&app);
     AppStartupSteps steps(window);
