@@ -4,6 +4,7 @@
 #include "components/style/app_icons.h"
 #include "components/style/app_style.h"
 #include "platform/app_log.h"
+#include "platform/log_and_pass.h"
 #include "platform/network_image_cache.h"
 #include "platform/spawn.h"
 
@@ -63,8 +64,8 @@ QCoro::Task<> NetworkAvatar::load(std::shared_ptr<NetworkImageCache> cache, QUrl
         QCoro::Task<QString> file = cache->localFile(url);
         path = co_await std::move(file);
     } catch (const std::exception &error) {
-        appLog().warning(QStringLiteral("NetworkAvatar: picture not loaded, the initial stays: ")
-                         + QString::fromUtf8(error.what()));
+        logFailure(QStringLiteral("NetworkAvatar: picture not loaded, the initial stays: "), std::current_exception(),
+                   AppLogger::Level::warning);
     }
     if (!self || generation != m_generation)
         co_return;

@@ -2,6 +2,7 @@
 
 #include "database/store_error.h"
 #include "platform/app_log.h"
+#include "platform/log_and_pass.h"
 
 #include <sqlite3.h>
 
@@ -309,7 +310,7 @@ SqliteTransaction::~SqliteTransaction()
         if (m_connection.inTransaction())
             m_connection.execute(QStringLiteral("ROLLBACK"));
     } catch (const std::exception &error) {
-        appLog().error(QStringLiteral("SqliteTransaction: rollback failed: "), error);
+        logFailure(QStringLiteral("SqliteTransaction: rollback failed: "), std::current_exception());
     }
 }
 

@@ -49,7 +49,7 @@ void DatabaseWorker::open()
         schema::migrate(*connection);
         m_connection = std::move(connection);
     } catch (const std::exception &error) {
-        appLog().error(QStringLiteral("AppDatabase: opening failed: "), error);
+        logFailure(QStringLiteral("AppDatabase: opening failed: "), std::current_exception());
         m_openError = std::current_exception();
     }
 }

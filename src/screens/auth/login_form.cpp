@@ -6,6 +6,7 @@
 #include "components/i18n/language_follower.h"
 #include "components/style/app_style.h"
 #include "platform/app_log.h"
+#include "platform/log_and_pass.h"
 #include "platform/spawn.h"
 
 #include <QPointer>
@@ -100,7 +101,7 @@ QCoro::Task<> LoginForm::submitLogin()
         if (self)
             setBusy(false);
     } catch (const std::exception &error) {
-        appLog().warning(QStringLiteral("LoginForm: sign-in failed: ") + QString::fromUtf8(error.what()));
+        logFailure(QStringLiteral("LoginForm: sign-in failed: "), std::current_exception(), AppLogger::Level::warning);
         if (!self)
             co_return;
         if (context.feedback.errorDialog)

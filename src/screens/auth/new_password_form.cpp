@@ -6,6 +6,7 @@
 #include "components/i18n/language_follower.h"
 #include "components/style/app_style.h"
 #include "platform/app_log.h"
+#include "platform/log_and_pass.h"
 #include "platform/secure_storage.h"
 #include "platform/spawn.h"
 #include "services/service_error.h"
@@ -155,7 +156,8 @@ QCoro::Task<> NewPasswordForm::submitNewPassword()
             refused(reply);
         }
     } catch (const std::exception &error) {
-        appLog().warning(QStringLiteral("NewPasswordForm: password update failed: ") + QString::fromUtf8(error.what()));
+        logFailure(QStringLiteral("NewPasswordForm: password update failed: "), std::current_exception(),
+                   AppLogger::Level::warning);
         if (self)
             setBusy(false);
     }

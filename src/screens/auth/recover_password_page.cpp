@@ -7,6 +7,7 @@
 #include "components/style/app_style.h"
 #include "components/text/animated_title.h"
 #include "platform/app_log.h"
+#include "platform/log_and_pass.h"
 #include "platform/spawn.h"
 #include "services/password_recovery_service.h"
 
@@ -96,8 +97,8 @@ QCoro::Task<> RecoverPasswordForm::submitRecoverPassword()
         if (context.feedback.toast)
             context.feedback.toast(this, appTexts().recoverPassword().emailSended(), AuthToastKind::standard, 5s);
     } catch (const std::exception &error) {
-        appLog().warning(QStringLiteral("RecoverPasswordForm: recovery mail failed: ")
-                         + QString::fromUtf8(error.what()));
+        logFailure(QStringLiteral("RecoverPasswordForm: recovery mail failed: "), std::current_exception(),
+                   AppLogger::Level::warning);
         if (!self)
             co_return;
         setBusy(false);

@@ -9,6 +9,7 @@
 #include "components/text/animated_title.h"
 #include "components/text/plain_text.h"
 #include "platform/app_log.h"
+#include "platform/log_and_pass.h"
 #include "platform/spawn.h"
 
 #include <QHBoxLayout>
@@ -163,7 +164,8 @@ QCoro::Task<> RegisterForm::submitRegisterAccount()
         }
         setBusy(false);
     } catch (const std::exception &error) {
-        appLog().warning(QStringLiteral("RegisterForm: name check failed: ") + QString::fromUtf8(error.what()));
+        logFailure(QStringLiteral("RegisterForm: name check failed: "), std::current_exception(),
+                   AppLogger::Level::warning);
         if (!self)
             co_return;
         if (m_onAccountStepChanged)

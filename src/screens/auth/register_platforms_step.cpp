@@ -5,6 +5,7 @@
 #include "components/platforms/platform_selector.h"
 #include "components/style/app_style.h"
 #include "platform/app_log.h"
+#include "platform/log_and_pass.h"
 #include "platform/spawn.h"
 
 #include <QPointer>
@@ -72,7 +73,8 @@ QCoro::Task<> RegisterPlatformsStep::submitRegisterPlatforms()
             context.navigation.go(QStringLiteral("/"));
         }
     } catch (const std::exception &error) {
-        appLog().debug(QStringLiteral("RegisterPlatformsStep: sign-up failed: ") + QString::fromUtf8(error.what()));
+        logFailure(QStringLiteral("RegisterPlatformsStep: sign-up failed: "), std::current_exception(),
+                   AppLogger::Level::debug);
     }
     if (self)
         setBusy(false);

@@ -7,6 +7,7 @@
 #include "components/style/app_style.h"
 #include "components/text/plain_text.h"
 #include "platform/app_log.h"
+#include "platform/log_and_pass.h"
 #include "platform/spawn.h"
 #include "screens/auth/new_password_form.h"
 #include "services/user_service.h"
@@ -109,8 +110,8 @@ QCoro::Task<> ResetPasswordPage::verifyResetToken()
         QCoro::Task<UserProfile> call = users->getUserInfoWithToken(token);
         user = co_await std::move(call);
     } catch (const std::exception &error) {
-        appLog().warning(QStringLiteral("ResetPasswordPage: reset token check failed: ")
-                         + QString::fromUtf8(error.what()));
+        logFailure(QStringLiteral("ResetPasswordPage: reset token check failed: "), std::current_exception(),
+                   AppLogger::Level::warning);
     }
     if (!self)
         co_return;

@@ -2,6 +2,7 @@
 
 #include "components/i18n/language_follower.h"
 #include "platform/app_log.h"
+#include "platform/log_and_pass.h"
 #include "platform/spawn.h"
 #include "screens/layout/layout_icons.h"
 #include "screens/layout/layout_style.h"
@@ -101,8 +102,8 @@ QCoro::Task<> SideBarUserTile::loadAvatar(QString image)
         auto pending = load(url);
         file = co_await std::move(pending);
     } catch (...) {
-        appLog().warning(QStringLiteral("SideBarUserTile: the avatar could not be loaded: ")
-                         + describeException(std::current_exception()));
+        logFailure(QStringLiteral("SideBarUserTile: the avatar could not be loaded: "), std::current_exception(),
+                   AppLogger::Level::warning);
         co_return;
     }
     // Gone, or another picture asked for meanwhile.
