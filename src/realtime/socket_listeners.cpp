@@ -11,6 +11,7 @@
 #include "models/recipient_status_update.h"
 #include "models/user_notification.h"
 #include "platform/app_log.h"
+#include "platform/log_and_pass.h"
 #include "platform/secure_storage.h"
 #include "platform/spawn.h"
 #include "repositories/chat_repository.h"
@@ -44,9 +45,9 @@ constexpr int catchUpRetries = 5;
 // to the handler of uncaught errors. Either way the process and the other listeners go on.
 enum class OnFailure { drop, report };
 
-void logFailure(const QString &event, std::exception_ptr error)
+void logDropped(const QString &event, std::exception_ptr error)
 {
-    appLog().error(logPrefix + QStringLiteral("dropped \"") + event + QStringLiteral("\": "), error);
+    logFailure(logPrefix + QStringLiteral("dropped \"") + event + QStringLiteral("\": "), std::move(error));
 }
 
 // Runs one listener's asynchronous work to its end, unawaited.
@@ -55,7 +56,7 @@ QCoro::Task<> guardedListener(QString event, OnFailure onFailure, std::function<
     try {
         co_await work();
     } catch (...) {
-        logFailure(event, std::current_exception());
+        logDropped(event, std::current_exception());
         if (onFailure == OnFailure::report)
             throw;
     }
@@ -89,7 +90,7 @@ void listenNow(const Context &context, QLatin1StringView name,
         try {
             listener(alive, args);
         } catch (...) {
-            logFailure(event, std::current_exception());
+            logDropped(event, std::current_exception());
         }
     });
 }

@@ -1,5 +1,6 @@
 #include "socketio/socket_io_client.h"
 
+#include "platform/alive_check.h"
 #include "platform/app_log.h"
 #include "platform/spawn.h"
 
@@ -95,9 +96,9 @@ SocketIoClient::SocketIoClient(const QUrl &url, SocketIoOptions options, QObject
     connect(&m_reconnectTimer, &QTimer::timeout, this, [this] {
         if (m_state != State::waitingToReconnect)
             return;
-        QPointer<SocketIoClient> self(this);
+        const AliveCheck alive(this);
         emit reconnectAttempt(m_backoff.attempts());
-        if (self && m_state == State::waitingToReconnect)
+        if (alive && m_state == State::waitingToReconnect)
             startAttempt();
     });
     if (m_options.autoConnect)
@@ -138,9 +139,9 @@ void SocketIoClient::close()
 
 void SocketIoClient::dispose()
 {
-    QPointer<SocketIoClient> self(this);
+    const AliveCheck alive(this);
     close();
-    if (!self)
+    if (!alive)
         return;
     m_handlers.clear();
     m_sendBuffer.clear();
@@ -374,10 +375,10 @@ void SocketIoClient::onEvent(const Packet &packet)
         };
     }
     const auto handlers = *it; // a handler may add or remove handlers
-    QPointer<SocketIoClient> self(this);
+    const AliveCheck alive(this);
     for (const EventHandler &handler : handlers) {
         guarded([&] { handler(args, reply); });
-        if (!self)
+        if (!alive)
             return;
     }
 }
@@ -407,7 +408,7 @@ void SocketIoClient::onTransportLost(const QString &reason)
     retireTransport(false);
     m_state = State::closed;
     m_id.clear();
-    QPointer<SocketIoClient> self(this);
+    const AliveCheck alive(this);
     if (wasConnected) {
         dropSentAcks();
         m_backoff.reset();
@@ -415,7 +416,7 @@ void SocketIoClient::onTransportLost(const QString &reason)
     } else {
         emit transportError(reason);
     }
-    if (!self)
+    if (!alive)
         return;
     // A listener may have closed or reopened the client meanwhile.
     if (m_state == State::closed && !m_skipReconnect && m_options.reconnection)
