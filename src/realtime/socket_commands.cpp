@@ -64,7 +64,7 @@ QCoro::Task<> sendChatMessage(SocketsService *service, SocketData data)
         row.content = message.content;
         row.conversation = message.conversation;
         row.creator = *creator;
-        row.date = QDateTime::currentDateTime();
+        row.date = QDateTime::currentDateTimeUtc();
         row.type = message.type;
         row.pending = true;
         co_await RepositoryHub::instance().chatRepository().saveMessage(row);
