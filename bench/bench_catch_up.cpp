@@ -55,7 +55,14 @@ void catchUpRun(benchmark::State &state)
         seen.type = ChatMessageType::user;
         seen.pending = false;
         wait(AppDatabase::instance().insertOrUpdate(seen));
-        c->backend.addMessages(missed(count));
+        // In parts: the control API takes bodies of up to 1 MB.
+        const QJsonArray all = missed(count);
+        for (qsizetype from = 0; from < all.size(); from += 2000) {
+            QJsonArray part;
+            for (qsizetype i = from; i < std::min<qsizetype>(from + 2000, all.size()); ++i)
+                part.append(all.at(i));
+            c->backend.addMessages(part);
+        }
         c->storage->setValue(lastSync, isoDateText(kConfirmedAt));
         state.ResumeTiming();
         wait(RepositoryHub::instance().chatRepository().syncMessagesFromLatest());

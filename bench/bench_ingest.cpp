@@ -1,6 +1,6 @@
 // Ingest: N messages of other users (N = 1,000 and 10,000, over 4 conversations)
-// pushed by the test backend as "chat:message" to the real socket listener, which
-// writes each into the SQLite store; the time runs from the push until the live
+// pushed by the test backend (its burst control) as "chat:message" to the real socket
+// listener, which writes them into the SQLite store; the time runs from the push until the live
 // query of the open conversation (its newest 50 with their creators) has delivered
 // the last one. The reference writes the same rows into the same table on a file of
 // its own, one transaction, one prepared INSERT, through the sqlite3 C API.
@@ -23,22 +23,43 @@ constexpr int kConversations = 4;
 constexpr int kPage = 50;
 const QDateTime kFirstDate(QDate(2026, 3, 1), QTime(12, 0), Qt::UTC);
 
-// Message i of a round: conversation i % 4, one second after the one before, so the
-// last one is the newest of every conversation.
+// Message i of a round: conversation i % 4, 1 ms after the one before, so the last one is
+// the newest of every conversation. These are the rows the backend's burst control makes.
+QString roundPrefix(int roundIndex)
+{
+    return QStringLiteral("r%1").arg(roundIndex);
+}
+
 QJsonArray round(int count, int roundIndex)
 {
     QJsonArray list;
     const QDateTime start = kFirstDate.addDays(roundIndex);
     for (int i = 0; i < count; ++i) {
         const int c = i % kConversations;
-        list.append(QJsonObject{
-            {QStringLiteral("id"), QStringLiteral("r%1-m%2").arg(roundIndex).arg(i, 6, 10, QLatin1Char('0'))},
-            {QStringLiteral("creator"), peerId(c)},
-            {QStringLiteral("conversation"), conversationId(c)},
-            {QStringLiteral("content"), QStringLiteral("Are you still up for ranked tonight? (%1)").arg(i)},
-            {QStringLiteral("date"), isoDateText(start.addSecs(i))}});
+        list.append(QJsonObject{{QStringLiteral("id"), roundPrefix(roundIndex) + QStringLiteral("-%1").arg(i)},
+                                {QStringLiteral("creator"), peerId(c)},
+                                {QStringLiteral("conversation"), conversationId(c)},
+                                {QStringLiteral("content"), QStringLiteral("burst message %1 of %2").arg(i).arg(count)},
+                                {QStringLiteral("date"), isoDateText(start.addMSecs(i))}});
     }
     return list;
+}
+
+// Pushes the round through the backend's burst control: one request, whatever the count.
+void pushRound(Client &c, int count, int roundIndex)
+{
+    QJsonArray conversations;
+    QJsonArray creators;
+    for (int i = 0; i < kConversations; ++i) {
+        conversations.append(conversationId(i));
+        creators.append(peerId(i));
+    }
+    c.backend.control("POST", QStringLiteral("/chat/burst"),
+                      {{QStringLiteral("count"), count},
+                       {QStringLiteral("conversations"), conversations},
+                       {QStringLiteral("creators"), creators},
+                       {QStringLiteral("prefix"), roundPrefix(roundIndex)},
+                       {QStringLiteral("start"), isoDateText(kFirstDate.addDays(roundIndex))}});
 }
 
 void listenerRun(benchmark::State &state)
@@ -55,8 +76,8 @@ void listenerRun(benchmark::State &state)
         state.PauseTiming();
         c->resetBackend();
         c->resetStore();
-        const QJsonArray messages = round(count, roundIndex++);
-        const QString lastId = messages.last().toObject().value(QLatin1String("id")).toString();
+        const int thisRound = roundIndex++;
+        const QString lastId = roundPrefix(thisRound) + QStringLiteral("-%1").arg(count - 1);
         auto newest = std::make_shared<QString>();
         auto failed = std::make_shared<bool>(false);
         WatchStream stream = RepositoryHub::instance().chatRepository().watchRoomMessages(
@@ -67,7 +88,7 @@ void listenerRun(benchmark::State &state)
              [failed](std::exception_ptr) { *failed = true; }});
         until([newest] { return false; }, 50);
         state.ResumeTiming();
-        c->backend.addMessages(messages, true);
+        pushRound(*c, count, thisRound);
         const bool delivered = until([newest, failed, &lastId] { return *failed || *newest == lastId; });
         if (!delivered || *failed) {
             state.SkipWithError("the last message was not delivered by the live query");

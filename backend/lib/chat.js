@@ -186,6 +186,40 @@ function chatControlRouter(ctx, chatSide) {
     res.json({ messages: stored });
   });
 
+  // {"count", "conversations": [id, ...], "creators": [user, ...], "prefix"?, "start"?: ISO}: a burst
+  // made here (a body of its own would be too big): message i goes to conversation i % n from
+  // creator i % n, with id prefix-i and a date i ms after start; all are stored for the catch-up,
+  // then pushed to the members' sockets at once. Answers {"count", "first", "last"}.
+  router.post('/burst', (req, res) => {
+    const { count, conversations, creators, prefix = 'burst', start } = req.body || {};
+    const ids = (list) => Array.isArray(list) && list.length > 0 && list.every(text);
+    if (!Number.isInteger(count) || count < 1 || count > 1000000 || !ids(conversations) || !ids(creators)
+        || creators.length !== conversations.length || !text(prefix)) {
+      res.status(400).json({ error: 'count (1..1000000), conversations and creators (same length) expected' });
+      return;
+    }
+    const from = text(start) ? new Date(start) : new Date();
+    if (Number.isNaN(from.getTime())) {
+      res.status(400).json({ error: 'start (ISO-8601) expected' });
+      return;
+    }
+    const stored = [];
+    ctx.db.transaction(() => {
+      for (let i = 0; i < count; i += 1) {
+        const c = i % conversations.length;
+        stored.push(store.message(store.saveMessage({
+          id: `${prefix}-${i}`,
+          conversation: conversations[c],
+          creator: creators[c],
+          content: `burst message ${i} of ${count}`,
+          date: new Date(from.getTime() + i),
+        })));
+      }
+    })();
+    for (const message of stored) relay(message, null);
+    res.json({ count, first: stored[0].id, last: stored[stored.length - 1].id });
+  });
+
   // Starts the chat side over (messages, conversations, rules) without touching the clients.
   router.post('/reset', (req, res) => {
     chat.clear();

@@ -40,6 +40,31 @@ describe('control API', () => {
     assert.equal(record.body.requests.at(-1).path, '/messages/sync-from');
   });
 
+  it('makes a burst, stores it for the catch-up and pushes it in order', async () => {
+    await b.call('POST', '/_control/chat/reset');
+    assert.equal((await b.call('POST', '/_control/chat', { body: { conversations: { c1: ['u1', 'u2'], c2: ['u1', 'u2'] } } })).status, 200);
+    const two = await b.connect('t2');
+    const seen = [];
+    const all = new Promise((resolve) => {
+      two.on('chat:message', (m) => {
+        seen.push(m);
+        if (seen.length === 60) resolve();
+      });
+    });
+    const answer = await b.call('POST', '/_control/chat/burst', {
+      body: { count: 60, conversations: ['c1', 'c2'], creators: ['u1', 'u1'], prefix: 'q', start: '2026-01-01T00:00:00.000Z' },
+    });
+    assert.deepEqual(answer.body, { count: 60, first: 'q-0', last: 'q-59' });
+    await all;
+    assert.deepEqual(seen.map((m) => m.id), Array.from({ length: 60 }, (_, i) => `q-${i}`));
+    assert.equal(seen[1].conversation, 'c2');
+    assert.equal(seen[59].date, '2026-01-01T00:00:00.059Z');
+    const page = await b.call('GET', '/messages/sync-from?date=2025-12-31T00:00:00Z', { token: 't2' });
+    assert.equal(page.body.length, 50);
+    assert.equal((await b.call('POST', '/_control/chat/burst', { body: { count: 0, conversations: ['c1'], creators: ['u1'] } })).status, 400);
+    assert.equal((await b.call('POST', '/_control/chat/burst', { body: { count: 3, conversations: ['c1'], creators: [] } })).status, 400);
+  });
+
   it('a route rule fails the next calls, then lets them through', async () => {
     await b.call('POST', '/_control/chat/rest-rule', { body: { path: '/match/sync-from', status: 503, times: 1 } });
     const path = '/match/sync-from?date=2000-01-01T00:00:00Z';

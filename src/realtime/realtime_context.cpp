@@ -14,6 +14,7 @@ std::shared_ptr<RealtimeContext> RealtimeContext::take(SocketsService &service)
     if (!context->socket)
         throw RealtimeError("SocketsService: no socket to register on");
     context->outgoing = &OutgoingMessages::of(*context->socket);
+    context->work = &ListenerWork::of(service);
     RepositoryHub &hub = RepositoryHub::instance();
     context->chat = &hub.chatRepository();
     context->matches = &hub.matchRepository();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "realtime/listener_work.h"
 #include "realtime/outgoing_messages.h"
 #include "services/sockets_service.h"
 
@@ -16,6 +17,7 @@
 #include <optional>
 #include <stdexcept>
 
+class ChatIngest;
 class ChatRepository;
 class MatchRepository;
 class NotificationRepository;
@@ -39,12 +41,19 @@ struct RealtimeContext {
     NotificationRepository *notifications = nullptr;
     // Goes with the socket.
     QPointer<OutgoingMessages> outgoing;
+    // The service's work under way, which sign-out waits for.
+    QPointer<ListenerWork> work;
+    // Goes with the socket: the "chat:message" events read and not yet stored.
+    QPointer<ChatIngest> ingest;
     // Counts the socket's connects, so a connect handler that resumes after the next
     // disconnect knows its connection is gone.
     quint64 connection = 0;
 
     // Takes the service's socket and the repositories of the hub (created on first use).
     static std::shared_ptr<RealtimeContext> take(SocketsService &service);
+
+    // This start is the service's live one: not stopped, and no newer start since.
+    bool isCurrent() const { return service && socket && service->socket() == socket; }
 
     // Emits to the server over this start's socket; dropped with a warning once it is gone.
     void emitToServer(const QString &event, const QJsonArray &args = {},

@@ -1,7 +1,9 @@
 #include "realtime/socket_commands.h"
 
 #include "models/outgoing_chat_message.h"
+#include "platform/alive_check.h"
 #include "platform/app_log.h"
+#include "platform/log_and_pass.h"
 #include "platform/secure_storage.h"
 #include "platform/spawn.h"
 #include "realtime/realtime_context.h"
@@ -36,14 +38,13 @@ QJsonArray textArgument(const std::optional<QString> &text)
 // The chat message's row first, pending, so its bubble shows at once; then the emit when
 // connected. Without a connection (stopped, starting, reconnecting, after a failed start)
 // the row waits, pending, for the resend of the next connect.
-QCoro::Task<> sendChatMessage(QPointer<SocketsService> service, SocketData data)
+QCoro::Task<> sendChatMessage(SocketsService *service, SocketData data)
 {
+    const AliveCheck alive(service);
     try {
         if (!data)
             throw RealtimeError("chat:new_message without data");
         const OutgoingChatMessage message = OutgoingChatMessage::fromJson(*data);
-        if (!service)
-            co_return;
         std::optional<QString> creator = service->userId();
         if (!service->isRunning()) {
             // No start has read it (or it may be of an earlier session): the stored one holds.
@@ -51,7 +52,7 @@ QCoro::Task<> sendChatMessage(QPointer<SocketsService> service, SocketData data)
             creator.reset();
             if (storage)
                 creator = co_await storage->read(QString::fromLatin1(securekeys::userId));
-            if (!service)
+            if (!alive)
                 co_return;
         }
         if (!creator || creator->isEmpty())
@@ -63,17 +64,17 @@ QCoro::Task<> sendChatMessage(QPointer<SocketsService> service, SocketData data)
         row.content = message.content;
         row.conversation = message.conversation;
         row.creator = *creator;
-        row.date = QDateTime::currentDateTime();
+        row.date = QDateTime::currentDateTimeUtc();
         row.type = message.type;
         row.pending = true;
         co_await RepositoryHub::instance().chatRepository().saveMessage(row);
 
-        socketio::SocketIoClient *socket = service ? service->socket() : nullptr;
+        socketio::SocketIoClient *socket = alive ? service->socket() : nullptr;
         if (!socket || !socket->isConnected())
             co_return;
         OutgoingMessages::of(*socket).send(message.id, *data);
     } catch (...) {
-        appLog().error(logPrefix + QStringLiteral("failed to send a chat message: "), std::current_exception());
+        logFailure(logPrefix + QStringLiteral("failed to send a chat message: "), std::current_exception());
     }
 }
 
@@ -104,8 +105,7 @@ QCoro::Task<> readAllNotifications(Context context, SocketData)
         if (unread > 0)
             context->emitToServer(QString(toServer::readAllNotifications));
     } catch (...) {
-        appLog().error(logPrefix + QStringLiteral("failed to count unread notifications: ")
-                       + describeException(std::current_exception()));
+        logFailure(logPrefix + QStringLiteral("failed to count unread notifications: "), std::current_exception());
     }
 }
 
@@ -208,7 +208,8 @@ void registerSocketCommands(SocketsService &service)
 
 void registerLastingSocketCommands(SocketsService &service)
 {
-    const QPointer<SocketsService> self(&service);
+    // Lasting commands live in the service's own table: the service outlives each call.
+    SocketsService *const self = &service;
     service.registerLastingCommand(QString(commands::newMessage),
                                    [self](SocketData data) { return sendChatMessage(self, std::move(data)); });
 }

@@ -11,12 +11,15 @@
 #include "models/recipient_status_update.h"
 #include "models/user_notification.h"
 #include "platform/app_log.h"
+#include "platform/log_and_pass.h"
 #include "platform/secure_storage.h"
 #include "platform/spawn.h"
 #include "repositories/chat_repository.h"
 #include "repositories/match_repository.h"
 #include "repositories/notification_repository.h"
 #include "services/local_notifications_service.h"
+#include "realtime/chat_ingest.h"
+#include "realtime/listener_work.h"
 #include "realtime/open_match_page.h"
 #include "realtime/realtime_context.h"
 #include "realtime/realtime_protocol.h"
@@ -44,18 +47,20 @@ constexpr int catchUpRetries = 5;
 // to the handler of uncaught errors. Either way the process and the other listeners go on.
 enum class OnFailure { drop, report };
 
-void logFailure(const QString &event, std::exception_ptr error)
+void logDropped(const QString &event, std::exception_ptr error)
 {
-    appLog().error(logPrefix + QStringLiteral("dropped \"") + event + QStringLiteral("\": "), error);
+    logFailure(logPrefix + QStringLiteral("dropped \"") + event + QStringLiteral("\": "), std::move(error));
 }
 
-// Runs one listener's asynchronous work to its end, unawaited.
-QCoro::Task<> guardedListener(QString event, OnFailure onFailure, std::function<QCoro::Task<>()> work)
+// Runs one listener's asynchronous work to its end, unawaited; sign-out waits for it.
+QCoro::Task<> guardedListener(QString event, OnFailure onFailure, QPointer<ListenerWork> running,
+                              std::function<QCoro::Task<>()> work)
 {
+    const ListenerWork::Token token(running.data());
     try {
         co_await work();
     } catch (...) {
-        logFailure(event, std::current_exception());
+        logDropped(event, std::current_exception());
         if (onFailure == OnFailure::report)
             throw;
     }
@@ -71,7 +76,8 @@ void listen(const Context &context, QLatin1StringView name, OnFailure onFailure,
             const Context alive = weak.lock();
             if (!alive || !alive->service)
                 return;
-            spawn(guardedListener(event, onFailure, [alive, args, listener] { return listener(alive, args); }),
+            spawn(guardedListener(event, onFailure, alive->work,
+                                  [alive, args, listener] { return listener(alive, args); }),
                   QStringLiteral("SocketsService"));
         });
 }
@@ -89,7 +95,7 @@ void listenNow(const Context &context, QLatin1StringView name,
         try {
             listener(alive, args);
         } catch (...) {
-            logFailure(event, std::current_exception());
+            logDropped(event, std::current_exception());
         }
     });
 }
@@ -100,37 +106,18 @@ bool isMe(const Context &context, const QString &userId)
     return me && *me == userId;
 }
 
-QCoro::Task<> onChatMessage(const Context &context, const Args &args)
+// Read now, stored with the others of its batch; the batch raises the notifications.
+void onChatMessage(const Context &context, const Args &args)
 {
     const SocketData data = objectOrNone(args);
     context->service->emitLocal(QString(local::message), data);
     if (!data)
         throw RealtimeError("chat:message without a message");
-    const ChatMessage message = ChatMessage::fromJson(*data);
-    co_await context->chat->saveMessage(toChatMessageCompanion(message));
-    if (!context->service)
-        co_return;
-    if (isMe(context, message.creator)) {
-        notifyDesktop(QStringLiteral("clearing a room"),
-                      [room = message.conversation](LocalNotificationsService &service) {
-                          return service.deleteRoomMessages(room);
-                      });
-        co_return;
-    }
-    if (context->service->currentRoom() == data->value(keys::conversation).toString())
-        co_return;
-    bool show = false;
-    switch (message.type) {
-    case ChatMessageType::user: show = true; break;
-    case ChatMessageType::match:
-        show = mentionPattern(context->service->username()).match(message.content).hasMatch();
-        break;
-    case ChatMessageType::group: break;
-    }
-    if (show) {
-        notifyDesktop(QStringLiteral("a chat message"),
-                      [message](LocalNotificationsService &service) { return service.displayRoomMessage(message); });
-    }
+    ChatMessage message = ChatMessage::fromJson(*data);
+    if (message.creator.isEmpty())
+        throw RealtimeError("chat:message without a creator");
+    if (context->ingest)
+        context->ingest->push(std::move(message));
 }
 
 QCoro::Task<> onSendedMessage(const Context &context, const Args &args)
@@ -197,6 +184,7 @@ struct CatchUp {
 // Runs what is left of the catch-up; false when a step failed.
 QCoro::Task<bool> catchUp(Context context, quint64 connection, CatchUp &state)
 {
+    const ListenerWork::Token token(context->work.data());
     state.failure = nullptr;
     try {
         if (!state.messagesDone) {
@@ -256,6 +244,8 @@ QCoro::Task<> onConnect(Context context)
         }
     }
     co_await resendPending(context, connection);
+    if (context->ingest && stillConnected(context, connection))
+        context->ingest->connected();
     if (caughtUp)
         co_return;
 
@@ -304,6 +294,7 @@ void registerSocketListeners(SocketsService &service)
     const Context context = RealtimeContext::take(service);
     const std::weak_ptr<RealtimeContext> weak = context;
     socketio::SocketIoClient *socket = context->socket;
+    context->ingest = new ChatIngest(weak, chatIngestBounds(), socket);
 
     // The socket keeps the context for as long as its listeners live.
     QObject::connect(socket, &socketio::SocketIoClient::connected, socket, [context] {
@@ -316,7 +307,7 @@ void registerSocketListeners(SocketsService &service)
             onDisconnect(alive);
     });
 
-    listen(context, fromServer::chatMessage, OnFailure::drop, onChatMessage);
+    listenNow(context, fromServer::chatMessage, onChatMessage);
     listen(context, fromServer::sendedMessage, OnFailure::drop, onSendedMessage);
     listen(context, fromServer::recipientUpdate, OnFailure::drop,
            [](const Context &c, const Args &args) -> QCoro::Task<> {

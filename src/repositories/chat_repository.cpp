@@ -8,6 +8,8 @@
 #include "repositories/repository_error.h"
 #include "repositories/repository_log.h"
 
+#include <QSet>
+
 #include <vector>
 
 namespace {
@@ -315,6 +317,43 @@ QCoro::Task<qint64> ChatRepository::saveMessage(ChatMessageCompanion companion)
         co_return co_await m_database->write(tables, std::move(job));
     } catch (...) {
         repolog::rethrow(kClass, QStringLiteral("Error in saveMessage"));
+    }
+}
+
+QCoro::Task<> ChatRepository::saveMessages(QList<ChatMessageCompanion> companions)
+{
+    try {
+        if (companions.isEmpty())
+            co_return;
+        QStringList creators;
+        QSet<QString> seen;
+        for (const ChatMessageCompanion &companion : std::as_const(companions)) {
+            if (!companion.creator.isPresent() || companion.creator.value().isEmpty())
+                throw RepositoryError(QStringLiteral("ChatRepository: a message without creator cannot be stored"));
+            if (!seen.contains(companion.creator.value())) {
+                seen.insert(companion.creator.value());
+                creators << companion.creator.value();
+            }
+        }
+        try {
+            // The missing ones in one call; a stale one (rare in a burst) refreshed on its own.
+            const QDateTime now = m_environment.now();
+            const QList<UserData> stored = co_await m_sources->users.getUsersByIds(creators);
+            for (const UserData &user : stored) {
+                if (!UserRepository::isFresh(user.lastUpdated, now))
+                    co_await m_sources->users.getUserById(user.id);
+            }
+        } catch (...) {
+            // Logged there; as for one message, the rows are kept without their creators' rows.
+        }
+        const QStringList tables{chatTable()};
+        auto batch = [companions = std::move(companions)](StoreSession &s) {
+            for (const ChatMessageCompanion &companion : companions)
+                s.insertOrUpdate(companion);
+        };
+        co_await m_database->transaction(tables, std::move(batch));
+    } catch (...) {
+        repolog::rethrow(kClass, QStringLiteral("Error in saveMessages"));
     }
 }
 

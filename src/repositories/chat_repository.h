@@ -51,6 +51,11 @@ public:
     // Makes sure of the creator's user row first (a failure there is logged and the message
     // stored all the same); a record without creator is refused.
     QCoro::Task<qint64> saveMessage(ChatMessageCompanion companion);
+    // Messages that came together, in one transaction in the given order: one look at
+    // their distinct creators first (the missing fetched in one call, the stale refreshed;
+    // a failure there is logged and the messages stored all
+    // the same), one wake-up of each watch. A record without creator fails the batch.
+    QCoro::Task<> saveMessages(QList<ChatMessageCompanion> companions);
     QCoro::Task<qint64> updateMessageStatus(QString id, ChatMessageStatus status);
     // Gives a pending row its server id and date, or drops it when the server's row
     // is already stored.

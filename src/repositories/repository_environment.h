@@ -15,7 +15,8 @@ struct RepositoryEnvironment {
     std::shared_ptr<SecureStorage> storage;
     std::function<QDateTime()> clock;
 
-    QDateTime now() const { return clock ? clock() : QDateTime::currentDateTime(); }
+    // UTC: rows keep the instant only, and the local zone costs a conversion each time.
+    QDateTime now() const { return clock ? clock() : QDateTime::currentDateTimeUtc(); }
 
     // The store registered in serviceLocator() and the system clock.
     static RepositoryEnvironment standard() { return {secureStorage(), {}}; }

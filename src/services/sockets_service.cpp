@@ -1,7 +1,9 @@
 #include "services/sockets_service.h"
 
 #include "platform/app_config.h"
+#include "platform/alive_check.h"
 #include "platform/app_log.h"
+#include "platform/log_and_pass.h"
 #include "platform/service_locator.h"
 #include "platform/spawn.h"
 #include "services/local_notifications_service.h"
@@ -67,10 +69,10 @@ QCoro::Task<> SocketsService::start()
     const quint64 lifecycle = ++m_lifecycle;
     appLog().info(logPrefix + QStringLiteral("starting..."));
 
-    QPointer<SocketsService> self(this);
+    const AliveCheck alive(this);
     // A stop (or a stop and a new start) while the storage is read ends this start:
     // it must not open a socket for a session that is over.
-    const auto superseded = [&self, lifecycle] { return !self || self->m_lifecycle != lifecycle; };
+    const auto superseded = [&alive, this, lifecycle] { return !alive || m_lifecycle != lifecycle; };
 
     try {
         const auto storage = m_storage;
@@ -111,17 +113,17 @@ QCoro::Task<> SocketsService::start()
             // The socket must not outlive the failed start: it would keep reconnecting with the token.
             disposeSocket();
         }
-        appLog().error(logPrefix + QStringLiteral("failed to start: "), std::current_exception());
+        logFailure(logPrefix + QStringLiteral("failed to start: "), std::current_exception());
     }
 }
 
 void SocketsService::stop()
 {
     if (m_socket) {
-        QPointer<socketio::SocketIoClient> socket = m_socket;
+        const AliveCheck socketAlive(m_socket.data());
         // Closing a connected socket runs its disconnect listeners, while they are still attached.
-        socket->close();
-        if (socket)
+        m_socket->close();
+        if (socketAlive)
             disposeSocket();
     }
     m_socket = nullptr;
@@ -207,10 +209,10 @@ void SocketsService::flushBuffer()
         return;
     appLog().info(logPrefix + QStringLiteral("flushing %1 buffered command(s).").arg(m_buffer.size()));
     const auto held = std::exchange(m_buffer, {});
-    QPointer<SocketsService> self(this);
+    const AliveCheck alive(this);
     for (const BufferedCommand &command : held) {
         dispatch(command.event, command.data);
-        if (!self)
+        if (!alive)
             return;
     }
 }
@@ -286,8 +288,8 @@ QCoro::Task<std::optional<QString>> readTokenOrStopSockets()
         const auto storage = secureStorage();
         token = co_await storage->read(QString::fromLatin1(securekeys::token));
     } catch (...) {
-        appLog().warning(QStringLiteral("readTokenOrStopSockets: cannot read the token: ")
-                         + describeException(std::current_exception()));
+        logFailure(QStringLiteral("readTokenOrStopSockets: cannot read the token: "), std::current_exception(),
+                   AppLogger::Level::warning);
         token.reset();
     }
     if (token)
@@ -295,8 +297,8 @@ QCoro::Task<std::optional<QString>> readTokenOrStopSockets()
     try {
         socketsService().stop();
     } catch (...) {
-        appLog().warning(QStringLiteral("readTokenOrStopSockets: cannot stop the service: ")
-                         + describeException(std::current_exception()));
+        logFailure(QStringLiteral("readTokenOrStopSockets: cannot stop the service: "), std::current_exception(),
+                   AppLogger::Level::warning);
     }
     co_return std::nullopt;
 }

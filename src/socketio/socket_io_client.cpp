@@ -1,5 +1,6 @@
 #include "socketio/socket_io_client.h"
 
+#include "platform/alive_check.h"
 #include "platform/app_log.h"
 #include "platform/spawn.h"
 
@@ -51,6 +52,10 @@ void limitIncoming(QWebSocket &socket, qint64 maxPayload)
     const auto limit = quint64(std::max<qint64>(maxPayload, 1));
     socket.setMaxAllowedIncomingFrameSize(limit);
     socket.setMaxAllowedIncomingMessageSize(limit);
+    // And a burst is read from the connection about one frame's worth per turn of the event
+    // loop, not the whole of the system's buffer at once; the rest waits there (TCP holds
+    // the sender back). A frame must fit whole, with its header.
+    socket.setReadBufferSize(qint64(limit) + 64 * 1024);
 }
 
 QString namespaceOf(const QUrl &url)
@@ -83,21 +88,30 @@ SocketIoClient::SocketIoClient(const QUrl &url, SocketIoOptions options, QObject
     m_connectTimer.setSingleShot(true);
     m_heartbeatTimer.setSingleShot(true);
     m_reconnectTimer.setSingleShot(true);
+    m_sliceTimer.setSingleShot(true);
+    m_sliceTimer.setInterval(0);
+    connect(&m_sliceTimer, &QTimer::timeout, this, &SocketIoClient::continueSlice);
     connect(&m_connectTimer, &QTimer::timeout, this, [this] {
         appLog().warning(QStringLiteral("SocketIoClient: no connection within %1 ms").arg(m_options.timeout.count()));
         onTransportLost(QString::fromLatin1(reasons::timeout));
     });
     connect(&m_heartbeatTimer, &QTimer::timeout, this, [this] {
-        appLog().warning(QStringLiteral("SocketIoClient: nothing heard for %1 ms; the link is dead")
-                             .arg(m_heartbeatTimer.interval()));
+        // Frames restart the silence without touching the timer (a burst brings thousands).
+        const qint64 quiet = m_lastHeard.elapsed();
+        if (quiet < m_silenceLimit) {
+            m_heartbeatTimer.start(int(m_silenceLimit - quiet));
+            return;
+        }
+        appLog().warning(
+            QStringLiteral("SocketIoClient: nothing heard for %1 ms; the link is dead").arg(m_silenceLimit));
         onTransportLost(QString::fromLatin1(reasons::pingTimeout));
     });
     connect(&m_reconnectTimer, &QTimer::timeout, this, [this] {
         if (m_state != State::waitingToReconnect)
             return;
-        QPointer<SocketIoClient> self(this);
+        const AliveCheck alive(this);
         emit reconnectAttempt(m_backoff.attempts());
-        if (self && m_state == State::waitingToReconnect)
+        if (alive && m_state == State::waitingToReconnect)
             startAttempt();
     });
     if (m_options.autoConnect)
@@ -138,9 +152,9 @@ void SocketIoClient::close()
 
 void SocketIoClient::dispose()
 {
-    QPointer<SocketIoClient> self(this);
+    const AliveCheck alive(this);
     close();
-    if (!self)
+    if (!alive)
         return;
     m_handlers.clear();
     m_sendBuffer.clear();
@@ -229,7 +243,56 @@ void SocketIoClient::onTextMessage(QWebSocket *socket, const QString &text)
     if (socket != m_socket)
         return;
     if (m_handshake)
-        m_heartbeatTimer.start(); // any frame proves the link alive
+        m_lastHeard.start(); // any frame proves the link alive
+    // Behind held frames, or past this turn's budget: the next slice takes it, in order.
+    if (!m_heldFrames.empty() || (m_sliceOpen && m_sliceClock.elapsed() >= sliceBudget.count())) {
+        m_heldFrames.push_back(text);
+        if (!m_sliceTimer.isActive())
+            m_sliceTimer.start();
+        return;
+    }
+    if (!m_sliceOpen) {
+        m_sliceOpen = true;
+        m_sliceClock.start();
+        // Closes the slice once the event loop comes back.
+        m_sliceTimer.start();
+    }
+    handleText(text);
+}
+
+void SocketIoClient::continueSlice()
+{
+    m_sliceOpen = false;
+    if (m_heldFrames.empty())
+        return;
+    m_sliceOpen = true;
+    m_sliceClock.start();
+    const AliveCheck alive(this);
+    while (!m_heldFrames.empty() && m_sliceClock.elapsed() < sliceBudget.count()) {
+        const QString text = std::move(m_heldFrames.front());
+        m_heldFrames.pop_front();
+        handleText(text);
+        if (!alive)
+            return;
+    }
+    m_sliceTimer.start();
+}
+
+// The transport is going: what it brought before is handled first, in order.
+void SocketIoClient::handleHeldFrames()
+{
+    const AliveCheck alive(this);
+    while (!m_heldFrames.empty() && m_socket) {
+        const QString text = std::move(m_heldFrames.front());
+        m_heldFrames.pop_front();
+        handleText(text);
+        if (!alive)
+            return;
+    }
+}
+
+void SocketIoClient::handleText(const QString &text)
+{
     const qint64 maxPayload = m_handshake ? m_handshake->maxPayload : defaultMaxPayload;
     const ParseResult result = parseFrame(text, maxPayload);
     if (const auto *error = std::get_if<ParseError>(&result)) {
@@ -250,7 +313,9 @@ void SocketIoClient::onFrame(const Frame &frame)
         m_handshake = frame.handshake;
         if (m_socket)
             limitIncoming(*m_socket, m_handshake->maxPayload);
-        m_heartbeatTimer.start(m_handshake->pingInterval + m_handshake->pingTimeout);
+        m_silenceLimit = (m_handshake->pingInterval + m_handshake->pingTimeout).count();
+        m_lastHeard.start();
+        m_heartbeatTimer.start(int(m_silenceLimit));
         {
             Packet connectPacket = packetFor(PacketType::connect);
             if (!m_options.auth.isEmpty())
@@ -374,10 +439,10 @@ void SocketIoClient::onEvent(const Packet &packet)
         };
     }
     const auto handlers = *it; // a handler may add or remove handlers
-    QPointer<SocketIoClient> self(this);
+    const AliveCheck alive(this);
     for (const EventHandler &handler : handlers) {
         guarded([&] { handler(args, reply); });
-        if (!self)
+        if (!alive)
             return;
     }
 }
@@ -403,11 +468,15 @@ void SocketIoClient::onTransportLost(const QString &reason)
 {
     if (m_state != State::opening && m_state != State::connected)
         return;
+    const AliveCheck held(this);
+    handleHeldFrames();
+    if (!held || (m_state != State::opening && m_state != State::connected))
+        return;
     const bool wasConnected = m_state == State::connected;
     retireTransport(false);
     m_state = State::closed;
     m_id.clear();
-    QPointer<SocketIoClient> self(this);
+    const AliveCheck alive(this);
     if (wasConnected) {
         dropSentAcks();
         m_backoff.reset();
@@ -415,7 +484,7 @@ void SocketIoClient::onTransportLost(const QString &reason)
     } else {
         emit transportError(reason);
     }
-    if (!self)
+    if (!alive)
         return;
     // A listener may have closed or reopened the client meanwhile.
     if (m_state == State::closed && !m_skipReconnect && m_options.reconnection)
@@ -438,6 +507,10 @@ void SocketIoClient::scheduleReconnect()
 
 void SocketIoClient::retireTransport(bool graceful)
 {
+    // Frames of a transport that goes are not handled after it.
+    m_heldFrames.clear();
+    m_sliceTimer.stop();
+    m_sliceOpen = false;
     m_connectTimer.stop();
     m_heartbeatTimer.stop();
     m_handshake.reset();

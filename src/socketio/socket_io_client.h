@@ -4,6 +4,7 @@
 #include "socketio/packet_codec.h"
 #include "socketio/socket_io_options.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QJsonArray>
 #include <QObject>
@@ -11,6 +12,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <deque>
 #include <functional>
 #include <map>
 #include <stdexcept>
@@ -87,6 +89,11 @@ public:
     // Emits waiting for the next connect.
     int bufferedCount() const { return int(m_sendBuffer.size()); }
     int pendingAckCount() const { return int(m_acks.size()); }
+    // Frames read and not yet handled: they wait for the next slice.
+    int heldFrameCount() const { return int(m_heldFrames.size()); }
+
+    // How long one turn of the event loop handles frames before it lets other work run.
+    static constexpr std::chrono::milliseconds sliceBudget{8};
 
 signals:
     void connected();
@@ -110,6 +117,9 @@ private:
 
     void startAttempt();
     void onTextMessage(QWebSocket *socket, const QString &text);
+    void handleText(const QString &text);
+    void continueSlice();
+    void handleHeldFrames();
     void onFrame(const Frame &frame);
     void onPacket(const Packet &packet);
     void onNamespaceConnected(const QString &sid);
@@ -137,7 +147,17 @@ private:
 
     QTimer m_connectTimer;
     QTimer m_heartbeatTimer;
+    // When a frame came last, and how long a silence may last (pingInterval + pingTimeout).
+    QElapsedTimer m_lastHeard;
+    qint64 m_silenceLimit = 0;
     QTimer m_reconnectTimer;
+
+    // Frames are handled in slices of the event loop's turns: a burst is read on, a slice
+    // at a time, and the rest of the application gets its turn in between.
+    QTimer m_sliceTimer;
+    QElapsedTimer m_sliceClock;
+    bool m_sliceOpen = false;
+    std::deque<QString> m_heldFrames;
 
     std::vector<Packet> m_sendBuffer;
     std::map<quint64, PendingAck> m_acks;

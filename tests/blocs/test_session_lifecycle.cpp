@@ -16,6 +16,7 @@
 #include "blocs/session/home_load.h"
 #include "blocs/session/session_lifecycle.h"
 #include "database/store_error.h"
+#include "realtime/listener_work.h"
 #include "realtime/realtime_fixture.h"
 #include "support/fake_rest_server.h"
 #include "support/manual_gate.h"
@@ -292,9 +293,9 @@ private slots:
         testkit::awaitTask(m_session->logout());
         m_fixture.settle();
 
-        // Listener work already under way when the socket stops (a chat message waiting for
-        // its author's row) still writes after the wipe; the realtime layer has no way yet to
-        // let sign-out wait for it, so only the old account's stored rows are checked here.
+        // Whichever of them the client had read before the socket went, none is left.
+        for (int i = 0; i < 5; ++i)
+            QVERIFY(!message(QStringLiteral("live-%1").arg(i)));
         QVERIFY(!matchRow());
         QVERIFY(!message(QStringLiteral("m-old")));
         QVERIFY(notificationRows().isEmpty());
@@ -305,6 +306,38 @@ private slots:
         QVERIFY(!m_fixture.service->isRunning());
         QTRY_COMPARE_WITH_TIMEOUT(m_fixture.backend.liveConnections(), 0, 5000);
         QVERIFY(!m_parts.userProfile->state().loaded);
+    }
+
+    void listenerWorkUnderWayLeavesNoRowAfterTheWipe()
+    {
+        // The messages' author is unknown: storing them waits for the backend's answer about him.
+        const QString stranger = QStringLiteral("u-carl");
+        m_rest.setRouter([](const RecordedRequest &request) -> std::optional<ScriptedReply> {
+            if (request.path == QStringLiteral("/api/user/info"))
+                return std::nullopt;
+            return ScriptedReply::json(QJsonArray{}).after(std::chrono::milliseconds(300));
+        });
+        m_fixture.recordLocal({QStringLiteral("message")});
+        for (int i = 0; i < 5; ++i) {
+            m_fixture.backend.emitEvent(QStringLiteral("chat:message"),
+                                        QJsonArray{chatMessageJson(QStringLiteral("late-%1").arg(i), stranger,
+                                                                   QStringLiteral("hi %1").arg(i))});
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(m_fixture.local(QStringLiteral("message")).size(), 5, 10000);
+        const auto askedForTheAuthor = [this] {
+            for (const RecordedRequest &request : m_rest.requests())
+                if (request.path.startsWith(QStringLiteral("/api/user/info/")))
+                    return true;
+            return false;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(askedForTheAuthor(), 10000);
+
+        testkit::awaitTask(m_session->logout());
+        // Whatever was still under way has ended by now, and it wrote nothing after the wipe.
+        testkit::awaitTask(ListenerWork::of(*m_fixture.service).finished());
+        m_fixture.settle();
+        QVERIFY(rowsOf<ChatMessageData>(ChatMessageTable()).isEmpty());
+        QVERIFY(rowsOf<UserData>(UserTable()).isEmpty());
     }
 
     void aFailingWipeStillSignsOut()

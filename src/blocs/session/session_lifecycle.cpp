@@ -15,6 +15,7 @@
 #include "platform/app_log.h"
 #include "platform/log_and_pass.h"
 #include "platform/service_locator.h"
+#include "realtime/listener_work.h"
 #include "repositories/repository_hub.h"
 #include "services/service_error.h"
 #include "services/sockets_service.h"
@@ -197,13 +198,11 @@ QCoro::Task<> SessionLifecycle::logout()
         if (m_parts.invitees)
             m_parts.invitees->clear();
     });
-    // The connection goes first, so no event of the old account is stored after the wipe.
-    // stop() itself, not the "stop" command, which waits in the buffer while the
-    // service is not ready.
-    step("stopping the realtime connection", [this] {
-        if (m_parts.sockets)
-            m_parts.sockets->stop();
-    });
+    // The connection goes first, and the listener work under way with it, so no event of the
+    // old account is stored after the wipe. stop() itself, not the "stop" command, which
+    // waits in the buffer while the service is not ready.
+    if (const std::shared_ptr<SocketsService> sockets = m_parts.sockets)
+        co_await stopAndWaitForListeners(*sockets);
 
     try {
         co_await clearStore();

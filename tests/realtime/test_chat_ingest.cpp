@@ -1,0 +1,187 @@
+// Bursts of "chat:message" from the test backend: stored in batches, in the order they came,
+// each message once and each in the live query, one desktop notification per conversation
+// and batch; past a tiny bound, messages are dropped, logged and fetched again by the catch-up.
+#include "realtime_fixture.h"
+
+#include "database/chat_message_with_user.h"
+#include "realtime/chat_ingest.h"
+
+#include <QSet>
+
+#include <numeric>
+
+using namespace realtimetest;
+
+namespace {
+
+const QString otherChat = QStringLiteral("f-ana-dan");
+const QDateTime firstDate(QDate(2026, 3, 2), QTime(9, 0), Qt::UTC);
+
+// Message i goes to chat or otherChat by the pattern, one second after the one before.
+QJsonArray burst(const QString &prefix, int count, int offsetSeconds = 0)
+{
+    QJsonArray list;
+    for (int i = 0; i < count; ++i) {
+        const QString conversation = (i % 3 == 2) ? otherChat : chat;
+        list.append(
+            QJsonObject{{QStringLiteral("id"), QStringLiteral("%1-%2").arg(prefix).arg(i, 3, 10, QLatin1Char('0'))},
+                        {QStringLiteral("creator"), peer},
+                        {QStringLiteral("conversation"), conversation},
+                        {QStringLiteral("content"), QStringLiteral("line %1").arg(i)},
+                        {QStringLiteral("date"), isoDateText(firstDate.addSecs(offsetSeconds + i))}});
+    }
+    return list;
+}
+
+QStringList idsOf(const QJsonArray &list)
+{
+    QStringList ids;
+    for (const QJsonValue &value : list)
+        ids << value.toObject().value(QLatin1String("id")).toString();
+    return ids;
+}
+
+// Every stored message id, in the order the rows were written.
+QStringList storedInWriteOrder()
+{
+    QStringList ids;
+    for (const ChatMessageData &row : rowsOf<ChatMessageData>(ChatMessageTable(), QStringLiteral("ORDER BY rowid")))
+        ids << row.id;
+    return ids;
+}
+
+} // namespace
+
+class TestChatIngest : public QObject
+{
+    Q_OBJECT
+
+    RealtimeFixture m_f;
+
+    ChatIngest *ingest() const
+    {
+        return m_f.service->socket() ? m_f.service->socket()->findChild<ChatIngest *>() : nullptr;
+    }
+
+    void restart()
+    {
+        m_f.service->stop();
+        m_f.startConnected();
+        QVERIFY(ingest());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QString error;
+        if (!m_f.setUp(error))
+            QFAIL(qPrintable(error));
+        m_f.backend.setConversations({{chat, QJsonArray{me, peer}}, {otherChat, QJsonArray{me, peer}}});
+        m_f.startConnected();
+    }
+
+    void init()
+    {
+        m_f.service->setCurrentRoom(QString());
+        m_f.clearStore();
+        storeUser(me, myName);
+        storeUser(peer, peerName);
+    }
+
+    void cleanup() { setChatIngestBounds(ChatIngestBounds{}); }
+
+    void aBurstIsStoredInBatchesInOrderOnceAndNotifiedPerConversation()
+    {
+        QList<int> batches;
+        QList<int> callsAtBatch;
+        QObject scope;
+        connect(ingest(), &ChatIngest::batchDone, &scope, [&](int size) {
+            batches << size;
+            callsAtBatch << int(m_f.desktop->roomMessages.size());
+        });
+        int deliveries = 0;
+        QList<ChatMessageWithUser> shown;
+        WatchStream stream = RepositoryHub::instance().chatRepository().watchRoomMessages(
+            chat, 500,
+            {[&](QList<ChatMessageWithUser> rows) {
+                 ++deliveries;
+                 shown = std::move(rows);
+             },
+             [](std::exception_ptr) { QFAIL("the live query failed"); }});
+        QTRY_COMPARE(deliveries, 1);
+
+        const QJsonArray messages = burst(QStringLiteral("b"), 300);
+        m_f.backend.addMessages(messages, true);
+        QTRY_COMPARE_WITH_TIMEOUT(storedInWriteOrder().size(), 300, 20000);
+        QTRY_COMPARE(std::accumulate(batches.begin(), batches.end(), 0), 300);
+        QCOMPARE(storedInWriteOrder(), idsOf(messages));
+
+        // One more arrival of a stored message leaves one row for it.
+        m_f.backend.emitEvent(QStringLiteral("chat:message"), QJsonArray{messages.at(5)});
+        QTRY_COMPARE(std::accumulate(batches.begin(), batches.end(), 0), 301);
+        QCOMPARE(storedInWriteOrder(), idsOf(messages));
+
+        // The live query shows every message of its conversation, woken once per batch at most.
+        m_f.settle();
+        QStringList expected;
+        for (const QJsonValue &m : messages)
+            if (m.toObject().value(QLatin1String("conversation")).toString() == chat)
+                expected.prepend(m.toObject().value(QLatin1String("id")).toString());
+        QStringList seen;
+        for (const ChatMessageWithUser &row : std::as_const(shown))
+            seen << row.message.id;
+        QCOMPARE(seen, expected);
+        QVERIFY2(deliveries <= 1 + batches.size(),
+                 qPrintable(QStringLiteral("%1 deliveries for %2 batches").arg(deliveries).arg(batches.size())));
+
+        // Each batch showed the newest message of each of its conversations, once.
+        QList<ChatMessage> expectedShown;
+        int start = 0;
+        for (int b = 0; b < batches.size() && start < messages.size(); ++b) {
+            QHash<QString, ChatMessage> newest;
+            QStringList order;
+            for (int i = start; i < std::min<int>(start + batches.at(b), int(messages.size())); ++i) {
+                const ChatMessage m = ChatMessage::fromJson(messages.at(i).toObject());
+                if (!newest.contains(m.conversation))
+                    order << m.conversation;
+                newest[m.conversation] = m;
+            }
+            for (const QString &conversation : std::as_const(order))
+                expectedShown << newest.value(conversation);
+            start += batches.at(b);
+        }
+        expectedShown << ChatMessage::fromJson(messages.at(5).toObject());
+        QCOMPARE(m_f.desktop->roomMessages.size(), expectedShown.size());
+        for (int i = 0; i < expectedShown.size(); ++i)
+            QCOMPARE(m_f.desktop->roomMessages.at(i).id, expectedShown.at(i).id);
+        QCOMPARE(callsAtBatch.last(), int(expectedShown.size()));
+        stream.cancel();
+    }
+
+    void pastATinyBoundMessagesAreDroppedLoggedAndCaughtUp()
+    {
+        ChatIngestBounds tiny;
+        tiny.events = 3;
+        tiny.batch = 2;
+        setChatIngestBounds(tiny);
+        restart();
+        LogCapture log;
+        const int syncsBefore = int(m_f.backend.requests(QStringLiteral("/messages/sync-from")).size());
+
+        const QJsonArray messages = burst(QStringLiteral("t"), 120, 1000);
+        m_f.backend.addMessages(messages, true);
+        const auto storedIds = [] {
+            const QStringList ids = storedInWriteOrder();
+            return QSet<QString>(ids.begin(), ids.end());
+        };
+        const QStringList all = idsOf(messages);
+        QTRY_COMPARE_WITH_TIMEOUT(storedIds(), QSet<QString>(all.begin(), all.end()), 30000);
+        QCOMPARE(storedInWriteOrder().size(), 120);
+        QVERIFY(log.count(AppLogger::Level::warning, QStringLiteral("SocketsService: dropped chat messages of ")) >= 1);
+        QVERIFY(m_f.backend.requests(QStringLiteral("/messages/sync-from")).size() > syncsBefore);
+        QVERIFY(m_f.connected());
+    }
+};
+
+QTEST_MAIN(TestChatIngest)
+#include "test_chat_ingest.moc"
