@@ -86,6 +86,7 @@ CREATE TABLE IF NOT EXISTS messages (
   date_ms INTEGER NOT NULL
 );
 CREATE INDEX IF NOT EXISTS messages_by_conversation ON messages(conversation, date_ms);
+CREATE INDEX IF NOT EXISTS messages_by_date ON messages(date_ms);
 CREATE TABLE IF NOT EXISTS notifications (
   id TEXT PRIMARY KEY,
   user TEXT NOT NULL,
