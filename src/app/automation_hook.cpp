@@ -223,13 +223,6 @@ QJsonObject AutomationHook::handle(const QJsonObject &request)
         reply.insert(QStringLiteral("route"), m_currentRoute ? m_currentRoute() : QString());
         return reply;
     }
-    if (command == u"signOut") {
-        if (!m_signOut)
-            return failure(QStringLiteral("this app cannot sign out through the hook"));
-        // Queued: the sign-out runs on the event loop, the caller waits for its route.
-        QTimer::singleShot(0, this, [this] { m_signOut(); });
-        return ok;
-    }
     if (command == u"quit") {
         // exit, not quit: the window refuses the close that quit asks for.
         QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });

@@ -77,7 +77,6 @@ private slots:
         QTest::newRow("label not a string") << QJsonObject{{"cmd", "click"}, {"label", 3}};
         QTest::newRow("empty label") << QJsonObject{{"cmd", "click"}, {"label", ""}};
         QTest::newRow("unknown label") << QJsonObject{{"cmd", "click"}, {"label", "Nothing"}};
-        QTest::newRow("sign-out not wired") << QJsonObject{{"cmd", "signOut"}};
         // clang-format on
     }
 
@@ -89,16 +88,6 @@ private slots:
         QCOMPARE(reply.value("ok").toBool(true), false);
         QVERIFY(!reply.value("error").toString().isEmpty());
         QCOMPARE(m_label->text(), QStringLiteral("none"));
-    }
-
-    void signsOutOnTheEventLoop()
-    {
-        AutomationHook hook({});
-        int signOuts = 0;
-        hook.setSignOut([&signOuts] { ++signOuts; });
-        QVERIFY(hook.handle({{"cmd", "signOut"}}).value("ok").toBool());
-        QCOMPARE(signOuts, 0); // the reply goes out before the sign-out runs
-        QTRY_COMPARE(signOuts, 1);
     }
 
     void listensOnlyInAPrivateFolder()

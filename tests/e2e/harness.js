@@ -140,9 +140,9 @@ class Hook {
     });
   }
 
-  async signOut() {
-    const reply = await this.send({ cmd: 'signOut' });
-    if (!reply.ok) throw new Error(reply.error);
+  // As a user signs out: the power icon at the foot of the side bar.
+  signOut() {
+    return this.click('sideBarLogout');
   }
 
   async type(name, text) {

@@ -32,8 +32,6 @@ describe('journeys', { skip }, () => {
       assert.equal(missing.ok, false);
       const badLabel = await app.hook.send({ cmd: 'read', label: 42 });
       assert.equal(badLabel.ok, false);
-      // Signed out already: signing out again changes nothing and is no failure.
-      assert.equal((await app.hook.send({ cmd: 'signOut', extra: [1] })).ok, true);
       app.hook.socket.write('not json\n');
       assert.equal((await app.hook.send({ cmd: 'route' })).ok, true);
       assert.equal(await app.hook.waitForRoute('/welcome'), '/welcome');
