@@ -43,6 +43,17 @@ describe('journeys', { skip }, () => {
   });
 });
 
+// Signs a seeded user in through the sign-in page and waits for the home page.
+async function signIn(hook, username) {
+  await hook.waitForRoute('/welcome');
+  await hook.click('welcome_login');
+  await hook.waitForRoute('/login');
+  await hook.type('username_edit', username);
+  await hook.type('password_edit', 'tervalin-demo');
+  await hook.click('login_submit');
+  await hook.waitForRoute('/home-user');
+}
+
 // Whole journeys of a user, typed and clicked as a user would, against a seeded backend.
 describe('account journeys', { skip }, () => {
   const seeded = { backendArgs: ['--seed'] };
@@ -99,6 +110,38 @@ describe('account journeys', { skip }, () => {
       await hook.waitForRoute('/welcome');
       await hook.send({ cmd: 'quit' });
       assert.deepEqual(await exited(), { code: 0, signal: null });
+    } finally {
+      await session.stop();
+    }
+  });
+
+  it('renames the user in settings, and the backend and the side bar follow', async () => {
+    const session = await startSession(seeded);
+    try {
+      const { hook } = await session.launch();
+      await signIn(hook, 'alice');
+      const tileSays = (name) => waitFor(`the side bar's user tile to say ${name}`, async () => {
+        const tile = await hook.send({ cmd: 'read', name: 'sideBarUserTile' });
+        return tile.ok && tile.visible && tile.label === name;
+      });
+      await tileSays('Alice Moreau');
+      await hook.click('sideNavSettings');
+      await hook.waitForRoute('/settings');
+      await hook.click('settings_card_edit-profile');
+      await hook.waitForRoute('/settings/edit-profile');
+      // The form fills in from the profile; typing before that would race the fill.
+      await hook.waitForText('username_edit', (text) => text === 'alice');
+      await hook.type('name_edit', 'Alice Renamed');
+      await hook.click('profile_submit');
+      await hook.waitForLabel('Updated!');
+
+      const other = await rest(session.url, 'POST', '/auth/sign-in',
+        { body: { username: 'alice', password: 'tervalin-demo' } });
+      const info = await rest(session.url, 'GET', '/user/info', { token: other.body.token });
+      assert.equal(info.status, 200);
+      assert.equal(info.body.name, 'Alice Renamed');
+      assert.equal(info.body.username, 'alice');
+      await tileSays('Alice Renamed');
     } finally {
       await session.stop();
     }
