@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -223,6 +224,8 @@ QJsonObject AutomationHook::handle(const QJsonObject &request)
         reply.insert(QStringLiteral("route"), m_currentRoute ? m_currentRoute() : QString());
         return reply;
     }
+    if (command == u"chooseFile")
+        return chooseFile(request.value(QLatin1String("path")));
     if (command == u"quit") {
         // exit, not quit: the window refuses the close that quit asks for.
         QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
@@ -257,4 +260,29 @@ QJsonObject AutomationHook::handle(const QJsonObject &request)
     }
     clickOn(widget);
     return ok;
+}
+
+QJsonObject AutomationHook::chooseFile(const QJsonValue &pathValue)
+{
+    // Checked here: the dialog warns about a missing file in a message box of its own.
+    if (!pathValue.isString() || pathValue.toString().isEmpty())
+        return failure(QStringLiteral("path must be a non-empty string"));
+    const QFileInfo file(pathValue.toString());
+    if (!file.isAbsolute() || !file.isFile() || !file.isReadable())
+        return failure(QStringLiteral("path must name a readable file by its absolute path"));
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        auto *dialog = qobject_cast<QFileDialog *>(widget);
+        if (!dialog || !dialog->isVisible())
+            continue;
+        // The dialog leaves its name field alone while that has the focus, as it has once shown.
+        if (QWidget *focused = dialog->focusWidget())
+            focused->clearFocus();
+        dialog->selectFile(file.absoluteFilePath());
+        // Through QDialog, where accept is public; the file dialog still checks the file.
+        static_cast<QDialog *>(dialog)->accept();
+        if (dialog->isVisible() || dialog->result() != QDialog::Accepted)
+            return failure(QStringLiteral("the file dialog did not take the file"));
+        return QJsonObject{{QStringLiteral("ok"), true}};
+    }
+    return failure(QStringLiteral("no file dialog is open"));
 }

@@ -163,6 +163,16 @@ class Hook {
     if (!reply.ok) throw new Error(reply.error);
   }
 
+  // Answers the file dialog the app opens, once it is up, with a file by its absolute path.
+  async chooseFile(file) {
+    let refused = null;
+    await waitFor('a file dialog', async () => {
+      const reply = await this.send({ cmd: 'chooseFile', path: file });
+      if (!reply.ok && !/no file dialog/.test(reply.error)) refused = reply.error;
+      return reply.ok;
+    }, 30000, () => refused);
+  }
+
   close() {
     this.socket.destroy();
   }

@@ -3,6 +3,7 @@
 const assert = require('node:assert/strict');
 const { describe, it } = require('node:test');
 const { spawn } = require('child_process');
+const fs = require('fs');
 const net = require('net');
 const path = require('path');
 const { skip, startSession, sandbox, envFor, Hook, exitOf, waitFor, rest, SOURCE_DIR, APP } = require('./harness');
@@ -142,6 +143,44 @@ describe('account journeys', { skip }, () => {
       assert.equal(info.body.name, 'Alice Renamed');
       assert.equal(info.body.username, 'alice');
       await tileSays('Alice Renamed');
+    } finally {
+      await session.stop();
+    }
+  });
+
+  it('sends a bug report with a picture from settings, and the backend keeps it', async () => {
+    const session = await startSession(seeded);
+    try {
+      const { hook } = await session.launch();
+      await signIn(hook, 'alice');
+      await hook.click('sideNavSettings');
+      await hook.waitForRoute('/settings');
+      await hook.click('settings_card_reports');
+      await hook.waitForRoute('/settings/reports');
+      const description = 'The chat list jumps to the top when a message arrives';
+      await hook.type('description_edit', description);
+      const picture = path.join(session.box.home, 'screenshot.png');
+      fs.copyFileSync(path.join(SOURCE_DIR, 'backend', 'data', 'covers', 'among-us.png'), picture);
+      await hook.click('report_picture');
+      await hook.chooseFile(picture);
+      await waitFor('the picture to be taken', async () => {
+        const zone = await hook.send({ cmd: 'read', name: 'report_picture' });
+        return zone.ok && zone.label === 'Click to change';
+      });
+      await hook.click('report_submit');
+      await hook.waitForLabel('Report created');
+
+      const alice = await rest(session.url, 'POST', '/auth/sign-in',
+        { body: { username: 'alice', password: 'tervalin-demo' } });
+      const { reports } = await (await fetch(`${session.url}/_control/reports`)).json();
+      assert.equal(reports.length, 1);
+      const [report] = reports;
+      assert.equal(report.kind, 'bug');
+      assert.equal(report.type, 0); // the form's default: a bug of the app
+      assert.equal(report.user, alice.body.user._id);
+      assert.equal(report.description, description);
+      const media = Buffer.from(await (await fetch(report.media)).arrayBuffer());
+      assert.ok(media.equals(fs.readFileSync(picture)), 'the backend keeps the picture as it was sent');
     } finally {
       await session.stop();
     }
