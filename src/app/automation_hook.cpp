@@ -16,6 +16,7 @@
 #include <QLocalSocket>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTextEdit>
 #include <QTimer>
 #include <QWidget>
@@ -279,8 +280,10 @@ QJsonObject AutomationHook::chooseFile(const QJsonValue &pathValue)
             focused->clearFocus();
         dialog->selectFile(file.absoluteFilePath());
         // Through QDialog, where accept is public; the file dialog still checks the file.
+        // The one who opened it may delete it as soon as it finishes.
+        const QPointer<QFileDialog> alive(dialog);
         static_cast<QDialog *>(dialog)->accept();
-        if (dialog->isVisible() || dialog->result() != QDialog::Accepted)
+        if (alive && (alive->isVisible() || alive->result() != QDialog::Accepted))
             return failure(QStringLiteral("the file dialog did not take the file"));
         return QJsonObject{{QStringLiteral("ok"), true}};
     }
