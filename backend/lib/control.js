@@ -30,6 +30,9 @@ function controlRouter(ctx) {
   // The mail the backend would have sent (password recovery), oldest first.
   router.get('/outbox', (req, res) => res.json({ mails: ctx.outbox.sent }));
 
+  // The reports users sent (bug reports and reports of users), oldest first.
+  router.get('/reports', (req, res) => res.json({ reports: ctx.store.reports() }));
+
   // Back to a fresh start between tests: lingering clients are disconnected (they may
   // reconnect), and the record, the ack rules and the tokens start over.
   router.post('/reset', (req, res) => {

@@ -304,6 +304,10 @@ class Store {
     return this.db.prepare('SELECT * FROM reports WHERE id = ?').get(id);
   }
 
+  reports() {
+    return this.db.prepare('SELECT * FROM reports ORDER BY date, rowid').all();
+  }
+
   // --- notifications
 
   notification(row) {

@@ -78,4 +78,21 @@ describe('control API', () => {
     const { body } = await b.call('GET', '/_control/outbox');
     assert.match(body.mails.at(-1).link, /^tervalin:\/\/auth\/recover-password-token\//);
   });
+
+  it('lists the reports users sent', async () => {
+    const { token, id } = await b.signUp('reporter');
+    const form = new FormData();
+    form.append('type', '0');
+    form.append('description', 'the chat list jumps');
+    form.append('media', new Blob([Buffer.from('picture')], { type: 'image/png' }), 'shot.png');
+    const sent = await fetch(`${b.url}/reports/create-bug-report`,
+      { method: 'POST', headers: { authorization: `Bearer ${token}` }, body: form });
+    assert.equal(sent.status, 201);
+    const { body } = await b.call('GET', '/_control/reports');
+    const report = body.reports.at(-1);
+    assert.equal(report.kind, 'bug');
+    assert.equal(report.user, id);
+    assert.equal(report.description, 'the chat list jumps');
+    assert.equal(await (await fetch(report.media)).text(), 'picture');
+  });
 });

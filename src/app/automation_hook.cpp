@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -15,6 +16,7 @@
 #include <QLocalSocket>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTextEdit>
 #include <QTimer>
 #include <QWidget>
@@ -223,13 +225,8 @@ QJsonObject AutomationHook::handle(const QJsonObject &request)
         reply.insert(QStringLiteral("route"), m_currentRoute ? m_currentRoute() : QString());
         return reply;
     }
-    if (command == u"signOut") {
-        if (!m_signOut)
-            return failure(QStringLiteral("this app cannot sign out through the hook"));
-        // Queued: the sign-out runs on the event loop, the caller waits for its route.
-        QTimer::singleShot(0, this, [this] { m_signOut(); });
-        return ok;
-    }
+    if (command == u"chooseFile")
+        return chooseFile(request.value(QLatin1String("path")));
     if (command == u"quit") {
         // exit, not quit: the window refuses the close that quit asks for.
         QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
@@ -264,4 +261,31 @@ QJsonObject AutomationHook::handle(const QJsonObject &request)
     }
     clickOn(widget);
     return ok;
+}
+
+QJsonObject AutomationHook::chooseFile(const QJsonValue &pathValue)
+{
+    // Checked here: the dialog warns about a missing file in a message box of its own.
+    if (!pathValue.isString() || pathValue.toString().isEmpty())
+        return failure(QStringLiteral("path must be a non-empty string"));
+    const QFileInfo file(pathValue.toString());
+    if (!file.isAbsolute() || !file.isFile() || !file.isReadable())
+        return failure(QStringLiteral("path must name a readable file by its absolute path"));
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        auto *dialog = qobject_cast<QFileDialog *>(widget);
+        if (!dialog || !dialog->isVisible())
+            continue;
+        // The dialog leaves its name field alone while that has the focus, as it has once shown.
+        if (QWidget *focused = dialog->focusWidget())
+            focused->clearFocus();
+        dialog->selectFile(file.absoluteFilePath());
+        // Through QDialog, where accept is public; the file dialog still checks the file.
+        // The one who opened it may delete it as soon as it finishes.
+        const QPointer<QFileDialog> alive(dialog);
+        static_cast<QDialog *>(dialog)->accept();
+        if (alive && (alive->isVisible() || alive->result() != QDialog::Accepted))
+            return failure(QStringLiteral("the file dialog did not take the file"));
+        return QJsonObject{{QStringLiteral("ok"), true}};
+    }
+    return failure(QStringLiteral("no file dialog is open"));
 }

@@ -14,9 +14,9 @@ class QWidget;
 
 // A test-only remote control of the running app: a local socket, reachable by the same user
 // only, that lists widgets by object name (or finds them by accessible name), types into them,
-// clicks them, reads them, tells the current route, signs out and quits. It exists only when the
-// environment names its socket path, so a normal start never has one. One JSON object per line
-// each way.
+// clicks them, reads them, answers an open file dialog with a file, tells the current route and
+// quits. It exists only when the environment names its socket path, so a normal start never has
+// one. One JSON object per line each way.
 class AutomationHook : public QObject
 {
     Q_OBJECT
@@ -32,9 +32,6 @@ public:
     // The path's folder must exist, belong to this user and be closed to everyone else (0700).
     bool listen(const QString &path, QString *error = nullptr);
 
-    // What "signOut" runs; unset, the command is refused.
-    void setSignOut(std::function<void()> signOut) { m_signOut = std::move(signOut); }
-
     // One request, answered without touching the socket (the unit under test).
     QJsonObject handle(const QJsonObject &request);
 
@@ -42,8 +39,8 @@ private:
     void onNewConnection();
     void onReadyRead(QLocalSocket *socket);
     QWidget *findWidget(const QString &name, const QString &label) const;
+    QJsonObject chooseFile(const QJsonValue &path);
 
     QLocalServer m_server;
     std::function<QString()> m_currentRoute;
-    std::function<void()> m_signOut;
 };

@@ -7,7 +7,6 @@
 #include "app/main_logger.h"
 #include "app/quit_on_signal.h"
 #include "app/startup_sequence.h"
-#include "blocs/session/session_lifecycle.h"
 #include "components/style/app_theme.h"
 #include "platform/spawn.h"
 #include "router/app_router.h"
@@ -29,21 +28,10 @@ QCoro::Task<> startApplication(AppStartupSteps &steps)
     }
 }
 
-// What the side bar's logout row does: sign out, then the root, which the redirect turns
-// into the welcome page.
-QCoro::Task<> signOutAndLeave()
-{
-    co_await logout();
-    appRouter().go(QStringLiteral("/"));
-}
-
 void startAutomationHook(QObject *parent)
 {
     // The reset page's location carries a token that sets the password: it stays out of replies.
-    AutomationHook *hook
-        = AutomationHook::startFromEnvironment(parent, [] { return redactLocation(appRouter().location()); });
-    if (hook)
-        hook->setSignOut([] { spawn(signOutAndLeave(), QStringLiteral("AutomationHook")); });
+    AutomationHook::startFromEnvironment(parent, [] { return redactLocation(appRouter().location()); });
 }
 
 } // namespace

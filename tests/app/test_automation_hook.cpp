@@ -3,11 +3,13 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocalSocket>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
@@ -77,7 +79,8 @@ private slots:
         QTest::newRow("label not a string") << QJsonObject{{"cmd", "click"}, {"label", 3}};
         QTest::newRow("empty label") << QJsonObject{{"cmd", "click"}, {"label", ""}};
         QTest::newRow("unknown label") << QJsonObject{{"cmd", "click"}, {"label", "Nothing"}};
-        QTest::newRow("sign-out not wired") << QJsonObject{{"cmd", "signOut"}};
+        QTest::newRow("file chosen with no dialog open")
+            << QJsonObject{{"cmd", "chooseFile"}, {"path", QCoreApplication::applicationFilePath()}};
         // clang-format on
     }
 
@@ -91,14 +94,49 @@ private slots:
         QCOMPARE(m_label->text(), QStringLiteral("none"));
     }
 
-    void signsOutOnTheEventLoop()
+    void answersAnOpenFileDialog()
     {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString picture = dir.filePath(QStringLiteral("shot.png"));
+        QFile file(picture);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("png");
+        file.close();
+
+        QFileDialog dialog(m_window.get());
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        QSignalSpy finished(&dialog, &QDialog::finished);
+        dialog.open();
+        // Shown for real, its name field has the focus, and the dialog keeps typed text there.
+        QApplication::setActiveWindow(&dialog);
+        auto *nameField = dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        QVERIFY(nameField);
+        nameField->setFocus(Qt::OtherFocusReason);
+        QTRY_VERIFY(nameField->hasFocus());
         AutomationHook hook({});
-        int signOuts = 0;
-        hook.setSignOut([&signOuts] { ++signOuts; });
-        QVERIFY(hook.handle({{"cmd", "signOut"}}).value("ok").toBool());
-        QCOMPARE(signOuts, 0); // the reply goes out before the sign-out runs
-        QTRY_COMPARE(signOuts, 1);
+        // Refused before the dialog sees them: it would warn in a message box of its own.
+        const QList<QJsonObject> malformed{
+            {{"cmd", "chooseFile"}},
+            {{"cmd", "chooseFile"}, {"path", 7}},
+            {{"cmd", "chooseFile"}, {"path", ""}},
+            {{"cmd", "chooseFile"}, {"path", "shot.png"}},
+            {{"cmd", "chooseFile"}, {"path", dir.filePath(QStringLiteral("missing.png"))}},
+            {{"cmd", "chooseFile"}, {"path", dir.path()}},
+        };
+        for (const QJsonObject &request : malformed) {
+            const QJsonObject reply = hook.handle(request);
+            QVERIFY2(!reply.value("ok").toBool(true), qPrintable(QJsonDocument(request).toJson()));
+            QVERIFY(!reply.value("error").toString().isEmpty());
+        }
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(finished.count(), 0);
+
+        QVERIFY(hook.handle({{"cmd", "chooseFile"}, {"path", picture}}).value("ok").toBool());
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(finished.first().first().toInt(), int(QDialog::Accepted));
+        QCOMPARE(dialog.selectedFiles(), QStringList{picture});
     }
 
     void listensOnlyInAPrivateFolder()

@@ -140,9 +140,9 @@ class Hook {
     });
   }
 
-  async signOut() {
-    const reply = await this.send({ cmd: 'signOut' });
-    if (!reply.ok) throw new Error(reply.error);
+  // As a user signs out: the power icon at the foot of the side bar.
+  signOut() {
+    return this.click('sideBarLogout');
   }
 
   async type(name, text) {
@@ -161,6 +161,16 @@ class Hook {
     await this.waitForLabel(label);
     const reply = await this.send({ cmd: 'click', label });
     if (!reply.ok) throw new Error(reply.error);
+  }
+
+  // Answers the file dialog the app opens, once it is up, with a file by its absolute path.
+  async chooseFile(file) {
+    let refused = null;
+    await waitFor('a file dialog', async () => {
+      const reply = await this.send({ cmd: 'chooseFile', path: file });
+      if (!reply.ok && !/no file dialog/.test(reply.error)) refused = reply.error;
+      return reply.ok;
+    }, 30000, () => refused);
   }
 
   close() {

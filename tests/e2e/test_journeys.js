@@ -3,6 +3,7 @@
 const assert = require('node:assert/strict');
 const { describe, it } = require('node:test');
 const { spawn } = require('child_process');
+const fs = require('fs');
 const net = require('net');
 const path = require('path');
 const { skip, startSession, sandbox, envFor, Hook, exitOf, waitFor, rest, SOURCE_DIR, APP } = require('./harness');
@@ -32,8 +33,6 @@ describe('journeys', { skip }, () => {
       assert.equal(missing.ok, false);
       const badLabel = await app.hook.send({ cmd: 'read', label: 42 });
       assert.equal(badLabel.ok, false);
-      // Signed out already: signing out again changes nothing and is no failure.
-      assert.equal((await app.hook.send({ cmd: 'signOut', extra: [1] })).ok, true);
       app.hook.socket.write('not json\n');
       assert.equal((await app.hook.send({ cmd: 'route' })).ok, true);
       assert.equal(await app.hook.waitForRoute('/welcome'), '/welcome');
@@ -44,6 +43,17 @@ describe('journeys', { skip }, () => {
     }
   });
 });
+
+// Signs a seeded user in through the sign-in page and waits for the home page.
+async function signIn(hook, username) {
+  await hook.waitForRoute('/welcome');
+  await hook.click('welcome_login');
+  await hook.waitForRoute('/login');
+  await hook.type('username_edit', username);
+  await hook.type('password_edit', 'tervalin-demo');
+  await hook.click('login_submit');
+  await hook.waitForRoute('/home-user');
+}
 
 // Whole journeys of a user, typed and clicked as a user would, against a seeded backend.
 describe('account journeys', { skip }, () => {
@@ -101,6 +111,76 @@ describe('account journeys', { skip }, () => {
       await hook.waitForRoute('/welcome');
       await hook.send({ cmd: 'quit' });
       assert.deepEqual(await exited(), { code: 0, signal: null });
+    } finally {
+      await session.stop();
+    }
+  });
+
+  it('renames the user in settings, and the backend and the side bar follow', async () => {
+    const session = await startSession(seeded);
+    try {
+      const { hook } = await session.launch();
+      await signIn(hook, 'alice');
+      const tileSays = (name) => waitFor(`the side bar's user tile to say ${name}`, async () => {
+        const tile = await hook.send({ cmd: 'read', name: 'sideBarUserTile' });
+        return tile.ok && tile.visible && tile.label === name;
+      });
+      await tileSays('Alice Moreau');
+      await hook.click('sideNavSettings');
+      await hook.waitForRoute('/settings');
+      await hook.click('settings_card_edit-profile');
+      await hook.waitForRoute('/settings/edit-profile');
+      // The form fills in from the profile; typing before that would race the fill.
+      await hook.waitForText('username_edit', (text) => text === 'alice');
+      await hook.type('name_edit', 'Alice Renamed');
+      await hook.click('profile_submit');
+      await hook.waitForLabel('Updated!');
+
+      const other = await rest(session.url, 'POST', '/auth/sign-in',
+        { body: { username: 'alice', password: 'tervalin-demo' } });
+      const info = await rest(session.url, 'GET', '/user/info', { token: other.body.token });
+      assert.equal(info.status, 200);
+      assert.equal(info.body.name, 'Alice Renamed');
+      assert.equal(info.body.username, 'alice');
+      await tileSays('Alice Renamed');
+    } finally {
+      await session.stop();
+    }
+  });
+
+  it('sends a bug report with a picture from settings, and the backend keeps it', async () => {
+    const session = await startSession(seeded);
+    try {
+      const { hook } = await session.launch();
+      await signIn(hook, 'alice');
+      await hook.click('sideNavSettings');
+      await hook.waitForRoute('/settings');
+      await hook.click('settings_card_reports');
+      await hook.waitForRoute('/settings/reports');
+      const description = 'The chat list jumps to the top when a message arrives';
+      await hook.type('description_edit', description);
+      const picture = path.join(session.box.home, 'screenshot.png');
+      fs.copyFileSync(path.join(SOURCE_DIR, 'backend', 'data', 'covers', 'among-us.png'), picture);
+      await hook.click('report_picture');
+      await hook.chooseFile(picture);
+      await waitFor('the picture to be taken', async () => {
+        const zone = await hook.send({ cmd: 'read', name: 'report_picture' });
+        return zone.ok && zone.label === 'Click to change';
+      });
+      await hook.click('report_submit');
+      await hook.waitForLabel('Report created');
+
+      const alice = await rest(session.url, 'POST', '/auth/sign-in',
+        { body: { username: 'alice', password: 'tervalin-demo' } });
+      const { reports } = await (await fetch(`${session.url}/_control/reports`)).json();
+      assert.equal(reports.length, 1);
+      const [report] = reports;
+      assert.equal(report.kind, 'bug');
+      assert.equal(report.type, 0); // the form's default: a bug of the app
+      assert.equal(report.user, alice.body.user._id);
+      assert.equal(report.description, description);
+      const media = Buffer.from(await (await fetch(report.media)).arrayBuffer());
+      assert.ok(media.equals(fs.readFileSync(picture)), 'the backend keeps the picture as it was sent');
     } finally {
       await session.stop();
     }
