@@ -4,11 +4,11 @@
 #include "blocs/settings/profile_image_uploader.h"
 #include "components/feedback/feedback.h"
 #include "components/i18n/language_follower.h"
+#include "components/style/app_icons.h"
 #include "components/style/app_style.h"
 #include "platform/app_log.h"
 #include "platform/network_image_cache.h"
 #include "platform/spawn.h"
-#include "screens/settings/settings_icons.h"
 #include "screens/settings/square_crop_dialog.h"
 #include "screens/settings/upload_progress_ring.h"
 #include "services/service_error.h"
@@ -221,7 +221,7 @@ void AvatarEditor::paintEvent(QPaintEvent *)
         if (m_picture == Picture::failed) {
             const QRectF icon(box.center() - QPointF(errorIconSize / 2.0, errorIconSize / 2.0),
                               QSizeF(errorIconSize, errorIconSize));
-            paintIcon(painter, icon, settingsicons::errorOutline, QColor(style::colour::grey));
+            paintIcon(painter, icon, AppIcon::errorOutline, QColor(style::colour::grey));
         }
     }
     if (m_uploading)

@@ -7,11 +7,11 @@
 #include "components/forms/form_text_input.h"
 #include "components/i18n/language_follower.h"
 #include "components/media/image_drop_zone.h"
+#include "components/style/app_icons.h"
 #include "components/style/app_style.h"
 #include "platform/app_log.h"
 #include "platform/spawn.h"
 #include "screens/settings/report_tips_panel.h"
-#include "screens/settings/settings_icons.h"
 #include "services/reports_service.h"
 #include "services/service_error.h"
 
@@ -41,8 +41,8 @@ BugReportForm::BugReportForm(const SettingsPageContext &context, QWidget *parent
     , m_tips(new ReportTipsPanel(this))
 {
     setObjectName(QStringLiteral("bug_report_form"));
-    m_type->setPrefixIcon(settingsicons::bugReport);
-    m_description->setPrefixIcon(settingsicons::notes);
+    m_type->setPrefixIcon(AppIcon::bugReport);
+    m_description->setPrefixIcon(AppIcon::notes);
     m_description->setKeyboardType(FormTextInput::KeyboardType::multiline);
     m_description->setInputAction(FormTextInput::InputAction::done);
     connect(m_description, &FormTextInput::submitted, this, [this] { submit(); });

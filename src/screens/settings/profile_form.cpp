@@ -9,11 +9,11 @@
 #include "components/forms/dropdown_form_field.h"
 #include "components/forms/form_text_input.h"
 #include "components/i18n/language_follower.h"
+#include "components/style/app_icons.h"
 #include "components/style/app_style.h"
 #include "components/text/plain_text.h"
 #include "platform/app_log.h"
 #include "platform/spawn.h"
-#include "screens/settings/settings_icons.h"
 #include "services/service_error.h"
 #include "services/user_service.h"
 
@@ -59,7 +59,7 @@ ProfileForm::ProfileForm(const SettingsPageContext &context, QWidget *parent)
     m_email->setInitialValue(profile.email);
     m_email->setInputAction(FormTextInput::InputAction::done);
     connect(m_email, &FormTextInput::submitted, this, [this] { submit(); });
-    m_availability->setPrefixIcon(settingsicons::groupOutline);
+    m_availability->setPrefixIcon(AppIcon::groupOutline);
     m_submit->setObjectName(QStringLiteral("profile_submit"));
     m_submit->setOnPressed([this] { submit(); });
     retranslate();
@@ -100,9 +100,9 @@ void ProfileForm::retranslate()
     m_email->setValidator(compose({requiredRule(requiredMessage(texts)), emailRule(emailMessage(texts))}));
     m_availability->setLabel(page.invitations().title());
     m_availability->setItems(
-        {{int(UserAvailability::everyone), page.invitations().everyone(), settingsicons::checkCircleOutline},
-         {int(UserAvailability::partners), page.invitations().partners(), settingsicons::groupOutline},
-         {int(UserAvailability::no), page.invitations().no(), settingsicons::doNotDisturb}});
+        {{int(UserAvailability::everyone), page.invitations().everyone(), AppIcon::checkCircleOutline},
+         {int(UserAvailability::partners), page.invitations().partners(), AppIcon::groupOutline},
+         {int(UserAvailability::no), page.invitations().no(), AppIcon::doNotDisturbAlt}});
     m_availability->setValidator(requiredChoiceRule(requiredSelectionMessage(texts)));
     m_submit->setLabel(texts.update().button());
 }
