@@ -3,6 +3,8 @@
 #include "blocs/settings/settings_profile_bloc.h"
 #include "components/buttons/outlined_button.h"
 #include "components/buttons/submit_button.h"
+#include "components/forms/dropdown_form_field.h"
+#include "components/forms/dropdown_menu.h"
 #include "components/media/image_drop_zone.h"
 #include "components/platforms/platform_chip.h"
 #include "components/text/plain_text.h"
@@ -14,7 +16,6 @@
 #include "screens/settings/profile_form.h"
 #include "screens/settings/reports_page.h"
 #include "screens/settings/settings_card.h"
-#include "screens/settings/settings_choice_field.h"
 #include "screens/settings/settings_menu.h"
 #include "screens/settings/settings_page.h"
 #include "screens/settings/user_platforms_page.h"
@@ -169,9 +170,16 @@ private slots:
         saved.insert("availability", 1);
         m_server.enqueue(ScriptedReply::json(saved));
         retype(page.get(), QStringLiteral("name"), QStringLiteral("Ana B"));
-        auto *availability = find<SettingsChoiceField>(page.get(), QStringLiteral("availability"));
-        availability->setFocus();
-        QTest::keyClick(availability, Qt::Key_Down);
+        auto *availability = find<DropdownFormField>(page.get(), QStringLiteral("availability"));
+        QCOMPARE(availability->value(), QVariant(0));
+        QCOMPARE(availability->currentText(), QStringLiteral("Whatever, i want to play"));
+        QTest::mouseClick(availability, Qt::LeftButton, {}, availability->rect().center());
+        QVERIFY(availability->menuOpen());
+        const QPoint partners = availability->menu()->rowRect(1).center();
+        QTest::mouseMove(availability->menu(), partners);
+        QTest::mouseClick(availability->menu(), Qt::LeftButton, {}, partners);
+        QVERIFY(!availability->menuOpen());
+        QCOMPARE(availability->value(), QVariant(1));
         auto *submit = find<SubmitButton>(page.get(), QStringLiteral("profile_submit"));
         QTest::mouseClick(submit, Qt::LeftButton);
         QVERIFY(submit->loading());
@@ -384,9 +392,15 @@ private slots:
         QTRY_COMPARE(m_fixture->picks, 2);
         QCOMPARE(zone->imagePath(), picturePath());
 
-        auto *type = find<SettingsChoiceField>(&page, QStringLiteral("type"));
-        type->setFocus();
-        QTest::keyClick(type, Qt::Key_Down);
+        auto *type = find<DropdownFormField>(&page, QStringLiteral("type"));
+        QCOMPARE(type->value(), QVariant(0));
+        type->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(type, Qt::Key_Space);
+        QVERIFY(type->menuOpen());
+        QTest::keyClick(type->menu(), Qt::Key_Down);
+        QTest::keyClick(type->menu(), Qt::Key_Return);
+        QVERIFY(!type->menuOpen());
+        QCOMPARE(type->value(), QVariant(1));
         retype(&page, QStringLiteral("description"), QStringLiteral("It crashes when I press start"));
         m_server.enqueue(succeeds ? ScriptedReply::json(QJsonObject{{"_id", "r1"},
                                                                     {"type", 1},

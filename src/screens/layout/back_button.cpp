@@ -1,7 +1,7 @@
 #include "screens/layout/back_button.h"
 
 #include "components/i18n/language_follower.h"
-#include "screens/layout/layout_icons.h"
+#include "components/style/app_icons.h"
 #include "screens/layout/layout_style.h"
 
 #include <QPainter>
@@ -74,7 +74,7 @@ void BackButton::paintEvent(QPaintEvent *)
     // The glyph's arrow sits left of its box's centre; nudge it back.
     const QRectF glyph(frame.center().x() - kIconSize / 2.0 + 2, frame.center().y() - kIconSize / 2.0, kIconSize,
                        kIconSize);
-    paintIcon(painter, glyph, layouticon::arrowBackIos, QColor::fromRgba(style::colour::white));
+    paintIcon(painter, glyph, AppIcon::arrowBackIos, QColor::fromRgba(style::colour::white));
     painter.setPen(QColor::fromRgba(style::colour::white));
     painter.setFont(font());
     const QRectF label(frame.right() + style::spacing::s, 0, width() - frame.right() - style::spacing::s, height());

@@ -1,6 +1,6 @@
 #include "screens/layout/chat_nav_item.h"
 
-#include "screens/layout/layout_icons.h"
+#include "components/style/app_icons.h"
 #include "screens/layout/layout_style.h"
 
 #include <QPainter>
@@ -23,7 +23,7 @@ QString chatBadgeText(int unreadChats)
 }
 
 ChatNavItem::ChatNavItem(const QString &route, QWidget *parent)
-    : SideNavItem(layouticon::none, QStringLiteral("Chat"), route, parent)
+    : SideNavItem(AppIcon::none, QStringLiteral("Chat"), route, parent)
 {
     setObjectName(QStringLiteral("sideNavChat"));
 }
@@ -49,10 +49,10 @@ void ChatNavItem::paintEvent(QPaintEvent *event)
                        size);
     const QString badge = badgeText();
     if (badge.isEmpty()) {
-        paintIcon(painter, glyph, layouticon::chatBubbleOutline, QColor::fromRgba(style::colour::white));
+        paintIcon(painter, glyph, AppIcon::chatBubbleOutline, QColor::fromRgba(style::colour::white));
         return;
     }
-    paintIcon(painter, glyph, layouticon::chatBubble, QColor::fromRgba(style::colour::pink));
+    paintIcon(painter, glyph, AppIcon::chatBubble, QColor::fromRgba(style::colour::pink));
     // The bubble's body is its upper four fifths; the tail hangs below.
     const QRectF body = glyph.adjusted(0, 0, 0, -size * 0.18);
     painter.setPen(QColor::fromRgba(style::colour::white));

@@ -3,7 +3,7 @@
 #include "components/buttons/link_button.h"
 #include "components/buttons/submit_button.h"
 #include "components/i18n/language_follower.h"
-#include "screens/layout/layout_icons.h"
+#include "components/style/app_icons.h"
 #include "screens/layout/layout_style.h"
 
 #include <QFontDatabase>
@@ -25,7 +25,7 @@ ErrorPage::ErrorPage(const QString &details, std::function<void()> onReload, QWi
     setObjectName(QStringLiteral("errorPage"));
     const int iconSize = layoutstyle::size::errorIcon;
     m_icon->setPixmap(
-        iconPixmap(layouticon::videogameAssetOff, iconSize, QColor::fromRgba(style::colour::red), devicePixelRatioF()));
+        iconPixmap(AppIcon::videogameAssetOff, iconSize, QColor::fromRgba(style::colour::red), devicePixelRatioF()));
     m_icon->setAlignment(Qt::AlignCenter);
 
     m_title->setObjectName(QStringLiteral("errorPageTitle"));

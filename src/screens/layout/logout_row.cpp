@@ -1,7 +1,7 @@
 #include "screens/layout/logout_row.h"
 
 #include "components/i18n/language_follower.h"
-#include "screens/layout/layout_icons.h"
+#include "components/style/app_icons.h"
 #include "screens/layout/layout_style.h"
 
 #include <QPainter>
@@ -77,7 +77,7 @@ void LogoutRow::paintEvent(QPaintEvent *)
     const qreal size = layoutstyle::size::navIcon;
     const qreal left = (layoutstyle::size::sideBarCollapsed - size) / 2;
     const QRectF glyph(left, (height() - size) / 2, size, size);
-    paintIcon(painter, glyph, layouticon::powerSettings, QColor::fromRgba(style::colour::red));
+    paintIcon(painter, glyph, AppIcon::powerSettings, QColor::fromRgba(style::colour::red));
     if (!m_expanded)
         return;
     // Lined up with the labels of the navigation items.

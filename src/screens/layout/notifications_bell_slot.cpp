@@ -1,7 +1,7 @@
 #include "screens/layout/notifications_bell_slot.h"
 
 #include "components/i18n/language_follower.h"
-#include "screens/layout/layout_icons.h"
+#include "components/style/app_icons.h"
 #include "screens/layout/layout_style.h"
 
 #include <QPainter>
@@ -33,5 +33,5 @@ void NotificationsBellSlot::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     const qreal icon = layoutstyle::size::bellIcon;
     const QRectF glyph(style::spacing::s, (height() - icon) / 2, icon, icon);
-    paintIcon(painter, glyph, layouticon::notifications, QColor::fromRgba(style::colour::white));
+    paintIcon(painter, glyph, AppIcon::notifications, QColor::fromRgba(style::colour::white));
 }

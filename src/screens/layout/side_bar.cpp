@@ -2,9 +2,9 @@
 
 #include "components/i18n/language_follower.h"
 #include "components/navigation/side_nav_item.h"
+#include "components/style/app_icons.h"
 #include "router/route_names.h"
 #include "screens/layout/chat_nav_item.h"
-#include "screens/layout/layout_icons.h"
 #include "screens/layout/layout_style.h"
 #include "screens/layout/logout_row.h"
 #include "screens/layout/side_bar_slot.h"
@@ -25,8 +25,8 @@ QString latin(const char *text)
 SideBar::SideBar(SideBarUserTile::ImageLoader loadImage, QWidget *parent)
     : QWidget(parent)
     , m_tile(new SideBarUserTile(std::move(loadImage), this))
-    , m_room(new SideBarSlot(layouticon::videocam, layoutstyle::colour::roomAccent, QString(), this))
-    , m_lan(new SideBarSlot(layouticon::lan, layoutstyle::colour::roomAccent, QString(), this))
+    , m_room(new SideBarSlot(AppIcon::videocam, layoutstyle::colour::roomAccent, QString(), this))
+    , m_lan(new SideBarSlot(AppIcon::lan, layoutstyle::colour::roomAccent, QString(), this))
     , m_logout(new LogoutRow(this))
 {
     setObjectName(QStringLiteral("sideBar"));
@@ -48,12 +48,12 @@ SideBar::SideBar(SideBarUserTile::ImageLoader loadImage, QWidget *parent)
         connect(item, &SideNavItem::pushRequested, this, &SideBar::pushRequested);
         m_items.push_back(item);
     };
-    addItem(new SideNavItem(layouticon::home, QString(), latin(routes::homeUser), this), "sideNavHome");
-    addItem(new SideNavItem(layouticon::bolt, QString(), latin(routes::newMatch), this), "sideNavNewMatch");
-    addItem(new SideNavItem(layouticon::sportsEsports, QString(), latin(routes::matches), this), "sideNavMatches");
+    addItem(new SideNavItem(AppIcon::home, QString(), latin(routes::homeUser), this), "sideNavHome");
+    addItem(new SideNavItem(AppIcon::bolt, QString(), latin(routes::newMatch), this), "sideNavNewMatch");
+    addItem(new SideNavItem(AppIcon::gamepad, QString(), latin(routes::matches), this), "sideNavMatches");
     m_chat = new ChatNavItem(latin(routes::chat), this);
     addItem(m_chat, "sideNavChat");
-    addItem(new SideNavItem(layouticon::settings, QString(), latin(routes::settings), this), "sideNavSettings");
+    addItem(new SideNavItem(AppIcon::settings, QString(), latin(routes::settings), this), "sideNavSettings");
     auto *middle = new QVBoxLayout;
     middle->setContentsMargins(kItemInset, 0, 0, 0);
     middle->setSpacing(0);

@@ -1,10 +1,10 @@
 #include "screens/layout/side_bar_user_tile.h"
 
 #include "components/i18n/language_follower.h"
+#include "components/style/app_icons.h"
 #include "platform/app_log.h"
 #include "platform/log_and_pass.h"
 #include "platform/spawn.h"
-#include "screens/layout/layout_icons.h"
 #include "screens/layout/layout_style.h"
 
 #include <QImageReader>
@@ -25,11 +25,11 @@ struct AvailabilityLook {
 AvailabilityLook lookOf(UserAvailability availability)
 {
     switch (availability) {
-    case UserAvailability::partners: return {layouticon::group, layoutstyle::colour::availablePartners};
-    case UserAvailability::no: return {layouticon::doNotDisturb, style::colour::red};
+    case UserAvailability::partners: return {AppIcon::group, layoutstyle::colour::availablePartners};
+    case UserAvailability::no: return {AppIcon::doNotDisturbOn, style::colour::red};
     case UserAvailability::everyone: break;
     }
-    return {layouticon::checkCircle, style::colour::green};
+    return {AppIcon::checkCircle, style::colour::green};
 }
 
 // The largest font no larger than the given size whose text fits the width.

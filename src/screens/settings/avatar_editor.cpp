@@ -4,11 +4,11 @@
 #include "blocs/settings/profile_image_uploader.h"
 #include "components/feedback/feedback.h"
 #include "components/i18n/language_follower.h"
+#include "components/style/app_icons.h"
 #include "components/style/app_style.h"
 #include "platform/app_log.h"
 #include "platform/network_image_cache.h"
 #include "platform/spawn.h"
-#include "screens/settings/settings_icons.h"
 #include "screens/settings/square_crop_dialog.h"
 #include "screens/settings/upload_progress_ring.h"
 #include "services/service_error.h"
@@ -30,6 +30,7 @@ namespace {
 constexpr qreal cornerRadius = 10;
 constexpr int errorIconSize = 60;
 constexpr QRgb placeholderGrey = 0xFFE0E0E0;
+constexpr qreal initialShare = 0.4; // of the side
 
 } // namespace
 
@@ -210,10 +211,17 @@ void AvatarEditor::paintEvent(QPaintEvent *)
         painter.drawImage(target, m_image);
     } else {
         painter.fillPath(shape, QColor(placeholderGrey));
+        const QString name = m_context.profile ? m_context.profile->state().name.trimmed() : QString();
+        if (m_picture != Picture::failed && !name.isEmpty()) {
+            // No picture (yet): the initial, as on the side bar's user tile.
+            painter.setPen(QColor::fromRgba(style::colour::background));
+            painter.setFont(style::bodyFont(int(side * initialShare), QFont::Bold));
+            painter.drawText(box, Qt::AlignCenter, name.left(1).toUpper());
+        }
         if (m_picture == Picture::failed) {
             const QRectF icon(box.center() - QPointF(errorIconSize / 2.0, errorIconSize / 2.0),
                               QSizeF(errorIconSize, errorIconSize));
-            paintIcon(painter, icon, settingsicons::errorOutline, QColor(style::colour::grey));
+            paintIcon(painter, icon, AppIcon::errorOutline, QColor(style::colour::grey));
         }
     }
     if (m_uploading)

@@ -3,15 +3,15 @@
 #include "components/buttons/submit_button.h"
 #include "components/feedback/feedback.h"
 #include "components/forms/app_form.h"
+#include "components/forms/dropdown_form_field.h"
 #include "components/forms/form_text_input.h"
 #include "components/i18n/language_follower.h"
 #include "components/media/image_drop_zone.h"
+#include "components/style/app_icons.h"
 #include "components/style/app_style.h"
 #include "platform/app_log.h"
 #include "platform/spawn.h"
 #include "screens/settings/report_tips_panel.h"
-#include "screens/settings/settings_choice_field.h"
-#include "screens/settings/settings_icons.h"
 #include "services/reports_service.h"
 #include "services/service_error.h"
 
@@ -34,15 +34,15 @@ BugReportForm::BugReportForm(const SettingsPageContext &context, QWidget *parent
     : QWidget(parent)
     , m_context(context)
     , m_form(new AppForm(this))
-    , m_type(new SettingsChoiceField(QStringLiteral("type"), m_form, this))
+    , m_type(new DropdownFormField(QStringLiteral("type"), m_form, this))
     , m_description(new FormTextInput(QStringLiteral("description"), m_form, this))
     , m_dropZone(new ImageDropZone(this))
     , m_submit(new SubmitButton({}, this))
     , m_tips(new ReportTipsPanel(this))
 {
     setObjectName(QStringLiteral("bug_report_form"));
-    m_type->setPrefixIcon(settingsicons::bugReport);
-    m_description->setPrefixIcon(settingsicons::notes);
+    m_type->setPrefixIcon(AppIcon::bugReport);
+    m_description->setPrefixIcon(AppIcon::notes);
     m_description->setKeyboardType(FormTextInput::KeyboardType::multiline);
     m_description->setInputAction(FormTextInput::InputAction::done);
     connect(m_description, &FormTextInput::submitted, this, [this] { submit(); });
@@ -80,8 +80,9 @@ void BugReportForm::retranslate()
     const TextCatalog &texts = appTexts();
     const auto &reports = texts.reports();
     m_type->setLabel(reports.selectType());
-    m_type->setChoice(int(BugReportType::appBug), reports.appBug());
-    m_type->setChoice(int(BugReportType::other), reports.other());
+    m_type->setItems({{int(BugReportType::appBug), reports.appBug(), std::nullopt},
+                      {int(BugReportType::other), reports.other(), std::nullopt}});
+    m_type->setValidator(requiredChoiceRule(requiredSelectionMessage(texts)));
     m_description->setLabel(texts.utils().description());
     m_description->setValidator(
         compose({requiredRule(requiredMessage(texts)),

@@ -7,10 +7,10 @@
 #include <qcoro/qcorotask.h>
 
 class AppForm;
+class DropdownFormField;
 class FormTextInput;
 class ImageDropZone;
 class ReportTipsPanel;
-class SettingsChoiceField;
 class SubmitButton;
 
 // The bug report: its type, a description and one picture, which is required,
@@ -36,7 +36,7 @@ private:
 
     SettingsPageContext m_context;
     AppForm *m_form;
-    SettingsChoiceField *m_type;
+    DropdownFormField *m_type;
     FormTextInput *m_description;
     ImageDropZone *m_dropZone;
     SubmitButton *m_submit;

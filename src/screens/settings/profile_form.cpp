@@ -6,14 +6,14 @@
 #include "components/feedback/feedback.h"
 #include "components/feedback/server_error_text.h"
 #include "components/forms/app_form.h"
+#include "components/forms/dropdown_form_field.h"
 #include "components/forms/form_text_input.h"
 #include "components/i18n/language_follower.h"
+#include "components/style/app_icons.h"
 #include "components/style/app_style.h"
 #include "components/text/plain_text.h"
 #include "platform/app_log.h"
 #include "platform/spawn.h"
-#include "screens/settings/settings_choice_field.h"
-#include "screens/settings/settings_icons.h"
 #include "services/service_error.h"
 #include "services/user_service.h"
 
@@ -41,7 +41,7 @@ ProfileForm::ProfileForm(const SettingsPageContext &context, QWidget *parent)
     , m_name(new FormTextInput(QStringLiteral("name"), m_form, this))
     , m_username(new FormTextInput(QStringLiteral("username"), m_form, this))
     , m_email(new FormTextInput(QStringLiteral("email"), m_form, this))
-    , m_availability(new SettingsChoiceField(QStringLiteral("availability"), m_form, this))
+    , m_availability(new DropdownFormField(QStringLiteral("availability"), m_form, this))
     , m_submit(new SubmitButton({}, this))
 {
     setObjectName(QStringLiteral("profile_form"));
@@ -59,7 +59,7 @@ ProfileForm::ProfileForm(const SettingsPageContext &context, QWidget *parent)
     m_email->setInitialValue(profile.email);
     m_email->setInputAction(FormTextInput::InputAction::done);
     connect(m_email, &FormTextInput::submitted, this, [this] { submit(); });
-    m_availability->setPrefixIcon(settingsicons::groupOutline);
+    m_availability->setPrefixIcon(AppIcon::groupOutline);
     m_submit->setObjectName(QStringLiteral("profile_submit"));
     m_submit->setOnPressed([this] { submit(); });
     retranslate();
@@ -99,11 +99,11 @@ void ProfileForm::retranslate()
     m_email->setLabel(texts.form().input().email());
     m_email->setValidator(compose({requiredRule(requiredMessage(texts)), emailRule(emailMessage(texts))}));
     m_availability->setLabel(page.invitations().title());
-    m_availability->setChoice(int(UserAvailability::everyone), page.invitations().everyone(),
-                              settingsicons::checkCircleOutline);
-    m_availability->setChoice(int(UserAvailability::partners), page.invitations().partners(),
-                              settingsicons::groupOutline);
-    m_availability->setChoice(int(UserAvailability::no), page.invitations().no(), settingsicons::doNotDisturb);
+    m_availability->setItems(
+        {{int(UserAvailability::everyone), page.invitations().everyone(), AppIcon::checkCircleOutline},
+         {int(UserAvailability::partners), page.invitations().partners(), AppIcon::groupOutline},
+         {int(UserAvailability::no), page.invitations().no(), AppIcon::doNotDisturbAlt}});
+    m_availability->setValidator(requiredChoiceRule(requiredSelectionMessage(texts)));
     m_submit->setLabel(texts.update().button());
 }
 

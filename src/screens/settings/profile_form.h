@@ -7,9 +7,9 @@
 #include <qcoro/qcorotask.h>
 
 class AppForm;
+class DropdownFormField;
 class FormTextInput;
 class PlainText;
-class SettingsChoiceField;
 class SubmitButton;
 
 // The profile fields (name, user name, e-mail, who may invite) and the update
@@ -39,7 +39,7 @@ private:
     FormTextInput *m_name;
     FormTextInput *m_username;
     FormTextInput *m_email;
-    SettingsChoiceField *m_availability;
+    DropdownFormField *m_availability;
     SubmitButton *m_submit;
     bool m_busy = false;
 };

@@ -3,7 +3,6 @@
 #include "components/style/app_icons.h"
 #include "components/style/app_style.h"
 #include "components/text/plain_text.h"
-#include "screens/settings/settings_icons.h"
 #include "screens/settings/settings_panel.h"
 
 #include <QHBoxLayout>
@@ -73,7 +72,7 @@ ReportTipsPanel::ReportTipsPanel(QWidget *parent)
                                       style::withOpacity(style::colour::white, 0.07), 16, this);
     auto *header = new QHBoxLayout;
     header->setSpacing(12);
-    header->addWidget(new Glyph(settingsicons::lightbulbOutline, QSize(38, 38), QColor(style::colour::blue),
+    header->addWidget(new Glyph(AppIcon::lightbulbOutline, QSize(38, 38), QColor(style::colour::blue),
                                 style::withOpacity(style::colour::blue, 0.12), 10, tipsBox));
     m_title = new PlainText({}, tipsBox);
     m_title->setTextFont(style::bodyFont(16, QFont::DemiBold));

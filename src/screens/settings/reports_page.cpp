@@ -1,16 +1,16 @@
 #include "screens/settings/reports_page.h"
 
 #include "components/i18n/language_follower.h"
+#include "components/style/app_icons.h"
 #include "components/style/app_style.h"
 #include "screens/settings/bug_report_form.h"
 #include "screens/settings/settings_header.h"
-#include "screens/settings/settings_icons.h"
 
 #include <QVBoxLayout>
 
 ReportsPage::ReportsPage(const SettingsPageContext &context, QWidget *parent)
     : SettingsScrollPage(new QWidget, parent)
-    , m_header(new SettingsHeader(settingsicons::feedbackOutline, style::colour::blue, content()))
+    , m_header(new SettingsHeader(AppIcon::feedbackOutline, style::colour::blue, content()))
     , m_form(new BugReportForm(context, content()))
 {
     setObjectName(QStringLiteral("reports_page"));

@@ -1,7 +1,7 @@
 #include "screens/settings/settings_card.h"
 
+#include "components/style/app_icons.h"
 #include "components/style/app_style.h"
-#include "screens/settings/settings_icons.h"
 
 #include <QKeyEvent>
 #include <QPainter>
@@ -131,8 +131,8 @@ void SettingsCard::paintEvent(QPaintEvent *)
               style::withOpacity(m_item.colour, mix(0.60, 1.0, t)));
 
     const qreal arrowLeft = width() - padding - arrowSize;
-    paintIcon(painter, QRectF(arrowLeft, (height() - arrowSize) / 2.0, arrowSize, arrowSize),
-              settingsicons::arrowForward, style::withOpacity(m_item.colour, mix(0.3, 1.0, t)));
+    paintIcon(painter, QRectF(arrowLeft, (height() - arrowSize) / 2.0, arrowSize, arrowSize), AppIcon::arrowForward,
+              style::withOpacity(m_item.colour, mix(0.3, 1.0, t)));
 
     const qreal textLeft = icon.right() + 20;
     const qreal textWidth = arrowLeft - 12 - textLeft;

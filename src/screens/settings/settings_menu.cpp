@@ -1,10 +1,10 @@
 #include "screens/settings/settings_menu.h"
 
 #include "components/i18n/language_follower.h"
+#include "components/style/app_icons.h"
 #include "router/route_names.h"
 #include "screens/settings/settings_card.h"
 #include "screens/settings/settings_header.h"
-#include "screens/settings/settings_icons.h"
 
 #include <algorithm>
 
@@ -24,12 +24,12 @@ QList<SettingsItem> menuItems()
     return {
         {AppIcon::personOutline, texts.profile().you(), texts.profile().youSubtitle(), route(routes::editProfile),
          profileColour},
-        {settingsicons::gamepadOutline, texts.profile().platforms(), texts.profile().platformsSubtitle(),
+        {AppIcon::gamepadOutline, texts.profile().platforms(), texts.profile().platformsSubtitle(),
          route(routes::userPlatforms), platformsColour},
         // The media card stays English in every language.
-        {settingsicons::microphoneOutline, QStringLiteral("Media Settings"),
+        {AppIcon::microphoneOutline, QStringLiteral("Media Settings"),
          QStringLiteral("Configure camera and microphone"), route(routes::mediaSettings), mediaColour},
-        {settingsicons::feedbackOutline, texts.reports().feedback(), texts.reports().feedbackSubtitle(),
+        {AppIcon::feedbackOutline, texts.reports().feedback(), texts.reports().feedbackSubtitle(),
          route(routes::reports), feedbackColour},
     };
 }
@@ -39,7 +39,7 @@ QList<SettingsItem> menuItems()
 SettingsMenu::SettingsMenu(SettingsNavigation navigation, QWidget *parent)
     : QWidget(parent)
     , m_navigation(std::move(navigation))
-    , m_header(new SettingsHeader(settingsicons::settings, profileColour, this))
+    , m_header(new SettingsHeader(AppIcon::settings, profileColour, this))
 {
     setObjectName(QStringLiteral("settings_menu"));
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);

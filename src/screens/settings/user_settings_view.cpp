@@ -6,12 +6,12 @@
 #include "components/animation/spinner.h"
 #include "components/buttons/bordered_button.h"
 #include "components/i18n/language_follower.h"
+#include "components/style/app_icons.h"
 #include "components/style/app_style.h"
 #include "components/text/plain_text.h"
 #include "screens/settings/avatar_editor.h"
 #include "screens/settings/delete_account_button.h"
 #include "screens/settings/profile_form.h"
-#include "screens/settings/settings_icons.h"
 #include "screens/settings/settings_panel.h"
 
 #include <QHBoxLayout>
@@ -73,7 +73,7 @@ UserSettingsView::UserSettingsView(const SettingsPageContext &context, ProfileIm
     m_retry->setOnPressed([this] { m_bloc->add(LoadSettingsProfile{}); });
     auto *failedLayout = new QVBoxLayout(m_failed);
     failedLayout->addStretch(1);
-    failedLayout->addWidget(iconLabel(settingsicons::errorOutline, 56, m_failed));
+    failedLayout->addWidget(iconLabel(AppIcon::errorOutline, 56, m_failed));
     failedLayout->addSpacing(style::spacing::l);
     failedLayout->addWidget(m_failedTitle);
     failedLayout->addSpacing(style::spacing::xxl);
