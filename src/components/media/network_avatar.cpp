@@ -1,4 +1,5 @@
 #include "components/media/network_avatar.h"
+#include "platform/alive_check.h"
 
 #include "components/animation/entry_fade.h"
 #include "components/style/app_icons.h"
@@ -58,7 +59,7 @@ void NetworkAvatar::setImage(std::shared_ptr<NetworkImageCache> cache, const QUr
 
 QCoro::Task<> NetworkAvatar::load(std::shared_ptr<NetworkImageCache> cache, QUrl url, int generation)
 {
-    QPointer<NetworkAvatar> self(this);
+    const AliveCheck alive(this);
     QString path;
     try {
         QCoro::Task<QString> file = cache->localFile(url);
@@ -67,7 +68,7 @@ QCoro::Task<> NetworkAvatar::load(std::shared_ptr<NetworkImageCache> cache, QUrl
         logFailure(QStringLiteral("NetworkAvatar: picture not loaded, the initial stays: "), std::current_exception(),
                    AppLogger::Level::warning);
     }
-    if (!self || generation != m_generation)
+    if (!alive || generation != m_generation)
         co_return;
     if (path.isEmpty()) {
         setState(PictureState::failed);

@@ -1,4 +1,5 @@
 #include "screens/auth/login_form.h"
+#include "platform/alive_check.h"
 
 #include "components/buttons/submit_button.h"
 #include "components/forms/app_form.h"
@@ -82,11 +83,11 @@ QCoro::Task<> LoginForm::submitLogin()
     const QString password = values.value(1).toString();
     const std::shared_ptr<const AuthService> auth = m_context.auth;
     const AuthPageContext context = m_context;
-    QPointer<LoginForm> self(this);
+    const AliveCheck alive(this);
     try {
         QCoro::Task<QJsonObject> call = auth->signIn(username, password);
         const QJsonObject reply = co_await std::move(call);
-        if (!self)
+        if (!alive)
             co_return;
         if (reply.contains(QStringLiteral("error"))) {
             if (context.feedback.responseError)
@@ -98,11 +99,11 @@ QCoro::Task<> LoginForm::submitLogin()
             context.fetchProfile();
         if (context.navigation.go)
             context.navigation.go(QStringLiteral("/"));
-        if (self)
+        if (alive)
             setBusy(false);
     } catch (const std::exception &error) {
         logFailure(QStringLiteral("LoginForm: sign-in failed: "), std::current_exception(), AppLogger::Level::warning);
-        if (!self)
+        if (!alive)
             co_return;
         if (context.feedback.errorDialog)
             context.feedback.errorDialog(this, QString::fromUtf8(error.what()));

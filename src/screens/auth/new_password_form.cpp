@@ -1,4 +1,5 @@
 #include "screens/auth/new_password_form.h"
+#include "platform/alive_check.h"
 
 #include "components/buttons/submit_button.h"
 #include "components/forms/app_form.h"
@@ -99,12 +100,12 @@ QCoro::Task<> NewPasswordForm::submitNewPassword()
     const AuthPageContext context = m_context;
     const std::shared_ptr<const AuthService> auth = context.auth;
     const std::shared_ptr<SecureStorage> storage = context.storage;
-    QPointer<NewPasswordForm> self(this);
+    const AliveCheck alive(this);
     try {
         QCoro::Task<QJsonObject> call
             = auth->updatePassword(QJsonObject{{QStringLiteral("password"), password}}, m_token);
         const QJsonObject reply = co_await std::move(call);
-        if (!self)
+        if (!alive)
             co_return;
         if (reply.contains(QStringLiteral("error"))) {
             setBusy(false);
@@ -131,7 +132,7 @@ QCoro::Task<> NewPasswordForm::submitNewPassword()
             QCoro::Task<> start = context.startServices();
             co_await std::move(start);
         }
-        if (!self)
+        if (!alive)
             co_return;
         if (context.feedback.toast)
             context.feedback.toast(this, appTexts().recoverPassword().passwordUpdated(), AuthToastKind::standard, 5s);
@@ -142,7 +143,7 @@ QCoro::Task<> NewPasswordForm::submitNewPassword()
         });
     } catch (const HttpError &error) {
         appLog().warning(QStringLiteral("NewPasswordForm: password update refused: ") + error.message());
-        if (!self)
+        if (!alive)
             co_return;
         setBusy(false);
         // A refusal with a body shows the server's message; anything else has
@@ -158,7 +159,7 @@ QCoro::Task<> NewPasswordForm::submitNewPassword()
     } catch (const std::exception &error) {
         logFailure(QStringLiteral("NewPasswordForm: password update failed: "), std::current_exception(),
                    AppLogger::Level::warning);
-        if (self)
+        if (alive)
             setBusy(false);
     }
 }

@@ -1,4 +1,5 @@
 #include "screens/auth/recover_password_page.h"
+#include "platform/alive_check.h"
 
 #include "components/buttons/submit_button.h"
 #include "components/forms/app_form.h"
@@ -81,11 +82,11 @@ QCoro::Task<> RecoverPasswordForm::submitRecoverPassword()
     const QString email = m_form->orderedValues().value(0).toString();
     const std::shared_ptr<const PasswordRecoveryService> recovery = m_context.recovery;
     const AuthPageContext context = m_context;
-    QPointer<RecoverPasswordForm> self(this);
+    const AliveCheck alive(this);
     try {
         QCoro::Task<QJsonValue> call = recovery->sendRecoveryEmail(email);
         const QJsonValue reply = co_await std::move(call);
-        if (!self)
+        if (!alive)
             co_return;
         setBusy(false);
         if (reply.isObject() && reply.toObject().contains(QStringLiteral("error"))) {
@@ -99,7 +100,7 @@ QCoro::Task<> RecoverPasswordForm::submitRecoverPassword()
     } catch (const std::exception &error) {
         logFailure(QStringLiteral("RecoverPasswordForm: recovery mail failed: "), std::current_exception(),
                    AppLogger::Level::warning);
-        if (!self)
+        if (!alive)
             co_return;
         setBusy(false);
         if (context.feedback.toast)

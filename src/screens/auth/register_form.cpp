@@ -1,4 +1,5 @@
 #include "screens/auth/register_form.h"
+#include "platform/alive_check.h"
 
 #include "components/buttons/link_button.h"
 #include "components/buttons/submit_button.h"
@@ -141,11 +142,11 @@ QCoro::Task<> RegisterForm::submitRegisterAccount()
     const QString password = m_form->text(QStringLiteral("password"));
     const std::shared_ptr<const AuthService> auth = m_context.auth;
     const AuthPageContext context = m_context;
-    QPointer<RegisterForm> self(this);
+    const AliveCheck alive(this);
     try {
         QCoro::Task<QJsonObject> call = auth->userExists(username, email);
         const QJsonObject reply = co_await std::move(call);
-        if (!self)
+        if (!alive)
             co_return;
         if (reply.contains(QStringLiteral("message"))) {
             if (m_onAccountStepChanged)
@@ -166,7 +167,7 @@ QCoro::Task<> RegisterForm::submitRegisterAccount()
     } catch (const std::exception &error) {
         logFailure(QStringLiteral("RegisterForm: name check failed: "), std::current_exception(),
                    AppLogger::Level::warning);
-        if (!self)
+        if (!alive)
             co_return;
         if (m_onAccountStepChanged)
             m_onAccountStepChanged(false);

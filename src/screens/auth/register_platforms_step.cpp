@@ -1,4 +1,5 @@
 #include "screens/auth/register_platforms_step.h"
+#include "platform/alive_check.h"
 
 #include "components/buttons/submit_button.h"
 #include "components/i18n/language_follower.h"
@@ -60,11 +61,11 @@ QCoro::Task<> RegisterPlatformsStep::submitRegisterPlatforms()
     setBusy(true);
     const std::shared_ptr<const AuthService> auth = context.auth;
     const RegisterRequest request = *m_request;
-    QPointer<RegisterPlatformsStep> self(this);
+    const AliveCheck alive(this);
     try {
         QCoro::Task<QJsonObject> call = auth->signUp(request);
         const QJsonObject reply = co_await std::move(call);
-        if (!self)
+        if (!alive)
             co_return;
         if (reply.contains(QStringLiteral("message"))) {
             if (context.feedback.responseError)
@@ -76,6 +77,6 @@ QCoro::Task<> RegisterPlatformsStep::submitRegisterPlatforms()
         logFailure(QStringLiteral("RegisterPlatformsStep: sign-up failed: "), std::current_exception(),
                    AppLogger::Level::debug);
     }
-    if (self)
+    if (alive)
         setBusy(false);
 }

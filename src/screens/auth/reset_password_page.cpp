@@ -1,4 +1,5 @@
 #include "screens/auth/reset_password_page.h"
+#include "platform/alive_check.h"
 
 #include "components/animation/spinner.h"
 #include "components/i18n/language_follower.h"
@@ -104,7 +105,7 @@ QCoro::Task<> ResetPasswordPage::verifyResetToken()
 {
     const std::shared_ptr<const UserService> users = m_context.users;
     const QString token = m_token;
-    QPointer<ResetPasswordPage> self(this);
+    const AliveCheck alive(this);
     std::optional<UserProfile> user;
     try {
         QCoro::Task<UserProfile> call = users->getUserInfoWithToken(token);
@@ -113,7 +114,7 @@ QCoro::Task<> ResetPasswordPage::verifyResetToken()
         logFailure(QStringLiteral("ResetPasswordPage: reset token check failed: "), std::current_exception(),
                    AppLogger::Level::warning);
     }
-    if (!self)
+    if (!alive)
         co_return;
     if (user)
         showUser(*user);

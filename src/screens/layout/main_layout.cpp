@@ -1,4 +1,5 @@
 #include "screens/layout/main_layout.h"
+#include "platform/alive_check.h"
 
 #include "blocs/chat/user_chats_bloc.h"
 #include "blocs/lan/lan_session_bloc.h"
@@ -204,7 +205,7 @@ QCoro::Task<> MainLayout::runLogout()
     if (m_loggingOut)
         co_return;
     m_loggingOut = true;
-    QPointer<MainLayout> self(this);
+    const AliveCheck alive(this);
     QPointer<Router> router = m_router;
     const std::function<QCoro::Task<>()> signOut = m_parts.logout;
     try {
@@ -213,8 +214,8 @@ QCoro::Task<> MainLayout::runLogout()
         // The credentials are gone even then; "/" shows whichever side the user is on.
         appLog().error(QStringLiteral("MainLayout: signing out failed: "), std::current_exception());
     }
-    if (self)
-        self->m_loggingOut = false;
+    if (alive)
+        m_loggingOut = false;
     if (router)
         router->go(QString::fromLatin1(routes::root));
 }

@@ -1,4 +1,5 @@
 #include "screens/layout/side_bar_user_tile.h"
+#include "platform/alive_check.h"
 
 #include "components/i18n/language_follower.h"
 #include "components/style/app_icons.h"
@@ -94,7 +95,7 @@ void SideBarUserTile::retranslate()
 
 QCoro::Task<> SideBarUserTile::loadAvatar(QString image)
 {
-    QPointer<SideBarUserTile> self(this);
+    const AliveCheck alive(this);
     const ImageLoader load = m_loadImage;
     const QUrl url(image);
     QString file;
@@ -107,7 +108,7 @@ QCoro::Task<> SideBarUserTile::loadAvatar(QString image)
         co_return;
     }
     // Gone, or another picture asked for meanwhile.
-    if (!self || self->m_image != image)
+    if (!alive || m_image != image)
         co_return;
     QImageReader reader(file);
     const QImage picture = reader.read();
@@ -116,8 +117,8 @@ QCoro::Task<> SideBarUserTile::loadAvatar(QString image)
                          + reader.errorString());
         co_return;
     }
-    self->m_avatar = QPixmap::fromImage(picture);
-    self->update();
+    m_avatar = QPixmap::fromImage(picture);
+    update();
 }
 
 QSize SideBarUserTile::sizeHint() const

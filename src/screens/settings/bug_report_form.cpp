@@ -1,4 +1,5 @@
 #include "screens/settings/bug_report_form.h"
+#include "platform/alive_check.h"
 
 #include "components/buttons/submit_button.h"
 #include "components/feedback/feedback.h"
@@ -109,10 +110,10 @@ QCoro::Task<> BugReportForm::pickPicture()
     if (m_picking || !m_context.pickImage)
         co_return;
     m_picking = true;
-    QPointer<BugReportForm> self(this);
+    const AliveCheck alive(this);
     QCoro::Task<std::optional<QString>> pick = m_context.pickImage(this);
     const std::optional<QString> path = co_await std::move(pick);
-    if (!self)
+    if (!alive)
         co_return;
     m_picking = false;
     // A cancelled pick keeps the picture chosen before.
@@ -147,7 +148,7 @@ QCoro::Task<> BugReportForm::submitBugReport()
     request.description = m_form->text(QStringLiteral("description"));
     request.media = MultipartFile{m_picture, QFileInfo(m_picture).fileName()};
     const SettingsPageContext context = m_context;
-    QPointer<BugReportForm> self(this);
+    const AliveCheck alive(this);
     bool sent = false;
     try {
         QCoro::Task<BugReport> call = context.reports->createBugReport(request);
@@ -157,7 +158,7 @@ QCoro::Task<> BugReportForm::submitBugReport()
         appLog().error(QStringLiteral("BugReportForm: the bug report was not sent: ")
                        + failureText(std::current_exception()));
     }
-    if (!self)
+    if (!alive)
         co_return;
     if (sent) {
         showToast(this, appTexts().reports().created(), ToastKind::standard, toastTime);

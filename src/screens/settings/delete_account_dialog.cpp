@@ -1,4 +1,5 @@
 #include "screens/settings/delete_account_dialog.h"
+#include "platform/alive_check.h"
 
 #include "blocs/profile/user_profile_bloc.h"
 #include "components/buttons/link_button.h"
@@ -7,6 +8,7 @@
 #include "components/forms/app_form.h"
 #include "components/forms/form_text_input.h"
 #include "components/i18n/language_follower.h"
+#include "components/media/network_avatar.h"
 #include "components/style/app_style.h"
 #include "platform/app_log.h"
 #include "platform/network_image_cache.h"
@@ -19,8 +21,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
-#include <QPainterPath>
 #include <QUrl>
 #include <QPointer>
 #include <QVBoxLayout>
@@ -33,51 +33,6 @@ constexpr QRgb deleteRed = 0xFFF44336;
 constexpr int avatarRadius = 40;
 constexpr std::chrono::milliseconds deletedToast{5000};
 constexpr std::chrono::milliseconds leaveAfter{1000};
-
-// The user's picture in a circle (the initial until it has loaded), where the
-// dialog names whose account goes.
-class InitialCircle : public QWidget
-{
-public:
-    void setImage(const QImage &image)
-    {
-        m_image = image;
-        update();
-    }
-
-    InitialCircle(const QString &name, QWidget *parent)
-        : QWidget(parent)
-        , m_initial(name.left(1).toUpper())
-    {
-        setFixedSize(2 * avatarRadius, 2 * avatarRadius);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(style::colour::brandMiddle));
-        painter.drawEllipse(QRectF(rect()));
-        if (!m_image.isNull()) {
-            QPainterPath circle;
-            circle.addEllipse(QRectF(rect()));
-            painter.setClipPath(circle);
-            const QSizeF shown = QSizeF(m_image.size()).scaled(QSizeF(size()), Qt::KeepAspectRatioByExpanding);
-            painter.drawImage(QRectF(QPointF((width() - shown.width()) / 2, (height() - shown.height()) / 2), shown),
-                              m_image);
-            return;
-        }
-        painter.setPen(Qt::white);
-        painter.setFont(style::bodyFont(32, QFont::Bold));
-        painter.drawText(rect(), Qt::AlignCenter, m_initial);
-    }
-
-private:
-    QString m_initial;
-    QImage m_image;
-};
 
 QLabel *centredLabel(const QString &text, int size, QWidget *parent)
 {
@@ -103,10 +58,10 @@ DeleteAccountDialog::DeleteAccountDialog(const SettingsPageContext &context, QWi
     auto *card = new SettingsPanel(QColor::fromRgba(style::colour::cardBackground),
                                    QColor::fromRgba(style::colour::cardBorder), style::radius::card);
     card->setMinimumWidth(420);
-    auto *avatar = new InitialCircle(profile.name.isEmpty() ? profile.username : profile.name, card);
-    m_picture = avatar;
-    if (m_context.images && !profile.thumb.isEmpty())
-        spawn(loadPicture(profile.thumb), QStringLiteral("DeleteAccountDialog"));
+    // Whose account goes: the picture, or the initial until it has loaded.
+    auto *avatar = new NetworkAvatar(avatarRadius, card);
+    avatar->setName(profile.name.isEmpty() ? profile.username : profile.name);
+    avatar->setImage(m_context.images, QUrl(profile.thumb));
     auto *username = centredLabel(QStringLiteral("@") + profile.username, 20, card);
     username->setObjectName(QStringLiteral("delete_account_username"));
     auto *question = centredLabel(texts.alert().youSure(), 16, card);
@@ -150,23 +105,6 @@ DeleteAccountDialog::DeleteAccountDialog(const SettingsPageContext &context, QWi
     setAccessibleName(texts.profile().userPage().deleteAccount());
 }
 
-QCoro::Task<> DeleteAccountDialog::loadPicture(QString url)
-{
-    QPointer<DeleteAccountDialog> self(this);
-    const std::shared_ptr<NetworkImageCache> images = m_context.images;
-    QImage image;
-    try {
-        QCoro::Task<QString> fetch = images->localFile(QUrl(url));
-        const QString file = co_await std::move(fetch);
-        image.load(file);
-    } catch (const std::exception &error) {
-        appLog().warning(QStringLiteral("DeleteAccountDialog: the picture did not load: ")
-                         + QString::fromUtf8(error.what()));
-    }
-    if (self && !image.isNull())
-        static_cast<InitialCircle *>(self->m_picture)->setImage(image);
-}
-
 void DeleteAccountDialog::submit()
 {
     spawn(submitDeleteAccount(), QStringLiteral("DeleteAccountDialog"));
@@ -184,14 +122,14 @@ QCoro::Task<> DeleteAccountDialog::submitDeleteAccount()
     m_busy = true;
     const QString password = m_form->text(QStringLiteral("password"));
     const SettingsPageContext context = m_context;
-    QPointer<DeleteAccountDialog> self(this);
+    const AliveCheck alive(this);
     enum class Outcome { deleted, refused, ignored };
     Outcome outcome = Outcome::ignored;
     QJsonObject refusal;
     try {
         QCoro::Task<QJsonObject> call = context.users->deleteAccount(password);
         const QJsonObject reply = co_await std::move(call);
-        if (!self)
+        if (!alive)
             co_return;
         outcome = reply.value(QStringLiteral("ok")).toBool() ? Outcome::deleted : Outcome::refused;
         refusal = reply;
@@ -204,7 +142,7 @@ QCoro::Task<> DeleteAccountDialog::submitDeleteAccount()
         appLog().error(QStringLiteral("DeleteAccountDialog: account deletion failed: ")
                        + failureText(std::current_exception()));
     }
-    if (!self)
+    if (!alive)
         co_return;
     m_busy = false;
     if (outcome != Outcome::deleted) {

@@ -25,13 +25,11 @@ public:
 
 private:
     QCoro::Task<> submitDeleteAccount();
-    QCoro::Task<> loadPicture(QString url);
 
     SettingsPageContext m_context;
     AppForm *m_form;
     FormTextInput *m_password;
     LinkButton *m_cancel;
     LinkButton *m_delete;
-    QWidget *m_picture;
     bool m_busy = false;
 };

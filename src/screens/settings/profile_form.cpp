@@ -1,4 +1,5 @@
 #include "screens/settings/profile_form.h"
+#include "platform/alive_check.h"
 
 #include "blocs/games/player_games_bloc.h"
 #include "blocs/profile/user_profile_bloc.h"
@@ -149,11 +150,11 @@ QCoro::Task<> ProfileForm::submitProfile()
     update.email = m_form->text(QStringLiteral("email"));
     update.availability = UserAvailability(m_availability->fieldValue().toInt());
     const SettingsPageContext context = m_context;
-    QPointer<ProfileForm> self(this);
+    const AliveCheck alive(this);
     try {
         QCoro::Task<UserProfile> call = context.users->updateProfile(update);
         const UserProfile saved = co_await std::move(call);
-        if (!self)
+        if (!alive)
             co_return;
         showToast(this, appTexts().profile().userPage().updated(), ToastKind::success, updatedToast);
         if (context.profile)
@@ -161,13 +162,13 @@ QCoro::Task<> ProfileForm::submitProfile()
         if (context.playerGames && context.playerGames->state().platforms.isEmpty())
             context.playerGames->add(LoadPlayerGames{});
     } catch (const ErrorMapError &error) {
-        if (self)
+        if (alive)
             showResponseError(this, error.map());
     } catch (...) {
         appLog().error(QStringLiteral("ProfileForm: profile update failed: ") + failureText(std::current_exception()));
-        if (self)
+        if (alive)
             showResponseError(this, QJsonObject{{QStringLiteral("message"), QLatin1String(errorcodes::networkError)}});
     }
-    if (self)
+    if (alive)
         setBusy(false);
 }

@@ -1,4 +1,5 @@
 #include "screens/settings/user_platforms_page.h"
+#include "platform/alive_check.h"
 
 #include "blocs/games/player_games_bloc.h"
 #include "blocs/profile/user_profile_bloc.h"
@@ -82,12 +83,12 @@ QCoro::Task<> UserPlatformsPage::saveUserPlatforms()
         ids.append(id);
     const QJsonObject body{{QStringLiteral("platforms"), ids}};
     const SettingsPageContext context = m_context;
-    QPointer<UserPlatformsPage> self(this);
+    const AliveCheck alive(this);
     try {
         QCoro::Task<QJsonObject> call = context.users->updateUserFields(body);
         const QJsonObject reply = co_await std::move(call);
         if (reply.value(QStringLiteral("error")).toBool()) {
-            if (self)
+            if (alive)
                 showErrorToast(this, appTexts().profile().userPage().errors().errorUpdating(), outcomeToast);
         } else {
             // Only what the server accepted changes anything here.
@@ -97,14 +98,14 @@ QCoro::Task<> UserPlatformsPage::saveUserPlatforms()
                 context.playerGames->add(ResetPlayerGames{});
                 context.playerGames->add(LoadPlayerGames{});
             }
-            if (self)
+            if (alive)
                 showSuccessToast(this, appTexts().profile().platformsPage().success(), outcomeToast);
         }
     } catch (...) {
         const QString text = failureText(std::current_exception());
-        if (self)
+        if (alive)
             showErrorDialog(this, text);
     }
-    if (self)
+    if (alive)
         setBusy(false);
 }
