@@ -26,6 +26,7 @@ class ChatState {
     this.holdConfirmations = false;
     this.syncDelayMs = 0; // how long GET /messages/sync-from takes to answer
     this.held = []; // confirmations held back: { userId, socketId, payload }
+    this.staged = []; // burst messages stored, not pushed yet
     this.restRules = new Map(); // path -> { status, body, times }
   }
 
@@ -186,12 +187,14 @@ function chatControlRouter(ctx, chatSide) {
     res.json({ messages: stored });
   });
 
-  // {"count", "conversations": [id, ...], "creators": [user, ...], "prefix"?, "start"?: ISO}: a burst
-  // made here (a body of its own would be too big): message i goes to conversation i % n from
+  // {"count", "conversations": [id, ...], "creators": [user, ...], "prefix"?, "start"?: ISO, "staged"?}:
+  // a burst made here (a body of its own would be too big): message i goes to conversation i % n from
   // creator i % n, with id prefix-i and a date i ms after start; all are stored for the catch-up,
-  // then pushed to the members' sockets at once. Answers {"count", "first", "last"}.
+  // then pushed to the members' sockets at once. With "staged": true they are stored only, and
+  // POST /burst/push pushes them later, so a benchmark times the push apart from the backend's own
+  // writes. Answers {"count", "first", "last"}.
   router.post('/burst', (req, res) => {
-    const { count, conversations, creators, prefix = 'burst', start } = req.body || {};
+    const { count, conversations, creators, prefix = 'burst', start, staged = false } = req.body || {};
     const ids = (list) => Array.isArray(list) && list.length > 0 && list.every(text);
     if (!Number.isInteger(count) || count < 1 || count > 1000000 || !ids(conversations) || !ids(creators)
         || creators.length !== conversations.length || !text(prefix)) {
@@ -216,9 +219,36 @@ function chatControlRouter(ctx, chatSide) {
         })));
       }
     })();
-    for (const message of stored) relay(message, null);
-    res.json({ count, first: stored[0].id, last: stored[stored.length - 1].id });
+    const answer = () => res.json({ count, first: stored[0].id, last: stored[stored.length - 1].id });
+    if (staged === true) {
+      for (const message of stored) chat.staged.push(message);
+      answer();
+    } else {
+      relayInSlices(stored, answer);
+    }
   });
+
+  // Pushes the staged bursts to the members' sockets. Answers {"pushed"} once all went out.
+  router.post('/burst/push', (req, res) => {
+    const staged = chat.staged;
+    chat.staged = [];
+    relayInSlices(staged, () => res.json({ pushed: staged.length }));
+  });
+
+  // A burst goes out in slices, one per turn of the event loop: the socket writes what a slice
+  // queued before the next is made, as a busy server streams, instead of holding every
+  // packet until the last is made.
+  const BURST_SLICE = 256;
+  const relayInSlices = (messages, done) => {
+    let next = 0;
+    const slice = () => {
+      const end = Math.min(next + BURST_SLICE, messages.length);
+      for (; next < end; next += 1) relay(messages[next], null);
+      if (next < messages.length) setImmediate(slice);
+      else done();
+    };
+    slice();
+  };
 
   // Starts the chat side over (messages, conversations, rules) without touching the clients.
   router.post('/reset', (req, res) => {

@@ -151,7 +151,29 @@ function openDatabase(file) {
   db.pragma('foreign_keys = ON');
   db.exec(SCHEMA);
   db.file = target;
+  cachePreparedStatements(db);
   return db;
+}
+
+// The routes ask for their statements by text on every call; preparing one costs more than
+// running it, so each text is prepared once. Texts built from column names are few, but the
+// cache is bounded all the same (the least recently used goes).
+const STATEMENT_CACHE = 256;
+
+function cachePreparedStatements(db) {
+  const prepare = db.prepare.bind(db);
+  const cache = new Map();
+  db.prepare = (sql) => {
+    let statement = cache.get(sql);
+    if (statement) {
+      cache.delete(sql);
+    } else {
+      statement = prepare(sql);
+      if (cache.size >= STATEMENT_CACHE) cache.delete(cache.keys().next().value);
+    }
+    cache.set(sql, statement);
+    return statement;
+  };
 }
 
 module.exports = { openDatabase, dataDir, newId, newDate, hashPassword, checkPassword };

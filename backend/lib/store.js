@@ -274,10 +274,13 @@ class Store {
   saveMessage({ id, clientId = null, conversation, creator, content, type = 0, status = 0, date }) {
     const when = date || newDate();
     const messageId = id || newId();
+    const row = { id: messageId, client_id: clientId, conversation, creator, content, type, status,
+      date: when.toISOString(), date_ms: when.getTime() };
     this.db.prepare(`INSERT INTO messages (id, client_id, conversation, creator, content, type, status, date, date_ms)
-      VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)`).run(messageId, clientId, conversation, creator, content, type, status,
-      when.toISOString(), when.getTime());
-    return this.messageRow(messageId);
+      VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)`).run(row.id, row.client_id, row.conversation, row.creator, row.content,
+      row.type, row.status, row.date, row.date_ms);
+    // The row as a SELECT * would give it, without reading it back.
+    return row;
   }
 
   setMessageStatus(id, status) {

@@ -65,6 +65,27 @@ describe('control API', () => {
     assert.equal((await b.call('POST', '/_control/chat/burst', { body: { count: 3, conversations: ['c1'], creators: [] } })).status, 400);
   });
 
+  it('a staged burst is stored at once and pushed only when asked', async () => {
+    await b.call('POST', '/_control/chat/reset');
+    await b.call('POST', '/_control/chat', { body: { conversations: { c1: ['u1', 'u2'] } } });
+    const two = await b.connect('t2');
+    const seen = [];
+    two.on('chat:message', (m) => seen.push(m.id));
+    const answer = await b.call('POST', '/_control/chat/burst', {
+      body: { count: 5, conversations: ['c1'], creators: ['u1'], prefix: 's', staged: true },
+    });
+    assert.deepEqual(answer.body, { count: 5, first: 's-0', last: 's-4' });
+    const page = await b.call('GET', '/messages/sync-from?date=2000-01-01T00:00:00Z', { token: 't2' });
+    assert.equal(page.body.length, 5);
+    await new Promise((resolve) => setTimeout(resolve, 100));
+    assert.deepEqual(seen, []);
+    const all = new Promise((resolve) => two.on('chat:message', () => seen.length === 5 && resolve()));
+    assert.deepEqual((await b.call('POST', '/_control/chat/burst/push')).body, { pushed: 5 });
+    await all;
+    assert.deepEqual(seen, ['s-0', 's-1', 's-2', 's-3', 's-4']);
+    assert.deepEqual((await b.call('POST', '/_control/chat/burst/push')).body, { pushed: 0 });
+  });
+
   it('a route rule fails the next calls, then lets them through', async () => {
     await b.call('POST', '/_control/chat/rest-rule', { body: { path: '/match/sync-from', status: 503, times: 1 } });
     const path = '/match/sync-from?date=2000-01-01T00:00:00Z';
