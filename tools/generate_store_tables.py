@@ -288,7 +288,7 @@ def source(t):
 
     out.append("ColumnValues %s::toColumns() const\n{\n    ColumnValues values;\n" % data)
     for c in t.columns:
-        out.append('    putColumn(values, "%s", %s);\n' % (c.name, c.member))
+        out.append('    putColumn(values, QStringLiteral("%s"), %s);\n' % (c.name, c.member))
     out.append("    return values;\n}\n\n")
 
     out.append("OrderedJson %s::toOrderedJson() const\n{\n    OrderedJson json;\n" % data)
@@ -313,8 +313,8 @@ def source(t):
     if t.companion:
         out.append("ColumnValues %s::toColumns() const\n{\n    ColumnValues values;\n" % comp)
         for c in t.columns:
-            out.append('    putValue(values, "%s", %s);\n' % (c.name, c.member))
-        out.append('    putValue(values, "rowid", rowid);\n    return values;\n}\n\n')
+            out.append('    putValue(values, QStringLiteral("%s"), %s);\n' % (c.name, c.member))
+        out.append('    putValue(values, QStringLiteral("rowid"), rowid);\n    return values;\n}\n\n')
         out.append("QString %s::toString() const\n{\n    return TextForm(\"%s\")\n" % (comp, comp))
         for c in t.columns:
             out.append('        .value("%s", %s)\n' % (c.field, c.member))

@@ -61,14 +61,15 @@ SqlValue toSqlValue(const std::optional<T> &value)
     return value ? toSqlValue(*value) : SqlValue();
 }
 
-// A row's field: an optional field that is none is left out, so no NULL is written.
+// A row's field: an optional field that is none is left out, so no NULL is written. Column
+// names come as QStringLiteral: a row's values then copy no name.
 template<class T>
-void putColumn(ColumnValues &values, const char *column, const T &field)
+void putColumn(ColumnValues &values, const QString &column, const T &field)
 {
-    values.append({QString::fromLatin1(column), toSqlValue(field)});
+    values.append({column, toSqlValue(field)});
 }
 template<class T>
-void putColumn(ColumnValues &values, const char *column, const std::optional<T> &field)
+void putColumn(ColumnValues &values, const QString &column, const std::optional<T> &field)
 {
     if (field)
         putColumn(values, column, *field);
@@ -76,10 +77,10 @@ void putColumn(ColumnValues &values, const char *column, const std::optional<T> 
 
 // A companion's value: only present values are written; a present null is SQL NULL.
 template<class T>
-void putValue(ColumnValues &values, const char *column, const Value<T> &value)
+void putValue(ColumnValues &values, const QString &column, const Value<T> &value)
 {
     if (value.isPresent())
-        values.append({QString::fromLatin1(column), toSqlValue(value.value())});
+        values.append({column, toSqlValue(value.value())});
 }
 
 template<class T>

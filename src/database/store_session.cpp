@@ -3,6 +3,9 @@
 #include "database/sqlite/sqlite_connection.h"
 #include "database/store_error.h"
 
+#include <QHash>
+#include <QStringList>
+
 StoreSession::StoreSession(const SqliteConnection &connection, Mode mode)
     : m_connection(connection)
     , m_mode(mode)
@@ -47,26 +50,32 @@ QString StoreSession::plainSelect(const SqlTable &table, const QString &clauses)
     return sql;
 }
 
-qint64 StoreSession::insertValues(const SqlTable &table, const QString &recordText, const ColumnValues &values,
-                                  bool upsert)
-{
-    if (m_mode == Mode::read)
-        requireWrite(QStringLiteral("insert into ") + table.tableName());
-    // Refused before any SQL runs.
-    table.checkWrite(recordText, values, true);
-    if (upsert && table.primaryKey().isEmpty())
-        throw StoreStateError(QStringLiteral("StoreSession: table %1 has no key to update on").arg(table.tableName()));
+namespace {
 
+// What an INSERT's text depends on: the table, the columns given and whether it updates.
+struct InsertShape {
+    const TableSchema *schema = nullptr;
+    bool upsert = false;
+    QStringList columns;
+
+    friend bool operator==(const InsertShape &, const InsertShape &) = default;
+};
+
+size_t qHash(const InsertShape &shape, size_t seed = 0)
+{
+    return qHashMulti(seed, quintptr(shape.schema), shape.upsert, shape.columns);
+}
+
+QString insertSql(const SqlTable &table, const QStringList &columns, bool upsert)
+{
     QStringList names;
     QStringList placeholders;
     QStringList updates;
-    QList<SqlValue> params;
-    for (const auto &[column, value] : values) {
+    for (const QString &column : columns) {
         names << quoted(column);
         placeholders << QStringLiteral("?");
         updates << quoted(column) + QStringLiteral(" = ") + quoted(QStringLiteral("excluded")) + QLatin1Char('.')
                 + quoted(column);
-        params << value;
     }
     QString sql = QStringLiteral("INSERT INTO ") + quoted(table.tableName());
     if (names.isEmpty())
@@ -78,12 +87,53 @@ qint64 StoreSession::insertValues(const SqlTable &table, const QString &recordTe
         sql += QStringLiteral(" ON CONFLICT (") + quoted(QStringLiteral("id")) + QStringLiteral(") DO UPDATE SET ")
             + updates.join(QStringLiteral(", "));
     }
-    execute(sql, params);
+    return sql;
+}
+
+// A burst writes thousands of rows of one shape: the text is made once per shape. The
+// shapes are few (a table's optional columns in or out), so the cache stays small; per
+// thread, as every connection's jobs run on their own thread.
+const QString &cachedInsertSql(const SqlTable &table, QStringList columns, bool upsert)
+{
+    thread_local QHash<InsertShape, QString> cache;
+    InsertShape shape{&table.tableSchema(), upsert, std::move(columns)};
+    auto found = cache.constFind(shape);
+    if (found == cache.cend()) {
+        constexpr qsizetype kMostShapes = 256;
+        if (cache.size() >= kMostShapes)
+            cache.clear();
+        QString sql = insertSql(table, shape.columns, upsert);
+        found = cache.insert(std::move(shape), std::move(sql));
+    }
+    return *found;
+}
+
+} // namespace
+
+qint64 StoreSession::insertValues(const SqlTable &table, const RecordText &recordText, const ColumnValues &values,
+                                  bool upsert)
+{
+    if (m_mode == Mode::read)
+        requireWrite(QStringLiteral("insert into ") + table.tableName());
+    // Refused before any SQL runs.
+    table.checkWrite(recordText, values, true);
+    if (upsert && !table.hasIdPrimaryKey())
+        throw StoreStateError(QStringLiteral("StoreSession: table %1 has no key to update on").arg(table.tableName()));
+
+    QStringList columns;
+    QList<SqlValue> params;
+    columns.reserve(values.size());
+    params.reserve(values.size());
+    for (const auto &[column, value] : values) {
+        columns << column;
+        params << value;
+    }
+    execute(cachedInsertSql(table, std::move(columns), upsert), params);
     m_changed.insert(table.tableName());
     return m_connection.lastInsertRowId();
 }
 
-qint64 StoreSession::updateValues(const SqlTable &table, const QString &recordText, const ColumnValues &values,
+qint64 StoreSession::updateValues(const SqlTable &table, const RecordText &recordText, const ColumnValues &values,
                                   const QString &where, const QList<SqlValue> &params)
 {
     if (m_mode == Mode::read)

@@ -7,6 +7,7 @@
 #include <QSet>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class SqliteConnection;
@@ -61,7 +62,7 @@ public:
     template<class Companion>
     qint64 insert(const Companion &companion)
     {
-        return insertValues(typename Companion::Table(), companion.toString(), companion.toColumns(), false);
+        return insertValues(typename Companion::Table(), recordText(companion), companion.toColumns(), false);
     }
 
     // INSERT that turns into an UPDATE of the present columns when the id exists.
@@ -69,14 +70,14 @@ public:
     template<class Companion>
     qint64 insertOrUpdate(const Companion &companion)
     {
-        return insertValues(typename Companion::Table(), companion.toString(), companion.toColumns(), true);
+        return insertValues(typename Companion::Table(), recordText(companion), companion.toColumns(), true);
     }
 
     // UPDATE ... SET <present values> WHERE <where>; returns the rows changed.
     template<class Companion>
     qint64 update(const Companion &companion, const QString &where, const QList<SqlValue> &params = {})
     {
-        return updateValues(typename Companion::Table(), companion.toString(), companion.toColumns(), where, params);
+        return updateValues(typename Companion::Table(), recordText(companion), companion.toColumns(), where, params);
     }
 
     // DELETE FROM <table> WHERE <where>; returns the rows deleted.
@@ -90,9 +91,17 @@ public:
     bool forcedChange() const { return m_forced; }
 
 private:
+    // The record's text is made only for the message of a refused write: making it for
+    // every row cost more than writing the row.
+    template<class Companion>
+    static RecordText recordText(const Companion &companion)
+    {
+        return [&companion] { return companion.toString(); };
+    }
+
     static QString plainSelect(const SqlTable &table, const QString &clauses);
-    qint64 insertValues(const SqlTable &table, const QString &recordText, const ColumnValues &values, bool upsert);
-    qint64 updateValues(const SqlTable &table, const QString &recordText, const ColumnValues &values,
+    qint64 insertValues(const SqlTable &table, const RecordText &recordText, const ColumnValues &values, bool upsert);
+    qint64 updateValues(const SqlTable &table, const RecordText &recordText, const ColumnValues &values,
                         const QString &where, const QList<SqlValue> &params);
     void requireWrite(const QString &what) const;
 

@@ -123,12 +123,12 @@ IntegrityReport SqlTable::validateIntegrity(const ColumnValues &values, bool ins
     return report;
 }
 
-void SqlTable::checkWrite(const QString &recordText, const ColumnValues &values, bool inserting) const
+void SqlTable::checkWrite(const RecordText &recordText, const ColumnValues &values, bool inserting) const
 {
     const IntegrityReport report = validateIntegrity(values, inserting);
     if (report.isEmpty())
         return;
-    QString message = QStringLiteral("Sorry, ") + recordText + QStringLiteral(" cannot be used for that because: \n");
+    QString message = QStringLiteral("Sorry, ") + recordText() + QStringLiteral(" cannot be used for that because: \n");
     for (const auto &[field, text] : report.entries)
         message += QStringLiteral("• ") + field + QStringLiteral(": ") + text + QLatin1Char('\n');
     throw InvalidDataException(message);

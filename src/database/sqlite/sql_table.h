@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <utility>
 
 enum class SqlKind { text, integer, boolean, dateTime };
@@ -53,6 +54,9 @@ struct IntegrityReport {
     bool isEmpty() const { return entries.isEmpty(); }
 };
 
+// Makes the text naming a record, for an error message only.
+using RecordText = std::function<QString()>;
+
 inline constexpr const char *kNotNullableMessage
     = "This column is not nullable and doesn't have a default value. Null fields thus can't be inserted.";
 inline constexpr const char *kRequiredMessage = "This value was required, but isn't present";
@@ -70,6 +74,8 @@ public:
     QHash<QString, TableColumn> columnsByName() const;
     // The id column for every table but notifications_config, which has no key.
     QList<TableColumn> primaryKey() const;
+    bool hasIdPrimaryKey() const { return m_schema->idPrimaryKey; }
+    const TableSchema &tableSchema() const { return *m_schema; }
     // Throws StoreStateError for a name the table does not have.
     TableColumn column(const QString &sqlName) const;
     QStringList columnNames() const;
@@ -80,7 +86,7 @@ public:
     // The checks run before every insert (inserting true) and update.
     IntegrityReport validateIntegrity(const ColumnValues &values, bool inserting = false) const;
     // Throws InvalidDataException naming the record when the report is not empty.
-    void checkWrite(const QString &recordText, const ColumnValues &values, bool inserting) const;
+    void checkWrite(const RecordText &recordText, const ColumnValues &values, bool inserting) const;
 
     // "t"."c" AS "t.c", ... for every column: joined reads map them with the prefix "t".
     QString selectList() const;

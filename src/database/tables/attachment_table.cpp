@@ -27,13 +27,13 @@ const TableSchema &schema()
 ColumnValues AttachmentData::toColumns() const
 {
     ColumnValues values;
-    putColumn(values, "id", id);
-    putColumn(values, "message", message);
-    putColumn(values, "thumb", thumb);
-    putColumn(values, "file", file);
-    putColumn(values, "type", type);
-    putColumn(values, "created_at", createdAt);
-    putColumn(values, "updated_at", updatedAt);
+    putColumn(values, QStringLiteral("id"), id);
+    putColumn(values, QStringLiteral("message"), message);
+    putColumn(values, QStringLiteral("thumb"), thumb);
+    putColumn(values, QStringLiteral("file"), file);
+    putColumn(values, QStringLiteral("type"), type);
+    putColumn(values, QStringLiteral("created_at"), createdAt);
+    putColumn(values, QStringLiteral("updated_at"), updatedAt);
     return values;
 }
 
@@ -89,14 +89,14 @@ size_t qHash(const AttachmentData &row, size_t seed)
 ColumnValues AttachmentCompanion::toColumns() const
 {
     ColumnValues values;
-    putValue(values, "id", id);
-    putValue(values, "message", message);
-    putValue(values, "thumb", thumb);
-    putValue(values, "file", file);
-    putValue(values, "type", type);
-    putValue(values, "created_at", createdAt);
-    putValue(values, "updated_at", updatedAt);
-    putValue(values, "rowid", rowid);
+    putValue(values, QStringLiteral("id"), id);
+    putValue(values, QStringLiteral("message"), message);
+    putValue(values, QStringLiteral("thumb"), thumb);
+    putValue(values, QStringLiteral("file"), file);
+    putValue(values, QStringLiteral("type"), type);
+    putValue(values, QStringLiteral("created_at"), createdAt);
+    putValue(values, QStringLiteral("updated_at"), updatedAt);
+    putValue(values, QStringLiteral("rowid"), rowid);
     return values;
 }
 

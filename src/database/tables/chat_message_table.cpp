@@ -30,16 +30,16 @@ const TableSchema &schema()
 ColumnValues ChatMessageData::toColumns() const
 {
     ColumnValues values;
-    putColumn(values, "id", id);
-    putColumn(values, "status", status);
-    putColumn(values, "content", content);
-    putColumn(values, "conversation", conversation);
-    putColumn(values, "creator", creator);
-    putColumn(values, "date", date);
-    putColumn(values, "updated_at", updatedAt);
-    putColumn(values, "parent_message", parentMessage);
-    putColumn(values, "type", type);
-    putColumn(values, "pending", pending);
+    putColumn(values, QStringLiteral("id"), id);
+    putColumn(values, QStringLiteral("status"), status);
+    putColumn(values, QStringLiteral("content"), content);
+    putColumn(values, QStringLiteral("conversation"), conversation);
+    putColumn(values, QStringLiteral("creator"), creator);
+    putColumn(values, QStringLiteral("date"), date);
+    putColumn(values, QStringLiteral("updated_at"), updatedAt);
+    putColumn(values, QStringLiteral("parent_message"), parentMessage);
+    putColumn(values, QStringLiteral("type"), type);
+    putColumn(values, QStringLiteral("pending"), pending);
     return values;
 }
 
@@ -107,17 +107,17 @@ size_t qHash(const ChatMessageData &row, size_t seed)
 ColumnValues ChatMessageCompanion::toColumns() const
 {
     ColumnValues values;
-    putValue(values, "id", id);
-    putValue(values, "status", status);
-    putValue(values, "content", content);
-    putValue(values, "conversation", conversation);
-    putValue(values, "creator", creator);
-    putValue(values, "date", date);
-    putValue(values, "updated_at", updatedAt);
-    putValue(values, "parent_message", parentMessage);
-    putValue(values, "type", type);
-    putValue(values, "pending", pending);
-    putValue(values, "rowid", rowid);
+    putValue(values, QStringLiteral("id"), id);
+    putValue(values, QStringLiteral("status"), status);
+    putValue(values, QStringLiteral("content"), content);
+    putValue(values, QStringLiteral("conversation"), conversation);
+    putValue(values, QStringLiteral("creator"), creator);
+    putValue(values, QStringLiteral("date"), date);
+    putValue(values, QStringLiteral("updated_at"), updatedAt);
+    putValue(values, QStringLiteral("parent_message"), parentMessage);
+    putValue(values, QStringLiteral("type"), type);
+    putValue(values, QStringLiteral("pending"), pending);
+    putValue(values, QStringLiteral("rowid"), rowid);
     return values;
 }
 

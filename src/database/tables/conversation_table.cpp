@@ -23,9 +23,9 @@ const TableSchema &schema()
 ColumnValues ConversationData::toColumns() const
 {
     ColumnValues values;
-    putColumn(values, "id", id);
-    putColumn(values, "unread_count", unreadCount);
-    putColumn(values, "has_reached_end", hasReachedEnd);
+    putColumn(values, QStringLiteral("id"), id);
+    putColumn(values, QStringLiteral("unread_count"), unreadCount);
+    putColumn(values, QStringLiteral("has_reached_end"), hasReachedEnd);
     return values;
 }
 
@@ -65,10 +65,10 @@ size_t qHash(const ConversationData &row, size_t seed)
 ColumnValues ConversationCompanion::toColumns() const
 {
     ColumnValues values;
-    putValue(values, "id", id);
-    putValue(values, "unread_count", unreadCount);
-    putValue(values, "has_reached_end", hasReachedEnd);
-    putValue(values, "rowid", rowid);
+    putValue(values, QStringLiteral("id"), id);
+    putValue(values, QStringLiteral("unread_count"), unreadCount);
+    putValue(values, QStringLiteral("has_reached_end"), hasReachedEnd);
+    putValue(values, QStringLiteral("rowid"), rowid);
     return values;
 }
 

@@ -25,11 +25,11 @@ const TableSchema &schema()
 ColumnValues FriendshipData::toColumns() const
 {
     ColumnValues values;
-    putColumn(values, "id", id);
-    putColumn(values, "user", user);
-    putColumn(values, "status", status);
-    putColumn(values, "created_at", createdAt);
-    putColumn(values, "last_updated", lastUpdated);
+    putColumn(values, QStringLiteral("id"), id);
+    putColumn(values, QStringLiteral("user"), user);
+    putColumn(values, QStringLiteral("status"), status);
+    putColumn(values, QStringLiteral("created_at"), createdAt);
+    putColumn(values, QStringLiteral("last_updated"), lastUpdated);
     return values;
 }
 
@@ -77,12 +77,12 @@ size_t qHash(const FriendshipData &row, size_t seed)
 ColumnValues FriendshipCompanion::toColumns() const
 {
     ColumnValues values;
-    putValue(values, "id", id);
-    putValue(values, "user", user);
-    putValue(values, "status", status);
-    putValue(values, "created_at", createdAt);
-    putValue(values, "last_updated", lastUpdated);
-    putValue(values, "rowid", rowid);
+    putValue(values, QStringLiteral("id"), id);
+    putValue(values, QStringLiteral("user"), user);
+    putValue(values, QStringLiteral("status"), status);
+    putValue(values, QStringLiteral("created_at"), createdAt);
+    putValue(values, QStringLiteral("last_updated"), lastUpdated);
+    putValue(values, QStringLiteral("rowid"), rowid);
     return values;
 }
 

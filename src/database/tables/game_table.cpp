@@ -29,15 +29,15 @@ const TableSchema &schema()
 ColumnValues GameData::toColumns() const
 {
     ColumnValues values;
-    putColumn(values, "id", id);
-    putColumn(values, "name", name);
-    putColumn(values, "slug", slug);
-    putColumn(values, "api_id", apiId);
-    putColumn(values, "platforms", platforms);
-    putColumn(values, "background", background);
-    putColumn(values, "screenshots", screenshots);
-    putColumn(values, "description", description);
-    putColumn(values, "last_updated", lastUpdated);
+    putColumn(values, QStringLiteral("id"), id);
+    putColumn(values, QStringLiteral("name"), name);
+    putColumn(values, QStringLiteral("slug"), slug);
+    putColumn(values, QStringLiteral("api_id"), apiId);
+    putColumn(values, QStringLiteral("platforms"), platforms);
+    putColumn(values, QStringLiteral("background"), background);
+    putColumn(values, QStringLiteral("screenshots"), screenshots);
+    putColumn(values, QStringLiteral("description"), description);
+    putColumn(values, QStringLiteral("last_updated"), lastUpdated);
     return values;
 }
 
@@ -101,16 +101,16 @@ size_t qHash(const GameData &row, size_t seed)
 ColumnValues GameCompanion::toColumns() const
 {
     ColumnValues values;
-    putValue(values, "id", id);
-    putValue(values, "name", name);
-    putValue(values, "slug", slug);
-    putValue(values, "api_id", apiId);
-    putValue(values, "platforms", platforms);
-    putValue(values, "background", background);
-    putValue(values, "screenshots", screenshots);
-    putValue(values, "description", description);
-    putValue(values, "last_updated", lastUpdated);
-    putValue(values, "rowid", rowid);
+    putValue(values, QStringLiteral("id"), id);
+    putValue(values, QStringLiteral("name"), name);
+    putValue(values, QStringLiteral("slug"), slug);
+    putValue(values, QStringLiteral("api_id"), apiId);
+    putValue(values, QStringLiteral("platforms"), platforms);
+    putValue(values, QStringLiteral("background"), background);
+    putValue(values, QStringLiteral("screenshots"), screenshots);
+    putValue(values, QStringLiteral("description"), description);
+    putValue(values, QStringLiteral("last_updated"), lastUpdated);
+    putValue(values, QStringLiteral("rowid"), rowid);
     return values;
 }
 

@@ -38,24 +38,24 @@ const TableSchema &schema()
 ColumnValues MatchData::toColumns() const
 {
     ColumnValues values;
-    putColumn(values, "id", id);
-    putColumn(values, "game", game);
-    putColumn(values, "title", title);
-    putColumn(values, "platform", platform);
-    putColumn(values, "date", date);
-    putColumn(values, "user", user);
-    putColumn(values, "description", description);
-    putColumn(values, "duration", duration);
-    putColumn(values, "private", isPrivate);
-    putColumn(values, "tournament", tournament);
-    putColumn(values, "status", status);
-    putColumn(values, "joined", joined);
-    putColumn(values, "inviteds", inviteds);
-    putColumn(values, "blocked_users", blockedUsers);
-    putColumn(values, "created_at", createdAt);
-    putColumn(values, "last_updated", lastUpdated);
-    putColumn(values, "updated_at", updatedAt);
-    putColumn(values, "lan_enabled", lanEnabled);
+    putColumn(values, QStringLiteral("id"), id);
+    putColumn(values, QStringLiteral("game"), game);
+    putColumn(values, QStringLiteral("title"), title);
+    putColumn(values, QStringLiteral("platform"), platform);
+    putColumn(values, QStringLiteral("date"), date);
+    putColumn(values, QStringLiteral("user"), user);
+    putColumn(values, QStringLiteral("description"), description);
+    putColumn(values, QStringLiteral("duration"), duration);
+    putColumn(values, QStringLiteral("private"), isPrivate);
+    putColumn(values, QStringLiteral("tournament"), tournament);
+    putColumn(values, QStringLiteral("status"), status);
+    putColumn(values, QStringLiteral("joined"), joined);
+    putColumn(values, QStringLiteral("inviteds"), inviteds);
+    putColumn(values, QStringLiteral("blocked_users"), blockedUsers);
+    putColumn(values, QStringLiteral("created_at"), createdAt);
+    putColumn(values, QStringLiteral("last_updated"), lastUpdated);
+    putColumn(values, QStringLiteral("updated_at"), updatedAt);
+    putColumn(values, QStringLiteral("lan_enabled"), lanEnabled);
     return values;
 }
 
@@ -155,25 +155,25 @@ size_t qHash(const MatchData &row, size_t seed)
 ColumnValues MatchCompanion::toColumns() const
 {
     ColumnValues values;
-    putValue(values, "id", id);
-    putValue(values, "game", game);
-    putValue(values, "title", title);
-    putValue(values, "platform", platform);
-    putValue(values, "date", date);
-    putValue(values, "user", user);
-    putValue(values, "description", description);
-    putValue(values, "duration", duration);
-    putValue(values, "private", isPrivate);
-    putValue(values, "tournament", tournament);
-    putValue(values, "status", status);
-    putValue(values, "joined", joined);
-    putValue(values, "inviteds", inviteds);
-    putValue(values, "blocked_users", blockedUsers);
-    putValue(values, "created_at", createdAt);
-    putValue(values, "last_updated", lastUpdated);
-    putValue(values, "updated_at", updatedAt);
-    putValue(values, "lan_enabled", lanEnabled);
-    putValue(values, "rowid", rowid);
+    putValue(values, QStringLiteral("id"), id);
+    putValue(values, QStringLiteral("game"), game);
+    putValue(values, QStringLiteral("title"), title);
+    putValue(values, QStringLiteral("platform"), platform);
+    putValue(values, QStringLiteral("date"), date);
+    putValue(values, QStringLiteral("user"), user);
+    putValue(values, QStringLiteral("description"), description);
+    putValue(values, QStringLiteral("duration"), duration);
+    putValue(values, QStringLiteral("private"), isPrivate);
+    putValue(values, QStringLiteral("tournament"), tournament);
+    putValue(values, QStringLiteral("status"), status);
+    putValue(values, QStringLiteral("joined"), joined);
+    putValue(values, QStringLiteral("inviteds"), inviteds);
+    putValue(values, QStringLiteral("blocked_users"), blockedUsers);
+    putValue(values, QStringLiteral("created_at"), createdAt);
+    putValue(values, QStringLiteral("last_updated"), lastUpdated);
+    putValue(values, QStringLiteral("updated_at"), updatedAt);
+    putValue(values, QStringLiteral("lan_enabled"), lanEnabled);
+    putValue(values, QStringLiteral("rowid"), rowid);
     return values;
 }
 

@@ -29,15 +29,15 @@ const TableSchema &schema()
 ColumnValues NotificationData::toColumns() const
 {
     ColumnValues values;
-    putColumn(values, "id", id);
-    putColumn(values, "type", type);
-    putColumn(values, "title", title);
-    putColumn(values, "thumb", thumb);
-    putColumn(values, "sender", sender);
-    putColumn(values, "path", path);
-    putColumn(values, "read", read);
-    putColumn(values, "date", date);
-    putColumn(values, "created_at", createdAt);
+    putColumn(values, QStringLiteral("id"), id);
+    putColumn(values, QStringLiteral("type"), type);
+    putColumn(values, QStringLiteral("title"), title);
+    putColumn(values, QStringLiteral("thumb"), thumb);
+    putColumn(values, QStringLiteral("sender"), sender);
+    putColumn(values, QStringLiteral("path"), path);
+    putColumn(values, QStringLiteral("read"), read);
+    putColumn(values, QStringLiteral("date"), date);
+    putColumn(values, QStringLiteral("created_at"), createdAt);
     return values;
 }
 
@@ -101,16 +101,16 @@ size_t qHash(const NotificationData &row, size_t seed)
 ColumnValues NotificationCompanion::toColumns() const
 {
     ColumnValues values;
-    putValue(values, "id", id);
-    putValue(values, "type", type);
-    putValue(values, "title", title);
-    putValue(values, "thumb", thumb);
-    putValue(values, "sender", sender);
-    putValue(values, "path", path);
-    putValue(values, "read", read);
-    putValue(values, "date", date);
-    putValue(values, "created_at", createdAt);
-    putValue(values, "rowid", rowid);
+    putValue(values, QStringLiteral("id"), id);
+    putValue(values, QStringLiteral("type"), type);
+    putValue(values, QStringLiteral("title"), title);
+    putValue(values, QStringLiteral("thumb"), thumb);
+    putValue(values, QStringLiteral("sender"), sender);
+    putValue(values, QStringLiteral("path"), path);
+    putValue(values, QStringLiteral("read"), read);
+    putValue(values, QStringLiteral("date"), date);
+    putValue(values, QStringLiteral("created_at"), createdAt);
+    putValue(values, QStringLiteral("rowid"), rowid);
     return values;
 }
 

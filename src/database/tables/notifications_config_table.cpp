@@ -24,10 +24,10 @@ const TableSchema &schema()
 ColumnValues NotificationsConfigData::toColumns() const
 {
     ColumnValues values;
-    putColumn(values, "origin", origin);
-    putColumn(values, "type", type);
-    putColumn(values, "status", status);
-    putColumn(values, "change_at", changeAt);
+    putColumn(values, QStringLiteral("origin"), origin);
+    putColumn(values, QStringLiteral("type"), type);
+    putColumn(values, QStringLiteral("status"), status);
+    putColumn(values, QStringLiteral("change_at"), changeAt);
     return values;
 }
 

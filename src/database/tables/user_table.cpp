@@ -27,13 +27,13 @@ const TableSchema &schema()
 ColumnValues UserData::toColumns() const
 {
     ColumnValues values;
-    putColumn(values, "id", id);
-    putColumn(values, "name", name);
-    putColumn(values, "username", username);
-    putColumn(values, "thumb", thumb);
-    putColumn(values, "image", image);
-    putColumn(values, "last_updated", lastUpdated);
-    putColumn(values, "subscription_status", subscriptionStatus);
+    putColumn(values, QStringLiteral("id"), id);
+    putColumn(values, QStringLiteral("name"), name);
+    putColumn(values, QStringLiteral("username"), username);
+    putColumn(values, QStringLiteral("thumb"), thumb);
+    putColumn(values, QStringLiteral("image"), image);
+    putColumn(values, QStringLiteral("last_updated"), lastUpdated);
+    putColumn(values, QStringLiteral("subscription_status"), subscriptionStatus);
     return values;
 }
 
@@ -89,14 +89,14 @@ size_t qHash(const UserData &row, size_t seed)
 ColumnValues UserCompanion::toColumns() const
 {
     ColumnValues values;
-    putValue(values, "id", id);
-    putValue(values, "name", name);
-    putValue(values, "username", username);
-    putValue(values, "thumb", thumb);
-    putValue(values, "image", image);
-    putValue(values, "last_updated", lastUpdated);
-    putValue(values, "subscription_status", subscriptionStatus);
-    putValue(values, "rowid", rowid);
+    putValue(values, QStringLiteral("id"), id);
+    putValue(values, QStringLiteral("name"), name);
+    putValue(values, QStringLiteral("username"), username);
+    putValue(values, QStringLiteral("thumb"), thumb);
+    putValue(values, QStringLiteral("image"), image);
+    putValue(values, QStringLiteral("last_updated"), lastUpdated);
+    putValue(values, QStringLiteral("subscription_status"), subscriptionStatus);
+    putValue(values, QStringLiteral("rowid"), rowid);
     return values;
 }
 
