@@ -454,43 +454,57 @@ QCoro::Task<> ChatRepository::syncMessagesFrom(std::optional<QDateTime> start)
 
 QCoro::Task<> ChatRepository::syncPass(QDateTime from)
 {
+    QCoro::Task<QList<ChatMessage>> fetching = m_service->syncMessagesFrom(from.toUTC());
+    co_await syncPage(from, std::move(fetching));
+}
+
+QCoro::Task<> ChatRepository::syncPage(QDateTime from, QCoro::Task<QList<ChatMessage>> fetching)
+{
     const AliveCheck alive(m_lifetime);
-    const QList<ChatMessage> answer = co_await m_service->syncMessagesFrom(from.toUTC());
+    const QList<ChatMessage> answer = co_await std::move(fetching);
     if (!alive)
         co_return;
     // The next pass goes on after this page, not after the newest stored row: messages that
     // arrive live meanwhile are newer than the rest of the backlog.
     QDateTime next = from;
+    for (const ChatMessage &message : answer) {
+        if (message.date > next)
+            next = message.date;
+    }
+    const bool full = answer.size() == pageSize;
+    // The pages come one after the other, each a round trip: the next one is on its way while
+    // this one is stored. If storing fails it is dropped unread, so no later page is stored
+    // after a gap (the next catch-up starts from the newest stored row).
+    std::optional<QCoro::Task<QList<ChatMessage>>> ahead;
+    if (full && next > from)
+        ahead.emplace(m_service->syncMessagesFrom(next.toUTC()));
     if (!answer.isEmpty()) {
         QList<ChatMessageCompanion> companions;
-        for (const ChatMessage &message : answer) {
+        for (const ChatMessage &message : answer)
             companions << toChatMessageCompanion(message);
-            if (message.date > next)
-                next = message.date;
-        }
         co_await storeMessages(std::move(companions));
         if (!alive)
             co_return;
     }
-    if (answer.size() == pageSize) {
-        if (next <= from) {
+    if (full) {
+        if (!ahead) {
             // Asking again would bring the same page for ever.
             repolog::failure(
                 kClass, QStringLiteral("Error in syncMessagesFromLatest"),
                 std::make_exception_ptr(RepositoryError(QStringLiteral("a full page with nothing newer"))));
             co_return;
         }
-        spawn(nextSyncPass(next), QLatin1String(kClass));
+        spawn(nextSyncPass(next, std::move(*ahead)), QLatin1String(kClass));
         co_return;
     }
     co_await m_environment.storage->write(QLatin1String(securekeys::lastSyncDate), QString());
 }
 
 // A pass started by an earlier one reaches no caller: its failure is only recorded.
-QCoro::Task<> ChatRepository::nextSyncPass(QDateTime from)
+QCoro::Task<> ChatRepository::nextSyncPass(QDateTime from, QCoro::Task<QList<ChatMessage>> fetching)
 {
     try {
-        co_await syncPass(from);
+        co_await syncPage(from, std::move(fetching));
     } catch (...) {
         repolog::failure(kClass, QStringLiteral("Error in syncMessagesFromLatest"), std::current_exception());
     }

@@ -246,6 +246,46 @@ private slots:
         QCOMPARE(allMessages().size(), 51);
     }
 
+    // The next page is asked for while a page is stored; when that store fails, the page
+    // fetched ahead is never stored, so no gap is left behind the newest stored row (the
+    // next catch-up starts from there).
+    void aPageThatCannotBeStoredStopsTheCatchUpThere()
+    {
+        ChatRepository chat(f.db(), f.environment());
+        f.await(chat.saveMessage(message(QStringLiteral("old"), QStringLiteral("f1"), base)));
+        f.storage->values.insert(QStringLiteral("lastSyncDate"), QStringLiteral("2024-05-01T18:00:00.000Z"));
+        QJsonArray first;
+        for (int i = 1; i <= 50; ++i)
+            first.append(repotest::messageJson(QStringLiteral("m%1").arg(i), QStringLiteral("f1"), QStringLiteral("u1"),
+                                               base.addSecs(i)));
+        QJsonArray second;
+        for (int i = 1; i <= 20; ++i)
+            second.append(repotest::messageJson(QStringLiteral("n%1").arg(i), QStringLiteral("f1"),
+                                                QStringLiteral("u1"), base.addSecs(100 + i)));
+        f.server.enqueue(ScriptedReply::json(first));
+        f.server.enqueue(ScriptedReply::json(second));
+        auto refuse = [](StoreSession &s) {
+            s.execute(QStringLiteral("CREATE TRIGGER \"forced_failure\" BEFORE INSERT ON \"chat_message\" "
+                                     "WHEN NEW.\"id\" = 'm25' BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+        };
+        f.await(f.db().write({}, std::move(refuse)));
+        bool failed = false;
+        try {
+            f.await(chat.syncMessagesFromLatest());
+        } catch (const std::exception &) {
+            failed = true;
+        }
+        auto allow = [](StoreSession &s) { s.execute(QStringLiteral("DROP TRIGGER IF EXISTS \"forced_failure\"")); };
+        f.await(f.db().write({}, std::move(allow)));
+        QVERIFY(failed);
+        QTRY_COMPARE(f.requestsTo(QStringLiteral("/messages/sync-from")), 2);
+        QTest::qWait(100);
+        const QList<ChatMessageData> rows = allMessages();
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows.first().id, QStringLiteral("old"));
+        QCOMPARE(f.storage->values.value(QStringLiteral("lastSyncDate")), QStringLiteral("2024-05-01T18:00:00.000Z"));
+    }
+
     // A server that answers a full page with nothing newer than asked for would be asked
     // the same for ever: the catch-up stops there, and stays unfinished.
     void fullPageWithNothingNewerEndsTheCatchUp()
