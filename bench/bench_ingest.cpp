@@ -1,8 +1,8 @@
 // Ingest: N messages of other users (N = 1,000 and 10,000, over 4 conversations)
-// pushed by the test backend (its burst control) as "chat:message" to the real socket
-// listener, which writes them into the SQLite store; the time runs from the push until the live
-// query of the open conversation (its newest 50 with their creators) has delivered
-// the last one. The reference writes the same rows into the same table on a file of
+// pushed by the test backend (its burst control, stored there before the time starts) as
+// "chat:message" to the real socket listener, which writes them into the SQLite store; the
+// time runs from the push until the live query of the open conversation (its newest 50 with
+// their creators) has delivered the last one. The reference writes the same rows into the same table on a file of
 // its own, one transaction, one prepared INSERT, through the sqlite3 C API.
 
 #include "raw_insert_reference.h"
@@ -45,8 +45,9 @@ QJsonArray round(int count, int roundIndex)
     return list;
 }
 
-// Pushes the round through the backend's burst control: one request, whatever the count.
-void pushRound(Client &c, int count, int roundIndex)
+// Stages the round in the backend's burst control (stored there, not pushed yet): one request,
+// whatever the count, so the backend's own writes stay out of the time.
+void stageRound(Client &c, int count, int roundIndex)
 {
     QJsonArray conversations;
     QJsonArray creators;
@@ -59,7 +60,13 @@ void pushRound(Client &c, int count, int roundIndex)
                        {QStringLiteral("conversations"), conversations},
                        {QStringLiteral("creators"), creators},
                        {QStringLiteral("prefix"), roundPrefix(roundIndex)},
-                       {QStringLiteral("start"), isoDateText(kFirstDate.addDays(roundIndex))}});
+                       {QStringLiteral("start"), isoDateText(kFirstDate.addDays(roundIndex))},
+                       {QStringLiteral("staged"), true}});
+}
+
+void pushStaged(Client &c)
+{
+    c.backend.control("POST", QStringLiteral("/chat/burst/push"), {});
 }
 
 void listenerRun(benchmark::State &state)
@@ -86,9 +93,10 @@ void listenerRun(benchmark::State &state)
                  *newest = rows.isEmpty() ? QString() : rows.first().message.id;
              },
              [failed](std::exception_ptr) { *failed = true; }});
+        stageRound(*c, count, thisRound);
         until([newest] { return false; }, 50);
         state.ResumeTiming();
-        pushRound(*c, count, thisRound);
+        pushStaged(*c);
         const bool delivered = until([newest, failed, &lastId] { return *failed || *newest == lastId; });
         if (!delivered || *failed) {
             state.SkipWithError("the last message was not delivered by the live query");
