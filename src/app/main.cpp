@@ -6,6 +6,7 @@
 #include "app/first_paint_stamp.h"
 #include "app/main_logger.h"
 #include "app/quit_on_signal.h"
+#include "app/startup_preload.h"
 #include "app/startup_sequence.h"
 #include "components/style/app_theme.h"
 #include "platform/spawn.h"
@@ -38,6 +39,7 @@ void startAutomationHook(QObject *parent)
 
 int main(int argc, char *argv[])
 {
+    preloadStartupLibraries();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tervalin"));
     QApplication::setApplicationDisplayName(QStringLiteral("Tervalin"));

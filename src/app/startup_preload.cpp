@@ -1,0 +1,20 @@
+#include "app/startup_preload.h"
+
+#include <dlfcn.h>
+
+#include <thread>
+
+void preloadStartupLibraries()
+{
+    std::thread([] {
+        // QtKeychain opens libsecret (and with it GIO) when its first job starts; opened here
+        // first, that job only waits for the keyring's answer. The handle is kept, so the
+        // library stays loaded for QtKeychain's own open.
+        dlopen("libsecret-1.so.0", RTLD_LAZY | RTLD_LOCAL);
+        // Fontconfig reads its configuration and caches once per process, at the first font
+        // lookup; Qt's GUI library has it loaded already, and the call is safe from any thread.
+        using FcInitFunction = int (*)();
+        if (auto fcInit = reinterpret_cast<FcInitFunction>(dlsym(RTLD_DEFAULT, "FcInit")))
+            fcInit();
+    }).detach();
+}
