@@ -7,14 +7,16 @@
 void preloadStartupLibraries()
 {
     std::thread([] {
+        // Fontconfig reads its configuration and caches once per process, at the first font
+        // lookup; Qt's GUI library has it loaded already, and the call is safe from any thread.
+        // It goes first as it opens no library: an open takes the loader's lock, which the
+        // application object needs meanwhile for its own plug-ins.
+        using FcInitFunction = int (*)();
+        if (auto fcInit = reinterpret_cast<FcInitFunction>(dlsym(RTLD_DEFAULT, "FcInit")))
+            fcInit();
         // QtKeychain opens libsecret (and with it GIO) when its first job starts; opened here
         // first, that job only waits for the keyring's answer. The handle is kept, so the
         // library stays loaded for QtKeychain's own open.
         dlopen("libsecret-1.so.0", RTLD_LAZY | RTLD_LOCAL);
-        // Fontconfig reads its configuration and caches once per process, at the first font
-        // lookup; Qt's GUI library has it loaded already, and the call is safe from any thread.
-        using FcInitFunction = int (*)();
-        if (auto fcInit = reinterpret_cast<FcInitFunction>(dlsym(RTLD_DEFAULT, "FcInit")))
-            fcInit();
     }).detach();
 }
