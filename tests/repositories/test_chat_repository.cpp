@@ -75,6 +75,17 @@ private:
         return rows;
     }
 
+    // count messages of u1 in f1 from the backend: prefix1, prefix2, ..., the first at base plus
+    // firstSecond seconds and each step seconds after the one before.
+    QJsonArray backendPage(const QString &prefix, int count, int firstSecond, int step = 1) const
+    {
+        QJsonArray page;
+        for (int i = 0; i < count; ++i)
+            page.append(repotest::messageJson(prefix + QString::number(i + 1), QStringLiteral("f1"),
+                                              QStringLiteral("u1"), base.addSecs(firstSecond + i * step)));
+        return page;
+    }
+
     static QStringList idsOf(const QList<LocalChatSummary> &chats)
     {
         QStringList ids;
@@ -230,11 +241,7 @@ private slots:
     {
         ChatRepository chat(f.db(), f.environment());
         f.await(chat.saveMessage(message(QStringLiteral("old"), QStringLiteral("f1"), base)));
-        QJsonArray page;
-        for (int i = 1; i <= 50; ++i)
-            page.append(repotest::messageJson(QStringLiteral("m%1").arg(i), QStringLiteral("f1"), QStringLiteral("u1"),
-                                              base.addSecs(i)));
-        f.server.enqueue(ScriptedReply::json(page));
+        f.server.enqueue(ScriptedReply::json(backendPage(QStringLiteral("m"), 50, 1)));
         f.server.enqueue(ScriptedReply::json(QJsonArray{}));
         f.await(chat.syncMessagesFromLatest());
         QTRY_COMPARE(f.requestsTo(QStringLiteral("/messages/sync-from")), 2);
@@ -254,16 +261,8 @@ private slots:
         ChatRepository chat(f.db(), f.environment());
         f.await(chat.saveMessage(message(QStringLiteral("old"), QStringLiteral("f1"), base)));
         f.storage->values.insert(QStringLiteral("lastSyncDate"), QStringLiteral("2024-05-01T18:00:00.000Z"));
-        QJsonArray first;
-        for (int i = 1; i <= 50; ++i)
-            first.append(repotest::messageJson(QStringLiteral("m%1").arg(i), QStringLiteral("f1"), QStringLiteral("u1"),
-                                               base.addSecs(i)));
-        QJsonArray second;
-        for (int i = 1; i <= 20; ++i)
-            second.append(repotest::messageJson(QStringLiteral("n%1").arg(i), QStringLiteral("f1"),
-                                                QStringLiteral("u1"), base.addSecs(100 + i)));
-        f.server.enqueue(ScriptedReply::json(first));
-        f.server.enqueue(ScriptedReply::json(second));
+        f.server.enqueue(ScriptedReply::json(backendPage(QStringLiteral("m"), 50, 1)));
+        f.server.enqueue(ScriptedReply::json(backendPage(QStringLiteral("n"), 20, 101)));
         auto refuse = [](StoreSession &s) {
             s.execute(QStringLiteral("CREATE TRIGGER \"forced_failure\" BEFORE INSERT ON \"chat_message\" "
                                      "WHEN NEW.\"id\" = 'm25' BEGIN SELECT RAISE(ABORT, 'refused'); END"));
@@ -293,11 +292,7 @@ private slots:
         ChatRepository chat(f.db(), f.environment());
         f.await(chat.saveMessage(message(QStringLiteral("old"), QStringLiteral("f1"), base)));
         f.storage->values.insert(QStringLiteral("lastSyncDate"), QStringLiteral("2024-05-01T18:00:00.000Z"));
-        QJsonArray page;
-        for (int i = 1; i <= 50; ++i)
-            page.append(
-                repotest::messageJson(QStringLiteral("m%1").arg(i), QStringLiteral("f1"), QStringLiteral("u1"), base));
-        f.route("GET", QStringLiteral("/messages/sync-from"), page);
+        f.route("GET", QStringLiteral("/messages/sync-from"), backendPage(QStringLiteral("m"), 50, 0, 0));
         kit::LogCapture log;
         f.await(chat.syncMessagesFromLatest());
         QTest::qWait(200);
