@@ -39,7 +39,7 @@ void startAutomationHook(QObject *parent)
 
 int main(int argc, char *argv[])
 {
-    preloadStartupLibraries();
+    StartupPreload preload;
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tervalin"));
     QApplication::setApplicationDisplayName(QStringLiteral("Tervalin"));
@@ -64,5 +64,7 @@ int main(int argc, char *argv[])
     startAutomationHook(&app);
     AppStartupSteps steps(window);
     spawn(startApplication(steps), QStringLiteral("main"));
-    return QApplication::exec();
+    const int code = QApplication::exec();
+    preload.finish();
+    return code;
 }
