@@ -49,8 +49,24 @@ void AppLogger::removeObserver(int id)
     std::erase_if(m_observers, [id](const auto &entry) { return entry.first == id; });
 }
 
+bool AppLogger::wants(Level level) const
+{
+    if (!m_observers.empty())
+        return true;
+    switch (level) {
+    case Level::debug: return lcTervalin().isDebugEnabled();
+    case Level::info: return lcTervalin().isInfoEnabled();
+    case Level::warning: return lcTervalin().isWarningEnabled();
+    case Level::error: return lcTervalin().isCriticalEnabled();
+    }
+    return true;
+}
+
 void AppLogger::write(Level level, const QString &rawMessage, const QString &rawException, std::exception_ptr error)
 {
+    // Redacting is a scan of the whole line: not for a line nobody sees.
+    if (!wants(level))
+        return;
     const QString message = redactSecrets(rawMessage);
     const QString exception = redactSecrets(rawException);
     const QString text = exception.isEmpty() ? message : message + exception;

@@ -27,6 +27,10 @@ public:
     };
     using Observer = std::function<void(const Record &)>;
 
+    // False when a line of this level would reach neither the output (its logging rules turn
+    // it off) nor an observer: a caller can then skip making an expensive line.
+    bool wants(Level level) const;
+
     void debug(const QString &message);
     void info(const QString &message);
     void warning(const QString &message);

@@ -393,7 +393,8 @@ HttpResponse report(Outcome outcome, const HttpRequest &request, const HttpClien
                     const Target &target, qint64 elapsedMs)
 {
     if (!outcome.failure) {
-        if (options.logging)
+        // A reply's body can be large: written out only when the line is seen.
+        if (options.logging && httpLog().wants(AppLogger::Level::debug))
             httpLog().debug(
                 QStringLiteral("HttpClient: <-- ") + QString::number(outcome.response->statusCode) + u' ' + target.text
                 + QStringLiteral(" (") + QString::number(elapsedMs) + QStringLiteral(" ms) ")
@@ -408,7 +409,7 @@ HttpResponse report(Outcome outcome, const HttpRequest &request, const HttpClien
             // Reporting is best effort.
         }
     }
-    if (options.logging) {
+    if (options.logging && httpLog().wants(AppLogger::Level::debug)) {
         QString line = QStringLiteral("HttpClient: <-- failed (%1 ms) ").arg(elapsedMs) + failure.message();
         if (failure.response())
             line += u' ' + (request.secretReplyBody ? QLatin1String(redactedText) : bodyText(failure.response()->data));
@@ -428,7 +429,7 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request) const
     const Options options = m_options;
     const Target target = checkedTarget(request);
     EncodedRequest encoded = encodeRequest(request, target.url); // throws before anything is sent
-    if (options.logging)
+    if (options.logging && httpLog().wants(AppLogger::Level::debug))
         logRequest(request, encoded, target);
 
     QElapsedTimer elapsed;

@@ -4,6 +4,7 @@
 #include "platform/service_locator.h"
 #include "platform/spawn.h"
 
+#include <QLoggingCategory>
 #include <QTemporaryFile>
 #include <QTest>
 
@@ -121,6 +122,24 @@ private slots:
         QCOMPARE(seen[0].level, AppLogger::Level::error);
         QCOMPARE(seen[0].message, QStringLiteral("Test: failed: "));
         QCOMPARE(seen[0].exception, QStringLiteral("disk full"));
+    }
+
+    // Lines the output's rules turn off are skipped unless an observer is there to see them:
+    // the error reporter's observer keeps seeing every record.
+    void aLineTheRulesTurnOffStillReachesAnObserver()
+    {
+        QLoggingCategory::setFilterRules(QStringLiteral("tervalin.debug=false"));
+        QVERIFY(!appLog().wants(AppLogger::Level::debug));
+        QVERIFY(appLog().wants(AppLogger::Level::warning));
+        QList<AppLogger::Record> seen;
+        const int id = appLog().addObserver([&seen](const AppLogger::Record &r) { seen << r; });
+        QVERIFY(appLog().wants(AppLogger::Level::debug));
+        appLog().debug(QStringLiteral("Test: seen by the observer, Bearer abc.def"));
+        appLog().removeObserver(id);
+        QLoggingCategory::setFilterRules(QString());
+        QCOMPARE(seen.size(), 1);
+        QCOMPARE(seen[0].message, QStringLiteral("Test: seen by the observer, Bearer [REDACTED]"));
+        QVERIFY(appLog().wants(AppLogger::Level::debug));
     }
 
     void spawnSendsEscapedErrorsToTheReporter()
