@@ -4,6 +4,8 @@
 // the backend, an in-memory secure store, and the page's navigation and
 // feedback recorded as the user would see them.
 
+#include "page_test_kit.h"
+
 #include "components/animation/entry_fade.h"
 #include "components/forms/form_text_input.h"
 #include "components/style/app_theme.h"
@@ -21,6 +23,8 @@
 #include <vector>
 
 namespace authkit {
+
+using namespace pagekit;
 
 struct Toast {
     QString title;
@@ -91,33 +95,6 @@ inline AuthPageContext makeContext(Recorder &recorder, std::shared_ptr<kit::Memo
     return context;
 }
 
-inline void setUpApplication(FakeRestServer &server)
-{
-    EntryFade::setInstant(true);
-    applyAppTheme(*qApp);
-    QVERIFY(server.start());
-    AppConfig::setValues({{QString::fromLatin1(configkeys::apiUrl), server.url()}});
-}
-
-template<typename T>
-T *find(QWidget *root, const QString &name)
-{
-    T *found = root->findChild<T *>(name);
-    if (!found)
-        qWarning("no child %s", qPrintable(name));
-    return found;
-}
-
-inline QLineEdit *edit(QWidget *root, const QString &field)
-{
-    return find<QLineEdit>(root, field + QStringLiteral("_edit"));
-}
-
-inline FormTextInput *input(QWidget *root, const QString &field)
-{
-    return find<FormTextInput>(root, field);
-}
-
 // Clicks into the field and types, as a user does.
 inline void type(QWidget *root, const QString &field, const QString &text)
 {
@@ -133,21 +110,6 @@ inline void showPage(QWidget *page)
     page->show();
     page->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(page));
-}
-
-// A fresh backend: no queued replies, no recorded requests, {} by default.
-inline void resetServer(FakeRestServer &server)
-{
-    server.replyAlways(ScriptedReply::json(QJsonObject{}));
-    server.clear();
-}
-
-inline int requestsTo(const FakeRestServer &server, const QString &pathPart)
-{
-    int count = 0;
-    for (const RecordedRequest &request : server.requests())
-        count += request.path.contains(pathPart) ? 1 : 0;
-    return count;
 }
 
 } // namespace authkit

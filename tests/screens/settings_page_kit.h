@@ -6,6 +6,8 @@
 
 #include "blocs/games/player_games_bloc.h"
 #include "blocs/profile/user_profile_bloc.h"
+#include "page_test_kit.h"
+
 #include "components/animation/entry_fade.h"
 #include "components/feedback/alert_dialog.h"
 #include "components/feedback/overlay_host.h"
@@ -28,6 +30,8 @@
 #include <vector>
 
 namespace settingskit {
+
+using namespace pagekit;
 
 struct Delayed {
     std::chrono::milliseconds delay;
@@ -115,33 +119,6 @@ public:
     QString uploadFolder;
 };
 
-inline void setUpApplication(FakeRestServer &server)
-{
-    EntryFade::setInstant(true);
-    applyAppTheme(*qApp);
-    QVERIFY(server.start());
-    AppConfig::setValues({{QString::fromLatin1(configkeys::apiUrl), server.url()}});
-}
-
-template<typename T>
-T *find(QWidget *root, const QString &name)
-{
-    T *found = root->findChild<T *>(name);
-    if (!found)
-        qWarning("no child %s", qPrintable(name));
-    return found;
-}
-
-inline QLineEdit *edit(QWidget *root, const QString &field)
-{
-    return find<QLineEdit>(root, field + QStringLiteral("_edit"));
-}
-
-inline FormTextInput *input(QWidget *root, const QString &field)
-{
-    return find<FormTextInput>(root, field);
-}
-
 // Clears the field and types, as a user does.
 inline void retype(QWidget *root, const QString &field, const QString &text)
 {
@@ -159,20 +136,6 @@ inline void showPage(QWidget *page)
     page->show();
     page->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(page));
-}
-
-inline void resetServer(FakeRestServer &server)
-{
-    server.replyAlways(ScriptedReply::json(QJsonObject{}));
-    server.clear();
-}
-
-inline int requestsTo(const FakeRestServer &server, const QString &pathPart)
-{
-    int count = 0;
-    for (const RecordedRequest &request : server.requests())
-        count += request.path.contains(pathPart) ? 1 : 0;
-    return count;
 }
 
 struct ShownToast {

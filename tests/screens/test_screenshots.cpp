@@ -25,6 +25,7 @@
 #include "screens/auth/two_page_pager.h"
 #include "screens/auth/welcome_page.h"
 #include "support/await_task.h"
+#include "support/screenshot_kit.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -39,22 +40,6 @@
 using namespace authkit;
 
 namespace {
-
-QStringList g_warnings;
-QtMessageHandler g_previous = nullptr;
-
-void recordWarnings(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    // The offscreen platform cannot pass size hints to a window, raise a
-    // pop-up or grab the keyboard for it; that says nothing about the pages.
-    const bool platformNoise = message.startsWith(QLatin1String("This plugin does not support "));
-    // Our own log lines are expected (the failed token check logs one).
-    const bool ownLog = qstrcmp(context.category, "tervalin") == 0;
-    if (type != QtDebugMsg && type != QtInfoMsg && !platformNoise && !ownLog)
-        g_warnings << message;
-    if (g_previous)
-        g_previous(type, context, message);
-}
 
 // A stand-in profile picture, drawn here so no image file is needed.
 QByteArray avatarPicture()
@@ -191,16 +176,14 @@ private slots:
     void initTestCase()
     {
         setUpApplication(m_server);
-        const QByteArray dir = qgetenv("TERVALIN_SCREENSHOT_DIR");
-        m_out = QDir(dir.isEmpty() ? QDir::temp().filePath(QStringLiteral("tervalin-screenshots"))
-                                   : QString::fromLocal8Bit(dir));
+        m_out = screenshotkit::outputDir();
         QVERIFY(m_out.mkpath(QStringLiteral(".")));
-        g_previous = qInstallMessageHandler(recordWarnings);
+        screenshotkit::recordWarnings();
     }
 
     void cleanupTestCase()
     {
-        qInstallMessageHandler(g_previous);
+        screenshotkit::stopRecordingWarnings();
         testkit::awaitTask(LanguageSettings::instance().setLanguage(AppLocale::en, false));
     }
 
@@ -337,7 +320,11 @@ private slots:
         }
     }
 
-    void noPageWarned() { QVERIFY2(g_warnings.isEmpty(), qPrintable(g_warnings.join(QLatin1Char('\n')))); }
+    void noPageWarned()
+    {
+        const QStringList &warnings = screenshotkit::recordedWarnings();
+        QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(QLatin1Char('\n'))));
+    }
 };
 
 QTEST_MAIN(TestScreenshots)

@@ -17,6 +17,7 @@
 #include "screens/settings/user_platforms_page.h"
 #include "screens/settings/user_settings_view.h"
 #include "support/await_task.h"
+#include "support/screenshot_kit.h"
 
 #include <QDir>
 #include <QPainter>
@@ -29,19 +30,6 @@
 using namespace settingskit;
 
 namespace {
-
-QStringList g_warnings;
-QtMessageHandler g_previous = nullptr;
-
-void recordWarnings(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    const bool platformNoise = message == QLatin1String("This plugin does not support propagateSizeHints()");
-    const bool ownLog = qstrcmp(context.category, "tervalin") == 0;
-    if (type != QtDebugMsg && type != QtInfoMsg && !platformNoise && !ownLog)
-        g_warnings << message;
-    if (g_previous)
-        g_previous(type, context, message);
-}
 
 QImage sample()
 {
@@ -104,17 +92,15 @@ private slots:
     void initTestCase()
     {
         setUpApplication(m_server);
-        const QByteArray dir = qgetenv("TERVALIN_SCREENSHOT_DIR");
-        m_out = QDir(dir.isEmpty() ? QDir::temp().filePath(QStringLiteral("tervalin-screenshots"))
-                                   : QString::fromLocal8Bit(dir));
+        m_out = screenshotkit::outputDir();
         QVERIFY(m_out.mkpath(QStringLiteral(".")));
         sample().save(m_files.filePath(QStringLiteral("screen.png")));
-        g_previous = qInstallMessageHandler(recordWarnings);
+        screenshotkit::recordWarnings();
     }
 
     void cleanupTestCase()
     {
-        qInstallMessageHandler(g_previous);
+        screenshotkit::stopRecordingWarnings();
         testkit::awaitTask(LanguageSettings::instance().setLanguage(AppLocale::en, false));
     }
 
@@ -216,7 +202,11 @@ private slots:
         delete dialog;
     }
 
-    void noPageWarned() { QVERIFY2(g_warnings.isEmpty(), qPrintable(g_warnings.join(QLatin1Char('\n')))); }
+    void noPageWarned()
+    {
+        const QStringList &warnings = screenshotkit::recordedWarnings();
+        QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(QLatin1Char('\n'))));
+    }
 };
 
 QTEST_MAIN(TestSettingsScreenshots)

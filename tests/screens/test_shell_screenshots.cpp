@@ -13,6 +13,7 @@
 #include "screens/layout/error_page.h"
 #include "screens/layout/side_bar.h"
 #include "support/await_task.h"
+#include "support/screenshot_kit.h"
 
 #include <QDir>
 #include <QEnterEvent>
@@ -23,19 +24,6 @@
 using namespace shellkit;
 
 namespace {
-
-QStringList g_warnings;
-QtMessageHandler g_previous = nullptr;
-
-void recordWarnings(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    const bool platformNoise = message == QLatin1String("This plugin does not support propagateSizeHints()");
-    const bool ownLog = qstrcmp(context.category, "tervalin") == 0;
-    if (type != QtDebugMsg && type != QtInfoMsg && !platformNoise && !ownLog)
-        g_warnings << message;
-    if (g_previous)
-        g_previous(type, context, message);
-}
 
 QCoro::Task<std::optional<UserProfile>> loadedProfile(SessionLoadHooks)
 {
@@ -107,16 +95,14 @@ private slots:
     {
         setUpApplication();
         SideBarFrame::setInstant(true);
-        const QByteArray dir = qgetenv("TERVALIN_SCREENSHOT_DIR");
-        m_out = QDir(dir.isEmpty() ? QDir::temp().filePath(QStringLiteral("tervalin-screenshots"))
-                                   : QString::fromLocal8Bit(dir));
+        m_out = screenshotkit::outputDir();
         QVERIFY(m_out.mkpath(QStringLiteral(".")));
-        g_previous = qInstallMessageHandler(recordWarnings);
+        screenshotkit::recordWarnings();
     }
 
     void cleanupTestCase()
     {
-        qInstallMessageHandler(g_previous);
+        screenshotkit::stopRecordingWarnings();
         testkit::awaitTask(LanguageSettings::instance().setLanguage(AppLocale::en, false));
     }
 
@@ -154,7 +140,11 @@ private slots:
         }
     }
 
-    void noPageWarned() { QVERIFY2(g_warnings.isEmpty(), qPrintable(g_warnings.join(QLatin1Char('\n')))); }
+    void noPageWarned()
+    {
+        const QStringList &warnings = screenshotkit::recordedWarnings();
+        QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(QLatin1Char('\n'))));
+    }
 };
 
 QTEST_MAIN(TestShellScreenshots)

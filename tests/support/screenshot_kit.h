@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QDir>
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+
+#include <cstring>
+
+// What the screenshot tests share: where the pictures go, and a watch on Qt's messages that
+// keeps every warning a page makes.
+namespace screenshotkit {
+
+// TERVALIN_SCREENSHOT_DIR, or a folder in the temporary one.
+inline QDir outputDir()
+{
+    const QByteArray dir = qgetenv("TERVALIN_SCREENSHOT_DIR");
+    return QDir(dir.isEmpty() ? QDir::temp().filePath(QStringLiteral("tervalin-screenshots"))
+                              : QString::fromLocal8Bit(dir));
+}
+
+namespace detail {
+
+inline QStringList warnings;
+inline QtMessageHandler previous = nullptr;
+
+inline void record(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    // The offscreen platform cannot pass size hints to a window, raise a pop-up or grab the
+    // keyboard for it; that says nothing about the pages.
+    const bool platformNoise = message.startsWith(QLatin1String("This plugin does not support "));
+    // Our own log lines are expected (the failed token check logs one).
+    const bool ownLog = context.category && std::strcmp(context.category, "tervalin") == 0;
+    if (type != QtDebugMsg && type != QtInfoMsg && !platformNoise && !ownLog)
+        warnings << message;
+    if (previous)
+        previous(type, context, message);
+}
+
+} // namespace detail
+
+// From here on, the warnings Qt writes are kept (and still written).
+inline void recordWarnings()
+{
+    detail::previous = qInstallMessageHandler(detail::record);
+}
+
+inline void stopRecordingWarnings()
+{
+    qInstallMessageHandler(detail::previous);
+}
+
+inline const QStringList &recordedWarnings()
+{
+    return detail::warnings;
+}
+
+} // namespace screenshotkit
