@@ -10,6 +10,8 @@
 
 #include <QSet>
 
+#include <exception>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -458,53 +460,130 @@ QCoro::Task<> ChatRepository::syncPass(QDateTime from)
     co_await syncPage(from, std::move(fetching));
 }
 
+namespace {
+
+// A page of the catch-up as the next request and the store need it.
+struct SyncedPage {
+    QList<ChatMessageCompanion> companions;
+    QDateTime next; // where the page after it starts
+    bool full = false;
+};
+
+SyncedPage readSyncedPage(const QDateTime &from, const QList<ChatMessage> &answer)
+{
+    SyncedPage page;
+    // The next pass goes on after this page, not after the newest stored row: messages that
+    // arrive live meanwhile are newer than the rest of the backlog.
+    page.next = from;
+    page.companions.reserve(answer.size());
+    for (const ChatMessage &message : answer) {
+        if (message.date > page.next)
+            page.next = message.date;
+        page.companions << toChatMessageCompanion(message);
+    }
+    page.full = answer.size() == ChatRepository::pageSize;
+    return page;
+}
+
+// Fetched pages waiting for the store, past which no further page is asked for.
+constexpr qsizetype kMostWaitingMessages = 20 * ChatRepository::pageSize;
+
+void recordEndlessPage()
+{
+    // Asking again would bring the same page for ever.
+    repolog::failure(kClass, QStringLiteral("Error in syncMessagesFromLatest"),
+                     std::make_exception_ptr(RepositoryError(QStringLiteral("a full page with nothing newer"))));
+}
+
+} // namespace
+
 QCoro::Task<> ChatRepository::syncPage(QDateTime from, QCoro::Task<QList<ChatMessage>> fetching)
 {
     const AliveCheck alive(m_lifetime);
     const QList<ChatMessage> answer = co_await std::move(fetching);
     if (!alive)
         co_return;
-    // The next pass goes on after this page, not after the newest stored row: messages that
-    // arrive live meanwhile are newer than the rest of the backlog.
-    QDateTime next = from;
-    for (const ChatMessage &message : answer) {
-        if (message.date > next)
-            next = message.date;
-    }
-    const bool full = answer.size() == pageSize;
+    SyncedPage page = readSyncedPage(from, answer);
     // The pages come one after the other, each a round trip: the next one is on its way while
     // this one is stored. If storing fails it is dropped unread, so no later page is stored
     // after a gap (the next catch-up starts from the newest stored row).
     std::optional<QCoro::Task<QList<ChatMessage>>> ahead;
-    if (full && next > from)
-        ahead.emplace(m_service->syncMessagesFrom(next.toUTC()));
-    if (!answer.isEmpty()) {
-        QList<ChatMessageCompanion> companions;
-        for (const ChatMessage &message : answer)
-            companions << toChatMessageCompanion(message);
-        co_await storeMessages(std::move(companions));
-        if (!alive)
-            co_return;
-    }
-    if (full) {
+    if (page.full && page.next > from)
+        ahead.emplace(m_service->syncMessagesFrom(page.next.toUTC()));
+    co_await storeMessages(std::move(page.companions));
+    if (!alive)
+        co_return;
+    if (page.full) {
         if (!ahead) {
-            // Asking again would bring the same page for ever.
-            repolog::failure(
-                kClass, QStringLiteral("Error in syncMessagesFromLatest"),
-                std::make_exception_ptr(RepositoryError(QStringLiteral("a full page with nothing newer"))));
+            recordEndlessPage();
             co_return;
         }
-        spawn(nextSyncPass(next, std::move(*ahead)), QLatin1String(kClass));
+        spawn(syncRest(page.next, std::move(*ahead)), QLatin1String(kClass));
         co_return;
     }
     co_await m_environment.storage->write(QLatin1String(securekeys::lastSyncDate), QString());
 }
 
-// A pass started by an earlier one reaches no caller: its failure is only recorded.
-QCoro::Task<> ChatRepository::nextSyncPass(QDateTime from, QCoro::Task<QList<ChatMessage>> fetching)
+// The pages after the first, in the background: each is asked for as soon as the one before
+// it has come, and what came while the store was busy is stored together, in the order it
+// came, in one transaction. A store that fails ends the catch-up there: nothing fetched after
+// it is stored, so no gap is left behind the newest stored row. A failure reaches no caller;
+// it is only recorded.
+QCoro::Task<> ChatRepository::syncRest(QDateTime from, QCoro::Task<QList<ChatMessage>> fetching)
 {
+    const AliveCheck alive(m_lifetime);
+    std::optional<QCoro::Task<QList<ChatMessage>>> inFlight;
+    inFlight.emplace(std::move(fetching));
+    QList<ChatMessageCompanion> waiting;
+    std::optional<QCoro::Task<>> storing;
+    bool finished = false;
+    // A page that cannot be had ends the fetching; what came before it is still stored.
+    std::exception_ptr fetchFailure;
     try {
-        co_await syncPage(from, std::move(fetching));
+        while (inFlight) {
+            QList<ChatMessage> answer;
+            try {
+                answer = co_await std::move(*inFlight);
+            } catch (...) {
+                fetchFailure = std::current_exception();
+            }
+            inFlight.reset();
+            if (!alive)
+                co_return;
+            if (fetchFailure)
+                break;
+            SyncedPage page = readSyncedPage(from, answer);
+            if (page.full && page.next > from)
+                inFlight.emplace(m_service->syncMessagesFrom(page.next.toUTC()));
+            else if (page.full)
+                recordEndlessPage();
+            else
+                finished = true;
+            from = page.next;
+            waiting << std::move(page.companions);
+            // A finished store gives its outcome before the next one starts; a store that
+            // falls behind holds the fetching back.
+            if (storing && (storing->isReady() || waiting.size() >= kMostWaitingMessages)) {
+                co_await std::move(*storing);
+                storing.reset();
+                if (!alive)
+                    co_return;
+            }
+            if (!storing && !waiting.isEmpty())
+                storing.emplace(storeMessages(std::exchange(waiting, {})));
+        }
+        while (storing) {
+            co_await std::move(*storing);
+            storing.reset();
+            if (!alive)
+                co_return;
+            if (!waiting.isEmpty())
+                storing.emplace(storeMessages(std::exchange(waiting, {})));
+        }
+        if (fetchFailure)
+            std::rethrow_exception(fetchFailure);
+        if (finished)
+            co_await m_environment.storage->write(QLatin1String(securekeys::lastSyncDate), QString());
     } catch (...) {
         repolog::failure(kClass, QStringLiteral("Error in syncMessagesFromLatest"), std::current_exception());
     }

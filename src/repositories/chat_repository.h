@@ -79,10 +79,10 @@ public:
 private:
     QCoro::Task<> storeMessages(QList<ChatMessageCompanion> companions);
     QCoro::Task<> syncPass(QDateTime from);
-    // A pass over a page whose fetch has started: the next page is asked for while this one is
-    // stored, and stored only after it.
+    // The first page, whose fetch has started: the next page is asked for while this one is
+    // stored; the rest follow in the background.
     QCoro::Task<> syncPage(QDateTime from, QCoro::Task<QList<ChatMessage>> fetching);
-    QCoro::Task<> nextSyncPass(QDateTime from, QCoro::Task<QList<ChatMessage>> fetching);
+    QCoro::Task<> syncRest(QDateTime from, QCoro::Task<QList<ChatMessage>> fetching);
     // What a chat summary is built from. Shared with the user-chats watch's work, which
     // runs on its own and may still be under way when this repository goes.
     struct SummarySources {

@@ -285,6 +285,74 @@ private slots:
         QCOMPARE(f.storage->values.value(QStringLiteral("lastSyncDate")), QStringLiteral("2024-05-01T18:00:00.000Z"));
     }
 
+    // The pages after the first are asked for while earlier ones are stored, and stored
+    // together when they come while the store is busy. Whatever is grouped, what ends up stored
+    // is the backlog in order up to the first page that cannot be stored, and nothing after it;
+    // the catch-up finishes only when every page is in.
+    void laterPagesAreStoredInOrderUpToAFailure_data()
+    {
+        QTest::addColumn<QString>("refusedId");
+        QTest::addColumn<int>("lostPage"); // answered with a dropped connection; -1: none
+        QTest::addColumn<int>("mostStored"); // besides the row stored before
+        QTest::addColumn<int>("leastStored");
+        // clang-format off
+        QTest::newRow("every page stored") << QString() << -1 << 210 << 210;
+        QTest::newRow("third page refused") << QStringLiteral("c7") << -1 << 100 << 50;
+        QTest::newRow("last, short page refused") << QStringLiteral("e3") << -1 << 200 << 50;
+        // What was fetched before a page that cannot be had is still stored.
+        QTest::newRow("fourth page lost") << QString() << 3 << 150 << 150;
+        // clang-format on
+    }
+
+    void laterPagesAreStoredInOrderUpToAFailure()
+    {
+        QFETCH(QString, refusedId);
+        QFETCH(int, lostPage);
+        QFETCH(int, mostStored);
+        QFETCH(int, leastStored);
+        ChatRepository chat(f.db(), f.environment());
+        f.await(chat.saveMessage(message(QStringLiteral("old"), QStringLiteral("f1"), base)));
+        const QString lastSync = QStringLiteral("2024-05-01T18:00:00.000Z");
+        f.storage->values.insert(QStringLiteral("lastSyncDate"), lastSync);
+        const QStringList prefixes{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d")};
+        for (int page = 0; page < prefixes.size(); ++page)
+            f.server.enqueue(page == lostPage ? ScriptedReply::dropped()
+                                              : ScriptedReply::json(backendPage(prefixes.at(page), 50, 1 + page * 50)));
+        if (lostPage < 0)
+            f.server.enqueue(ScriptedReply::json(backendPage(QStringLiteral("e"), 10, 201)));
+        if (!refusedId.isEmpty()) {
+            auto refuse = [refusedId](StoreSession &s) {
+                s.execute(QStringLiteral("CREATE TRIGGER \"forced_failure\" BEFORE INSERT ON \"chat_message\" "
+                                         "WHEN NEW.\"id\" = '%1' BEGIN SELECT RAISE(ABORT, 'refused'); END")
+                              .arg(refusedId));
+            };
+            f.await(f.db().write({}, std::move(refuse)));
+        }
+        kit::LogCapture log;
+        f.await(chat.syncMessagesFromLatest());
+        if (refusedId.isEmpty() && lostPage < 0) {
+            QTRY_COMPARE(f.storage->values.value(QStringLiteral("lastSyncDate"), QStringLiteral("unset")), QString());
+        } else {
+            QTRY_VERIFY(log.contains(QStringLiteral("Error in syncMessagesFromLatest"), AppLogger::Level::error));
+            QTest::qWait(100);
+        }
+        auto allow = [](StoreSession &s) { s.execute(QStringLiteral("DROP TRIGGER IF EXISTS \"forced_failure\"")); };
+        f.await(f.db().write({}, std::move(allow)));
+        if (!refusedId.isEmpty() || lostPage >= 0)
+            QCOMPARE(f.storage->values.value(QStringLiteral("lastSyncDate")), lastSync);
+        const QList<ChatMessageData> rows = allMessages();
+        QVERIFY2(rows.size() - 1 >= leastStored && rows.size() - 1 <= mostStored,
+                 qPrintable(QString::number(rows.size())));
+        // Stored whole pages of the backlog, in order, with nothing after a gap.
+        QCOMPARE(rows.first().id, QStringLiteral("old"));
+        for (qsizetype i = 1; i < rows.size(); ++i) {
+            const qsizetype n = i - 1;
+            const QString expected = prefixes.value(n / 50, QStringLiteral("e")) + QString::number(n % 50 + 1);
+            QCOMPARE(rows.at(i).id, expected);
+        }
+        QVERIFY((rows.size() - 1) % 50 == 0 || rows.size() - 1 == 210);
+    }
+
     // A server that answers a full page with nothing newer than asked for would be asked
     // the same for ever: the catch-up stops there, and stays unfinished.
     void fullPageWithNothingNewerEndsTheCatchUp()
