@@ -5,6 +5,8 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QImageReader>
+#include <QPixmap>
 #include <QScreen>
 
 namespace {
@@ -18,12 +20,21 @@ QWidget *placeholderPage()
     return page;
 }
 
+// The icon appIcon made, once it is the application's.
+qint64 madeIconKey = 0;
+
 } // namespace
 
 QIcon appIcon()
 {
-    QIcon icon(QStringLiteral(":/assets/icon.svg"));
-    icon.addFile(QStringLiteral(":/assets/icon.png"));
+    // Decoded once and shared with the application. One PNG through its own reader: an SVG
+    // would load the icon-engine plug-in and be drawn at every size the window system takes.
+    const QIcon shared = QGuiApplication::windowIcon();
+    if (madeIconKey != 0 && shared.cacheKey() == madeIconKey)
+        return shared;
+    QImageReader reader(QStringLiteral(":/assets/icon.png"), "png");
+    const QIcon icon(QPixmap::fromImage(reader.read()));
+    madeIconKey = icon.cacheKey();
     return icon;
 }
 

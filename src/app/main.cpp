@@ -41,6 +41,7 @@ int main(int argc, char *argv[])
 {
     StartupPreload preload;
     QApplication app(argc, argv);
+    preload.applicationReady();
     QApplication::setApplicationName(QStringLiteral("Tervalin"));
     QApplication::setApplicationDisplayName(QStringLiteral("Tervalin"));
     QApplication::setApplicationVersion(QStringLiteral(TERVALIN_VERSION));

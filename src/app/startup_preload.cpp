@@ -2,20 +2,41 @@
 
 #include <dlfcn.h>
 
+namespace {
+
+// The few GLib and libsecret calls the warm-up makes, looked up at run time: the program is
+// not linked against libsecret (QtKeychain opens it itself).
+using FcInitFunction = int (*)();
+using CancellableNew = void *(*)();
+using CancellableCancel = void (*)(void *);
+using ObjectUnref = void (*)(void *);
+using ErrorFree = void (*)(void *);
+using CharFree = void (*)(void *);
+
+// libsecret's SecretSchema, as its public header lays it out.
+struct SchemaAttribute {
+    const char *name;
+    int type;
+};
+struct Schema {
+    const char *name;
+    int flags;
+    SchemaAttribute attributes[32];
+    int reserved;
+    void *reserved1[7];
+};
+using PasswordLookupSync = char *(*)(const Schema *schema, void *cancellable, void **error, ...);
+
+template<typename F>
+F symbol(void *library, const char *name)
+{
+    return reinterpret_cast<F>(dlsym(library, name));
+}
+
+} // namespace
+
 StartupPreload::StartupPreload()
-    : m_thread([] {
-        // Fontconfig reads its configuration and caches once per process, at the first font
-        // lookup; Qt's GUI library has it loaded already, and the call is safe from any thread.
-        // It goes first as it opens no library: an open takes the loader's lock, which the
-        // application object needs meanwhile for its own plug-ins.
-        using FcInitFunction = int (*)();
-        if (auto fcInit = reinterpret_cast<FcInitFunction>(dlsym(RTLD_DEFAULT, "FcInit")))
-            fcInit();
-        // QtKeychain opens libsecret (and with it GIO) when its first job starts; opened here
-        // first, that job only waits for the keyring's answer. The handle is kept, so the
-        // library stays loaded for QtKeychain's own open.
-        dlopen("libsecret-1.so.0", RTLD_LAZY | RTLD_LOCAL);
-    })
+    : m_thread([this] { run(); })
 {
 }
 
@@ -24,8 +45,75 @@ StartupPreload::~StartupPreload()
     finish();
 }
 
+void StartupPreload::run()
+{
+    // Fontconfig reads its configuration and caches once per process, at the first font
+    // lookup; Qt's GUI library has it loaded already, and the call is safe from any thread.
+    if (auto fcInit = reinterpret_cast<FcInitFunction>(dlsym(RTLD_DEFAULT, "FcInit")))
+        fcInit();
+    // QtKeychain opens libsecret (and with it GIO) when its first job starts; opened here
+    // first, that job finds it loaded. The handle is kept, so the library stays loaded.
+    void *library = dlopen("libsecret-1.so.0", RTLD_LAZY | RTLD_LOCAL);
+    if (!library)
+        return;
+    {
+        std::unique_lock lock(m_mutex);
+        if (auto cancellableNew = symbol<CancellableNew>(library, "g_cancellable_new"))
+            m_cancellable = cancellableNew();
+        m_library = library;
+        // The warm-up loads GIO's modules: not while the application object loads its plug-ins.
+        m_wake.wait(lock, [this] { return m_applicationReady || m_finishing; });
+        if (m_finishing)
+            return;
+    }
+    warmKeyring();
+}
+
+// libsecret makes one connection to the Secret Service per process, with its encrypted session,
+// at the first lookup: made here with a lookup that matches nothing, QtKeychain's first read on
+// the UI thread only searches.
+void StartupPreload::warmKeyring()
+{
+    auto lookup = symbol<PasswordLookupSync>(m_library, "secret_password_lookup_sync");
+    auto errorFree = symbol<ErrorFree>(m_library, "g_error_free");
+    auto textFree = symbol<CharFree>(m_library, "g_free");
+    if (!lookup || !errorFree || !textFree)
+        return;
+    static const Schema warmUp{"org.tervalin.KeyringWarmUp", 0, {{"warm-up", 0}, {nullptr, 0}}, 0, {}};
+    void *error = nullptr;
+    // Cancelled by finish(): a Secret Service that is being started may keep it waiting.
+    char *found = lookup(&warmUp, m_cancellable, &error, "warm-up", "", nullptr);
+    if (found)
+        textFree(found);
+    if (error)
+        errorFree(error);
+}
+
+void StartupPreload::applicationReady()
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        m_applicationReady = true;
+    }
+    m_wake.notify_one();
+}
+
 void StartupPreload::finish()
 {
+    {
+        const std::lock_guard lock(m_mutex);
+        m_finishing = true;
+        if (m_cancellable) {
+            if (auto cancel = symbol<CancellableCancel>(m_library, "g_cancellable_cancel"))
+                cancel(m_cancellable);
+        }
+    }
+    m_wake.notify_one();
     if (m_thread.joinable())
         m_thread.join();
+    if (m_cancellable) {
+        if (auto unref = symbol<ObjectUnref>(m_library, "g_object_unref"))
+            unref(m_cancellable);
+        m_cancellable = nullptr;
+    }
 }

@@ -1,12 +1,15 @@
 #pragma once
 
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
-// Loads, on a thread of its own, what the first page otherwise waits for on the UI thread: the
-// keyring's client library (the token read decides the first page) and the font configuration
-// (the first text laid out). Starts at construction; nothing depends on it having finished.
-// finish() (or the destructor) waits for the thread, so that it never runs while the
-// application object goes away.
+// Does, on a thread of its own, what the first page otherwise waits for on the UI thread: the
+// font configuration (the first text laid out) at once, and once the application object is
+// made, the keyring client's connection and encrypted session (the token read decides the
+// first page), so that the read itself is one round trip. Nothing depends on it having
+// finished. finish() (or the destructor) cancels what still waits on the bus and waits for the
+// thread, so that it never runs while the application object goes away.
 class StartupPreload
 {
 public:
@@ -15,8 +18,19 @@ public:
     StartupPreload(const StartupPreload &) = delete;
     StartupPreload &operator=(const StartupPreload &) = delete;
 
+    // The application object is made: the keyring warm-up may start.
+    void applicationReady();
     void finish();
 
 private:
+    void run();
+    void warmKeyring();
+
+    std::mutex m_mutex;
+    void *m_library = nullptr; // libsecret, kept open for QtKeychain's own open
+    void *m_cancellable = nullptr; // GCancellable of the keyring warm-up
+    std::condition_variable m_wake;
+    bool m_applicationReady = false;
+    bool m_finishing = false;
     std::thread m_thread;
 };

@@ -1,5 +1,6 @@
 #include "app/app_startup_steps.h"
 #include "app/app_window.h"
+#include "app/startup_preload.h"
 #include "app/composition_root.h"
 #include "app/startup_sequence.h"
 #include "app/startup_steps.h"
@@ -258,6 +259,25 @@ private slots:
         releaseRegistrations();
         QVERIFY(profile.isNull());
         QVERIFY(!locator.isRegistered<SocketsService>());
+    }
+
+    // The preload's thread is waited for at exit: it must end whether or not the application
+    // got as far as letting the keyring warm-up start, and a second finish is harmless.
+    void preloadEndsWhenAskedWhereverStartUpGot_data()
+    {
+        QTest::addColumn<bool>("applicationReady");
+        QTest::newRow("ended before the application was made") << false;
+        QTest::newRow("keyring warm-up let start") << true;
+    }
+
+    void preloadEndsWhenAskedWhereverStartUpGot()
+    {
+        QFETCH(bool, applicationReady);
+        StartupPreload preload;
+        if (applicationReady)
+            preload.applicationReady();
+        preload.finish();
+        preload.finish();
     }
 };
 

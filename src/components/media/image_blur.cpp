@@ -20,31 +20,68 @@ std::vector<float> kernel(qreal sigma)
     return weights;
 }
 
-// One pass along rows (horizontal) or columns; premultiplied channels.
-QImage pass(const QImage &source, const std::vector<float> &weights, bool horizontal)
+// Sums of one pixel's channels, in the order of the taps.
+struct Sums {
+    float a = 0, r = 0, g = 0, b = 0;
+
+    void add(QRgb p, float weight)
+    {
+        // A transparent premultiplied pixel adds nothing; most of a padded glow is such.
+        if (p == 0)
+            return;
+        a += weight * float(qAlpha(p));
+        r += weight * float(qRed(p));
+        g += weight * float(qGreen(p));
+        b += weight * float(qBlue(p));
+    }
+
+    QRgb pixel() const { return qRgba(qRound(r), qRound(g), qRound(b), qRound(a)); }
+};
+
+// The blur runs on the first paint of the welcome page, so each pass reads whole rows
+// (taps that fall outside the image are left out, so what spreads past the edge is lost).
+QImage horizontalPass(const QImage &source, const std::vector<float> &weights)
 {
     const int radius = int(weights.size() / 2);
-    QImage target(source.size(), QImage::Format_ARGB32_Premultiplied);
     const int w = source.width();
     const int h = source.height();
+    QImage target(source.size(), QImage::Format_ARGB32_Premultiplied);
     for (int y = 0; y < h; ++y) {
+        const auto *in = reinterpret_cast<const QRgb *>(source.constScanLine(y));
         auto *out = reinterpret_cast<QRgb *>(target.scanLine(y));
         for (int x = 0; x < w; ++x) {
-            float a = 0, r = 0, g = 0, b = 0;
-            for (int k = -radius; k <= radius; ++k) {
-                const int sx = horizontal ? x + k : x;
-                const int sy = horizontal ? y : y + k;
-                if (sx < 0 || sy < 0 || sx >= w || sy >= h)
-                    continue;
-                const QRgb p = reinterpret_cast<const QRgb *>(source.constScanLine(sy))[sx];
-                const float weight = weights[size_t(k + radius)];
-                a += weight * float(qAlpha(p));
-                r += weight * float(qRed(p));
-                g += weight * float(qGreen(p));
-                b += weight * float(qBlue(p));
-            }
-            out[x] = qRgba(qRound(r), qRound(g), qRound(b), qRound(a));
+            Sums sums;
+            const int first = qMax(-radius, -x);
+            const int last = qMin(radius, w - 1 - x);
+            for (int k = first; k <= last; ++k)
+                sums.add(in[x + k], weights[size_t(k + radius)]);
+            out[x] = sums.pixel();
         }
+    }
+    return target;
+}
+
+QImage verticalPass(const QImage &source, const std::vector<float> &weights)
+{
+    const int radius = int(weights.size() / 2);
+    const int w = source.width();
+    const int h = source.height();
+    QImage target(source.size(), QImage::Format_ARGB32_Premultiplied);
+    std::vector<Sums> row(static_cast<size_t>(w));
+    for (int y = 0; y < h; ++y) {
+        std::fill(row.begin(), row.end(), Sums());
+        const int first = qMax(-radius, -y);
+        const int last = qMin(radius, h - 1 - y);
+        // Tap by tap over whole rows: each pixel still sums its taps in the same order.
+        for (int k = first; k <= last; ++k) {
+            const auto *in = reinterpret_cast<const QRgb *>(source.constScanLine(y + k));
+            const float weight = weights[size_t(k + radius)];
+            for (int x = 0; x < w; ++x)
+                row[size_t(x)].add(in[x], weight);
+        }
+        auto *out = reinterpret_cast<QRgb *>(target.scanLine(y));
+        for (int x = 0; x < w; ++x)
+            out[x] = row[size_t(x)].pixel();
     }
     return target;
 }
@@ -57,7 +94,7 @@ QImage gaussianBlur(const QImage &image, qreal sigma)
         return image;
     const QImage source = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     const std::vector<float> weights = kernel(sigma);
-    QImage result = pass(pass(source, weights, true), weights, false);
+    QImage result = verticalPass(horizontalPass(source, weights), weights);
     result.setDevicePixelRatio(image.devicePixelRatio());
     return result;
 }

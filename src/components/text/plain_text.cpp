@@ -2,6 +2,7 @@
 
 #include "components/animation/entry_fade.h"
 
+#include <QEvent>
 #include <QPainter>
 
 PlainText::PlainText(const QString &text, QWidget *parent)
@@ -20,6 +21,7 @@ void PlainText::setText(const QString &text)
         return;
     m_text = text;
     setAccessibleName(text);
+    forgetMeasures();
     updateGeometry();
     update();
 }
@@ -27,6 +29,7 @@ void PlainText::setText(const QString &text)
 void PlainText::setTextFont(const QFont &font)
 {
     setFont(font);
+    forgetMeasures();
     updateGeometry();
     update();
 }
@@ -40,6 +43,7 @@ void PlainText::setColour(const QColor &colour)
 void PlainText::setAlignment(Qt::Alignment alignment)
 {
     m_alignment = alignment;
+    forgetMeasures();
     update();
 }
 
@@ -56,6 +60,7 @@ void PlainText::setWordWrap(bool wrap)
     QSizePolicy policy = sizePolicy();
     policy.setHeightForWidth(wrap);
     setSizePolicy(policy);
+    forgetMeasures();
     updateGeometry();
 }
 
@@ -70,12 +75,22 @@ int PlainText::flags() const
     return int(m_alignment) | (m_wrap ? Qt::TextWordWrap : Qt::TextSingleLine);
 }
 
+void PlainText::forgetMeasures()
+{
+    m_sizeHint.reset();
+    m_heightWidth = -1;
+}
+
+// Layouts ask for the measures many times while they settle; each is a full text layout.
 QSize PlainText::sizeHint() const
 {
-    const QFontMetrics metrics(font());
-    const QRect single = metrics.boundingRect(QRect(0, 0, 100000, 100000), Qt::TextSingleLine, m_text);
-    const int width = qMin(single.width() + 2, 640);
-    return {width, m_wrap ? heightForWidth(width) : single.height()};
+    if (!m_sizeHint) {
+        const QFontMetrics metrics(font());
+        const QRect single = metrics.boundingRect(QRect(0, 0, 100000, 100000), Qt::TextSingleLine, m_text);
+        const int width = qMin(single.width() + 2, 640);
+        m_sizeHint = QSize(width, m_wrap ? heightForWidth(width) : single.height());
+    }
+    return *m_sizeHint;
 }
 
 QSize PlainText::minimumSizeHint() const
@@ -87,8 +102,20 @@ QSize PlainText::minimumSizeHint() const
 
 int PlainText::heightForWidth(int width) const
 {
-    const QFontMetrics metrics(font());
-    return metrics.boundingRect(QRect(0, 0, qMax(1, width), 100000), flags(), m_text).height();
+    if (width != m_heightWidth) {
+        const QFontMetrics metrics(font());
+        m_height = metrics.boundingRect(QRect(0, 0, qMax(1, width), 100000), flags(), m_text).height();
+        m_heightWidth = width;
+    }
+    return m_height;
+}
+
+void PlainText::changeEvent(QEvent *event)
+{
+    // A font from the parent or a style sheet changes every measure.
+    if (event->type() == QEvent::FontChange)
+        forgetMeasures();
+    QWidget::changeEvent(event);
 }
 
 void PlainText::paintEvent(QPaintEvent *)

@@ -35,13 +35,19 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     int flags() const;
+    void forgetMeasures();
 
     QString m_text;
     QColor m_colour = Qt::white;
     Qt::Alignment m_alignment = Qt::AlignLeft | Qt::AlignVCenter;
     bool m_wrap = true;
     EntryFade *m_fade = nullptr;
+    // The last measures, until the text, font or wrapping changes.
+    mutable std::optional<QSize> m_sizeHint;
+    mutable int m_heightWidth = -1;
+    mutable int m_height = 0;
 };
