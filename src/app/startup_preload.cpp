@@ -1,5 +1,7 @@
 #include "app/startup_preload.h"
 
+#include <QDBusConnection>
+
 #include <dlfcn.h>
 
 namespace {
@@ -66,6 +68,9 @@ void StartupPreload::run()
         if (m_finishing)
             return;
     }
+    // QtKeychain asks the session bus, through Qt's own connection, which keyring runs:
+    // connected here, that question is one round trip.
+    QDBusConnection::sessionBus();
     warmKeyring();
 }
 
