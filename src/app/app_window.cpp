@@ -28,12 +28,20 @@ qint64 madeIconKey = 0;
 QIcon appIcon()
 {
     // Decoded once and shared with the application. One PNG through its own reader: an SVG
-    // would load the icon-engine plug-in and be drawn at every size the window system takes.
+    // would load the icon-engine plug-in. The window system is handed the sizes it shows a
+    // window's icon at; the full picture would be a quarter of a megabyte sent to the display
+    // server before the first paint (the desktop file's installed icon serves larger sizes).
     const QIcon shared = QGuiApplication::windowIcon();
     if (madeIconKey != 0 && shared.cacheKey() == madeIconKey)
         return shared;
     QImageReader reader(QStringLiteral(":/assets/icon.png"), "png");
-    const QIcon icon(QPixmap::fromImage(reader.read()));
+    const QImage picture = reader.read();
+    QIcon icon;
+    if (!picture.isNull()) {
+        for (const int side : {16, 32, 48, 64})
+            icon.addPixmap(QPixmap::fromImage(
+                picture.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    }
     madeIconKey = icon.cacheKey();
     return icon;
 }
