@@ -1,0 +1,48 @@
+#include "components/text/plain_text.h"
+
+#include <QTest>
+
+// A text keeps its measures while layouts ask for them again and again: every change that
+// moves them must be seen, or a page is laid out for a text or font it no longer has.
+class TestPlainText : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void measuresFollowEveryChangeThatMovesThem()
+    {
+        QWidget parent;
+        QFont base = parent.font();
+        base.setPixelSize(12);
+        parent.setFont(base);
+        auto *text = new PlainText(QStringLiteral("short"), &parent);
+        const QSize shortHint = text->sizeHint();
+        const int shortHeight = text->heightForWidth(60);
+
+        text->setText(QStringLiteral("a much longer text that wraps over several lines at sixty pixels"));
+        QVERIFY(text->sizeHint().width() > shortHint.width());
+        QVERIFY(text->heightForWidth(60) > shortHeight);
+
+        // A font from the parent arrives as a font change.
+        const int inherited = text->heightForWidth(200);
+        QFont bigger = base;
+        bigger.setPixelSize(36);
+        parent.setFont(bigger);
+        QVERIFY(text->heightForWidth(200) > inherited);
+
+        const QSize beforeOwnFont = text->sizeHint();
+        QFont small = base;
+        small.setPixelSize(6);
+        text->setTextFont(small);
+        QVERIFY(text->sizeHint().height() < beforeOwnFont.height());
+
+        // Unwrapped, the height is one line's whatever the width.
+        const int wrapped = text->heightForWidth(60);
+        text->setWordWrap(false);
+        QVERIFY(text->sizeHint().height() < wrapped);
+        QCOMPARE(text->sizeHint().height(), QFontMetrics(small).height());
+    }
+};
+
+QTEST_MAIN(TestPlainText)
+#include "test_plain_text.moc"
