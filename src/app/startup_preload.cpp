@@ -10,10 +10,8 @@ namespace {
 // not linked against libsecret (QtKeychain opens it itself).
 using FcInitFunction = int (*)();
 using CancellableNew = void *(*)();
-using CancellableCancel = void (*)(void *);
-using ObjectUnref = void (*)(void *);
-using ErrorFree = void (*)(void *);
-using CharFree = void (*)(void *);
+// g_cancellable_cancel, g_object_unref, g_error_free and g_free.
+using PointerFunction = void (*)(void *);
 
 // libsecret's SecretSchema, as its public header lays it out.
 struct SchemaAttribute {
@@ -80,8 +78,8 @@ void StartupPreload::run()
 void StartupPreload::warmKeyring()
 {
     auto lookup = symbol<PasswordLookupSync>(m_library, "secret_password_lookup_sync");
-    auto errorFree = symbol<ErrorFree>(m_library, "g_error_free");
-    auto textFree = symbol<CharFree>(m_library, "g_free");
+    auto errorFree = symbol<PointerFunction>(m_library, "g_error_free");
+    auto textFree = symbol<PointerFunction>(m_library, "g_free");
     if (!lookup || !errorFree || !textFree)
         return;
     static const Schema warmUp{"org.tervalin.KeyringWarmUp", 0, {{"warm-up", 0}, {nullptr, 0}}, 0, {}};
@@ -109,7 +107,7 @@ void StartupPreload::finish()
         const std::lock_guard lock(m_mutex);
         m_finishing = true;
         if (m_cancellable) {
-            if (auto cancel = symbol<CancellableCancel>(m_library, "g_cancellable_cancel"))
+            if (auto cancel = symbol<PointerFunction>(m_library, "g_cancellable_cancel"))
                 cancel(m_cancellable);
         }
     }
@@ -117,7 +115,7 @@ void StartupPreload::finish()
     if (m_thread.joinable())
         m_thread.join();
     if (m_cancellable) {
-        if (auto unref = symbol<ObjectUnref>(m_library, "g_object_unref"))
+        if (auto unref = symbol<PointerFunction>(m_library, "g_object_unref"))
             unref(m_cancellable);
         m_cancellable = nullptr;
     }

@@ -448,16 +448,10 @@ QCoro::Task<> ChatRepository::syncMessagesFrom(std::optional<QDateTime> start)
     if (!start)
         co_return;
     try {
-        co_await syncPass(*start);
+        co_await syncPage(*start, m_service->syncMessagesFrom(start->toUTC()));
     } catch (...) {
         repolog::rethrow(kClass, QStringLiteral("Error in syncMessagesFromLatest"));
     }
-}
-
-QCoro::Task<> ChatRepository::syncPass(QDateTime from)
-{
-    QCoro::Task<QList<ChatMessage>> fetching = m_service->syncMessagesFrom(from.toUTC());
-    co_await syncPage(from, std::move(fetching));
 }
 
 namespace {
@@ -488,11 +482,19 @@ SyncedPage readSyncedPage(const QDateTime &from, const QList<ChatMessage> &answe
 // Fetched pages waiting for the store, past which no further page is asked for.
 constexpr qsizetype kMostWaitingMessages = 20 * ChatRepository::pageSize;
 
-void recordEndlessPage()
+using PageFetch = QCoro::Task<QList<ChatMessage>>;
+
+// The request for the page after this one, when this one says there is more. A full page with
+// nothing newer than asked for would be asked for again for ever: it ends the catch-up.
+std::optional<PageFetch> askAfter(const MessagesService &service, const SyncedPage &page, const QDateTime &from)
 {
-    // Asking again would bring the same page for ever.
+    if (!page.full)
+        return std::nullopt;
+    if (page.next > from)
+        return service.syncMessagesFrom(page.next.toUTC());
     repolog::failure(kClass, QStringLiteral("Error in syncMessagesFromLatest"),
                      std::make_exception_ptr(RepositoryError(QStringLiteral("a full page with nothing newer"))));
+    return std::nullopt;
 }
 
 } // namespace
@@ -507,20 +509,16 @@ QCoro::Task<> ChatRepository::syncPage(QDateTime from, QCoro::Task<QList<ChatMes
     // The pages come one after the other, each a round trip: the next one is on its way while
     // this one is stored. If storing fails it is dropped unread, so no later page is stored
     // after a gap (the next catch-up starts from the newest stored row).
-    std::optional<QCoro::Task<QList<ChatMessage>>> ahead;
-    if (page.full && page.next > from)
-        ahead.emplace(m_service->syncMessagesFrom(page.next.toUTC()));
+    std::optional<PageFetch> ahead = askAfter(*m_service, page, from);
     co_await storeMessages(std::move(page.companions));
     if (!alive)
         co_return;
-    if (page.full) {
-        if (!ahead) {
-            recordEndlessPage();
-            co_return;
-        }
+    if (ahead) {
         spawn(syncRest(page.next, std::move(*ahead)), QLatin1String(kClass));
         co_return;
     }
+    if (page.full)
+        co_return;
     co_await m_environment.storage->write(QLatin1String(securekeys::lastSyncDate), QString());
 }
 
@@ -532,8 +530,7 @@ QCoro::Task<> ChatRepository::syncPage(QDateTime from, QCoro::Task<QList<ChatMes
 QCoro::Task<> ChatRepository::syncRest(QDateTime from, QCoro::Task<QList<ChatMessage>> fetching)
 {
     const AliveCheck alive(m_lifetime);
-    std::optional<QCoro::Task<QList<ChatMessage>>> inFlight;
-    inFlight.emplace(std::move(fetching));
+    std::optional<PageFetch> inFlight(std::move(fetching));
     QList<ChatMessageCompanion> waiting;
     std::optional<QCoro::Task<>> storing;
     bool finished = false;
@@ -553,12 +550,8 @@ QCoro::Task<> ChatRepository::syncRest(QDateTime from, QCoro::Task<QList<ChatMes
             if (fetchFailure)
                 break;
             SyncedPage page = readSyncedPage(from, answer);
-            if (page.full && page.next > from)
-                inFlight.emplace(m_service->syncMessagesFrom(page.next.toUTC()));
-            else if (page.full)
-                recordEndlessPage();
-            else
-                finished = true;
+            inFlight = askAfter(*m_service, page, from);
+            finished = !page.full;
             from = page.next;
             waiting << std::move(page.companions);
             // A finished store gives its outcome before the next one starts; a store that

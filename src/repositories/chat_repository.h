@@ -78,7 +78,6 @@ public:
 
 private:
     QCoro::Task<> storeMessages(QList<ChatMessageCompanion> companions);
-    QCoro::Task<> syncPass(QDateTime from);
     // The first page, whose fetch has started: the next page is asked for while this one is
     // stored; the rest follow in the background.
     QCoro::Task<> syncPage(QDateTime from, QCoro::Task<QList<ChatMessage>> fetching);
