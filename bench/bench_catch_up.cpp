@@ -9,6 +9,7 @@
 
 #include "database/tables/chat_message_table.h"
 #include "repositories/chat_repository.h"
+#include "services/messages_service.h"
 
 #include <benchmark/benchmark.h>
 
@@ -33,6 +34,18 @@ QJsonArray missed(int count, int = 0)
     return list;
 }
 
+void addMissed(Client &c, int count)
+{
+    // In parts: the control API takes bodies of up to 1 MB.
+    const QJsonArray all = missed(count);
+    for (qsizetype from = 0; from < all.size(); from += 2000) {
+        QJsonArray part;
+        for (qsizetype i = from; i < std::min<qsizetype>(from + 2000, all.size()); ++i)
+            part.append(all.at(i));
+        c.backend.addMessages(part);
+    }
+}
+
 void catchUpRun(benchmark::State &state)
 {
     const int count = int(state.range(0));
@@ -55,14 +68,7 @@ void catchUpRun(benchmark::State &state)
         seen.type = ChatMessageType::user;
         seen.pending = false;
         wait(AppDatabase::instance().insertOrUpdate(seen));
-        // In parts: the control API takes bodies of up to 1 MB.
-        const QJsonArray all = missed(count);
-        for (qsizetype from = 0; from < all.size(); from += 2000) {
-            QJsonArray part;
-            for (qsizetype i = from; i < std::min<qsizetype>(from + 2000, all.size()); ++i)
-                part.append(all.at(i));
-            c->backend.addMessages(part);
-        }
+        addMissed(*c, count);
         c->storage->setValue(lastSync, isoDateText(kConfirmedAt));
         state.ResumeTiming();
         wait(RepositoryHub::instance().chatRepository().syncMessagesFromLatest());
@@ -78,6 +84,45 @@ void catchUpRun(benchmark::State &state)
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * count);
 }
 
+// The same pages asked for one after the other and only decoded: the chain of round trips
+// alone, which the catch-up cannot go below (a page starts where the one before ended).
+QCoro::Task<> fetchEveryPage(qint64 &fetched)
+{
+    const MessagesService service;
+    QDateTime from = kConfirmedAt;
+    for (;;) {
+        const QList<ChatMessage> page = co_await service.syncMessagesFrom(from);
+        fetched += page.size();
+        if (page.size() < ChatRepository::pageSize)
+            co_return;
+        from = page.constLast().date.toUTC();
+    }
+}
+
+void roundTripsRun(benchmark::State &state)
+{
+    const int count = int(state.range(0));
+    Client *c = clientOrSkip(state, kConversations);
+    if (!c)
+        return;
+    c->resetBackend();
+    addMissed(*c, count);
+    for (auto _ : state) {
+        qint64 fetched = 0;
+        wait(fetchEveryPage(fetched));
+        if (fetched != count) {
+            state.SkipWithError("the pages did not hold every missed message");
+            break;
+        }
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * count);
+}
+
+void roundTrips(benchmark::State &state)
+{
+    benchwait::guarded(state, roundTripsRun);
+}
+
 void reference(benchmark::State &state)
 {
     rawInsertReference(state, missed);
@@ -91,4 +136,10 @@ void catchUp(benchmark::State &state)
 } // namespace
 
 BENCHMARK(reference)->Name("catch_up/reference")->Arg(10000)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(roundTrips)
+    ->Name("catch_up/round_trips")
+    ->Arg(10000)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(4);
 BENCHMARK(catchUp)->Name("catch_up/sync_from")->Arg(10000)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(2);

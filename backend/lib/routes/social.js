@@ -82,21 +82,32 @@ function socialRouter(ctx) {
     res.json(store.conversationPage(b.conversation, b.cursor, CHAT_PAGE).map((row) => store.message(row)));
   });
 
-  // The user's messages newer than the date, oldest first, one page.
+  // The user's messages newer than the date, oldest first, one page. A catch-up asks for page
+  // after page, each waiting for the one before, so the page is cheap to make: one statement
+  // prepared once, each row's JSON made by SQLite, each conversation's members looked up once.
+  const newerMessages = db.prepare(`SELECT conversation, json_object('id', id, 'status', status,
+      'content', content, 'type', type, 'conversation', conversation, 'creator', creator, 'date', date)
+    FROM messages WHERE date_ms > ? ORDER BY date_ms`).raw();
   router.get('/messages/sync-from', auth, (req, res) => {
     const since = text(req.query.date) ? Date.parse(req.query.date) : NaN;
     if (Number.isNaN(since)) throw fail(400, 'INVALID_DATE');
-    const page = db.prepare('SELECT * FROM messages WHERE date_ms > ? ORDER BY date_ms')
-      .iterate(since);
+    const seen = new Map();
     const out = [];
-    for (const row of page) {
-      if (ctx.members(row.conversation).includes(req.userId)) out.push(store.message(row));
+    for (const [conversation, json] of newerMessages.iterate(since)) {
+      let isMember = seen.get(conversation);
+      if (isMember === undefined) {
+        isMember = ctx.members(conversation).includes(req.userId);
+        seen.set(conversation, isMember);
+      }
+      if (isMember) out.push(json);
       if (out.length === SYNC_PAGE) break;
     }
+    const page = `[${out.join(',')}]`;
+    const answer = () => res.type('json').send(page);
     // The page is taken when asked for; a test's delay only holds back the answer.
     const delay = ctx.chat ? ctx.chat.syncDelayMs : 0;
-    if (delay > 0) setTimeout(() => res.json(out), delay);
-    else res.json(out);
+    if (delay > 0) setTimeout(answer, delay);
+    else answer();
   });
 
   // The one-to-one conversations with messages, the newest first.
