@@ -103,7 +103,12 @@ function socialRouter(ctx) {
       if (out.length === SYNC_PAGE) break;
     }
     const page = `[${out.join(',')}]`;
-    const answer = () => res.type('json').send(page);
+    // Written as it is: no client caches a catch-up page, so it needs no ETag.
+    const answer = () => {
+      res.writeHead(200, { 'Content-Type': 'application/json; charset=utf-8',
+        'Content-Length': Buffer.byteLength(page) });
+      res.end(page);
+    };
     // The page is taken when asked for; a test's delay only holds back the answer.
     const delay = ctx.chat ? ctx.chat.syncDelayMs : 0;
     if (delay > 0) setTimeout(answer, delay);
