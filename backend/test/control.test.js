@@ -29,11 +29,12 @@ describe('control API', () => {
     const two = await b.connect('t2');
     const relayed = nextEvent(two, 'chat:message');
     const confirmed = nextEvent(one, 'chat:sended_message');
-    one.emit('chat:message', { id: 'x1', conversation: 'c1', content: 'hi', type: 0 });
+    // Text that JSON must escape: the catch-up page makes its JSON apart from the relay's.
+    one.emit('chat:message', { id: 'x1', conversation: 'c1', content: 'hi "you"\n\\ ünï 🎮\u0001', type: 0 });
     const { message } = await confirmed;
     assert.deepEqual(await relayed, message);
     const page = await b.call('GET', '/messages/sync-from?date=2000-01-01T00:00:00Z', { token: 't2' });
-    assert.deepEqual(page.body.map((m) => m.id), [message.id]);
+    assert.deepEqual(page.body, [message]);
     const stored = await b.call('GET', '/_control/chat/messages');
     assert.equal(stored.body.messages.length, 1);
     const record = await b.call('GET', '/_control/record');
