@@ -49,7 +49,7 @@ void StartupPreload::run()
 {
     // Fontconfig reads its configuration and caches once per process, at the first font
     // lookup; Qt's GUI library has it loaded already, and the call is safe from any thread.
-    if (auto fcInit = reinterpret_cast<FcInitFunction>(dlsym(RTLD_DEFAULT, "FcInit")))
+    if (auto fcInit = symbol<FcInitFunction>(RTLD_DEFAULT, "FcInit"))
         fcInit();
     // QtKeychain opens libsecret (and with it GIO) when its first job starts; opened here
     // first, that job finds it loaded. The handle is kept, so the library stays loaded.

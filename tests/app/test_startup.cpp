@@ -1,7 +1,7 @@
 #include "app/app_startup_steps.h"
 #include "app/app_window.h"
-#include "app/startup_preload.h"
 #include "app/composition_root.h"
+#include "app/startup_preload.h"
 #include "app/startup_sequence.h"
 #include "app/startup_steps.h"
 #include "blocs/chat/messages_bloc.h"
