@@ -185,7 +185,10 @@ void AppStartupSteps::startErrorReportingAndRunRoot()
     m_colorScheme = std::make_unique<DesktopColorScheme>();
     m_colorScheme->refresh();
     AppRoot::Options options;
-    options.trayIcons = trayIcons();
+    // The icons are SVG: made only for a tray, as they load the icon-engine plug-in.
+    options.trayAvailable = AppTray::isAvailable();
+    if (*options.trayAvailable)
+        options.trayIcons = trayIcons();
     // The window refuses every close, so Exit ends the loop itself.
     options.quit = [] { QCoreApplication::exit(0); };
     m_root = std::make_unique<AppRoot>(m_window.data(), router, LanguageSettings::instance(), *m_colorScheme,

@@ -35,6 +35,8 @@ QIcon appIcon()
     if (madeIconKey != 0 && shared.cacheKey() == madeIconKey)
         return shared;
     QImageReader reader(QStringLiteral(":/assets/icon.png"), "png");
+    // Told the format, the reader still asks every image plug-in first, loading each.
+    reader.setAutoDetectImageFormat(false);
     const QImage picture = reader.read();
     QIcon icon;
     if (!picture.isNull()) {

@@ -36,7 +36,13 @@ F symbol(void *library, const char *name)
 } // namespace
 
 StartupPreload::StartupPreload()
-    : m_thread([this] { run(); })
+    : m_fontThread([] {
+        // Fontconfig reads its configuration and caches once per process, at the first font
+        // lookup; Qt's GUI library has it loaded already, and the call is safe from any thread.
+        if (auto fcInit = symbol<FcInitFunction>(RTLD_DEFAULT, "FcInit"))
+            fcInit();
+    })
+    , m_keyringThread([this] { runKeyring(); })
 {
 }
 
@@ -45,23 +51,26 @@ StartupPreload::~StartupPreload()
     finish();
 }
 
-void StartupPreload::run()
+void StartupPreload::runKeyring()
 {
-    // Fontconfig reads its configuration and caches once per process, at the first font
-    // lookup; Qt's GUI library has it loaded already, and the call is safe from any thread.
-    if (auto fcInit = symbol<FcInitFunction>(RTLD_DEFAULT, "FcInit"))
-        fcInit();
     // QtKeychain opens libsecret (and with it GIO) when its first job starts; opened here
     // first, that job finds it loaded. The handle is kept, so the library stays loaded.
     void *library = dlopen("libsecret-1.so.0", RTLD_LAZY | RTLD_LOCAL);
     if (!library)
         return;
     {
-        std::unique_lock lock(m_mutex);
+        const std::lock_guard lock(m_mutex);
         if (auto cancellableNew = symbol<CancellableNew>(library, "g_cancellable_new"))
             m_cancellable = cancellableNew();
         m_library = library;
-        // The warm-up loads GIO's modules: not while the application object loads its plug-ins.
+        if (m_finishing)
+            return;
+    }
+    // Not held back until the application object is made: the session takes longer than that,
+    // and a token read that starts before it is ready makes a session of its own.
+    warmKeyring();
+    {
+        std::unique_lock lock(m_mutex);
         m_wake.wait(lock, [this] { return m_applicationReady || m_finishing; });
         if (m_finishing)
             return;
@@ -69,7 +78,6 @@ void StartupPreload::run()
     // QtKeychain asks the session bus, through Qt's own connection, which keyring runs:
     // connected here, that question is one round trip.
     QDBusConnection::sessionBus();
-    warmKeyring();
 }
 
 // libsecret makes one connection to the Secret Service per process, with its encrypted session,
@@ -112,8 +120,10 @@ void StartupPreload::finish()
         }
     }
     m_wake.notify_one();
-    if (m_thread.joinable())
-        m_thread.join();
+    if (m_fontThread.joinable())
+        m_fontThread.join();
+    if (m_keyringThread.joinable())
+        m_keyringThread.join();
     if (m_cancellable) {
         if (auto unref = symbol<PointerFunction>(m_library, "g_object_unref"))
             unref(m_cancellable);

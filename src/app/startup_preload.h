@@ -4,12 +4,12 @@
 #include <mutex>
 #include <thread>
 
-// Does, on a thread of its own, what the first page otherwise waits for on the UI thread: the
-// font configuration (the first text laid out) at once, and once the application object is
-// made, the keyring client's connection and encrypted session (the token read decides the
-// first page), so that the read itself is one round trip. Nothing depends on it having
-// finished. finish() (or the destructor) cancels what still waits on the bus and waits for the
-// thread, so that it never runs while the application object goes away.
+// Does, on threads of their own, what the first page otherwise waits for on the UI thread: the
+// font configuration (the first text laid out), and the keyring client's connection and
+// encrypted session (the token read decides the first page), so that the read itself is one
+// round trip; both start at once, beside the application object's making. Nothing depends on
+// them having finished. finish() (or the destructor) cancels what still waits on the bus and
+// waits for the threads, so that they never run while the application object goes away.
 class StartupPreload
 {
 public:
@@ -18,12 +18,12 @@ public:
     StartupPreload(const StartupPreload &) = delete;
     StartupPreload &operator=(const StartupPreload &) = delete;
 
-    // The application object is made: the keyring warm-up may start.
+    // The application object is made: Qt's own bus connection may be made.
     void applicationReady();
     void finish();
 
 private:
-    void run();
+    void runKeyring();
     void warmKeyring();
 
     std::mutex m_mutex;
@@ -32,5 +32,6 @@ private:
     std::condition_variable m_wake;
     bool m_applicationReady = false;
     bool m_finishing = false;
-    std::thread m_thread;
+    std::thread m_fontThread;
+    std::thread m_keyringThread;
 };

@@ -3,6 +3,10 @@
 #include <cmath>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 std::vector<float> kernel(qreal sigma)
@@ -20,7 +24,32 @@ std::vector<float> kernel(qreal sigma)
     return weights;
 }
 
-// Sums of one pixel's channels, in the order of the taps.
+// Sums of one pixel's channels, in the order of the taps. Each channel is summed on its own,
+// one multiply and one add per tap, so the four-lane form gives the plain form's floats.
+#if defined(__SSE2__)
+struct Sums {
+    __m128 lanes = _mm_setzero_ps(); // blue, green, red, alpha: the bytes of a QRgb in memory
+
+    void add(QRgb p, float weight)
+    {
+        // A transparent premultiplied pixel adds nothing; most of a padded glow is such.
+        if (p == 0)
+            return;
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i bytes = _mm_cvtsi32_si128(int(p));
+        const __m128i words = _mm_unpacklo_epi8(bytes, zero);
+        const __m128 channels = _mm_cvtepi32_ps(_mm_unpacklo_epi16(words, zero));
+        lanes = _mm_add_ps(lanes, _mm_mul_ps(_mm_set1_ps(weight), channels));
+    }
+
+    QRgb pixel() const
+    {
+        alignas(16) float c[4];
+        _mm_store_ps(c, lanes);
+        return qRgba(qRound(c[2]), qRound(c[1]), qRound(c[0]), qRound(c[3]));
+    }
+};
+#else
 struct Sums {
     float a = 0, r = 0, g = 0, b = 0;
 
@@ -37,6 +66,7 @@ struct Sums {
 
     QRgb pixel() const { return qRgba(qRound(r), qRound(g), qRound(b), qRound(a)); }
 };
+#endif
 
 // The blur runs on the first paint of the welcome page, so each pass reads whole rows
 // (taps that fall outside the image are left out, so what spreads past the edge is lost).

@@ -35,6 +35,10 @@ const char *const kFontFiles[] = {
 
 void loadFonts()
 {
+    // Qt fills its font database with the installed fonts at the first lookup, and a face
+    // registered after one of the same family and style replaces it: filled first, the
+    // bundled faces win over installed copies (which may differ, or be WOFF2 to unpack).
+    QFontDatabase::families();
     for (const char *file : kFontFiles) {
         if (QFontDatabase::addApplicationFont(QString::fromLatin1(file)) < 0)
             appLog().warning(QStringLiteral("AppStyle: font could not be loaded: ") + QString::fromLatin1(file));
