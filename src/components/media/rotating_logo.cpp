@@ -19,6 +19,23 @@ int glowPadding()
     return int(std::ceil(style::size::logoGlowSigma * 3));
 }
 
+// The mark drawn large on a transparent canvas with room for the blur, blurred: image work
+// alone, so it can run off the UI thread.
+QImage glowImage(qreal ratio)
+{
+    const int pad = glowPadding();
+    const int side = style::size::logoGlow + 2 * pad;
+    QImage canvas(QSize(side, side) * ratio, QImage::Format_ARGB32_Premultiplied);
+    canvas.fill(Qt::transparent);
+    canvas.setDevicePixelRatio(ratio);
+    {
+        QPainter painter(&canvas);
+        painter.drawImage(QPointF(pad, pad),
+                          svgImage(kLogoAsset, QSize(style::size::logoGlow, style::size::logoGlow), ratio));
+    }
+    return gaussianBlur(canvas, style::size::logoGlowSigma * ratio);
+}
+
 } // namespace
 
 RotatingLogo::RotatingLogo(QWidget *parent)
@@ -35,7 +52,15 @@ RotatingLogo::RotatingLogo(QWidget *parent)
         m_angle = value.toReal();
         update();
     });
+    // The glow takes milliseconds to blur: begun now, on a worker, it is ready by the first
+    // paint, which would otherwise wait for it. The ratio is the screen's until the widget is in
+    // a window; a paint at another ratio makes its own.
+    initStyleResources();
+    m_glowWorkRatio = devicePixelRatioF();
+    m_glowWork = std::async(std::launch::async, [ratio = m_glowWorkRatio] { return glowImage(ratio); });
 }
+
+RotatingLogo::~RotatingLogo() = default;
 
 bool RotatingLogo::turning() const
 {
@@ -72,17 +97,14 @@ void RotatingLogo::ensurePixmaps(qreal ratio)
     m_pixmapRatio = ratio;
     m_logo = svgPixmap(kLogoAsset, QSize(style::size::logo, style::size::logo), ratio);
 
-    const int pad = glowPadding();
-    const int side = style::size::logoGlow + 2 * pad;
-    QImage canvas(QSize(side, side) * ratio, QImage::Format_ARGB32_Premultiplied);
-    canvas.fill(Qt::transparent);
-    canvas.setDevicePixelRatio(ratio);
-    {
-        QPainter painter(&canvas);
-        const QPixmap glowSource = svgPixmap(kLogoAsset, QSize(style::size::logoGlow, style::size::logoGlow), ratio);
-        painter.drawPixmap(QPointF(pad, pad), glowSource);
+    QImage blurred;
+    if (m_glowWork.valid()) {
+        QImage made = m_glowWork.get();
+        if (qFuzzyCompare(m_glowWorkRatio, ratio))
+            blurred = std::move(made);
     }
-    QImage blurred = gaussianBlur(canvas, style::size::logoGlowSigma * ratio);
+    if (blurred.isNull())
+        blurred = glowImage(ratio);
     m_glow = QPixmap::fromImage(blurred);
     m_glow.setDevicePixelRatio(ratio);
 }

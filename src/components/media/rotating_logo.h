@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QImage>
 #include <QPixmap>
 #include <QWidget>
+
+#include <future>
 
 class QVariantAnimation;
 
@@ -14,6 +17,7 @@ class RotatingLogo : public QWidget
 
 public:
     explicit RotatingLogo(QWidget *parent = nullptr);
+    ~RotatingLogo() override;
 
     // Radians, 0 to 2 pi.
     qreal angle() const { return m_angle; }
@@ -34,4 +38,7 @@ private:
     qreal m_pixmapRatio = 0;
     QPixmap m_logo;
     QPixmap m_glow;
+    // The glow being made on a worker, and the ratio it is made at.
+    std::future<QImage> m_glowWork;
+    qreal m_glowWorkRatio = 0;
 };

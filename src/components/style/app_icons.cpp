@@ -55,24 +55,14 @@ QString cacheKey(const QString &path, QSize size, const QColor &colour, qreal ra
         .arg(ratio);
 }
 
-QPixmap renderSvg(const QString &assetPath, QSize size, const QColor *tint, qreal ratio)
+// Drawing only, no cache and no log: callable from any thread.
+QImage drawSvg(const QString &resource, QSize size, const QColor *tint, qreal ratio, bool *valid)
 {
-    const QString resource = assetResource(assetPath);
-    const QString key = cacheKey(resource, size, tint ? *tint : QColor(), ratio);
-    QPixmap cached;
-    if (QPixmapCache::find(key, &cached))
-        return cached;
-
     QImage image(size * ratio, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QSvgRenderer renderer(resource);
-    if (!renderer.isValid()) {
-        static QSet<QString> reported;
-        if (!reported.contains(resource)) {
-            reported.insert(resource);
-            appLog().warning(QStringLiteral("AppStyle: missing or unreadable image: ") + resource);
-        }
-    } else {
+    *valid = renderer.isValid();
+    if (*valid) {
         QPainter painter(&image);
         painter.setRenderHint(QPainter::Antialiasing);
         QSizeF fitted = QSizeF(renderer.defaultSize()).scaled(QSizeF(image.size()), Qt::KeepAspectRatio);
@@ -82,6 +72,26 @@ QPixmap renderSvg(const QString &assetPath, QSize size, const QColor *tint, qrea
         if (tint) {
             painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
             painter.fillRect(image.rect(), *tint);
+        }
+    }
+    return image;
+}
+
+QPixmap renderSvg(const QString &assetPath, QSize size, const QColor *tint, qreal ratio)
+{
+    const QString resource = assetResource(assetPath);
+    const QString key = cacheKey(resource, size, tint ? *tint : QColor(), ratio);
+    QPixmap cached;
+    if (QPixmapCache::find(key, &cached))
+        return cached;
+
+    bool valid = false;
+    QImage image = drawSvg(resource, size, tint, ratio, &valid);
+    if (!valid) {
+        static QSet<QString> reported;
+        if (!reported.contains(resource)) {
+            reported.insert(resource);
+            appLog().warning(QStringLiteral("AppStyle: missing or unreadable image: ") + resource);
         }
     }
     QPixmap pixmap = QPixmap::fromImage(std::move(image));
@@ -135,6 +145,14 @@ QPixmap tintedSvg(const QString &assetPath, QSize size, const QColor &colour, qr
 {
     initStyleResources();
     return renderSvg(assetPath, size, &colour, devicePixelRatio);
+}
+
+QImage svgImage(const QString &assetPath, QSize size, qreal devicePixelRatio)
+{
+    bool valid = false;
+    QImage image = drawSvg(assetResource(assetPath), size, nullptr, devicePixelRatio, &valid);
+    image.setDevicePixelRatio(devicePixelRatio);
+    return image;
 }
 
 QPixmap svgPixmap(const QString &assetPath, QSize size, qreal devicePixelRatio)

@@ -77,3 +77,6 @@ QString assetResource(const QString &assetPath);
 QPixmap tintedSvg(const QString &assetPath, QSize size, const QColor &colour, qreal devicePixelRatio);
 // The same, untinted.
 QPixmap svgPixmap(const QString &assetPath, QSize size, qreal devicePixelRatio);
+// The same as an image, drawn anew at each call and safe on any thread (once
+// initStyleResources has run); a missing asset gives a transparent image.
+QImage svgImage(const QString &assetPath, QSize size, qreal devicePixelRatio);
