@@ -68,7 +68,7 @@ struct Sums {
 };
 #endif
 
-// The blur runs on the first paint of the welcome page, so each pass reads whole rows
+// The blur is on the welcome page's way to its first paint, so each pass reads whole rows
 // (taps that fall outside the image are left out, so what spreads past the edge is lost).
 QImage horizontalPass(const QImage &source, const std::vector<float> &weights)
 {
