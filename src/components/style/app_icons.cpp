@@ -56,13 +56,11 @@ QString cacheKey(const QString &path, QSize size, const QColor &colour, qreal ra
 }
 
 // Drawing only, no cache and no log: callable from any thread.
-QImage drawSvg(const QString &resource, QSize size, const QColor *tint, qreal ratio, bool *valid)
+QImage drawSvg(QSvgRenderer &renderer, QSize size, const QColor *tint, qreal ratio)
 {
     QImage image(size * ratio, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
-    QSvgRenderer renderer(resource);
-    *valid = renderer.isValid();
-    if (*valid) {
+    if (renderer.isValid()) {
         QPainter painter(&image);
         painter.setRenderHint(QPainter::Antialiasing);
         QSizeF fitted = QSizeF(renderer.defaultSize()).scaled(QSizeF(image.size()), Qt::KeepAspectRatio);
@@ -85,9 +83,9 @@ QPixmap renderSvg(const QString &assetPath, QSize size, const QColor *tint, qrea
     if (QPixmapCache::find(key, &cached))
         return cached;
 
-    bool valid = false;
-    QImage image = drawSvg(resource, size, tint, ratio, &valid);
-    if (!valid) {
+    QSvgRenderer renderer(resource);
+    QImage image = drawSvg(renderer, size, tint, ratio);
+    if (!renderer.isValid()) {
         static QSet<QString> reported;
         if (!reported.contains(resource)) {
             reported.insert(resource);
@@ -149,8 +147,8 @@ QPixmap tintedSvg(const QString &assetPath, QSize size, const QColor &colour, qr
 
 QImage svgImage(const QString &assetPath, QSize size, qreal devicePixelRatio)
 {
-    bool valid = false;
-    QImage image = drawSvg(assetResource(assetPath), size, nullptr, devicePixelRatio, &valid);
+    QSvgRenderer renderer(assetResource(assetPath));
+    QImage image = drawSvg(renderer, size, nullptr, devicePixelRatio);
     image.setDevicePixelRatio(devicePixelRatio);
     return image;
 }
