@@ -7,6 +7,7 @@
 #include <QFontDatabase>
 #include <QPainter>
 #include <QPixmapCache>
+#include <QResource>
 #include <QSet>
 #include <QSvgRenderer>
 
@@ -40,7 +41,13 @@ void loadFonts()
     // bundled faces win over installed copies (which may differ, or be WOFF2 to unpack).
     QFontDatabase::families();
     for (const char *file : kFontFiles) {
-        if (QFontDatabase::addApplicationFont(QString::fromLatin1(file)) < 0)
+        // Registered from the program's own bytes: a face registered by file name is read
+        // and copied again by every font engine made from it.
+        const QResource resource(QString::fromLatin1(file));
+        const QByteArray data = resource.compressionAlgorithm() == QResource::NoCompression
+            ? QByteArray::fromRawData(reinterpret_cast<const char *>(resource.data()), resource.size())
+            : resource.uncompressedData();
+        if (data.isEmpty() || QFontDatabase::addApplicationFontFromData(data) < 0)
             appLog().warning(QStringLiteral("AppStyle: font could not be loaded: ") + QString::fromLatin1(file));
     }
 }
