@@ -29,6 +29,10 @@ AppRoot::AppRoot(QWidget *window, Router &router, LanguageSettings &language, De
         }
         layout->addWidget(outlet);
     }
+    // A widget put into a shown window is shown on a later turn of the loop, after the
+    // window's first paint; shown now, that paint has the first page.
+    if (window->isVisible())
+        outlet->show();
     window->installEventFilter(this);
 
     const bool trayAvailable = options.trayAvailable.value_or(AppTray::isAvailable());

@@ -79,6 +79,18 @@ private slots:
         QCOMPARE(window->centralWidget(), router->outlet());
     }
 
+    // Start-up shows the window before the root view exists: the page must be in the
+    // window's first paint, not shown a turn of the loop later.
+    void aRootPutIntoAShownWindowIsShownAtOnce()
+    {
+        showWindow();
+        auto *page = new QWidget;
+        router->outlet()->addWidget(page);
+        auto root = makeRoot(false);
+        QVERIFY(router->outlet()->isVisible());
+        QVERIFY(page->isVisible());
+    }
+
     void closeHidesTrayShowRestoresTrayExitQuits()
     {
         if (!AppTray::isAvailable())
