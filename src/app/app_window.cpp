@@ -1,11 +1,12 @@
 #include "app/app_window.h"
 
+#include "app/app_icon_pictures.h"
 #include "platform/app_log.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QIcon>
-#include <QImageReader>
+#include <QImage>
 #include <QPixmap>
 #include <QScreen>
 
@@ -27,22 +28,17 @@ qint64 madeIconKey = 0;
 
 QIcon appIcon()
 {
-    // Decoded once and shared with the application. One PNG through its own reader: an SVG
-    // would load the icon-engine plug-in. The window system is handed the sizes it shows a
-    // window's icon at; the full picture would be a quarter of a megabyte sent to the display
-    // server before the first paint (the desktop file's installed icon serves larger sizes).
+    // Made once and shared with the application. The window system is handed the sizes it
+    // shows a window's icon at, scaled at build time (the installed icons serve larger
+    // sizes): no picture to decode or scale, and no image plug-in, before the first paint.
     const QIcon shared = QGuiApplication::windowIcon();
     if (madeIconKey != 0 && shared.cacheKey() == madeIconKey)
         return shared;
-    QImageReader reader(QStringLiteral(":/assets/icon.png"), "png");
-    // Told the format, the reader still asks every image plug-in first, loading each.
-    reader.setAutoDetectImageFormat(false);
-    const QImage picture = reader.read();
     QIcon icon;
-    if (!picture.isNull()) {
-        for (const int side : {16, 32, 48, 64})
-            icon.addPixmap(QPixmap::fromImage(
-                picture.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    for (const AppIconPicture &picture : appIconPictures()) {
+        const QImage image(picture.pixels, picture.side, picture.side, picture.side * 4,
+                           QImage::Format_RGBA8888_Premultiplied);
+        icon.addPixmap(QPixmap::fromImage(image));
     }
     madeIconKey = icon.cacheKey();
     return icon;
