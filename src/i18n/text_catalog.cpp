@@ -6,7 +6,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QRegularExpression>
 #include <QSet>
 
 #include <algorithm>
@@ -30,6 +29,27 @@ QString resourcePath(AppLocale language)
     return QStringLiteral(":/i18n/") + languageCode(language) + QStringLiteral(".json");
 }
 
+// Two to four parts of A-Z, 0-9 and "_", joined by dots. Checked by hand: the catalog has
+// hundreds of keys and is read at every start.
+bool isCatalogKey(QStringView key)
+{
+    int parts = 1;
+    qsizetype partLength = 0;
+    for (const QChar c : key) {
+        if (c == u'.') {
+            if (partLength == 0)
+                return false;
+            ++parts;
+            partLength = 0;
+        } else if ((c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_') {
+            ++partLength;
+        } else {
+            return false;
+        }
+    }
+    return partLength > 0 && parts >= 2 && parts <= 4;
+}
+
 QStringList sortedParameters(const TextEntry &entry)
 {
     QStringList parameters = entry.parameters();
@@ -50,13 +70,12 @@ std::shared_ptr<const TextCatalog> TextCatalog::fromJson(const QByteArray &json,
     if (!document.isObject())
         throw CatalogError(where + "the catalog is not a JSON object");
 
-    static const QRegularExpression keyPattern(QStringLiteral("^[A-Z0-9_]+(\\.[A-Z0-9_]+){1,3}$"));
     std::shared_ptr<TextCatalog> catalog(new TextCatalog(language));
     const QJsonObject object = document.object();
     catalog->m_entries.reserve(std::size_t(object.size()));
     for (auto it = object.begin(); it != object.end(); ++it) {
         const QString key = it.key();
-        if (!keyPattern.match(key).hasMatch())
+        if (!isCatalogKey(key))
             throw CatalogError(where + "malformed key \"" + describe(key) + "\"");
         if (catalog->m_index.contains(key))
             throw CatalogError(where + "duplicate key " + describe(key));

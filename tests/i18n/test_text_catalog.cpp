@@ -578,6 +578,10 @@ private slots:
         QTest::newRow("one part") << json("{'AB': 'x'}");
         QTest::newRow("five parts") << json("{'A.B.C.D.E': 'x'}");
         QTest::newRow("empty part") << json("{'A..B': 'x'}");
+        QTest::newRow("leading dot") << json("{'.A.B': 'x'}");
+        QTest::newRow("trailing dot") << json("{'A.B.': 'x'}");
+        QTest::newRow("space in a part") << json("{'A.B C': 'x'}");
+        QTest::newRow("hyphen in a part") << json("{'A.B-C': 'x'}");
         QTest::newRow("number entry") << json("{'A.B': 3}");
         QTest::newRow("object without parameters") << json("{'A.B': {'text': 'x'}}");
         QTest::newRow("empty parameters") << json("{'A.B': {'parameters': [], 'text': 'x'}}");
