@@ -51,18 +51,24 @@ StartupPreload::~StartupPreload()
     finish();
 }
 
-void StartupPreload::runKeyring()
+void *StartupPreload::openKeyringLibrary()
 {
     // QtKeychain opens libsecret (and with it GIO) when its first job starts; opened here
     // first, that job finds it loaded. The handle is kept, so the library stays loaded.
-    void *library = dlopen("libsecret-1.so.0", RTLD_LAZY | RTLD_LOCAL);
-    if (!library)
+    // Opened on the calling thread, before the application object loads its plug-ins: a
+    // thread's open beside those loads makes them take turns, and the application object
+    // comes later than the few milliseconds the open takes.
+    return dlopen("libsecret-1.so.0", RTLD_LAZY | RTLD_LOCAL);
+}
+
+void StartupPreload::runKeyring()
+{
+    if (!m_library)
         return;
     {
         const std::lock_guard lock(m_mutex);
-        if (auto cancellableNew = symbol<CancellableNew>(library, "g_cancellable_new"))
+        if (auto cancellableNew = symbol<CancellableNew>(m_library, "g_cancellable_new"))
             m_cancellable = cancellableNew();
-        m_library = library;
         if (m_finishing)
             return;
     }

@@ -7,9 +7,10 @@
 // Does, on threads of their own, what the first page otherwise waits for on the UI thread: the
 // font configuration (the first text laid out), and the keyring client's connection and
 // encrypted session (the token read decides the first page), so that the read itself is one
-// round trip; both start at once, beside the application object's making. Nothing depends on
-// them having finished. finish() (or the destructor) cancels what still waits on the bus and
-// waits for the threads, so that they never run while the application object goes away.
+// round trip; both start at once, beside the application object's making (the keyring library
+// itself is opened first, on the calling thread). Nothing depends on them having finished.
+// finish() (or the destructor) cancels what still waits on the bus and waits for the threads,
+// so that they never run while the application object goes away.
 class StartupPreload
 {
 public:
@@ -23,11 +24,13 @@ public:
     void finish();
 
 private:
+    static void *openKeyringLibrary();
     void runKeyring();
     void warmKeyring();
 
     std::mutex m_mutex;
-    void *m_library = nullptr; // libsecret, kept open for QtKeychain's own open
+    // libsecret, kept open for QtKeychain's own open; opened before the threads start.
+    void *const m_library = openKeyringLibrary();
     void *m_cancellable = nullptr; // GCancellable of the keyring warm-up
     std::condition_variable m_wake;
     bool m_applicationReady = false;
