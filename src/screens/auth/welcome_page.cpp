@@ -61,7 +61,9 @@ WelcomePage::WelcomePage(AuthNavigation navigation, QWidget *parent)
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(style::spacing::xxl, style::spacing::xxl + 40, style::spacing::xxl, style::spacing::xxl);
     outer->addWidget(m_content);
-    applyLayout(false);
+    // The window is never narrower than the wide layout's threshold: laid out wide from the
+    // start, its first size changes nothing, and no narrow fonts are made and measured for it.
+    applyLayout(true);
     m_languageMenu->raise();
     setTabOrder(m_login, m_register);
     setTabOrder(m_register, m_languageMenu->findChild<QWidget *>(QStringLiteral("language_button")));
