@@ -1,5 +1,7 @@
 #include "app/startup_preload.h"
 
+#include "i18n/app_locale.h"
+
 #include <QDBusConnection>
 
 #include <dlfcn.h>
@@ -41,6 +43,8 @@ StartupPreload::StartupPreload()
         // lookup; Qt's GUI library has it loaded already, and the call is safe from any thread.
         if (auto fcInit = symbol<FcInitFunction>(RTLD_DEFAULT, "FcInit"))
             fcInit();
+        // The texts of the first page.
+        prebuildBaseCatalog();
     })
     , m_keyringThread([this] { runKeyring(); })
 {

@@ -5,12 +5,12 @@
 #include <thread>
 
 // Does, on threads of their own, what the first page otherwise waits for on the UI thread: the
-// font configuration (the first text laid out), and the keyring client's connection and
-// encrypted session (the token read decides the first page), so that the read itself is one
-// round trip; both start at once, beside the application object's making (the keyring library
-// itself is opened first, on the calling thread). Nothing depends on them having finished.
-// finish() (or the destructor) cancels what still waits on the bus and waits for the threads,
-// so that they never run while the application object goes away.
+// font configuration and the English texts (the first text laid out), and the keyring client's
+// connection and encrypted session (the token read decides the first page), so that the read
+// itself is one round trip; both start at once, beside the application object's making (the
+// keyring library itself is opened first, on the calling thread). Nothing depends on them
+// having finished. finish() (or the destructor) cancels what still waits on the bus and waits
+// for the threads, so that they never run while the application object goes away.
 class StartupPreload
 {
 public:

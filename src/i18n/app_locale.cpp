@@ -5,6 +5,9 @@
 #include <qcoro/qcorotimer.h>
 
 #include <chrono>
+#include <future>
+#include <mutex>
+#include <optional>
 
 QString languageCode(AppLocale locale)
 {
@@ -38,7 +41,40 @@ QCoro::Task<std::shared_ptr<const TextCatalog>> buildCatalog(AppLocale locale)
     co_return TextCatalog::fromResource(locale);
 }
 
+namespace {
+
+using CatalogFuture = std::future<std::shared_ptr<const TextCatalog>>;
+
+// The English catalog being read ahead, until buildCatalogNow takes it.
+std::mutex prebuiltMutex;
+std::optional<CatalogFuture> prebuilt;
+
+} // namespace
+
+void prebuildBaseCatalog()
+{
+    std::packaged_task<std::shared_ptr<const TextCatalog>()> read(
+        [] { return TextCatalog::fromResource(AppLocaleInfo::baseLocale); });
+    {
+        const std::lock_guard lock(prebuiltMutex);
+        if (prebuilt)
+            return;
+        prebuilt = read.get_future();
+    }
+    read();
+}
+
 std::shared_ptr<const TextCatalog> buildCatalogNow(AppLocale locale)
 {
+    if (locale == AppLocaleInfo::baseLocale) {
+        std::optional<CatalogFuture> ahead;
+        {
+            const std::lock_guard lock(prebuiltMutex);
+            ahead.swap(prebuilt);
+        }
+        // Taken once (with its error, if reading failed); a later call reads the texts again.
+        if (ahead)
+            return ahead->get();
+    }
     return TextCatalog::fromResource(locale);
 }

@@ -35,5 +35,8 @@ struct AppLocaleInfo {
 QCoro::Task<std::shared_ptr<const TextCatalog>> buildCatalog(AppLocale locale);
 // The same, at once; used for the English catalog that must exist from the start.
 std::shared_ptr<const TextCatalog> buildCatalogNow(AppLocale locale);
+// Starts reading the English catalog on the calling thread, any thread, before the
+// first buildCatalogNow asks for it; that call then takes it (or its error) from here.
+void prebuildBaseCatalog();
 
 Q_DECLARE_METATYPE(AppLocale)

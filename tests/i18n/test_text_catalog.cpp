@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <span>
+#include <thread>
 #include <vector>
 
 // What windows.h, X11 and other common headers define: the accessors must
@@ -63,6 +64,21 @@ private slots:
         es = TextCatalog::fromResource(AppLocale::es);
         QCOMPARE(en->language(), AppLocale::en);
         QCOMPARE(es->language(), AppLocale::es);
+    }
+
+    // Start-up reads the English texts on another thread ahead of the first page: the page
+    // gets that catalog, once; a later call reads the texts again.
+    void aHeadStartOnAnotherThreadGivesTheCatalogOnce()
+    {
+        std::thread reader(prebuildBaseCatalog);
+        reader.join();
+        const auto early = buildCatalogNow(AppLocale::en);
+        QVERIFY(early);
+        QCOMPARE(early->language(), AppLocale::en);
+        QCOMPARE(early->presentation().title(), en->presentation().title());
+        const auto later = buildCatalogNow(AppLocale::en);
+        QVERIFY(later && later != early);
+        QCOMPARE(later->presentation().title(), en->presentation().title());
     }
 
     void bothCatalogsHoldTheSameKeysAndParameters()
