@@ -194,6 +194,8 @@ private slots:
 
     void cropDialog()
     {
+        // The pages before leave the last language of their loop, Spanish, in place.
+        testkit::awaitTask(LanguageSettings::instance().setLanguage(AppLocale::en, false));
         auto *dialog = new SquareCropDialog(sample());
         dialog->setAttribute(Qt::WA_DontShowOnScreen);
         dialog->show();
