@@ -133,6 +133,9 @@ QCoro::Task<> ChatIngest::drain()
         if (!alive)
             co_return;
     }
+    // The socket was deleted with its ingest (a stop) while the batch waited for its turn.
+    if (!alive)
+        co_return;
     m_draining = false;
     if (!context || !context->isCurrent()) {
         // Stopped: what is left belongs to a session that is over.

@@ -181,6 +181,22 @@ private slots:
         QVERIFY(m_f.backend.requests(QStringLiteral("/messages/sync-from")).size() > syncsBefore);
         QVERIFY(m_f.connected());
     }
+
+    void anIngestGoneBeforeItsBatchIsWrittenIsLeftAlone()
+    {
+        // A stop deletes the socket and its ingest while a batch waits for its turn of the
+        // loop; the waiting drain must end without touching the gone ingest or its queue.
+        for (int held : {1, 3}) {
+            auto *gone = new ChatIngest(std::weak_ptr<RealtimeContext>(), ChatIngestBounds{}, nullptr);
+            const QJsonArray messages = burst(QStringLiteral("g"), held);
+            for (const QJsonValue &message : messages)
+                gone->push(ChatMessage::fromJson(message.toObject()));
+            QCOMPARE(gone->held(), held);
+            delete gone;
+            QTest::qWait(20);
+        }
+        QVERIFY(storedInWriteOrder().isEmpty());
+    }
 };
 
 QTEST_MAIN(TestChatIngest)
