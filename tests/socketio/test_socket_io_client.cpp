@@ -214,7 +214,7 @@ private slots:
         bool replyOffered = true;
         client.on(QStringLiteral("match:cancelled"), [&](const QJsonArray &a, const SocketIoClient::Reply &reply) {
             received << a;
-            onUiThread = QThread::currentThread() == qApp->thread();
+            onUiThread = QThread::currentThread() == QCoreApplication::instance()->thread();
             replyOffered = bool(reply);
         });
         client.on(QStringLiteral("other"), [&](const QJsonArray &a, const SocketIoClient::Reply &) { others << a; });
