@@ -23,6 +23,19 @@ private slots:
         QVERIFY(text->sizeHint().width() > shortHint.width());
         QVERIFY(text->heightForWidth(60) > shortHeight);
 
+        // Asked in turn at more widths than it keeps, each answer is that width's own.
+        const auto measured = [&](int width) {
+            return QFontMetrics(text->font())
+                .boundingRect(QRect(0, 0, width, 100000), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap,
+                              text->text())
+                .height();
+        };
+        for (int round = 0; round < 2; ++round) {
+            for (int width = 40; width <= 440; width += 40)
+                QCOMPARE(text->heightForWidth(width), measured(width));
+        }
+        QCOMPARE(text->heightForWidth(60), measured(60));
+
         // A font from the parent arrives as a font change.
         const int inherited = text->heightForWidth(200);
         QFont bigger = base;

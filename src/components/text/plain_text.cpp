@@ -78,7 +78,7 @@ int PlainText::flags() const
 void PlainText::forgetMeasures()
 {
     m_sizeHint.reset();
-    m_heightWidth = -1;
+    m_heights.fill(Height{});
 }
 
 // Layouts ask for the measures many times while they settle; each is a full text layout.
@@ -102,12 +102,15 @@ QSize PlainText::minimumSizeHint() const
 
 int PlainText::heightForWidth(int width) const
 {
-    if (width != m_heightWidth) {
-        const QFontMetrics metrics(font());
-        m_height = metrics.boundingRect(QRect(0, 0, qMax(1, width), 100000), flags(), m_text).height();
-        m_heightWidth = width;
+    for (const Height &known : m_heights) {
+        if (known.width == width)
+            return known.height;
     }
-    return m_height;
+    const QFontMetrics metrics(font());
+    const int height = metrics.boundingRect(QRect(0, 0, qMax(1, width), 100000), flags(), m_text).height();
+    m_heights[m_nextHeight] = Height{width, height};
+    m_nextHeight = (m_nextHeight + 1) % m_heights.size();
+    return height;
 }
 
 void PlainText::changeEvent(QEvent *event)

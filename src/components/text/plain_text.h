@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QWidget>
 
+#include <array>
 #include <chrono>
 #include <optional>
 
@@ -46,8 +47,13 @@ private:
     Qt::Alignment m_alignment = Qt::AlignLeft | Qt::AlignVCenter;
     bool m_wrap = true;
     EntryFade *m_fade = nullptr;
-    // The last measures, until the text, font or wrapping changes.
+    // The last measures, until the text, font or wrapping changes. Layouts settle by asking
+    // for the height at a few widths in turn, so a few are kept.
+    struct Height {
+        int width = -1;
+        int height = 0;
+    };
     mutable std::optional<QSize> m_sizeHint;
-    mutable int m_heightWidth = -1;
-    mutable int m_height = 0;
+    mutable std::array<Height, 8> m_heights;
+    mutable std::size_t m_nextHeight = 0;
 };
