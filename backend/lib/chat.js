@@ -80,17 +80,22 @@ function attachChat(ctx) {
     return targets.length;
   };
 
+  // Only a member writes to a conversation or moves its messages' status (a test's token may
+  // carry no user at all, and a test's conversation it did not describe is open to its tokens).
+  const mayWrite = (user, conversation) => {
+    const members = chat.members(conversation);
+    if (user === null || user === undefined) return ctx.control;
+    return members.includes(user) || (ctx.control && members.length === 0);
+  };
+
   const onClientMessage = (socket, data) => {
     if (!data || !text(data.id) || !text(data.conversation) || !text(data.content) || ![0, 1, 2].includes(data.type)) {
       return;
     }
     const creator = socket.data.userId;
-    // Only a member writes to a conversation (a test's token may carry no user at all).
-    const members = chat.members(data.conversation);
-    const open = ctx.control && members.length === 0; // a test's conversation it did not describe
-    if (creator !== null && creator !== undefined && !members.includes(creator) && !open) return;
+    if (!mayWrite(creator, data.conversation)) return;
     let message;
-    const known = store.messageByClientId(data.id);
+    const known = store.messageByClientId(data.id, data.conversation, creator);
     if (known) {
       // A re-send: the backend knows this client id and answers with the same message.
       message = store.message(known);
@@ -107,8 +112,10 @@ function attachChat(ctx) {
   const onStatus = (socket, data) => {
     if (!data || !text(data.id) || ![0, 1, 2, 3].includes(data.status)) return;
     const row = store.messageRow(data.id);
-    // Only a recipient moves a message's status.
-    if (row && !(row.creator !== null && row.creator === socket.data.userId)) updateStatus(data.id, data.status);
+    const user = socket.data.userId;
+    // Only a recipient moves a message's status: a member of its conversation who did not write it.
+    if (!row || !mayWrite(user, row.conversation) || (row.creator !== null && row.creator === user)) return;
+    updateStatus(data.id, data.status);
   };
 
   // A failing event is logged and dropped; it never takes the server down.

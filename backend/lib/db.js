@@ -9,6 +9,18 @@ const Database = require('better-sqlite3');
 // The backend's store: one SQLite file under the user's data folder, or ":memory:" for tests.
 // Lists travel as JSON text columns; ids look like the 24-digit hex ids the client is used to.
 
+const MESSAGES_TABLE = `CREATE TABLE IF NOT EXISTS messages (
+  id TEXT PRIMARY KEY,
+  client_id TEXT,
+  conversation TEXT NOT NULL,
+  creator TEXT,
+  content TEXT NOT NULL,
+  type INTEGER NOT NULL DEFAULT 0,
+  status INTEGER NOT NULL DEFAULT 0,
+  date TEXT NOT NULL,
+  date_ms INTEGER NOT NULL
+);`;
+
 const SCHEMA = `
 CREATE TABLE IF NOT EXISTS users (
   id TEXT PRIMARY KEY,
@@ -74,19 +86,11 @@ CREATE TABLE IF NOT EXISTS requests (
   created_at TEXT NOT NULL,
   updated_at TEXT NOT NULL
 );
-CREATE TABLE IF NOT EXISTS messages (
-  id TEXT PRIMARY KEY,
-  client_id TEXT UNIQUE,
-  conversation TEXT NOT NULL,
-  creator TEXT,
-  content TEXT NOT NULL,
-  type INTEGER NOT NULL DEFAULT 0,
-  status INTEGER NOT NULL DEFAULT 0,
-  date TEXT NOT NULL,
-  date_ms INTEGER NOT NULL
-);
+${MESSAGES_TABLE}
 CREATE INDEX IF NOT EXISTS messages_by_conversation ON messages(conversation, date_ms);
 CREATE INDEX IF NOT EXISTS messages_by_date ON messages(date_ms);
+-- A client id is its author's own: it names one message per author and conversation.
+CREATE UNIQUE INDEX IF NOT EXISTS messages_by_client_id ON messages(conversation, IFNULL(creator, ''), client_id);
 CREATE TABLE IF NOT EXISTS notifications (
   id TEXT PRIMARY KEY,
   user TEXT NOT NULL,
@@ -149,10 +153,25 @@ function openDatabase(file) {
   const db = new Database(target);
   db.pragma('journal_mode = WAL');
   db.pragma('foreign_keys = ON');
+  scopeClientIds(db);
   db.exec(SCHEMA);
   db.file = target;
   cachePreparedStatements(db);
   return db;
+}
+
+// Stores made before client ids were scoped to their author and conversation hold the ids
+// unique across everyone; the table is made again without that, its rows kept.
+function scopeClientIds(db) {
+  const table = db.prepare("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = 'messages'").get();
+  if (!table || !/client_id\s+TEXT\s+UNIQUE/i.test(table.sql)) return;
+  db.transaction(() => {
+    db.exec('ALTER TABLE messages RENAME TO messages_unscoped');
+    db.exec(MESSAGES_TABLE);
+    db.exec(`INSERT INTO messages (id, client_id, conversation, creator, content, type, status, date, date_ms)
+      SELECT id, client_id, conversation, creator, content, type, status, date, date_ms FROM messages_unscoped`);
+    db.exec('DROP TABLE messages_unscoped');
+  })();
 }
 
 // The routes ask for their statements by text on every call; preparing one costs more than

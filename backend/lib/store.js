@@ -262,8 +262,11 @@ class Store {
     return this.db.prepare('SELECT * FROM messages WHERE id = ?').get(id);
   }
 
-  messageByClientId(clientId) {
-    return this.db.prepare('SELECT * FROM messages WHERE client_id = ?').get(clientId);
+  // A client id names a message only within its author's conversation: another user who sends
+  // the same id gets nothing of theirs.
+  messageByClientId(clientId, conversation, creator) {
+    return this.db.prepare(`SELECT * FROM messages WHERE conversation = ? AND IFNULL(creator, '') = ?
+      AND client_id = ?`).get(conversation, creator === null || creator === undefined ? '' : creator, clientId);
   }
 
   message(row) {

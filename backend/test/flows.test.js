@@ -135,7 +135,7 @@ describe('realtime', () => {
     const socket = await b.connect(eve.token);
     await socket.timeout(3000).emitWithAck('chat:message',
       { id: 'eve-1', conversation: 'someone-elses', content: 'psst', type: 0 });
-    assert.equal(b.ctx.store.messageByClientId('eve-1'), undefined);
+    assert.equal(b.ctx.db.prepare('SELECT id FROM messages WHERE client_id = ?').get('eve-1'), undefined);
   });
 
   it('drops malformed events and goes on', async () => {

@@ -1,0 +1,96 @@
+'use strict';
+
+const assert = require('node:assert/strict');
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const Database = require('better-sqlite3');
+const { describe, it, before, after } = require('node:test');
+const { startBackend, nextEvent } = require('./helpers');
+const { openDatabase } = require('../lib/db');
+const { Store } = require('../lib/store');
+
+const settle = (ms = 150) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// What one signed-in user may do to another's messages: Ann and Ben are partners who chat,
+// Eve chats with Cid and is in no conversation of theirs.
+describe('access checks of the chat', () => {
+  let b;
+  let w;
+  before(async () => {
+    b = await startBackend();
+    const [ann, ben, eve, cid] = [await b.signUp('ann'), await b.signUp('ben'), await b.signUp('eve'), await b.signUp('cid')];
+    const { store } = b.ctx;
+    const annBen = store.createFriendship(ann.id, ben.id).id;
+    const eveCid = store.createFriendship(eve.id, cid.id).id;
+    const annSocket = await b.connect(ann.token);
+    const confirmed = nextEvent(annSocket, 'chat:sended_message');
+    annSocket.emit('chat:message', { id: 'ann-private-1', conversation: annBen, content: 'my door code is 4711', type: 0 });
+    const { message } = await confirmed;
+    w = { ann, ben, eve, cid, annBen, eveCid, annSocket, message, eveSocket: await b.connect(eve.token) };
+  });
+  after(() => b.close());
+
+  const ATTACKS = [
+    ['a client id replayed in the attacker\'s own conversation gives back only the attacker\'s message', async () => {
+      const confirmed = nextEvent(w.eveSocket, 'chat:sended_message');
+      w.eveSocket.emit('chat:message', { id: 'ann-private-1', conversation: w.eveCid, content: 'hello cid', type: 0 });
+      const { uid, message } = await confirmed;
+      assert.equal(uid, 'ann-private-1');
+      assert.deepEqual([message.content, message.creator, message.conversation], ['hello cid', w.eve.id, w.eveCid]);
+      assert.notEqual(message.id, w.message.id);
+    }],
+    ['a client id replayed in the owner\'s conversation by a non-member is dropped', async () => {
+      let answered = null;
+      w.eveSocket.once('chat:sended_message', (reply) => { answered = reply; });
+      w.eveSocket.emit('chat:message', { id: 'ann-private-1', conversation: w.annBen, content: 'x', type: 0 });
+      await settle();
+      assert.equal(answered, null);
+    }],
+    ['a non-member cannot set the status of a message', async () => {
+      let told = null;
+      w.annSocket.once('chat:message_recipient_update', (update) => { told = update; });
+      w.eveSocket.emit('chat:update_recipient_status', { id: w.message.id, status: 3 });
+      await settle();
+      assert.equal(told, null);
+      assert.equal(b.ctx.store.messageRow(w.message.id).status, 0);
+    }],
+    ['the author cannot set the status of their own message', async () => {
+      w.annSocket.emit('chat:update_recipient_status', { id: w.message.id, status: 2 });
+      await settle();
+      assert.equal(b.ctx.store.messageRow(w.message.id).status, 0);
+    }],
+  ];
+  for (const [name, attack] of ATTACKS) it(name, attack);
+
+  it('a member who is not the author still sets the status', async () => {
+    const benSocket = await b.connect(w.ben.token);
+    const told = nextEvent(w.annSocket, 'chat:message_recipient_update');
+    benSocket.emit('chat:update_recipient_status', { id: w.message.id, status: 2 });
+    assert.deepEqual(await told, { id: w.message.id, status: 2 });
+  });
+});
+
+describe('a store made before client ids were scoped', () => {
+  it('keeps its messages and lets two authors use the same client id', () => {
+    const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tervalin-backend-old-'));
+    try {
+      const file = path.join(dir, 'backend.sqlite');
+      const old = new Database(file);
+      old.exec(`CREATE TABLE messages (id TEXT PRIMARY KEY, client_id TEXT UNIQUE, conversation TEXT NOT NULL,
+        creator TEXT, content TEXT NOT NULL, type INTEGER NOT NULL DEFAULT 0, status INTEGER NOT NULL DEFAULT 0,
+        date TEXT NOT NULL, date_ms INTEGER NOT NULL);
+        INSERT INTO messages VALUES ('m1', 'c-1', 'conv', 'ann', 'kept', 0, 2, '2026-01-01T00:00:00.000Z', 1);`);
+      old.close();
+      const db = openDatabase(file);
+      const store = new Store(db);
+      assert.equal(store.messageByClientId('c-1', 'conv', 'ann').content, 'kept');
+      store.saveMessage({ clientId: 'c-1', conversation: 'other', creator: 'eve', content: 'mine' });
+      assert.equal(store.messageByClientId('c-1', 'other', 'eve').content, 'mine');
+      assert.throws(() => store.saveMessage({ clientId: 'c-1', conversation: 'conv', creator: 'ann', content: 'again' }));
+      db.close();
+    } finally {
+      fs.rmSync(dir, { recursive: true, force: true });
+    }
+  });
+});
