@@ -3,7 +3,8 @@
 // The Tervalin backend for one machine: the REST API and the socket.io server the client
 // speaks, a stand-in for the game-search API, its data in a SQLite file. Tests start it with
 // --control, which adds the HTTP control API under /_control and keeps the data in memory.
-// The first line on stdout is the port; everything else goes to stderr.
+// The first line on stdout is the port (with --control the second is the control API's
+// token); everything else goes to stderr.
 //
 //   node server.js [--port N] [--host 127.0.0.1] [--db FILE|:memory:] [--seed] [--outbox FILE]
 //                  [--control] [--token T[=userId]]...
@@ -23,7 +24,7 @@ const { errorHandler } = require('./lib/http');
 const { Uploads, Outbox } = require('./lib/files');
 const { Record } = require('./lib/record');
 const { attachRealtime } = require('./lib/realtime');
-const { controlRouter } = require('./lib/control');
+const { controlRouter, controlGuard } = require('./lib/control');
 const { attachChat, chatControlRouter, restRulesMiddleware } = require('./lib/chat');
 const { attachSocial } = require('./lib/social_realtime');
 const { attachRawg, rawgRouter } = require('./lib/rawg');
@@ -41,7 +42,7 @@ function parseArgs(argv, env) {
     pingTimeout: 20000,
     maxPayload: 1000000,
     exitOnStdinClose: false,
-    control: env.TERVALIN_BACKEND_CONTROL === '1',
+    control: false,
     db: null,
     seed: false,
     outbox: null,
@@ -93,6 +94,8 @@ function createBackend(options, log = (line) => process.stderr.write(`${line}\n`
   const ctx = {
     options,
     control: options.control,
+    // The control API's token, made anew for every run and handed to whoever started it.
+    controlToken: options.control ? (options.controlToken || crypto.randomBytes(32).toString('hex')) : null,
     log,
     db,
     store,
@@ -134,6 +137,7 @@ function createBackend(options, log = (line) => process.stderr.write(`${line}\n`
   const chatSide = attachChat(ctx);
   ctx.social = attachSocial(ctx);
   if (ctx.control) {
+    app.use('/_control', controlGuard(ctx));
     app.use('/_control/chat', chatControlRouter(ctx, chatSide));
     app.use('/_control', controlRouter(ctx));
     app.use(restRulesMiddleware(ctx, chatSide));
@@ -189,7 +193,9 @@ async function main() {
     process.stderr.write(`tervalin-backend: cannot listen on ${options.host}:${options.port}: ${e.message}\n`);
     process.exit(1);
   }
-  process.stdout.write(`${port}\n`);
+  // With the control API on, the second line is its token: only the process that started
+  // this one reads it.
+  process.stdout.write(options.control ? `${port}\n${backend.ctx.controlToken}\n` : `${port}\n`);
   if (!options.control) {
     process.stderr.write(`tervalin-backend: http://${options.host}:${port}, data in ${options.db}`
       + `${options.outbox ? `, mail in ${options.outbox}` : ''}\n`);

@@ -1,6 +1,44 @@
 'use strict';
 
+const crypto = require('crypto');
 const express = require('express');
+
+const TOKEN_HEADER = 'x-tervalin-control';
+
+// The host part of a Host header: "127.0.0.1:3000" -> "127.0.0.1", "[::1]:3000" -> "[::1]".
+function hostName(header) {
+  const match = /^(\[[0-9a-f:.]*\]|[^:[\]]*)(?::\d{1,5})?$/i.exec(header || '');
+  return match ? match[1].toLowerCase() : null;
+}
+
+const loopback = (name) => name === 'localhost' || name === '[::1]'
+  || /^127\.(\d{1,3})\.(\d{1,3})\.(\d{1,3})$/.test(name || '');
+
+const sameSecret = (given, expected) => typeof given === 'string'
+  && crypto.timingSafeEqual(crypto.createHash('sha256').update(given).digest(),
+    crypto.createHash('sha256').update(expected).digest());
+
+// Who may use the control API: a caller that names this run's token, asks for a loopback host
+// (a web page that rebinds a name of its own to 127.0.0.1 does not) and sends JSON (so a
+// cross-origin form or text/plain post, which a browser sends without asking, is refused).
+function controlGuard(ctx) {
+  return (req, res, next) => {
+    if (!loopback(hostName(req.get('host')))) {
+      res.status(403).json({ error: 'the control API answers a loopback host only' });
+      return;
+    }
+    if (!sameSecret(req.get(TOKEN_HEADER), ctx.controlToken)) {
+      res.status(401).json({ error: `the control API needs this run's token in ${TOKEN_HEADER}` });
+      return;
+    }
+    const type = (req.get('content-type') || '').split(';')[0].trim().toLowerCase();
+    if (type !== 'application/json') {
+      res.status(415).json({ error: 'the control API takes application/json only' });
+      return;
+    }
+    next();
+  };
+}
 
 // The test's handle on the backend: it reads the record and tells the realtime side
 // what to do next. Everything lives under /_control so that backend routes can sit at
@@ -152,4 +190,4 @@ function controlRouter(ctx) {
   return router;
 }
 
-module.exports = { controlRouter };
+module.exports = { controlRouter, controlGuard, TOKEN_HEADER };

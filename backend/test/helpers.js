@@ -10,9 +10,14 @@ async function startBackend(args = []) {
   const url = `http://127.0.0.1:${port}`;
   const sockets = [];
 
-  const call = async (method, path, { token, body, raw, headers = {} } = {}) => {
+  // Control calls name the run's token and send JSON, unless the test says otherwise (bare).
+  const call = async (method, path, { token, body, raw, headers = {}, bare = false } = {}) => {
     const init = { method, headers: { ...headers } };
     if (token) init.headers.authorization = `Bearer ${token}`;
+    if (path.startsWith('/_control') && !bare) {
+      init.headers['x-tervalin-control'] = backend.ctx.controlToken;
+      init.headers['content-type'] = 'application/json';
+    }
     if (raw !== undefined) {
       init.body = raw;
     } else if (body !== undefined) {

@@ -1,7 +1,9 @@
 'use strict';
 
 const assert = require('node:assert/strict');
+const { spawn } = require('child_process');
 const fs = require('fs');
+const http = require('http');
 const os = require('os');
 const path = require('path');
 const Database = require('better-sqlite3');
@@ -9,8 +11,21 @@ const { describe, it, before, after } = require('node:test');
 const { startBackend, nextEvent } = require('./helpers');
 const { openDatabase } = require('../lib/db');
 const { Store } = require('../lib/store');
+const { parseArgs } = require('../server');
 
 const settle = (ms = 150) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// A request as any local process could send it: every header its own, Host included.
+const rawRequest = (url, method, path, headers, body) => new Promise((resolve, reject) => {
+  const { port } = new URL(url);
+  const req = http.request({ host: '127.0.0.1', port, method, path, headers, setHost: false }, (res) => {
+    const chunks = [];
+    res.on('data', (c) => chunks.push(c));
+    res.on('end', () => resolve({ status: res.statusCode, headers: res.headers, body: Buffer.concat(chunks).toString() }));
+  });
+  req.on('error', reject);
+  req.end(body);
+});
 
 // What one signed-in user may do to another's messages: Ann and Ben are partners who chat,
 // Eve chats with Cid and is in no conversation of theirs.
@@ -91,6 +106,89 @@ describe('a store made before client ids were scoped', () => {
       db.close();
     } finally {
       fs.rmSync(dir, { recursive: true, force: true });
+    }
+  });
+});
+
+// The control API hands out session tokens and reset links and resets the data: only the
+// process that started the backend may call it.
+describe('the control API', () => {
+  let b;
+  let host;
+  let token;
+  before(async () => {
+    b = await startBackend(['--control']);
+    token = b.ctx.controlToken;
+    host = `127.0.0.1:${new URL(b.url).port}`;
+    await b.signUp('kept');
+  });
+  after(() => b.close());
+
+  const json = 'application/json';
+  const REQUESTS = [
+    ['no token', 'GET', () => ({ host, 'content-type': json }), 401],
+    ['another token', 'GET', () => ({ host, 'content-type': json, 'x-tervalin-control': 'f'.repeat(64) }), 401],
+    ['the token as a session token', 'GET', () => ({ host, 'content-type': json, authorization: `Bearer ${token}` }), 401],
+    ['a host of another name', 'GET', () => ({ host: `evil.example:${host.split(':')[1]}`, 'content-type': json,
+      'x-tervalin-control': token }), 403],
+    ['a name that starts like a loopback address', 'GET', () => ({ host: '127.0.0.1.evil.example', 'content-type': json,
+      'x-tervalin-control': token }), 403],
+    ['no host (refused by the HTTP server itself)', 'GET', () => ({ 'content-type': json, 'x-tervalin-control': token }), 400],
+    ['no content type', 'GET', () => ({ host, 'x-tervalin-control': token }), 415],
+    ['a text/plain post, as a web page sends without asking', 'POST', () => ({ host, 'content-type': 'text/plain',
+      'x-tervalin-control': token }), 415],
+    ['a form post', 'POST', () => ({ host, 'content-type': 'application/x-www-form-urlencoded', 'x-tervalin-control': token }),
+      415],
+    ['the token, a loopback host and JSON', 'GET', () => ({ host, 'content-type': json, 'x-tervalin-control': token }), 200],
+    ['localhost', 'GET', () => ({ host: `localhost:${host.split(':')[1]}`, 'content-type': 'application/json; charset=utf-8',
+      'x-tervalin-control': token }), 200],
+    ['the IPv6 loopback', 'GET', () => ({ host: `[::1]:${host.split(':')[1]}`, 'content-type': json,
+      'x-tervalin-control': token }), 200],
+  ];
+  for (const [name, method, headers, status] of REQUESTS) {
+    it(`${name}: ${status}`, async () => {
+      const path = method === 'GET' ? '/_control/record' : '/_control/reset';
+      const res = await rawRequest(b.url, method, path, headers(), method === 'POST' ? '{}' : undefined);
+      assert.equal(res.status, status, res.body);
+      if (status !== 200) assert.doesNotMatch(res.body, /handshakes|requests/);
+    });
+  }
+
+  it('a refused reset leaves the data', async () => {
+    assert.equal(b.ctx.store.userByLogin('kept').username, 'kept');
+  });
+
+  it('is turned on by --control only, with a token of its own for each run', async () => {
+    assert.equal(parseArgs([], { TERVALIN_BACKEND_CONTROL: '1' }).control, false);
+    const other = await startBackend(['--control']);
+    try {
+      assert.match(token, /^[0-9a-f]{64}$/);
+      assert.notEqual(other.ctx.controlToken, token);
+    } finally {
+      await other.close();
+    }
+  });
+
+  it('hands its token to the process that started it, on the second line of its output', async () => {
+    const child = spawn(process.execPath, [path.join(__dirname, '..', 'server.js'), '--control', '--exit-on-stdin-close'],
+      { stdio: ['pipe', 'pipe', 'ignore'] });
+    try {
+      let out = '';
+      await new Promise((resolve, reject) => {
+        setTimeout(() => reject(new Error(`no token line: ${JSON.stringify(out)}`)), 20000).unref();
+        child.stdout.on('data', (chunk) => {
+          out += chunk;
+          if (out.split('\n').length > 2) resolve();
+        });
+        child.once('exit', () => reject(new Error(`the backend ended: ${out}`)));
+      });
+      const [port, given] = out.split('\n');
+      const url = `http://127.0.0.1:${port}`;
+      const ok = await fetch(`${url}/_control/health`, { headers: { 'x-tervalin-control': given, 'content-type': json } });
+      assert.equal(ok.status, 200);
+      assert.equal((await fetch(`${url}/_control/health`, { headers: { 'content-type': json } })).status, 401);
+    } finally {
+      child.kill();
     }
   });
 });

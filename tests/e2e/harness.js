@@ -215,8 +215,10 @@ async function startSession({ backendArgs = [] } = {}) {
     return exitOf(child);
   };
 
+  // What a control call sends: the run's token, as JSON.
+  const controlHeaders = { 'x-tervalin-control': backend.ctx.controlToken, 'content-type': 'application/json' };
   // The mail the backend wrote, newest last.
-  const outbox = async () => (await (await fetch(`${url}/_control/outbox`)).json()).mails;
+  const outbox = async () => (await (await fetch(`${url}/_control/outbox`, { headers: controlHeaders })).json()).mails;
 
   const stop = async () => {
     for (const child of apps) {
@@ -231,7 +233,7 @@ async function startSession({ backendArgs = [] } = {}) {
     box.remove();
   };
 
-  return { backend, url, box, launch, open, outbox, stop };
+  return { backend, url, box, launch, open, outbox, controlHeaders, stop };
 }
 
 const WITH_KEYRING = 'printf tervalin | gnome-keyring-daemon --unlock --components=secrets >/dev/null && exec "$@"';

@@ -172,7 +172,7 @@ describe('account journeys', { skip }, () => {
 
       const alice = await rest(session.url, 'POST', '/auth/sign-in',
         { body: { username: 'alice', password: 'tervalin-demo' } });
-      const { reports } = await (await fetch(`${session.url}/_control/reports`)).json();
+      const { reports } = await (await fetch(`${session.url}/_control/reports`, { headers: session.controlHeaders })).json();
       assert.equal(reports.length, 1);
       const [report] = reports;
       assert.equal(report.kind, 'bug');

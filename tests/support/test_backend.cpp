@@ -10,6 +10,7 @@
 #include <qcoro/qcoronetworkreply.h>
 #include <qcoro/qcorotask.h>
 
+#include <optional>
 #include <stdexcept>
 
 namespace {
@@ -82,24 +83,32 @@ bool TestBackend::start(const Options &options)
         stop();
         return false;
     }
-    // The first line on stdout is the port.
+    // The first line on stdout is the port, the second the control API's token.
     QDeadlineTimer deadline(startTimeoutMs);
-    while (!m_process->canReadLine()) {
-        if (deadline.hasExpired() || m_process->state() != QProcess::Running) {
-            m_error = QStringLiteral("the backend did not report its port");
-            stop();
-            return false;
+    const auto readLine = [&]() -> std::optional<QByteArray> {
+        while (!m_process->canReadLine()) {
+            if (deadline.hasExpired() || m_process->state() != QProcess::Running)
+                return std::nullopt;
+            m_process->waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())));
         }
-        m_process->waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())));
+        return m_process->readLine().trimmed();
+    };
+    const std::optional<QByteArray> portLine = readLine();
+    const std::optional<QByteArray> tokenLine = portLine ? readLine() : std::nullopt;
+    if (!tokenLine || tokenLine->isEmpty()) {
+        m_error = QStringLiteral("the backend did not report its port and control token");
+        stop();
+        return false;
     }
     bool ok = false;
-    const uint port = QString::fromUtf8(m_process->readLine()).trimmed().toUInt(&ok);
+    const uint port = QString::fromUtf8(*portLine).toUInt(&ok);
     if (!ok || port == 0 || port > 65535) {
         m_error = QStringLiteral("the backend reported no valid port");
         stop();
         return false;
     }
     m_port = quint16(port);
+    m_controlToken = *tokenLine;
     return true;
 }
 
@@ -116,6 +125,7 @@ void TestBackend::stop()
     }
     m_process.reset();
     m_port = 0;
+    m_controlToken.clear();
 }
 
 QString TestBackend::url(const QString &path) const
@@ -129,6 +139,7 @@ QJsonObject TestBackend::control(const QByteArray &method, const QString &path, 
         throw std::runtime_error("TestBackend: not started");
     QNetworkRequest request(QUrl(url(QStringLiteral("/_control") + path)));
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    request.setRawHeader("X-Tervalin-Control", m_controlToken);
     request.setTransferTimeout(controlTimeoutMs);
     const QByteArray data = method == "GET" ? QByteArray() : QJsonDocument(body).toJson(QJsonDocument::Compact);
     return QCoro::waitFor(controlCall(m_nam, request, method, data));

@@ -90,5 +90,6 @@ private:
     QString m_error;
     std::unique_ptr<QProcess> m_process;
     quint16 m_port = 0;
+    QByteArray m_controlToken; // the control API's token of this run
     QNetworkAccessManager m_nam;
 };
