@@ -7,7 +7,7 @@
 // token); everything else goes to stderr.
 //
 //   node server.js [--port N] [--host 127.0.0.1] [--db FILE|:memory:] [--seed] [--outbox FILE]
-//                  [--control] [--token T[=userId]]...
+//                  [--public-url URL] [--control] [--token T[=userId]]...
 //                  [--ping-interval ms] [--ping-timeout ms] [--max-payload bytes]
 //                  [--exit-on-stdin-close]
 
@@ -46,9 +46,10 @@ function parseArgs(argv, env) {
     db: null,
     seed: false,
     outbox: null,
+    publicUrl: null, // the URL other clients reach this backend at; http://host:port without it
   };
   const numbers = { '--port': 'port', '--ping-interval': 'pingInterval', '--ping-timeout': 'pingTimeout', '--max-payload': 'maxPayload' };
-  const texts = { '--host': 'host', '--db': 'db', '--outbox': 'outbox' };
+  const texts = { '--host': 'host', '--db': 'db', '--outbox': 'outbox', '--public-url': 'publicUrl' };
   for (let i = 0; i < argv.length; i += 1) {
     const arg = argv[i];
     if (arg in numbers) {
@@ -70,6 +71,18 @@ function parseArgs(argv, env) {
     } else {
       throw new Error(`unknown argument ${arg}`);
     }
+  }
+  if (options.publicUrl) {
+    let url;
+    try {
+      url = new URL(options.publicUrl);
+    } catch {
+      url = null;
+    }
+    if (!url || !['http:', 'https:'].includes(url.protocol) || url.search || url.hash) {
+      throw new Error('--public-url needs an http or https URL');
+    }
+    options.publicUrl = url.href.replace(/\/+$/, '');
   }
   if (options.tokens.length > 0 && !options.control) throw new Error('--token needs --control');
   if (options.control && options.tokens.length === 0) options.tokens.push('test-token');
@@ -168,8 +181,9 @@ function createBackend(options, log = (line) => process.stderr.write(`${line}\n`
     server.once('error', reject);
     server.listen(options.port, options.host, () => {
       const { port } = server.address();
+      // Stored links (uploads, covers) start with this, never with what a request's Host says.
       const host = options.host.includes(':') ? `[${options.host}]` : options.host;
-      store.publicUrl = `http://${host}:${port}`;
+      store.publicUrl = options.publicUrl || `http://${host}:${port}`;
       resolve(port);
     });
   });

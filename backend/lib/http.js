@@ -53,10 +53,6 @@ function authenticate(ctx, { allowReset = false } = {}) {
   };
 }
 
-function baseUrl(req) {
-  return `${req.protocol}://${req.get('host')}`;
-}
-
 function errorHandler(log) {
   // Express needs all four arguments to see an error handler.
   // eslint-disable-next-line no-unused-vars
@@ -84,4 +80,4 @@ function errorHandler(log) {
 }
 
 module.exports = { HttpError, fail, text, nonEmpty, integer, bool, list, body, expect, sha256, bearer,
-  authenticate, baseUrl, errorHandler };
+  authenticate, errorHandler };

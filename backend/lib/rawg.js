@@ -44,7 +44,7 @@ function rawgRouter(ctx) {
     const found = GAMES.filter((g) => (!search || g.name.toLowerCase().includes(search))
       && (platforms.length === 0 || g.platforms.some((p) => platforms.includes(p)))
       && tags.every((t) => g.tags.includes(t)));
-    const base = `${req.protocol}://${req.get('host')}`;
+    const base = ctx.store.publicUrl;
     res.json({
       count: found.length,
       next: '',

@@ -8,7 +8,7 @@ const os = require('os');
 const path = require('path');
 const Database = require('better-sqlite3');
 const { describe, it, before, after } = require('node:test');
-const { startBackend, nextEvent } = require('./helpers');
+const { startBackend, nextEvent, multipartBody } = require('./helpers');
 const { openDatabase } = require('../lib/db');
 const { Store } = require('../lib/store');
 const { parseArgs } = require('../server');
@@ -189,6 +189,45 @@ describe('the control API', () => {
       assert.equal((await fetch(`${url}/_control/health`, { headers: { 'content-type': json } })).status, 401);
     } finally {
       child.kill();
+    }
+  });
+});
+
+// Links the backend stores are read by other clients: a request's Host header never makes them.
+describe('stored links', () => {
+  const PNG = Buffer.from('89504e470d0a1a0a', 'hex');
+  const UPLOADS = [
+    ['an avatar', '/user/update-img', () => multipartBody({}, { image: { name: 'me.png', data: PNG } }),
+      (reply) => reply.image, (b, user) => b.ctx.store.userRow(user.id).image],
+    ['a bug report\'s picture', '/reports/create-bug-report', () => multipartBody({ type: '0',
+      description: 'it crashed on start' }, { media: { name: 'shot.png', data: PNG } }),
+    (reply) => reply.media, (b) => b.ctx.store.reports().at(-1).media],
+  ];
+  for (const [name, route, form, replied, stored] of UPLOADS) {
+    for (const [how, args, base] of [['the backend\'s own address', [], (b) => b.url],
+      ['the configured public URL', ['--public-url', 'https://pictures.example.test/tervalin/'],
+        () => 'https://pictures.example.test/tervalin']]) {
+      it(`${name} sent with a forged Host is stored under ${how}`, async () => {
+        const b = await startBackend(args);
+        try {
+          const user = await b.signUp('uploader');
+          const { raw, headers } = form();
+          const res = await rawRequest(b.url, 'POST', route, { ...headers, host: 'evil.example',
+            authorization: `Bearer ${user.token}`, 'content-length': raw.length }, raw);
+          assert.ok(res.status === 200 || res.status === 201, res.body);
+          const prefix = `${base(b)}/uploads/`;
+          assert.ok(replied(JSON.parse(res.body)).startsWith(prefix), res.body);
+          assert.ok(stored(b, user).startsWith(prefix), stored(b, user));
+        } finally {
+          await b.close();
+        }
+      });
+    }
+  }
+
+  it('a public URL that is not http or https is refused', () => {
+    for (const url of ['javascript:alert(1)', 'ftp://x.test', 'not a url', 'http://x.test/?q=1']) {
+      assert.throws(() => parseArgs(['--public-url', url], {}), /--public-url/, url);
     }
   });
 });

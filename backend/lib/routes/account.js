@@ -2,7 +2,7 @@
 
 const express = require('express');
 const { checkPassword, hashPassword } = require('../db');
-const { fail, text, nonEmpty, integer, list, body, expect, authenticate, baseUrl } = require('../http');
+const { fail, text, nonEmpty, integer, list, body, expect, authenticate } = require('../http');
 const { multipart } = require('../multipart');
 
 const EMAIL = /^[^\s@]+@[^\s@]+\.[^\s@]+$/;
@@ -102,7 +102,7 @@ function accountRouter(ctx) {
     const file = req.files.image;
     if (!file) throw fail(400, 'IMAGE_DATA');
     if (!/\.(png|jpe?g|webp|gif)$/i.test(file.filename)) throw fail(400, 'NOT_VALID_EXTENSION');
-    const url = `${baseUrl(req)}/uploads/${ctx.uploads.save(file)}`;
+    const url = `${store.publicUrl}/uploads/${ctx.uploads.save(file)}`;
     store.updateUser(req.userId, { image: url, thumb: url });
     res.json({ thumb: url, image: url });
   });

@@ -1,7 +1,7 @@
 'use strict';
 
 const express = require('express');
-const { fail, text, list, body, expect, authenticate, baseUrl } = require('../http');
+const { fail, text, list, body, expect, authenticate } = require('../http');
 const { multipart } = require('../multipart');
 
 const FRIENDS_PAGE = 20;
@@ -150,7 +150,7 @@ function socialRouter(ctx) {
     const exists = db.prepare("SELECT 1 FROM reports WHERE kind = 'user' AND user = ? AND target = ? AND status = 0")
       .get(req.userId, to);
     if (exists) throw fail(409, 'REPORT_EXISTS');
-    const media = req.files.media ? `${baseUrl(req)}/uploads/${ctx.uploads.save(req.files.media)}` : '';
+    const media = req.files.media ? `${store.publicUrl}/uploads/${ctx.uploads.save(req.files.media)}` : '';
     const row = store.saveReport({ kind: 'user', type: Number(type), user: req.userId, target: to, description, media });
     res.status(201).json({ type: row.type, user: row.user, to: row.target, description: row.description,
       media: row.media, date: row.date, status: row.status, _id: row.id });
@@ -160,7 +160,7 @@ function socialRouter(ctx) {
     const { type, description } = req.fields;
     expect(integerText(type, 1), text(description));
     if (!req.files.media) throw fail(400, 'INVALID_BODY');
-    const media = `${baseUrl(req)}/uploads/${ctx.uploads.save(req.files.media)}`;
+    const media = `${store.publicUrl}/uploads/${ctx.uploads.save(req.files.media)}`;
     const row = store.saveReport({ kind: 'bug', type: Number(type), user: req.userId, target: null, description, media });
     res.status(201).json({ type: row.type, user: row.user, description: row.description, media: row.media,
       date: row.date, status: row.status, _id: row.id });
