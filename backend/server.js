@@ -7,7 +7,7 @@
 // token); everything else goes to stderr.
 //
 //   node server.js [--port N] [--host 127.0.0.1] [--db FILE|:memory:] [--seed] [--outbox FILE]
-//                  [--public-url URL] [--control] [--token T[=userId]]...
+//                  [--public-url URL] [--session-days N] [--control] [--token T[=userId]]...
 //                  [--ping-interval ms] [--ping-timeout ms] [--max-payload bytes]
 //                  [--exit-on-stdin-close]
 
@@ -47,8 +47,10 @@ function parseArgs(argv, env) {
     seed: false,
     outbox: null,
     publicUrl: null, // the URL other clients reach this backend at; http://host:port without it
+    sessionDays: 30, // how long a session token lasts
   };
-  const numbers = { '--port': 'port', '--ping-interval': 'pingInterval', '--ping-timeout': 'pingTimeout', '--max-payload': 'maxPayload' };
+  const numbers = { '--port': 'port', '--ping-interval': 'pingInterval', '--ping-timeout': 'pingTimeout',
+    '--max-payload': 'maxPayload', '--session-days': 'sessionDays' };
   const texts = { '--host': 'host', '--db': 'db', '--outbox': 'outbox', '--public-url': 'publicUrl' };
   for (let i = 0; i < argv.length; i += 1) {
     const arg = argv[i];
@@ -84,6 +86,7 @@ function parseArgs(argv, env) {
     }
     options.publicUrl = url.href.replace(/\/+$/, '');
   }
+  if (options.sessionDays < 1) throw new Error('--session-days needs at least 1');
   if (options.tokens.length > 0 && !options.control) throw new Error('--token needs --control');
   if (options.control && options.tokens.length === 0) options.tokens.push('test-token');
   // Tests never touch the user's data.
@@ -98,7 +101,7 @@ function createBackend(options, log = (line) => process.stderr.write(`${line}\n`
     return eq < 0 ? [t, null] : [t.slice(0, eq), t.slice(eq + 1)];
   }));
   const db = openDatabase(options.db);
-  const store = new Store(db);
+  const store = new Store(db, { sessionDays: options.sessionDays });
   const uploadsDir = options.db === ':memory:'
     ? fs.mkdtempSync(path.join(os.tmpdir(), 'tervalin-backend-'))
     : path.join(path.dirname(options.db), 'uploads');

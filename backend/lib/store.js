@@ -15,10 +15,16 @@ const json = (value, fallback) => {
 
 const RESET_TTL_MS = 60 * 60 * 1000;
 
+const DAY_MS = 24 * 60 * 60 * 1000;
+
 class Store {
-  constructor(db) {
+  constructor(db, { sessionDays = 30 } = {}) {
     this.db = db;
     this.publicUrl = ''; // http://host:port, set once the server listens
+    this.sessionTtlMs = sessionDays * DAY_MS;
+    // Sessions handed out before they expired get their time from now.
+    db.prepare("UPDATE tokens SET expires_at = ? WHERE kind = 'session' AND expires_at IS NULL")
+      .run(Date.now() + this.sessionTtlMs);
   }
 
   // --- users and tokens
@@ -62,7 +68,9 @@ class Store {
   // Tokens are kept as their hash only; the caller holds the token itself.
   issueToken(userId, kind = 'session') {
     const token = crypto.randomBytes(32).toString('base64url');
-    const expires = kind === 'reset' ? Date.now() + RESET_TTL_MS : null;
+    const now = Date.now();
+    const expires = now + (kind === 'reset' ? RESET_TTL_MS : this.sessionTtlMs);
+    this.db.prepare('DELETE FROM tokens WHERE expires_at < ?').run(now);
     this.db.prepare('INSERT INTO tokens (token, user_id, kind, expires_at) VALUES (?, ?, ?, ?)')
       .run(sha256(token), userId, kind, expires);
     return token;
@@ -77,6 +85,11 @@ class Store {
 
   dropToken(token) {
     this.db.prepare('DELETE FROM tokens WHERE token = ?').run(sha256(token));
+  }
+
+  // Every session and reset link of the account.
+  dropTokensOf(userId) {
+    this.db.prepare('DELETE FROM tokens WHERE user_id = ?').run(userId);
   }
 
   userProfile(row) {

@@ -12,6 +12,7 @@ const { startBackend, nextEvent, multipartBody } = require('./helpers');
 const { openDatabase } = require('../lib/db');
 const { Store } = require('../lib/store');
 const { parseArgs } = require('../server');
+const { sha256 } = require('../lib/http');
 
 const settle = (ms = 150) => new Promise((resolve) => setTimeout(resolve, ms));
 
@@ -229,5 +230,64 @@ describe('stored links', () => {
     for (const url of ['javascript:alert(1)', 'ftp://x.test', 'not a url', 'http://x.test/?q=1']) {
       assert.throws(() => parseArgs(['--public-url', url], {}), /--public-url/, url);
     }
+  });
+});
+
+describe('session tokens', () => {
+  const DAY = 24 * 60 * 60 * 1000;
+  const expiryOf = (b, token) => b.ctx.db.prepare('SELECT expires_at FROM tokens WHERE token = ?').get(sha256(token)).expires_at;
+
+  it('a password reset ends every other session and reset link of the account', async () => {
+    const b = await startBackend();
+    try {
+      const signedUp = await b.signUp('reset');
+      const signIn = await b.call('POST', '/auth/sign-in', { body: { username: 'reset', password: 'secret-1' } });
+      const socket = await b.connect(signedUp.token);
+      const links = [];
+      for (let i = 0; i < 2; i += 1) {
+        await b.call('POST', '/auth/recover-password-email', { body: { email: 'reset@example.test' } });
+        links.push(b.ctx.outbox.sent.at(-1).link.split('/').pop());
+      }
+      const dropped = nextEvent(socket, 'disconnect');
+      const updated = await b.call('PATCH', '/auth/update-password', { token: links[0], body: { password: 'secret-2' } });
+      assert.equal(updated.status, 200);
+      assert.equal((await dropped)[0], 'io server disconnect');
+      for (const old of [signedUp.token, signIn.body.token]) {
+        assert.equal((await b.call('GET', '/user/info', { token: old })).status, 401);
+      }
+      assert.equal((await b.call('PATCH', '/auth/update-password', { token: links[1], body: { password: 'secret-3' } })).status,
+        401);
+      await assert.rejects(b.connect(signedUp.token), /unauthorized/);
+      assert.equal((await b.call('GET', '/user/info', { token: updated.body.token })).status, 200);
+    } finally {
+      await b.close();
+    }
+  });
+
+  for (const [args, days] of [[[], 30], [['--session-days', '2'], 2]]) {
+    it(`a session lasts ${days} days${args.length ? ' when configured so' : ''}, then is refused`, async () => {
+      const b = await startBackend(args);
+      try {
+        const { token } = await b.signUp('lasting');
+        const expires = expiryOf(b, token);
+        assert.ok(Math.abs(expires - (Date.now() + days * DAY)) < 60000, `expires ${new Date(expires).toISOString()}`);
+        b.ctx.db.prepare('UPDATE tokens SET expires_at = ? WHERE token = ?').run(Date.now() - 1, sha256(token));
+        assert.equal((await b.call('GET', '/user/info', { token })).status, 401);
+        await assert.rejects(b.connect(token), /unauthorized/);
+      } finally {
+        await b.close();
+      }
+    });
+  }
+
+  it('a session of a store made before sessions expired gets its days from now', () => {
+    const db = openDatabase(':memory:');
+    db.prepare(`INSERT INTO users (id, name, username, email, password, created_at)
+      VALUES ('u1', 'U', 'u', 'u@example.test', 'x', '2026-01-01')`).run();
+    db.prepare("INSERT INTO tokens (token, user_id, kind, expires_at) VALUES ('h', 'u1', 'session', NULL)").run();
+    new Store(db, { sessionDays: 30 });
+    const { expires_at: expires } = db.prepare("SELECT expires_at FROM tokens WHERE token = 'h'").get();
+    assert.ok(Math.abs(expires - (Date.now() + 30 * DAY)) < 60000);
+    db.close();
   });
 });

@@ -63,7 +63,9 @@ function accountRouter(ctx) {
     expect(text(b.password) && b.password.length >= 6);
     if (req.tokenKind !== 'reset') throw fail(401, 'MISSING_TOKEN');
     const row = store.updateUser(req.userId, { password: hashPassword(b.password) });
-    store.dropToken(req.token);
+    // Whoever held the old password holds no session any more, nor another reset link.
+    store.dropTokensOf(req.userId);
+    ctx.disconnectUser(req.userId);
     res.json(signedIn(row));
   });
 
