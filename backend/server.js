@@ -21,7 +21,7 @@ const express = require('express');
 const { openDatabase, dataDir } = require('./lib/db');
 const { Store } = require('./lib/store');
 const { errorHandler } = require('./lib/http');
-const { Uploads, Outbox } = require('./lib/files');
+const { Uploads, Outbox, uploadsHandler } = require('./lib/files');
 const { Record } = require('./lib/record');
 const { attachRealtime } = require('./lib/realtime');
 const { controlRouter, controlGuard } = require('./lib/control');
@@ -159,7 +159,7 @@ function createBackend(options, log = (line) => process.stderr.write(`${line}\n`
     app.use(restRulesMiddleware(ctx, chatSide));
   }
   app.get('/health', (req, res) => res.json({ ok: true, name: 'tervalin-backend' }));
-  app.use('/uploads', express.static(uploadsDir, { index: false, dotfiles: 'deny', fallthrough: true }));
+  app.use('/uploads', uploadsHandler(uploadsDir));
   app.use(rawgRouter(ctx));
   app.use(accountRouter(ctx));
   app.use(matchRouter(ctx));

@@ -3,6 +3,30 @@
 const crypto = require('crypto');
 const fs = require('fs');
 const path = require('path');
+const express = require('express');
+
+const IMAGE_TYPES = { '.png': 'image/png', '.jpg': 'image/jpeg', '.jpeg': 'image/jpeg', '.gif': 'image/gif',
+  '.webp': 'image/webp' };
+
+// Uploads come from users and are served from the backend's own origin: pictures as the
+// picture types they claim and nothing else (no sniffing), anything else only as a download.
+function uploadsHandler(dir) {
+  return express.static(dir, {
+    index: false,
+    dotfiles: 'deny',
+    fallthrough: true,
+    setHeaders: (res, file) => {
+      res.setHeader('X-Content-Type-Options', 'nosniff');
+      const type = IMAGE_TYPES[path.extname(file).toLowerCase()];
+      if (type) {
+        res.setHeader('Content-Type', type);
+      } else {
+        res.setHeader('Content-Type', 'application/octet-stream');
+        res.setHeader('Content-Disposition', 'attachment');
+      }
+    },
+  });
+}
 
 // Uploaded files, under names of our own so that no client name reaches the file system.
 class Uploads {
@@ -39,4 +63,4 @@ class Outbox {
   }
 }
 
-module.exports = { Uploads, Outbox };
+module.exports = { Uploads, Outbox, uploadsHandler };

@@ -291,3 +291,36 @@ describe('session tokens', () => {
     db.close();
   });
 });
+
+describe('report attachments', () => {
+  let b;
+  let token;
+  before(async () => {
+    b = await startBackend();
+    ({ token } = await b.signUp('reporter'));
+  });
+  after(() => b.close());
+
+  const HTML = Buffer.from('<html><script>alert(document.cookie)</script></html>');
+  const SERVED = [
+    ['a PNG picture', 'shot.png', 'image/png', null],
+    ['a JPEG picture', 'shot.JPG', 'image/jpeg', null],
+    ['an HTML page', 'page.html', 'application/octet-stream', 'attachment'],
+    ['an SVG drawing', 'drawing.svg', 'application/octet-stream', 'attachment'],
+    ['a text file', 'log.txt', 'application/octet-stream', 'attachment'],
+    ['a file without an extension', 'trace', 'application/octet-stream', 'attachment'],
+  ];
+  for (const [name, file, type, disposition] of SERVED) {
+    it(`${name} is served as ${type}${disposition ? ', a download' : ''}, never sniffed`, async () => {
+      const form = multipartBody({ type: '0', description: 'see the attachment' }, { media: { name: file, data: HTML } });
+      const sent = await b.call('POST', '/reports/create-bug-report', { token, raw: form.raw, headers: form.headers });
+      assert.equal(sent.status, 201, JSON.stringify(sent.body));
+      const res = await fetch(sent.body.media);
+      assert.equal(res.status, 200);
+      assert.equal(res.headers.get('content-type'), type);
+      assert.equal(res.headers.get('content-disposition'), disposition);
+      assert.equal(res.headers.get('x-content-type-options'), 'nosniff');
+      assert.ok(Buffer.from(await res.arrayBuffer()).equals(HTML));
+    });
+  }
+});
