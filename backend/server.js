@@ -7,7 +7,8 @@
 // token); everything else goes to stderr.
 //
 //   node server.js [--port N] [--host 127.0.0.1] [--db FILE|:memory:] [--seed] [--outbox FILE]
-//                  [--public-url URL] [--session-days N] [--control] [--token T[=userId]]...
+//                  [--public-url URL] [--session-days N] [--sign-in-attempts N]
+//                  [--sign-in-address-attempts N] [--control] [--token T[=userId]]...
 //                  [--ping-interval ms] [--ping-timeout ms] [--max-payload bytes]
 //                  [--exit-on-stdin-close]
 
@@ -32,6 +33,7 @@ const { accountRouter } = require('./lib/routes/account');
 const { matchRouter } = require('./lib/routes/matches');
 const { socialRouter } = require('./lib/routes/social');
 const { seed } = require('./lib/seed');
+const { SignInLimiter } = require('./lib/limits');
 
 function parseArgs(argv, env) {
   const options = {
@@ -48,9 +50,12 @@ function parseArgs(argv, env) {
     outbox: null,
     publicUrl: null, // the URL other clients reach this backend at; http://host:port without it
     sessionDays: 30, // how long a session token lasts
+    signInAttempts: 10, // failed sign-ins of one account in 15 minutes before it waits
+    signInAddressAttempts: 100, // failed sign-ins from one address in 15 minutes before it waits
   };
   const numbers = { '--port': 'port', '--ping-interval': 'pingInterval', '--ping-timeout': 'pingTimeout',
-    '--max-payload': 'maxPayload', '--session-days': 'sessionDays' };
+    '--max-payload': 'maxPayload', '--session-days': 'sessionDays', '--sign-in-attempts': 'signInAttempts',
+    '--sign-in-address-attempts': 'signInAddressAttempts' };
   const texts = { '--host': 'host', '--db': 'db', '--outbox': 'outbox', '--public-url': 'publicUrl' };
   for (let i = 0; i < argv.length; i += 1) {
     const arg = argv[i];
@@ -86,7 +91,10 @@ function parseArgs(argv, env) {
     }
     options.publicUrl = url.href.replace(/\/+$/, '');
   }
-  if (options.sessionDays < 1) throw new Error('--session-days needs at least 1');
+  for (const [flag, key] of [['--session-days', 'sessionDays'], ['--sign-in-attempts', 'signInAttempts'],
+    ['--sign-in-address-attempts', 'signInAddressAttempts']]) {
+    if (options[key] < 1) throw new Error(`${flag} needs at least 1`);
+  }
   if (options.tokens.length > 0 && !options.control) throw new Error('--token needs --control');
   if (options.control && options.tokens.length === 0) options.tokens.push('test-token');
   // Tests never touch the user's data.
@@ -120,6 +128,7 @@ function createBackend(options, log = (line) => process.stderr.write(`${line}\n`
     outbox: new Outbox(options.outbox, log),
     tokens,
     initialTokens: new Map(tokens),
+    signIns: new SignInLimiter({ perAccount: options.signInAttempts, perAddress: options.signInAddressAttempts }),
     record: new Record(options.control),
     ackRules: new Map(),
     sockets: new Map(),

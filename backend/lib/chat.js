@@ -1,6 +1,7 @@
 'use strict';
 
 const express = require('express');
+const { LIMITS, fits } = require('./limits');
 
 // The backend's chat: it stores the messages, confirms what a client sends ("chat:sended_message"
 // with the server's id and date; a client id seen before gets the same stored message again),
@@ -90,6 +91,11 @@ function attachChat(ctx) {
 
   const onClientMessage = (socket, data) => {
     if (!data || !text(data.id) || !text(data.conversation) || !text(data.content) || ![0, 1, 2].includes(data.type)) {
+      return;
+    }
+    if (!fits(data.id, LIMITS.clientId) || !fits(data.conversation, LIMITS.conversation)
+        || !fits(data.content, LIMITS.message)) {
+      ctx.log(`backend: chat:message dropped: id, conversation or content too long (${data.content.length} characters)`);
       return;
     }
     const creator = socket.data.userId;

@@ -324,3 +324,141 @@ describe('report attachments', () => {
     });
   }
 });
+
+// The client's forms stop at these lengths; the backend keeps nothing longer, from any client.
+describe('field lengths', () => {
+  let b;
+  let w;
+  let serial = 0;
+  before(async () => {
+    b = await startBackend();
+    const ann = await b.signUp('ann');
+    const ben = await b.signUp('ben');
+    await b.signUp('cid'); // sets a new password, which ends cid's sessions
+    const created = await b.call('POST', '/match/create', { token: ann.token, body: { title: 'Doubles', description: '',
+      date: '2030-01-01T20:00:00.000Z', inviteds: [], game: 1003, platform: 4, duration: 30, lanEnabled: false } });
+    w = { ann, ben, match: created.body._id };
+  });
+  after(() => b.close());
+
+  const x = (n) => 'x'.repeat(n);
+  const unique = () => `u${++serial}`.padEnd(5, '0');
+  const signUp = (fields) => () => ({ name: 'Name', username: unique(), email: `${unique()}@example.test`,
+    password: 'secret-1', platforms: [], ...fields });
+  const match = (fields) => () => ({ title: 'Title', description: '', date: '2030-01-01T20:00:00.000Z', inviteds: [],
+    game: 1003, platform: 4, duration: 30, lanEnabled: false, ...fields });
+  const edit = (fields) => () => ({ title: 'Title', description: '', date: Date.parse('2030-01-01T20:00:00Z'), ...fields });
+  const report = (description) => () => multipartBody({ type: '0', to: w.ben.id, description }, {});
+  const bugReport = (description) => () => multipartBody({ type: '0', description },
+    { media: { name: 'shot.png', data: Buffer.from('png') } });
+  const reset = async () => {
+    await b.call('POST', '/auth/recover-password-email', { body: { email: 'cid@example.test' } });
+    return b.ctx.outbox.sent.at(-1).link.split('/').pop();
+  };
+
+  // [field, method, path, token, longest accepted, one too long]
+  const FIELDS = [
+    ['sign-up name', 'POST', '/auth/sign-up', null, signUp({ name: x(20) }), signUp({ name: x(21) })],
+    ['sign-up name of 900,000 characters', 'POST', '/auth/sign-up', null, null, signUp({ name: x(900000) })],
+    ['sign-up username', 'POST', '/auth/sign-up', null, () => signUp({ username: `${unique()}${x(15)}` })(),
+      () => signUp({ username: `${unique()}${x(16)}` })()],
+    ['sign-up e-mail', 'POST', '/auth/sign-up', null, () => signUp({ email: `${unique()}${x(236)}@example.test` })(),
+      () => signUp({ email: `${unique()}${x(237)}@example.test` })()],
+    ['sign-up password', 'POST', '/auth/sign-up', null, signUp({ password: x(40) }), signUp({ password: x(41) })],
+    ['sign-in password', 'POST', '/auth/sign-in', null, null, () => ({ username: 'ann', password: x(41) })],
+    ['sign-in login', 'POST', '/auth/sign-in', null, null, () => ({ username: `${x(243)}@example.test`, password: 'x' })],
+    ['profile name', 'PUT', '/user/update', 'ann', () => ({ name: x(20) }), () => ({ name: x(21) })],
+    ['profile username', 'PUT', '/user/update', 'ann', () => ({ username: `ann${x(29)}` }), () => ({ username: `ann${x(30)}` })],
+    ['profile e-mail', 'PUT', '/user/update', 'ann', () => ({ email: `${x(241)}@example.test` }),
+      () => ({ email: `${x(242)}@example.test` })],
+    ['new password', 'PATCH', '/auth/update-password', reset, () => ({ password: x(40) }), () => ({ password: x(41) })],
+    ['match title', 'POST', '/match/create', 'ann', match({ title: x(20) }), match({ title: x(21) })],
+    ['match description', 'POST', '/match/create', 'ann', match({ description: x(100) }), match({ description: x(101) })],
+    ['edited match title', 'PATCH', () => `/match/update/${w.match}`, 'ann', edit({ title: x(20) }), edit({ title: x(21) })],
+    ['edited match description', 'PATCH', () => `/match/update/${w.match}`, 'ann', edit({ description: x(100) }),
+      edit({ description: x(101) })],
+    ['report description', 'POST', '/reports/create', 'ben', null, report(x(4001))],
+    ['bug report description', 'POST', '/reports/create-bug-report', 'ann', bugReport(x(4000)), bugReport(x(4001))],
+  ];
+  const send = async (method, path, token, payload) => {
+    const target = typeof path === 'function' ? path() : path;
+    let bearer;
+    if (typeof token === 'function') bearer = await token();
+    else if (token) bearer = w[token].token;
+    if (payload && payload.raw) return b.call(method, target, { token: bearer, raw: payload.raw, headers: payload.headers });
+    return b.call(method, target, { token: bearer, body: payload });
+  };
+  for (const [field, method, path, token, longest, tooLong] of FIELDS) {
+    it(`${field}: one character over the limit is refused${longest ? ', the limit is taken' : ''}`, async () => {
+      const refused = await send(method, path, token, tooLong());
+      assert.deepEqual([refused.status, refused.body], [400, { error: true, message: 'INVALID_BODY' }]);
+      if (longest) {
+        const taken = await send(method, path, token, longest());
+        assert.ok(taken.status >= 200 && taken.status < 300, JSON.stringify(taken.body));
+      }
+    });
+  }
+
+  it('a chat message, its client id or its conversation over the limit is dropped', async () => {
+    const conversation = b.ctx.store.createFriendship(w.ann.id, w.ben.id).id;
+    const socket = await b.connect(w.ann.token);
+    const MESSAGES = [
+      [{ id: 'long-content', conversation, content: x(4001), type: 0 }, false],
+      [{ id: x(129), conversation, content: 'hi', type: 0 }, false],
+      [{ id: 'long-conversation', conversation: conversation + x(120), content: 'hi', type: 0 }, false],
+      [{ id: 'longest-content', conversation, content: x(4000), type: 0 }, true],
+    ];
+    for (const [message] of MESSAGES) await socket.timeout(3000).emitWithAck('chat:message', message);
+    await settle();
+    for (const [message, stored] of MESSAGES) {
+      const row = b.ctx.db.prepare('SELECT id FROM messages WHERE client_id = ?').get(message.id);
+      assert.equal(Boolean(row), stored, message.id.slice(0, 20));
+    }
+  });
+});
+
+describe('sign-in attempts', () => {
+  const signIn = (b, username, password) => b.call('POST', '/auth/sign-in', { body: { username, password } });
+
+  it('an account that failed too often waits, even with its password, and others do not', async () => {
+    const b = await startBackend(['--sign-in-attempts', '3']);
+    try {
+      await b.signUp('ann');
+      await b.signUp('ben');
+      for (let i = 0; i < 2; i += 1) assert.equal((await signIn(b, 'ann', 'wrong')).status, 401);
+      // A success starts the count over.
+      assert.equal((await signIn(b, 'ann', 'secret-1')).status, 200);
+      for (let i = 0; i < 3; i += 1) assert.equal((await signIn(b, 'ANN', 'wrong')).status, 401);
+      const refused = await b.call('POST', '/auth/sign-in', { body: { username: 'ann', password: 'secret-1' } });
+      assert.deepEqual([refused.status, refused.body], [429, { error: true, message: 'TOO_MANY_ATTEMPTS' }]);
+      assert.equal((await signIn(b, 'ben', 'secret-1')).status, 200);
+    } finally {
+      await b.close();
+    }
+  });
+
+  it('an address that failed too often waits, whatever account it names', async () => {
+    const b = await startBackend(['--sign-in-address-attempts', '3']);
+    try {
+      await b.signUp('cid');
+      for (const name of ['nobody1', 'nobody2', 'nobody3']) assert.equal((await signIn(b, name, 'wrong')).status, 401);
+      assert.equal((await signIn(b, 'cid', 'secret-1')).status, 429);
+    } finally {
+      await b.close();
+    }
+  });
+
+  it('by default ten failures of an account are allowed, and the eleventh waits', async () => {
+    const b = await startBackend();
+    try {
+      await b.signUp('dan');
+      for (let i = 0; i < 10; i += 1) assert.equal((await signIn(b, 'dan', 'wrong')).status, 401);
+      const res = await fetch(`${b.url}/auth/sign-in`, { method: 'POST', headers: { 'content-type': 'application/json' },
+        body: JSON.stringify({ username: 'dan', password: 'secret-1' }) });
+      assert.equal(res.status, 429);
+      assert.ok(Number(res.headers.get('retry-after')) > 0);
+    } finally {
+      await b.close();
+    }
+  });
+});

@@ -4,6 +4,7 @@ const express = require('express');
 const { checkPassword, hashPassword } = require('../db');
 const { fail, text, nonEmpty, integer, list, body, expect, authenticate } = require('../http');
 const { multipart } = require('../multipart');
+const { LIMITS, fits } = require('../limits');
 
 const EMAIL = /^[^\s@]+@[^\s@]+\.[^\s@]+$/;
 
@@ -15,23 +16,39 @@ function accountRouter(ctx) {
 
   const signedIn = (row) => ({ token: store.issueToken(row.id), user: store.userProfile(row) });
 
+  const name = (value) => nonEmpty(value) && fits(value.trim(), LIMITS.name);
+  const username = (value, max) => nonEmpty(value) && fits(value.trim(), max);
+  const email = (value) => text(value) && fits(value.trim(), LIMITS.email) && EMAIL.test(value);
+  const newPassword = (value) => text(value) && value.length >= 6 && fits(value, LIMITS.password);
+
   const checkProfileFields = (b) => {
-    expect(b.name === undefined || nonEmpty(b.name), b.username === undefined || nonEmpty(b.username),
-      b.email === undefined || (text(b.email) && EMAIL.test(b.email)));
+    expect(b.name === undefined || name(b.name), b.username === undefined || username(b.username, LIMITS.usernameProfile),
+      b.email === undefined || email(b.email));
   };
 
   router.post('/auth/sign-in', (req, res) => {
     const b = body(req);
-    expect(nonEmpty(b.username), text(b.password));
+    expect(nonEmpty(b.username) && fits(b.username.trim(), LIMITS.email), text(b.password) && fits(b.password, LIMITS.password));
+    const account = b.username.trim().toLowerCase();
+    const address = req.socket.remoteAddress || '';
+    const wait = ctx.signIns.retryAfter(account, address);
+    if (wait > 0) {
+      res.set('Retry-After', String(wait));
+      throw fail(429, 'TOO_MANY_ATTEMPTS');
+    }
     const row = store.userByLogin(b.username.trim());
-    if (!row || !checkPassword(b.password, row.password)) throw fail(401, 'INVALID_CREDENTIALS');
+    if (!row || !checkPassword(b.password, row.password)) {
+      ctx.signIns.failed(account, address);
+      throw fail(401, 'INVALID_CREDENTIALS');
+    }
+    ctx.signIns.succeeded(account);
     res.json(signedIn(row));
   });
 
   router.post('/auth/sign-up', (req, res) => {
     const b = body(req);
-    expect(nonEmpty(b.name), nonEmpty(b.username), text(b.email) && EMAIL.test(b.email),
-      text(b.password) && b.password.length >= 6, list(b.platforms, integer));
+    expect(name(b.name), username(b.username, LIMITS.username), email(b.email), newPassword(b.password),
+      list(b.platforms, integer));
     const taken = store.taken(b.username.trim(), b.email.trim());
     if (taken) throw fail(409, taken);
     const row = store.createUser({ name: b.name.trim(), username: b.username.trim(), email: b.email.trim(),
@@ -48,7 +65,7 @@ function accountRouter(ctx) {
   // The backend cannot mail: the link goes to the console and the outbox file.
   router.post('/auth/recover-password-email', (req, res) => {
     const b = body(req);
-    expect(text(b.email));
+    expect(text(b.email) && fits(b.email.trim(), LIMITS.email));
     const row = store.userByLogin(b.email.trim());
     if (!row || row.email.toLowerCase() !== b.email.trim().toLowerCase()) throw fail(404, 'USER_NOT_FOUND');
     const token = store.issueToken(row.id, 'reset');
@@ -60,7 +77,7 @@ function accountRouter(ctx) {
   // Takes the reset link's token; the link works once.
   router.patch('/auth/update-password', authenticate(ctx, { allowReset: true }), (req, res) => {
     const b = body(req);
-    expect(text(b.password) && b.password.length >= 6);
+    expect(newPassword(b.password));
     if (req.tokenKind !== 'reset') throw fail(401, 'MISSING_TOKEN');
     const row = store.updateUser(req.userId, { password: hashPassword(b.password) });
     // Whoever held the old password holds no session any more, nor another reset link.

@@ -5,6 +5,7 @@ const express = require('express');
 const { json } = require('../store');
 const { fail, text, nonEmpty, integer, bool, list, body, expect, authenticate } = require('../http');
 const { PLATFORM_IDS } = require('../rawg');
+const { LIMITS, fits } = require('../limits');
 
 const PAGE = 20;
 const GAMES_PAGE = 9;
@@ -66,7 +67,8 @@ function matchRouter(ctx) {
 
   router.post('/match/create', auth, (req, res) => {
     const b = body(req);
-    expect(nonEmpty(b.title), text(b.description), list(b.inviteds, text), integer(b.game), integer(b.platform),
+    expect(nonEmpty(b.title) && fits(b.title.trim(), LIMITS.matchTitle), fits(b.description, LIMITS.matchDescription),
+      list(b.inviteds, text), integer(b.game), integer(b.platform),
       integer(b.duration) && b.duration > 0, bool(b.lanEnabled));
     if (!isoDate(b.date)) throw fail(400, 'INVALID_DATE');
     if (!PLATFORM_IDS.includes(b.platform)) throw fail(400, 'INVALID_BODY');
@@ -146,7 +148,8 @@ function matchRouter(ctx) {
 
   router.patch('/match/update/:id', auth, (req, res) => {
     const b = body(req);
-    expect(nonEmpty(b.title), text(b.description), integer(b.date));
+    expect(nonEmpty(b.title) && fits(b.title.trim(), LIMITS.matchTitle), fits(b.description, LIMITS.matchDescription),
+      integer(b.date));
     const row = store.updateMatch(owned(req, req.params.id).id, { title: b.title.trim(), description: b.description,
       date: new Date(b.date).toISOString() });
     tellMembers(row, 'match:updated', store.match(row));

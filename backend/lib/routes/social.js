@@ -3,6 +3,7 @@
 const express = require('express');
 const { fail, text, list, body, expect, authenticate } = require('../http');
 const { multipart } = require('../multipart');
+const { LIMITS, fits } = require('../limits');
 
 const FRIENDS_PAGE = 20;
 const CHAT_PAGE = 50;
@@ -145,7 +146,7 @@ function socialRouter(ctx) {
 
   router.post('/reports/create', auth, multipart, (req, res) => {
     const { type, to, description } = req.fields;
-    expect(integerText(type, 1), text(to), text(description));
+    expect(integerText(type, 1), text(to), fits(description, LIMITS.reportDescription));
     if (!store.userRow(to) || to === req.userId) throw fail(404, 'USER_NOT_FOUND');
     const exists = db.prepare("SELECT 1 FROM reports WHERE kind = 'user' AND user = ? AND target = ? AND status = 0")
       .get(req.userId, to);
@@ -158,7 +159,7 @@ function socialRouter(ctx) {
 
   router.post('/reports/create-bug-report', auth, multipart, (req, res) => {
     const { type, description } = req.fields;
-    expect(integerText(type, 1), text(description));
+    expect(integerText(type, 1), fits(description, LIMITS.reportDescription));
     if (!req.files.media) throw fail(400, 'INVALID_BODY');
     const media = `${store.publicUrl}/uploads/${ctx.uploads.save(req.files.media)}`;
     const row = store.saveReport({ kind: 'bug', type: Number(type), user: req.userId, target: null, description, media });
