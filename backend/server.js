@@ -34,6 +34,7 @@ const { matchRouter } = require('./lib/routes/matches');
 const { socialRouter } = require('./lib/routes/social');
 const { seed } = require('./lib/seed');
 const { SignInLimiter } = require('./lib/limits');
+const { proofKey, proofOf, NONCE } = require('./lib/proof');
 
 function parseArgs(argv, env) {
   const options = {
@@ -167,7 +168,15 @@ function createBackend(options, log = (line) => process.stderr.write(`${line}\n`
     app.use('/_control', controlRouter(ctx));
     app.use(restRulesMiddleware(ctx, chatSide));
   }
-  app.get('/health', (req, res) => res.json({ ok: true, name: 'tervalin-backend' }));
+  // With a nonce, the proof that this is the user's own backend (lib/proof.js), for the port the
+  // question came in on.
+  // Only a backend of the user's data has one: tests keep out of the user's folders.
+  const key = ctx.control || options.db === ':memory:' ? null : proofKey({ create: true, log });
+  app.get('/health', (req, res) => {
+    const { nonce } = req.query;
+    const proof = key && typeof nonce === 'string' && NONCE.test(nonce) ? proofOf(key, nonce, req.socket.localPort) : undefined;
+    res.json({ ok: true, name: 'tervalin-backend', proof });
+  });
   app.use('/uploads', uploadsHandler(uploadsDir));
   app.use(rawgRouter(ctx));
   app.use(accountRouter(ctx));

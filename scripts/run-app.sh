@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # The one application command: installs what is needed, builds only the client, starts the
-# local backend on loopback (or reuses one already running there), starts the client against
-# it and stops the backend it started when the client exits.
+# local backend on loopback (or reuses this user's own already running there), starts the
+# client against it and stops the backend it started when the client exits.
 #
 #   scripts/run-app.sh [--seed] [--port N] [client arguments...]
 #
 # --seed fills an empty backend with the demo accounts of the README; --port (default 3000,
-# or TERVALIN_BACKEND_PORT) is the backend's loopback port. The build goes to build-app/
+# or TERVALIN_BACKEND_PORT) is the backend's loopback port: when another process holds it,
+# the backend goes to a free port and the client follows. The build goes to build-app/
 # (APP_BUILD_DIR) so that it never touches the test build in build/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -40,10 +41,12 @@ if [[ ! -x $app ]]; then
   exit 1
 fi
 
-url="http://127.0.0.1:$port"
-healthy() {
-  node -e 'fetch(process.argv[1] + "/health").then((r) => r.json())
-    .then((j) => process.exit(j.name === "tervalin-backend" ? 0 : 1)).catch(() => process.exit(1))' "$url"
+# 0: the backend there is ours (it proves it knows this user's key); 3: nothing answers;
+# 4: something answers that cannot prove it: it never gets the user's password.
+probe() {
+  local code=0
+  node backend/tools/probe-backend.js "http://127.0.0.1:$1" || code=$?
+  return "$code"
 }
 
 backend_pid=""
@@ -59,22 +62,41 @@ trap cleanup EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 
-if healthy; then
-  echo "run-app: using the backend already running on $url"
-else
-  node backend/server.js --host 127.0.0.1 --port "$port" "${backend_args[@]}" > "$work_dir/backend.port" &
+# Starts our own backend on the port (0: a free one) and sets port to the one it took, read
+# from its first line; false when it ended before saying.
+start_backend() {
+  node backend/server.js --host 127.0.0.1 --port "$1" "${backend_args[@]}" > "$work_dir/backend.port" &
   backend_pid=$!
-  for _ in $(seq 1 100); do
-    healthy && break
+  for _ in $(seq 1 300); do
+    if [[ $(wc -l < "$work_dir/backend.port") -ge 1 ]]; then
+      port=$(head -n 1 "$work_dir/backend.port")
+      return 0
+    fi
     if ! kill -0 "$backend_pid" 2>/dev/null; then
-      echo "run-app: the backend did not start (is port $port taken?)" >&2
+      wait "$backend_pid" 2>/dev/null || true
       backend_pid=""
-      exit 1
+      return 1
     fi
     sleep 0.1
   done
-  healthy || { echo "run-app: the backend does not answer on $url" >&2; exit 1; }
+  echo "run-app: the backend did not start" >&2
+  exit 1
+}
+
+state=0
+probe "$port" || state=$?
+if ((state == 0)); then
+  echo "run-app: using the backend already running on http://127.0.0.1:$port"
+else
+  if ((state != 3)); then
+    echo "run-app: something that is not this user's backend answers on port $port; starting one on a free port" >&2
+    start_backend 0 || { echo "run-app: the backend did not start" >&2; exit 1; }
+  elif ! start_backend "$port"; then
+    echo "run-app: the backend could not take port $port; starting it on a free port" >&2
+    start_backend 0 || { echo "run-app: the backend did not start" >&2; exit 1; }
+  fi
 fi
+url="http://127.0.0.1:$port"
 
 # The configuration asset of this run: the committed one, pointed at the local backend.
 env_file="$work_dir/tervalin.env"

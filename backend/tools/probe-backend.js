@@ -1,0 +1,8 @@
+'use strict';
+
+// node tools/probe-backend.js URL: exits 0 when the backend at URL is this user's own (it
+// proves it knows the user's proof key), 3 when nothing answers there, 4 when something
+// answers that cannot prove it. The run command reuses a backend only on 0.
+const { probe } = require('../lib/proof');
+
+probe(process.argv[2]).then((code) => process.exit(code), () => process.exit(4));
