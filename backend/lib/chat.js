@@ -4,9 +4,9 @@ const express = require('express');
 const { LIMITS, fits } = require('./limits');
 
 // The backend's chat: it stores the messages, confirms what a client sends ("chat:sended_message"
-// with the server's id and date; a client id seen before gets the same stored message again),
-// relays messages to the other members of a conversation and passes read receipts back to the
-// author. Members are a friendship's two users or a match's owner and players; a test may name
+// with the server's id and date; a client id its author sent before in that conversation gets
+// the same stored message again), relays messages to the other members of a conversation and
+// passes read receipts back to the author. Members are a friendship's two users or a match's owner and players; a test may name
 // the members of a conversation of its own and script users without a socket.
 class ChatState {
   constructor(store) {
