@@ -169,8 +169,8 @@ function createBackend(options, log = (line) => process.stderr.write(`${line}\n`
     app.use(restRulesMiddleware(ctx, chatSide));
   }
   // With a nonce, the proof that this is the user's own backend (lib/proof.js), for the port the
-  // question came in on.
-  // Only a backend of the user's data has one: tests keep out of the user's folders.
+  // question came in on. Only a backend of the user's data has a key: tests keep out of the
+  // user's folders.
   const key = ctx.control || options.db === ':memory:' ? null : proofKey({ create: true, log });
   app.get('/health', (req, res) => {
     const { nonce } = req.query;
