@@ -2,6 +2,7 @@
 
 const crypto = require('crypto');
 const express = require('express');
+const { fixturesRouter } = require('./control_fixtures');
 
 const TOKEN_HEADER = 'x-tervalin-control';
 
@@ -62,6 +63,9 @@ function controlRouter(ctx) {
   };
 
   router.get('/health', (req, res) => res.json({ ok: true }));
+
+  // Users, sessions, partnerships, matches and a match's status (lib/control_fixtures.js).
+  router.use(fixturesRouter(ctx));
 
   router.get('/record', (req, res) => res.json(ctx.record));
 

@@ -101,22 +101,27 @@ function attachSocial(ctx) {
     }
   });
 
-  const startDueMatches = () => {
-    const over = db.prepare('SELECT id, date, duration FROM matches WHERE status IN (0, 1)').all()
-      .filter((row) => Date.parse(row.date) + row.duration * 60000 <= Date.now());
-    for (const row of over) store.updateMatch(row.id, { status: 2 });
-    const due = db.prepare('SELECT * FROM matches WHERE status = 0 AND date <= ?').all(new Date().toISOString());
-    for (const row of due) {
-      const updated = store.updateMatch(row.id, { status: 1 });
-      for (const member of store.matchMembers(updated)) {
-        ctx.emitTo(member, 'match:match_ready', { title: updated.title, match: updated.id });
-      }
+  // What the timer does to one match, and what a test's control call does at once.
+  const startMatch = (row) => {
+    const updated = store.updateMatch(row.id, { status: 1 });
+    for (const member of store.matchMembers(updated)) {
+      ctx.emitTo(member, 'match:match_ready', { title: updated.title, match: updated.id });
     }
+    return updated;
+  };
+  const finishMatch = (row) => store.updateMatch(row.id, { status: 2 });
+
+  const startDueMatches = () => {
+    const over = db.prepare('SELECT * FROM matches WHERE status IN (0, 1)').all()
+      .filter((row) => Date.parse(row.date) + row.duration * 60000 <= Date.now());
+    for (const row of over) finishMatch(row);
+    const due = db.prepare('SELECT * FROM matches WHERE status = 0 AND date <= ?').all(new Date().toISOString());
+    for (const row of due) startMatch(row);
   };
   startDueMatches();
   const timer = setInterval(startDueMatches, MATCH_READY_CHECK_MS);
   timer.unref();
-  return { startDueMatches, stop: () => clearInterval(timer) };
+  return { startDueMatches, startMatch, finishMatch, stop: () => clearInterval(timer) };
 }
 
 module.exports = { attachSocial };
