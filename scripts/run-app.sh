@@ -32,7 +32,7 @@ if [[ -z $app ]]; then
   export CCACHE_DIR=${CCACHE_DIR:-$build_dir/.ccache}
   export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
   cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" \
-    -DTERVALIN_BUILD_TESTS=OFF -DTERVALIN_BUILD_BENCH=OFF -DTERVALIN_FUZZ=OFF
+    -DTERVALIN_BUILD_TESTS=OFF -DTERVALIN_BUILD_BENCH=OFF -DTERVALIN_FUZZ=OFF -DTERVALIN_AUTOMATION_HOOK=OFF
   cmake --build "$build_dir" --target tervalin
   app="$build_dir/src/app/tervalin"
 fi

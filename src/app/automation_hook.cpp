@@ -1,8 +1,12 @@
 #include "app/automation_hook.h"
 
+#include "app/automation_input.h"
+#include "app/automation_rows.h"
+#include "components/forms/form_text_input.h"
 #include "platform/app_log.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -33,8 +37,25 @@ QJsonObject failure(const QString &error)
     return QJsonObject{{QStringLiteral("ok"), false}, {QStringLiteral("error"), error}};
 }
 
+// A password field, also while its text is shown: its text never leaves the process.
+bool isPasswordField(const QWidget *widget)
+{
+    const auto *edit = qobject_cast<const QLineEdit *>(widget);
+    if (!edit)
+        return false;
+    if (edit->echoMode() != QLineEdit::Normal)
+        return true;
+    for (const QWidget *parent = edit->parentWidget(); parent; parent = parent->parentWidget()) {
+        if (const auto *input = qobject_cast<const FormTextInput *>(parent))
+            return input->isPassword();
+    }
+    return false;
+}
+
 QString widgetText(const QWidget *widget)
 {
+    if (isPasswordField(widget))
+        return {};
     if (const auto *edit = qobject_cast<const QLineEdit *>(widget))
         return edit->text();
     if (const auto *label = qobject_cast<const QLabel *>(widget))
@@ -59,7 +80,8 @@ QJsonObject describe(const QWidget *widget)
                        {QStringLiteral("type"), QString::fromLatin1(widget->metaObject()->className())},
                        {QStringLiteral("text"), widgetText(widget)},
                        {QStringLiteral("visible"), widget->isVisible()},
-                       {QStringLiteral("enabled"), widget->isEnabled()}};
+                       {QStringLiteral("enabled"), widget->isEnabled()},
+                       {QStringLiteral("password"), isPasswordField(widget)}};
 }
 
 // Typed as a user would: key events into the widget, so edit signals and validation run.
@@ -111,6 +133,28 @@ bool privateFolder(const QString &path, QString *error)
     return true;
 }
 
+// The path is free, or holds a socket nobody listens on any more (left by a killed start), which
+// goes. A running instance's socket stays: a second start naming it runs without a hook.
+bool freeToListen(const QString &path, QString *error)
+{
+    struct stat info {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return true;
+    if (!S_ISSOCK(info.st_mode)) {
+        *error = QStringLiteral("not a socket, left alone: ") + path;
+        return false;
+    }
+    QLocalSocket probe;
+    probe.connectToServer(path);
+    if (probe.waitForConnected(1000)) {
+        probe.abort();
+        *error = QStringLiteral("another instance listens on ") + path;
+        return false;
+    }
+    QLocalServer::removeServer(path);
+    return true;
+}
+
 } // namespace
 
 AutomationHook *AutomationHook::startFromEnvironment(QObject *parent, std::function<QString()> currentRoute)
@@ -132,6 +176,17 @@ AutomationHook *AutomationHook::startFromEnvironment(QObject *parent, std::funct
 AutomationHook::AutomationHook(std::function<QString()> currentRoute, QObject *parent)
     : QObject(parent)
     , m_currentRoute(std::move(currentRoute))
+    , m_commands{{QStringLiteral("read"), &AutomationHook::read},
+                 {QStringLiteral("type"), &AutomationHook::type},
+                 {QStringLiteral("click"), &AutomationHook::click},
+                 {QStringLiteral("hover"), &AutomationHook::hover},
+                 {QStringLiteral("wheel"), &AutomationHook::wheel},
+                 {QStringLiteral("drag"), &AutomationHook::drag},
+                 {QStringLiteral("key"), &AutomationHook::pressKey},
+                 {QStringLiteral("rows"), &AutomationHook::rows},
+                 {QStringLiteral("activateRow"), &AutomationHook::activateRow},
+                 {QStringLiteral("window"), &AutomationHook::window},
+                 {QStringLiteral("close"), &AutomationHook::closeWindow}}
 {
     connect(&m_server, &QLocalServer::newConnection, this, &AutomationHook::onNewConnection);
 }
@@ -144,7 +199,11 @@ bool AutomationHook::listen(const QString &path, QString *error)
             *error = reason;
         return false;
     }
-    QLocalServer::removeServer(path);
+    if (!freeToListen(path, &reason)) {
+        if (error)
+            *error = reason;
+        return false;
+    }
     m_server.setSocketOptions(QLocalServer::UserAccessOption);
     if (!m_server.listen(path)) {
         if (error)
@@ -202,10 +261,79 @@ QWidget *AutomationHook::findWidget(const QString &name, const QString &label) c
     return hidden;
 }
 
+// A widget by its object name ("name"), or by its accessible name ("label", what a screen reader says).
+QWidget *AutomationHook::widgetOf(const QJsonObject &request, QString *error) const
+{
+    const QJsonValue nameValue = request.value(QLatin1String("name"));
+    const QJsonValue labelValue = request.value(QLatin1String("label"));
+    if (!nameValue.isUndefined() && (!nameValue.isString() || nameValue.toString().isEmpty())) {
+        *error = QStringLiteral("name must be a non-empty string");
+        return nullptr;
+    }
+    if (!labelValue.isUndefined() && (!labelValue.isString() || labelValue.toString().isEmpty())) {
+        *error = QStringLiteral("label must be a non-empty string");
+        return nullptr;
+    }
+    const QString name = nameValue.toString();
+    const QString label = labelValue.toString();
+    if (name.isEmpty() && label.isEmpty()) {
+        *error = QStringLiteral("name or label expected");
+        return nullptr;
+    }
+    QWidget *widget = findWidget(name, label);
+    if (!widget)
+        *error = QStringLiteral("no widget named ") + (name.isEmpty() ? label : name);
+    return widget;
+}
+
+QWidget *AutomationHook::usableWidgetOf(const QJsonObject &request, QString *error) const
+{
+    QWidget *widget = widgetOf(request, error);
+    if (widget && (!widget->isVisible() || !widget->isEnabled())) {
+        *error = QStringLiteral("widget is hidden or disabled: ") + widget->objectName() + widget->accessibleName();
+        return nullptr;
+    }
+    return widget;
+}
+
+// Where a mouse command aims: a widget, a row of an item view ("row"), or a point in it ("at").
+std::optional<automation::Target> AutomationHook::targetOf(const QJsonObject &request, QString *error) const
+{
+    QWidget *widget = usableWidgetOf(request, error);
+    if (!widget)
+        return std::nullopt;
+    const QJsonValue row = request.value(QLatin1String("row"));
+    const QJsonValue at = request.value(QLatin1String("at"));
+    if (!row.isUndefined()) {
+        auto *view = qobject_cast<QAbstractItemView *>(widget);
+        if (!view) {
+            *error = QStringLiteral("row given, but the widget is no item view");
+            return std::nullopt;
+        }
+        if (!at.isUndefined()) {
+            *error = QStringLiteral("row and at exclude each other");
+            return std::nullopt;
+        }
+        const QModelIndex index = automation::findRow(view, row, error);
+        if (!index.isValid())
+            return std::nullopt;
+        view->scrollTo(index);
+        const QRect rect = view->visualRect(index).intersected(view->viewport()->rect());
+        if (rect.isEmpty()) {
+            *error = QStringLiteral("the row cannot be shown");
+            return std::nullopt;
+        }
+        return automation::Target{view->viewport(), rect.center()};
+    }
+    const std::optional<QPoint> point = automation::parsePoint(at, widget, error);
+    if (!point)
+        return std::nullopt;
+    return automation::Target{widget, *point};
+}
+
 QJsonObject AutomationHook::handle(const QJsonObject &request)
 {
     const QString command = request.value(QLatin1String("cmd")).toString();
-    const QString name = request.value(QLatin1String("name")).toString();
     const QJsonObject ok{{QStringLiteral("ok"), true}};
 
     if (command == u"list") {
@@ -232,35 +360,209 @@ QJsonObject AutomationHook::handle(const QJsonObject &request)
         QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
         return ok;
     }
-    if (command != u"type" && command != u"click" && command != u"read")
+    const auto handler = m_commands.constFind(command);
+    if (handler == m_commands.cend())
         return failure(QStringLiteral("unknown command: ") + command);
-    // A widget by its object name, or by its accessible name (what a screen reader says).
-    const QJsonValue labelValue = request.value(QLatin1String("label"));
-    if (!labelValue.isUndefined() && (!labelValue.isString() || labelValue.toString().isEmpty()))
-        return failure(QStringLiteral("label must be a non-empty string"));
-    const QString label = labelValue.toString();
-    if (name.isEmpty() && label.isEmpty())
-        return failure(QStringLiteral("name or label expected"));
-    QWidget *widget = findWidget(name, label);
-    if (!widget)
-        return failure(QStringLiteral("no widget named ") + (name.isEmpty() ? label : name));
+    return (this->*(*handler))(request);
+}
 
-    if (command == u"read") {
-        QJsonObject reply = describe(widget);
-        reply.insert(QStringLiteral("ok"), true);
-        return reply;
+QJsonObject AutomationHook::read(const QJsonObject &request)
+{
+    QString error;
+    QWidget *widget = widgetOf(request, &error);
+    if (!widget)
+        return failure(error);
+    QJsonObject reply = describe(widget);
+    reply.insert(QStringLiteral("ok"), true);
+    return reply;
+}
+
+QJsonObject AutomationHook::type(const QJsonObject &request)
+{
+    QString error;
+    QWidget *widget = usableWidgetOf(request, &error);
+    if (!widget)
+        return failure(error);
+    const QJsonValue text = request.value(QLatin1String("text"));
+    if (!text.isString())
+        return failure(QStringLiteral("text expected"));
+    typeInto(widget, text.toString(), request.value(QLatin1String("replace")).toBool(true));
+    return QJsonObject{{QStringLiteral("ok"), true}};
+}
+
+QJsonObject AutomationHook::click(const QJsonObject &request)
+{
+    QString error;
+    const std::optional<Qt::MouseButton> button
+        = automation::parseButton(request.value(QLatin1String("button")), &error);
+    if (!button)
+        return failure(error);
+    const QJsonValue doubleValue = request.value(QLatin1String("double"));
+    if (!doubleValue.isUndefined() && !doubleValue.isBool())
+        return failure(QStringLiteral("double must be true or false"));
+    const std::optional<automation::Target> target = targetOf(request, &error);
+    if (!target)
+        return failure(error);
+    const bool plain = *button == Qt::LeftButton && !doubleValue.toBool() && !request.contains(QLatin1String("row"))
+        && !request.contains(QLatin1String("at"));
+    if (plain)
+        clickOn(target->widget);
+    else
+        automation::click(*target, *button, doubleValue.toBool());
+    return QJsonObject{{QStringLiteral("ok"), true}};
+}
+
+QJsonObject AutomationHook::hover(const QJsonObject &request)
+{
+    QString error;
+    const std::optional<automation::Target> target = targetOf(request, &error);
+    if (!target)
+        return failure(error);
+    automation::hover(*target);
+    return QJsonObject{{QStringLiteral("ok"), true}};
+}
+
+QJsonObject AutomationHook::wheel(const QJsonObject &request)
+{
+    const auto notches = [](const QJsonValue &value, int *out) {
+        if (value.isUndefined())
+            return true;
+        const double number = value.toDouble(0.5);
+        *out = int(number);
+        return value.isDouble() && number == double(*out) && qAbs(*out) <= 100;
+    };
+    int dx = 0;
+    int dy = 0;
+    if (!notches(request.value(QLatin1String("dx")), &dx) || !notches(request.value(QLatin1String("dy")), &dy)
+        || (dx == 0 && dy == 0))
+        return failure(QStringLiteral("dy or dx expected: whole notches from -100 to 100, not both 0"));
+    QString error;
+    const std::optional<automation::Target> target = targetOf(request, &error);
+    if (!target)
+        return failure(error);
+    automation::wheel(*target, dx, dy);
+    return QJsonObject{{QStringLiteral("ok"), true}};
+}
+
+QJsonObject AutomationHook::drag(const QJsonObject &request)
+{
+    QString error;
+    const QJsonValue toValue = request.value(QLatin1String("to"));
+    if (!toValue.isObject())
+        return failure(QStringLiteral("to expected: {\"name\" or \"label\", \"at\"?, \"row\"?}"));
+    const QJsonValue stepsValue = request.value(QLatin1String("steps"));
+    const int steps = stepsValue.isUndefined() ? 10 : int(stepsValue.toDouble(0));
+    if (!stepsValue.isUndefined() && (!stepsValue.isDouble() || stepsValue.toDouble() != double(steps)))
+        return failure(QStringLiteral("steps must be a whole number from 1 to 100"));
+    if (steps < 1 || steps > 100)
+        return failure(QStringLiteral("steps must be a whole number from 1 to 100"));
+    const std::optional<automation::Target> from = targetOf(request, &error);
+    if (!from)
+        return failure(error);
+    const std::optional<automation::Target> to = targetOf(toValue.toObject(), &error);
+    if (!to)
+        return failure(QStringLiteral("to: ") + error);
+    if (from->widget->window() != to->widget->window())
+        return failure(QStringLiteral("a drag stays within one window"));
+    automation::drag(*from, *to, steps);
+    return QJsonObject{{QStringLiteral("ok"), true}};
+}
+
+QJsonObject AutomationHook::pressKey(const QJsonObject &request)
+{
+    QString error;
+    const std::optional<automation::KeyPress> key = automation::parseKey(request.value(QLatin1String("key")), &error);
+    if (!key)
+        return failure(error);
+    // At the named widget, else where the keyboard is.
+    QWidget *target = nullptr;
+    if (request.contains(QLatin1String("name")) || request.contains(QLatin1String("label"))) {
+        target = usableWidgetOf(request, &error);
+        if (!target)
+            return failure(error);
+    } else {
+        target = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
+        if (!target)
+            return failure(QStringLiteral("no widget has the keyboard; name one"));
     }
-    if (!widget->isVisible() || !widget->isEnabled())
-        return failure(QStringLiteral("widget is hidden or disabled: ") + (name.isEmpty() ? label : name));
-    if (command == u"type") {
-        const QJsonValue text = request.value(QLatin1String("text"));
-        if (!text.isString())
-            return failure(QStringLiteral("text expected"));
-        typeInto(widget, text.toString(), request.value(QLatin1String("replace")).toBool(true));
-        return ok;
-    }
-    clickOn(widget);
-    return ok;
+    automation::pressKey(target, *key);
+    return QJsonObject{{QStringLiteral("ok"), true}};
+}
+
+QAbstractItemView *AutomationHook::itemViewOf(const QJsonObject &request, QString *error) const
+{
+    QWidget *widget = widgetOf(request, error);
+    if (!widget)
+        return nullptr;
+    auto *view = qobject_cast<QAbstractItemView *>(widget);
+    if (!view)
+        *error = QStringLiteral("the widget is no item view: ") + widget->objectName();
+    return view;
+}
+
+QJsonObject AutomationHook::rows(const QJsonObject &request)
+{
+    QString error;
+    const QAbstractItemView *view = itemViewOf(request, &error);
+    if (!view)
+        return failure(error);
+    std::optional<QJsonObject> reply = automation::listRows(view, request, &error);
+    if (!reply)
+        return failure(error);
+    reply->insert(QStringLiteral("ok"), true);
+    return *reply;
+}
+
+// As a user opens a row: it becomes the current one, and Enter opens it.
+QJsonObject AutomationHook::activateRow(const QJsonObject &request)
+{
+    QString error;
+    QAbstractItemView *view = itemViewOf(request, &error);
+    if (!view)
+        return failure(error);
+    if (!view->isVisible() || !view->isEnabled())
+        return failure(QStringLiteral("widget is hidden or disabled: ") + view->objectName());
+    if (!request.contains(QLatin1String("row")))
+        return failure(QStringLiteral("row expected: a row's index or its text"));
+    const QModelIndex index = automation::findRow(view, request.value(QLatin1String("row")), &error);
+    if (!index.isValid())
+        return failure(error);
+    view->scrollTo(index);
+    view->setCurrentIndex(index);
+    automation::pressKey(view, automation::KeyPress{Qt::Key_Return, {}, QStringLiteral("\r")});
+    return QJsonObject{{QStringLiteral("ok"), true}, {QStringLiteral("text"), automation::rowText(index)}};
+}
+
+// The state of a widget's window ("window"), or a close as its title bar's button asks for ("close").
+QJsonObject AutomationHook::window(const QJsonObject &request)
+{
+    QString error;
+    QWidget *widget = widgetOf(request, &error);
+    if (!widget)
+        return failure(error);
+    QWidget *top = widget->window();
+    return QJsonObject{{QStringLiteral("ok"), true},
+                       {QStringLiteral("name"), top->objectName()},
+                       {QStringLiteral("visible"), top->isVisible()},
+                       {QStringLiteral("minimized"), top->isMinimized()},
+                       {QStringLiteral("active"), top->isActiveWindow()}};
+}
+
+QJsonObject AutomationHook::closeWindow(const QJsonObject &request)
+{
+    QString error;
+    QWidget *widget = widgetOf(request, &error);
+    if (!widget)
+        return failure(error);
+    const QPointer<QWidget> top(widget->window());
+    QMetaObject::invokeMethod(
+        qApp,
+        [top] {
+            if (top)
+                top->close();
+        },
+        Qt::QueuedConnection);
+    return QJsonObject{{QStringLiteral("ok"), true}};
 }
 
 QJsonObject AutomationHook::chooseFile(const QJsonValue &pathValue)

@@ -8,15 +8,24 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
+
+namespace automation {
+struct Target;
+}
+class QAbstractItemView;
 
 class QLocalSocket;
 class QWidget;
 
 // A test-only remote control of the running app: a local socket, reachable by the same user
 // only, that lists widgets by object name (or finds them by accessible name), types into them,
-// clicks them, reads them, answers an open file dialog with a file, tells the current route and
-// quits. It exists only when the environment names its socket path, so a normal start never has
-// one. One JSON object per line each way.
+// clicks them (any button, at a point, on a row), presses keys with modifiers, hovers, scrolls
+// the wheel, drags, reads and opens the rows of item views, reads them (never a password
+// field's text), answers an open file dialog with a file, tells the current route and the
+// window's state, closes the window as its title bar would, and quits. It is compiled only into
+// builds made for the tests (TERVALIN_AUTOMATION_HOOK), and exists only when the environment
+// names its socket path. One JSON object per line each way.
 class AutomationHook : public QObject
 {
     Q_OBJECT
@@ -30,17 +39,36 @@ public:
     AutomationHook(std::function<QString()> currentRoute, QObject *parent = nullptr);
 
     // The path's folder must exist, belong to this user and be closed to everyone else (0700).
+    // A socket that another instance listens on is left to it, and this one does not listen.
     bool listen(const QString &path, QString *error = nullptr);
 
     // One request, answered without touching the socket (the unit under test).
     QJsonObject handle(const QJsonObject &request);
 
 private:
+    using Command = QJsonObject (AutomationHook::*)(const QJsonObject &);
+
     void onNewConnection();
     void onReadyRead(QLocalSocket *socket);
     QWidget *findWidget(const QString &name, const QString &label) const;
+    QWidget *widgetOf(const QJsonObject &request, QString *error) const;
+    QWidget *usableWidgetOf(const QJsonObject &request, QString *error) const;
+    QAbstractItemView *itemViewOf(const QJsonObject &request, QString *error) const;
+    std::optional<automation::Target> targetOf(const QJsonObject &request, QString *error) const;
     QJsonObject chooseFile(const QJsonValue &path);
+    QJsonObject read(const QJsonObject &request);
+    QJsonObject type(const QJsonObject &request);
+    QJsonObject click(const QJsonObject &request);
+    QJsonObject hover(const QJsonObject &request);
+    QJsonObject wheel(const QJsonObject &request);
+    QJsonObject drag(const QJsonObject &request);
+    QJsonObject pressKey(const QJsonObject &request);
+    QJsonObject rows(const QJsonObject &request);
+    QJsonObject activateRow(const QJsonObject &request);
+    QJsonObject window(const QJsonObject &request);
+    QJsonObject closeWindow(const QJsonObject &request);
 
     QLocalServer m_server;
     std::function<QString()> m_currentRoute;
+    QHash<QString, Command> m_commands;
 };

@@ -1,7 +1,9 @@
 #include "app/app_scroll_behavior.h"
 #include "app/app_startup_steps.h"
 #include "app/app_window.h"
+#ifdef TERVALIN_AUTOMATION_HOOK
 #include "app/automation_hook.h"
+#endif
 #include "app/composition_root.h"
 #include "app/first_paint_stamp.h"
 #include "app/main_logger.h"
@@ -29,10 +31,12 @@ QCoro::Task<> startApplication(AppStartupSteps &steps)
     }
 }
 
-void startAutomationHook(QObject *parent)
+void startAutomationHook([[maybe_unused]] QObject *parent)
 {
+#ifdef TERVALIN_AUTOMATION_HOOK
     // The reset page's location carries a token that sets the password: it stays out of replies.
     AutomationHook::startFromEnvironment(parent, [] { return redactLocation(appRouter().location()); });
+#endif
 }
 
 } // namespace
@@ -61,7 +65,7 @@ int main(int argc, char *argv[])
         Router &router = appRouter();
         return FirstPaintStamp::ShownPage{router.outlet()->currentWidget(), router.forLog(router.location())};
     });
-    // Only when a test's environment names its socket.
+    // Only in a build for the tests, and when a test's environment names its socket.
     startAutomationHook(&app);
     AppStartupSteps steps(window);
     spawn(startApplication(steps), QStringLiteral("main"));
