@@ -1,4 +1,5 @@
 #include "app/composition_root.h"
+#include "app/app_tray.h"
 
 #include "blocs/chat/messages_bloc.h"
 #include "blocs/desktop_notifications_service.h"
@@ -25,6 +26,8 @@
 #include "realtime/realtime_registrars.h"
 #include "router/app_router.h"
 #include "services/sockets_service.h"
+
+#include <QStackedWidget>
 
 namespace {
 
@@ -85,7 +88,8 @@ void registerServices()
                 = DesktopNotificationsService::picturesFrom(serviceLocator().getShared<NetworkImageCache>());
             auto notifications = std::make_shared<DesktopNotificationsService>(
                 std::make_shared<FreedesktopNotifications>(), std::move(options));
-            // A tap opens its page through the process-wide router.
+            // A tap opens its page through the process-wide router, and the window comes forward
+            // (hidden in the tray or minimised too): the desktop's server does not raise it.
             notifications->setNavigator([](const NotificationRoute &route) {
                 Router &router = appRouter();
                 QVariant extra;
@@ -95,6 +99,7 @@ void registerServices()
                     router.push(route.location, extra);
                 else
                     router.go(route.location, extra);
+                AppTray::showWindow(router.outlet()->window());
             });
             return notifications;
         });

@@ -10,6 +10,7 @@ const path = require('path');
 
 const SOURCE_DIR = path.resolve(__dirname, '..', '..');
 const { createBackend, parseArgs } = require(path.join(SOURCE_DIR, 'backend', 'server'));
+const { io } = require(path.join(SOURCE_DIR, 'backend', 'node_modules', 'socket.io-client'));
 
 const APP = process.env.TERVALIN_APP || '';
 const skip = APP && fs.existsSync(APP) ? false : 'TERVALIN_APP does not name the built tervalin binary';
@@ -34,7 +35,7 @@ async function waitFor(what, probe, timeoutMs = 30000, giveUp = () => null) {
   throw new Error(`timed out waiting for ${what}: ${last instanceof Error ? last.message : JSON.stringify(last)}`);
 }
 
-// A folder of this run: the app's HOME and XDG folders, and the hook's socket in a 0700 folder.
+// A player's folder: the app's HOME, XDG and runtime folders, and the hook's socket in a 0700 folder.
 function sandbox() {
   const root = fs.mkdtempSync(path.join(os.tmpdir(), 'tervalin-e2e-'));
   fs.chmodSync(root, 0o700);
@@ -66,10 +67,11 @@ function envFor(box, backendUrl, socketPath) {
   };
 }
 
-// One line-JSON conversation with the hook.
-class Hook {
-  constructor(socket) {
+// One line-JSON conversation: a request with an id, its answer with the same id.
+class LineClient {
+  constructor(socket, what) {
     this.socket = socket;
+    this.what = what;
     this.pending = new Map();
     this.nextId = 1;
     let buffer = '';
@@ -87,26 +89,44 @@ class Hook {
     });
   }
 
-  // giveUp: a reason to stop waiting (the app has ended), or null.
-  static connect(socketPath, giveUp) {
-    // A loaded machine may take a while to build the app's first window.
-    return waitFor('the automation hook', () => new Promise((resolve) => {
+  // giveUp: a reason to stop waiting (the process has ended), or null.
+  static async open(socketPath, what, timeoutMs, giveUp) {
+    return waitFor(what, () => new Promise((resolve) => {
       const socket = net.createConnection(socketPath);
-      socket.once('connect', () => resolve(new Hook(socket)));
+      socket.once('connect', () => resolve(socket));
       socket.once('error', () => resolve(null));
-    }), 90000, giveUp);
+    }), timeoutMs, giveUp);
   }
 
   send(request) {
     const id = this.nextId++;
     return new Promise((resolve, reject) => {
-      const timer = setTimeout(() => reject(new Error(`no answer to ${JSON.stringify(request)}`)), 10000);
+      const timer = setTimeout(() => reject(new Error(`${this.what}: no answer to ${JSON.stringify(request)}`)), 10000);
       this.pending.set(id, (reply) => {
         clearTimeout(timer);
         resolve(reply);
       });
       this.socket.write(`${JSON.stringify({ ...request, id })}\n`);
     });
+  }
+
+  // A request that must succeed: its answer, or an error with the reason.
+  async must(request) {
+    const reply = await this.send(request);
+    if (!reply.ok) throw new Error(`${this.what}: ${JSON.stringify(request)} refused: ${reply.error}`);
+    return reply;
+  }
+
+  close() {
+    this.socket.destroy();
+  }
+}
+
+// The app's automation hook.
+class Hook extends LineClient {
+  // A loaded machine may take a while to build the app's first window.
+  static async connect(socketPath, giveUp) {
+    return new Hook(await LineClient.open(socketPath, 'the automation hook', 90000, giveUp), 'the automation hook');
   }
 
   async route() {
@@ -147,20 +167,27 @@ class Hook {
 
   async type(name, text) {
     await this.waitForWidget(name);
-    const reply = await this.send({ cmd: 'type', name, text });
-    if (!reply.ok) throw new Error(reply.error);
+    await this.must({ cmd: 'type', name, text });
   }
 
   async click(name) {
     await this.waitForWidget(name);
-    const reply = await this.send({ cmd: 'click', name });
-    if (!reply.ok) throw new Error(reply.error);
+    await this.must({ cmd: 'click', name });
   }
 
   async clickLabel(label) {
     await this.waitForLabel(label);
-    const reply = await this.send({ cmd: 'click', label });
-    if (!reply.ok) throw new Error(reply.error);
+    await this.must({ cmd: 'click', label });
+  }
+
+  // A key as "Enter", "Shift+Tab", at the named widget or where the keyboard is.
+  press(key, name) {
+    return this.must(name ? { cmd: 'key', key, name } : { cmd: 'key', key });
+  }
+
+  // The state of the app's window: visible, minimized, active.
+  window() {
+    return this.must({ cmd: 'window', name: 'appWindow' });
   }
 
   // Answers the file dialog the app opens, once it is up, with a file by its absolute path.
@@ -172,9 +199,30 @@ class Hook {
       return reply.ok;
     }, 30000, () => refused);
   }
+}
 
-  close() {
-    this.socket.destroy();
+// The notification server on one app's session bus: the notices that app showed, and taps on them.
+class Notices extends LineClient {
+  static async connect(socketPath) {
+    return new Notices(await LineClient.open(socketPath, 'the notification server', 10000), 'the notification server');
+  }
+
+  async list() {
+    return (await this.must({ cmd: 'notices' })).notices;
+  }
+
+  async calls() {
+    return (await this.must({ cmd: 'calls' })).calls;
+  }
+
+  // The first shown notice that satisfies the test.
+  waitFor(what, test) {
+    return waitFor(`a notice ${what}`, async () => (await this.list()).find((n) => n.open && test(n)));
+  }
+
+  // A click on the notice (its default action), as a user taps it on the desktop.
+  tap(notice, action = 'default') {
+    return this.must({ cmd: 'invoke', notice: notice.id, action });
   }
 }
 
@@ -185,29 +233,60 @@ function exitOf(child) {
   return new Promise((resolve) => child.once('exit', (code, signal) => resolve({ code, signal })));
 }
 
-// The backend (control API on, data in memory) and one app process against it.
+// Inside each app's own D-Bus session: an unlocked keyring, then our notification server (when
+// named) once it owns its name, then the app. $1 the server, $2 its control socket, then the app.
+const LAUNCHER = `printf tervalin | gnome-keyring-daemon --unlock --components=secrets >/dev/null || exit 1
+server=$1 control=$2
+shift 2
+if [ -n "$server" ]; then
+  "$server" "$control" &
+  pid=$!
+  while [ ! -S "$control" ]; do
+    kill -0 "$pid" 2>/dev/null || { echo "e2e: the notification server did not start" >&2; exit 1; }
+    sleep 0.05
+  done
+fi
+exec "$@"`;
+
+const NOTIFICATION_SERVER = process.env.TERVALIN_NOTIFICATION_SERVER || '';
+
+// The backend (control API on, data in memory) and app processes against it, each a player
+// of its own: its HOME, XDG and runtime folders (so single-instance locks differ), its D-Bus
+// session, unlocked keyring and notification server.
 async function startSession({ backendArgs = [] } = {}) {
   const backend = createBackend(parseArgs(['--control', '--port', '0', ...backendArgs], {}), () => {});
   const port = await backend.listen();
   const url = `http://127.0.0.1:${port}`;
-  const box = sandbox();
   const apps = [];
+  const boxes = [];
+  const sockets = [];
 
-  // Each session has a D-Bus session and an unlocked keyring of its own, so the credentials one
-  // journey stores never reach the next. In a process group of its own, so stop ends all of it.
-  const launch = async (args = []) => {
-    const socketPath = path.join(box.hook, `hook-${apps.length}.sock`);
-    const child = spawn('dbus-run-session', ['--', 'sh', '-c', WITH_KEYRING, 'sh', APP, ...args],
-      { env: envFor(box, url, socketPath), stdio: ['ignore', 'inherit', 'inherit'], detached: true });
+  // notices: false starts the app without a notification server on its bus.
+  // box: the sandbox of an app already launched, for a second start of the same player.
+  const launch = async ({ args = [], notices = true, box } = {}) => {
+    if (notices && !(NOTIFICATION_SERVER && fs.existsSync(NOTIFICATION_SERVER))) {
+      throw new Error('TERVALIN_NOTIFICATION_SERVER does not name the built tervalin_notification_server');
+    }
+    const own = box || sandbox();
+    if (!box) boxes.push(own);
+    const n = apps.length;
+    const socketPath = path.join(own.hook, `hook-${n}.sock`);
+    const controlPath = path.join(own.hook, `notices-${n}.sock`);
+    const child = spawn('dbus-run-session', ['--', 'sh', '-c', LAUNCHER, 'sh', notices ? NOTIFICATION_SERVER : '',
+      controlPath, APP, ...args], { env: envFor(own, url, socketPath), stdio: ['ignore', 'inherit', 'inherit'], detached: true });
     apps.push(child);
     // An app that ends before its hook is up fails the journey at once, not at the time limit.
-    const hook = await Hook.connect(socketPath, () => (child.exitCode !== null || child.signalCode !== null
-      ? `the app ended (code ${child.exitCode}, signal ${child.signalCode})` : null));
-    return { child, hook, exited: () => exitOf(child) };
+    const ended = () => (child.exitCode !== null || child.signalCode !== null
+      ? `the app ended (code ${child.exitCode}, signal ${child.signalCode})` : null);
+    const hook = await Hook.connect(socketPath, ended);
+    const server = notices ? await Notices.connect(controlPath) : null;
+    return { child, hook, notices: server, box: own, exited: () => exitOf(child) };
   };
 
-  // Another start of the app as a desktop makes it for a link: no hook, the same user folders.
-  const open = (link) => {
+  // Another start of the app as a desktop makes it for a link: no hook, the player's folders
+  // (the first player's unless another app is named).
+  const open = (link, app) => {
+    const box = app ? app.box : boxes[0];
     const env = envFor(box, url, '');
     delete env.TERVALIN_AUTOMATION_SOCKET;
     const child = spawn(APP, [link], { env, stdio: ['ignore', 'inherit', 'inherit'] });
@@ -217,10 +296,41 @@ async function startSession({ backendArgs = [] } = {}) {
 
   // What a control call sends: the run's token, as JSON.
   const controlHeaders = { 'x-tervalin-control': backend.ctx.controlToken, 'content-type': 'application/json' };
+  // The one place the control API is called; throws on a refusal.
+  const control = async (method, route, body) => {
+    const init = { method, headers: controlHeaders };
+    if (body !== undefined) init.body = JSON.stringify(body);
+    const reply = await fetch(`${url}/_control${route}`, init);
+    const answer = await reply.json();
+    if (!reply.ok) throw new Error(`control ${method} ${route} answered ${reply.status}: ${JSON.stringify(answer)}`);
+    return answer;
+  };
+
   // The mail the backend wrote, newest last.
-  const outbox = async () => (await (await fetch(`${url}/_control/outbox`, { headers: controlHeaders })).json()).mails;
+  const outbox = async () => (await control('GET', '/outbox')).mails;
+  const reports = async () => (await control('GET', '/reports')).reports;
+  // {user, password}: a new account, as sign-up makes it.
+  const createUser = (fields) => control('POST', '/users', fields);
+  // A session token, as a sign-in gives.
+  const signIn = async (username, password) => {
+    const reply = await rest(url, 'POST', '/auth/sign-in', { body: { username, password } });
+    if (reply.status !== 200) throw new Error(`sign-in of ${username} answered ${reply.status}`);
+    return reply.body.token;
+  };
+  const befriend = async (one, two) => (await control('POST', '/friendships', { users: [one, two] })).friendship;
+  const createMatch = async (fields) => (await control('POST', '/matches', fields)).match;
+  // "running" or "finished", with the events of the backend's timer.
+  const setMatchStatus = async (id, status) => (await control('POST', `/matches/${id}/status`, { status })).match;
+  // A socket.io client signed in with the token, as the app's own socket is.
+  const socketAs = (token) => new Promise((resolve, reject) => {
+    const socket = io(url, { transports: ['websocket'], auth: { token }, reconnection: false, forceNew: true });
+    sockets.push(socket);
+    socket.once('connect', () => resolve(socket));
+    socket.once('connect_error', reject);
+  });
 
   const stop = async () => {
+    for (const socket of sockets) socket.disconnect();
     for (const child of apps) {
       try {
         if (child.spawnargs[0] === 'dbus-run-session') process.kill(-child.pid, 'SIGKILL');
@@ -230,13 +340,14 @@ async function startSession({ backendArgs = [] } = {}) {
       }
     }
     await backend.close();
-    box.remove();
+    for (const box of boxes) box.remove();
   };
 
-  return { backend, url, box, launch, open, outbox, controlHeaders, stop };
+  return {
+    backend, url, launch, open, control, controlHeaders, outbox, reports, createUser, signIn, befriend, createMatch,
+    setMatchStatus, socketAs, stop,
+  };
 }
-
-const WITH_KEYRING = 'printf tervalin | gnome-keyring-daemon --unlock --components=secrets >/dev/null && exec "$@"';
 
 // The backend's REST API as another client would call it.
 async function rest(url, method, route, { body, token } = {}) {
@@ -246,4 +357,4 @@ async function rest(url, method, route, { body, token } = {}) {
   return { status: reply.status, body: await reply.json() };
 }
 
-module.exports = { skip, startSession, sandbox, envFor, Hook, waitFor, exitOf, rest, SOURCE_DIR, APP };
+module.exports = { skip, startSession, sandbox, envFor, Hook, Notices, waitFor, exitOf, rest, SOURCE_DIR, APP };

@@ -44,13 +44,13 @@ describe('journeys', { skip }, () => {
   });
 });
 
-// Signs a seeded user in through the sign-in page and waits for the home page.
-async function signIn(hook, username) {
+// Signs a user in through the sign-in page (a seeded one by default) and waits for the home page.
+async function signIn(hook, username, password = 'tervalin-demo') {
   await hook.waitForRoute('/welcome');
   await hook.click('welcome_login');
   await hook.waitForRoute('/login');
   await hook.type('username_edit', username);
-  await hook.type('password_edit', 'tervalin-demo');
+  await hook.type('password_edit', password);
   await hook.click('login_submit');
   await hook.waitForRoute('/home-user');
 }
@@ -151,7 +151,7 @@ describe('account journeys', { skip }, () => {
   it('sends a bug report with a picture from settings, and the backend keeps it', async () => {
     const session = await startSession(seeded);
     try {
-      const { hook } = await session.launch();
+      const { hook, box } = await session.launch();
       await signIn(hook, 'alice');
       await hook.click('sideNavSettings');
       await hook.waitForRoute('/settings');
@@ -159,7 +159,7 @@ describe('account journeys', { skip }, () => {
       await hook.waitForRoute('/settings/reports');
       const description = 'The chat list jumps to the top when a message arrives';
       await hook.type('description_edit', description);
-      const picture = path.join(session.box.home, 'screenshot.png');
+      const picture = path.join(box.home, 'screenshot.png');
       fs.copyFileSync(path.join(SOURCE_DIR, 'backend', 'data', 'covers', 'among-us.png'), picture);
       await hook.click('report_picture');
       await hook.chooseFile(picture);
@@ -172,7 +172,7 @@ describe('account journeys', { skip }, () => {
 
       const alice = await rest(session.url, 'POST', '/auth/sign-in',
         { body: { username: 'alice', password: 'tervalin-demo' } });
-      const { reports } = await (await fetch(`${session.url}/_control/reports`, { headers: session.controlHeaders })).json();
+      const reports = await session.reports();
       assert.equal(reports.length, 1);
       const [report] = reports;
       assert.equal(report.kind, 'bug');
@@ -219,6 +219,56 @@ describe('account journeys', { skip }, () => {
       const token = mail.link.split('/').pop();
       const again = await rest(session.url, 'PATCH', '/auth/update-password', { body: { password: 'another-one' }, token });
       assert.equal(again.status, 401);
+    } finally {
+      await session.stop();
+    }
+  });
+});
+
+// Two players at once, each an app of their own with the desktop's notification server.
+describe('two players', { skip }, () => {
+  it('A writes to B; B sees the notice, taps it, and B\'s window comes forward on the chat', async () => {
+    const session = await startSession();
+    try {
+      const ana = await session.createUser({ username: 'ana', name: 'Ana Writer' });
+      const ben = await session.createUser({ username: 'ben', name: 'Ben Reader' });
+      const { _id: conversation } = await session.befriend(ana.user._id, ben.user._id);
+      const a = await session.launch();
+      const b = await session.launch();
+      await Promise.all([signIn(a.hook, 'ana', ana.password), signIn(b.hook, 'ben', ben.password)]);
+      // B closes the window; the app stays, out of sight (in the tray, or minimised without one).
+      await b.hook.must({ cmd: 'close', name: 'appWindow' });
+      await waitFor('B\'s window to go', async () => {
+        const window = await b.hook.window();
+        return !window.visible || window.minimized;
+      });
+
+      // A writes as a user would, over the backend's socket (the app has no chat screen yet).
+      const socket = await session.socketAs(await session.signIn('ana', ana.password));
+      const sent = new Promise((resolve) => socket.once('chat:sended_message', resolve));
+      socket.emit('chat:message', { id: 'two-players-1', conversation, content: 'Ready for the cup?', type: 0 });
+      await sent;
+
+      const notice = await b.notices.waitFor('from Ana', (n) => n.summary === 'Ana Writer');
+      assert.equal(notice.body, 'Ready for the cup?');
+      assert.equal(notice.appName, 'Tervalin');
+      assert.equal(notice.hints.category, 'im.received');
+      assert.ok(notice.actions.some((action) => action.key === 'default'), JSON.stringify(notice.actions));
+      // A wrote it: A's desktop shows nothing.
+      assert.deepEqual((await a.notices.calls()).filter((call) => call.method === 'Notify'), []);
+
+      await b.notices.tap(notice);
+      await b.hook.waitForRoute('/chat');
+      const window = await waitFor('B\'s window to come forward', async () => {
+        const state = await b.hook.window();
+        return state.visible && !state.minimized ? state : null;
+      });
+      assert.equal(window.active, true);
+      assert.equal(await a.hook.route(), '/home-user');
+      // The desktop closed the tapped notice; nothing asked the server to close another.
+      const [shown] = await b.notices.list();
+      assert.equal(shown.open, false);
+      assert.equal(shown.closedReason, 2);
     } finally {
       await session.stop();
     }
