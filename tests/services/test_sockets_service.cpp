@@ -343,6 +343,38 @@ private slots:
         QTRY_VERIFY(finished);
     }
 
+    // The tests' players: a user made by the control API signs in, and the match it plays in is set
+    // running at once; its socket hears it as the backend's timer would tell it.
+    void aPlayerSignedInHearsItsMatchSetRunning()
+    {
+        const TestBackend::User owner = m_backend.createUser(QStringLiteral("owner-running"));
+        const TestBackend::User player = m_backend.createUser(QStringLiteral("player-running"));
+        const QString session = m_backend.signIn(player.username, player.password);
+        QVERIFY(!session.isEmpty());
+        QCOMPARE(m_backend.rest("GET", QStringLiteral("/user/info"), {}, session).value("_id").toString(), player.id);
+        m_storage->setValue(QStringLiteral("token"), session);
+        m_storage->setValue(QStringLiteral("userId"), player.id);
+        QList<SocketData> ready;
+        m_service->on(QStringLiteral("match:match_ready"), this, [&ready](const SocketData &d) { ready << d; });
+        QCoro::waitFor(m_service->start());
+        QTRY_VERIFY(m_service->socket()->isConnected());
+
+        const QJsonObject match = m_backend.createMatch({{QStringLiteral("user"), owner.id},
+                                                         {QStringLiteral("title"), QStringLiteral("Cup night")},
+                                                         {QStringLiteral("joined"), QJsonArray{player.id}}});
+        const QString matchId = match.value(QLatin1String("_id")).toString();
+        QCOMPARE(match.value(QLatin1String("status")).toInt(), 0);
+        QCOMPARE(m_backend.setMatchStatus(matchId, QStringLiteral("running")).value(QLatin1String("status")).toInt(), 1);
+        QTRY_COMPARE(ready.size(), 1);
+        QCOMPARE(ready.first(), SocketData(QJsonObject{{QStringLiteral("title"), QStringLiteral("Cup night")},
+                                                       {QStringLiteral("match"), matchId}}));
+        QCOMPARE(m_backend.setMatchStatus(matchId, QStringLiteral("finished")).value(QLatin1String("status")).toInt(),
+                 2);
+        QTest::qWait(100);
+        QCOMPARE(ready.size(), 1);
+        QCOMPARE(m_backend.befriend(owner.id, player.id).value(QLatin1String("user2")).toString(), player.id);
+    }
+
     void onDeliversOnlyItsEventsDataAndLater()
     {
         QList<SocketData> first;

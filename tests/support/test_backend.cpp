@@ -135,14 +135,63 @@ QString TestBackend::url(const QString &path) const
 
 QJsonObject TestBackend::control(const QByteArray &method, const QString &path, const QJsonObject &body)
 {
+    return call(method, QStringLiteral("/_control") + path, body, "X-Tervalin-Control", m_controlToken);
+}
+
+QJsonObject TestBackend::rest(const QByteArray &method, const QString &path, const QJsonObject &body,
+                              const QString &token)
+{
+    return call(method, path, body, "Authorization", token.isEmpty() ? QByteArray() : "Bearer " + token.toUtf8());
+}
+
+QJsonObject TestBackend::call(const QByteArray &method, const QString &path, const QJsonObject &body,
+                              const QByteArray &header, const QByteArray &value)
+{
     if (!m_process || m_port == 0)
         throw std::runtime_error("TestBackend: not started");
-    QNetworkRequest request(QUrl(url(QStringLiteral("/_control") + path)));
+    QNetworkRequest request(QUrl(url(path)));
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-    request.setRawHeader("X-Tervalin-Control", m_controlToken);
+    if (!value.isEmpty())
+        request.setRawHeader(header, value);
     request.setTransferTimeout(controlTimeoutMs);
     const QByteArray data = method == "GET" ? QByteArray() : QJsonDocument(body).toJson(QJsonDocument::Compact);
     return QCoro::waitFor(controlCall(m_nam, request, method, data));
+}
+
+TestBackend::User TestBackend::createUser(const QString &username, const QJsonObject &fields)
+{
+    QJsonObject body = fields;
+    body.insert(QStringLiteral("username"), username);
+    const QJsonObject answer = control("POST", QStringLiteral("/users"), body);
+    const QJsonObject profile = answer.value(QLatin1String("user")).toObject();
+    return User{profile.value(QLatin1String("_id")).toString(), username,
+                answer.value(QLatin1String("password")).toString(), profile};
+}
+
+QString TestBackend::signIn(const QString &username, const QString &password)
+{
+    const QJsonObject answer = rest("POST", QStringLiteral("/auth/sign-in"),
+                                    {{QStringLiteral("username"), username}, {QStringLiteral("password"), password}});
+    return answer.value(QLatin1String("token")).toString();
+}
+
+QJsonObject TestBackend::befriend(const QString &userId, const QString &otherId)
+{
+    return control("POST", QStringLiteral("/friendships"), {{QStringLiteral("users"), QJsonArray{userId, otherId}}})
+        .value(QLatin1String("friendship"))
+        .toObject();
+}
+
+QJsonObject TestBackend::createMatch(const QJsonObject &fields)
+{
+    return control("POST", QStringLiteral("/matches"), fields).value(QLatin1String("match")).toObject();
+}
+
+QJsonObject TestBackend::setMatchStatus(const QString &matchId, const QString &status)
+{
+    return control("POST", QStringLiteral("/matches/%1/status").arg(matchId), {{QStringLiteral("status"), status}})
+        .value(QLatin1String("match"))
+        .toObject();
 }
 
 QJsonObject TestBackend::record()

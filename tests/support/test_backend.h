@@ -38,7 +38,29 @@ public:
     // http://127.0.0.1:<port><path>
     QString url(const QString &path = QStringLiteral("/")) const;
 
+    // A call of the control API (under /_control): the one place that calls it.
     QJsonObject control(const QByteArray &method, const QString &path, const QJsonObject &body = {});
+    // A call of the backend's REST API as a client makes it, with a session token or none.
+    QJsonObject rest(const QByteArray &method, const QString &path, const QJsonObject &body = {},
+                     const QString &token = {});
+
+    // Players of a test (backend/lib/control_fixtures.js).
+    struct User {
+        QString id;
+        QString username;
+        QString password;
+        QJsonObject profile; // as GET /user/info gives it
+    };
+    // A new account as sign-up makes it; fields: "name", "email", "password", "platforms".
+    User createUser(const QString &username, const QJsonObject &fields = {});
+    // The session token a sign-in with the password gives.
+    QString signIn(const QString &username, const QString &password);
+    // The two are partners; the friendship ({"_id", "user1", "user2", ...}) names their conversation.
+    QJsonObject befriend(const QString &userId, const QString &otherId);
+    // A pending match owned by "user" ({"title", "game", "platform", "date", "duration", "joined", ...}).
+    QJsonObject createMatch(const QJsonObject &fields);
+    // "running" (its players hear "match:match_ready") or "finished", at once, as the timer sets it.
+    QJsonObject setMatchStatus(const QString &matchId, const QString &status);
 
     QJsonObject record();
     QJsonArray handshakes() { return record().value(QLatin1String("handshakes")).toArray(); }
@@ -87,6 +109,10 @@ public:
     QJsonArray requests(const QString &path);
 
 private:
+    // header: the control token's or the session's, sent when value is not empty.
+    QJsonObject call(const QByteArray &method, const QString &path, const QJsonObject &body, const QByteArray &header,
+                     const QByteArray &value);
+
     QString m_error;
     std::unique_ptr<QProcess> m_process;
     quint16 m_port = 0;
