@@ -428,8 +428,10 @@ QJsonObject AutomationHook::wheel(const QJsonObject &request)
         if (value.isUndefined())
             return true;
         const double number = value.toDouble(0.5);
+        if (!value.isDouble() || qAbs(number) > 100 || number != double(int(number)))
+            return false;
         *out = int(number);
-        return value.isDouble() && number == double(*out) && qAbs(*out) <= 100;
+        return true;
     };
     int dx = 0;
     int dy = 0;
@@ -451,11 +453,10 @@ QJsonObject AutomationHook::drag(const QJsonObject &request)
     if (!toValue.isObject())
         return failure(QStringLiteral("to expected: {\"name\" or \"label\", \"at\"?, \"row\"?}"));
     const QJsonValue stepsValue = request.value(QLatin1String("steps"));
-    const int steps = stepsValue.isUndefined() ? 10 : int(stepsValue.toDouble(0));
-    if (!stepsValue.isUndefined() && (!stepsValue.isDouble() || stepsValue.toDouble() != double(steps)))
+    const double stepsNumber = stepsValue.isUndefined() ? 10 : stepsValue.toDouble(0);
+    if (!(stepsNumber >= 1 && stepsNumber <= 100) || stepsNumber != double(int(stepsNumber)))
         return failure(QStringLiteral("steps must be a whole number from 1 to 100"));
-    if (steps < 1 || steps > 100)
-        return failure(QStringLiteral("steps must be a whole number from 1 to 100"));
+    const int steps = int(stepsNumber);
     const std::optional<automation::Target> from = targetOf(request, &error);
     if (!from)
         return failure(error);

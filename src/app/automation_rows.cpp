@@ -10,9 +10,11 @@ namespace {
 
 constexpr int maxRows = 500;
 
+// Whole and small enough to be a row number (larger ones are no row of any view).
 bool wholeNumber(const QJsonValue &value)
 {
-    return value.isDouble() && value.toDouble() == double(qint64(value.toDouble()));
+    const double number = value.toDouble();
+    return value.isDouble() && qAbs(number) < 1e15 && number == double(qint64(number));
 }
 
 } // namespace

@@ -529,7 +529,7 @@ private slots:
         QLocalSocket client;
         client.connectToServer(path);
         QVERIFY(client.waitForConnected(5000));
-        client.write("{\\" cmd\\":\\" route\\"}\\n");
+        client.write("{\"cmd\":\"route\"}\n");
         QTRY_VERIFY(client.canReadLine());
         QVERIFY(QJsonDocument::fromJson(client.readLine()).object().value("ok").toBool());
         client.disconnectFromServer();

@@ -364,10 +364,12 @@ private slots:
                                                          {QStringLiteral("joined"), QJsonArray{player.id}}});
         const QString matchId = match.value(QLatin1String("_id")).toString();
         QCOMPARE(match.value(QLatin1String("status")).toInt(), 0);
-        QCOMPARE(m_backend.setMatchStatus(matchId, QStringLiteral("running")).value(QLatin1String("status")).toInt(), 1);
+        QCOMPARE(m_backend.setMatchStatus(matchId, QStringLiteral("running")).value(QLatin1String("status")).toInt(),
+                 1);
         QTRY_COMPARE(ready.size(), 1);
-        QCOMPARE(ready.first(), SocketData(QJsonObject{{QStringLiteral("title"), QStringLiteral("Cup night")},
-                                                       {QStringLiteral("match"), matchId}}));
+        QCOMPARE(ready.first(),
+                 SocketData(QJsonObject{{QStringLiteral("title"), QStringLiteral("Cup night")},
+                                        {QStringLiteral("match"), matchId}}));
         QCOMPARE(m_backend.setMatchStatus(matchId, QStringLiteral("finished")).value(QLatin1String("status")).toInt(),
                  2);
         QTest::qWait(100);
