@@ -72,7 +72,8 @@ private slots:
         m_column = new QVBoxLayout(m_window.get());
         m_window->resize(700, 900);
         m_window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
     }
 
     void cleanup() { m_window.reset(); }

@@ -468,7 +468,7 @@ private slots:
         QTRY_VERIFY((dialog = parent.findChild<QFileDialog *>()) != nullptr);
         QCOMPARE(dialog->directory().absolutePath(), pictures);
         dialog->reject();
-        QCOMPARE(testkit::awaitTask(std::move(pick)), std::optional<QString>());
+        QVERIFY(!testkit::awaitTask(std::move(pick)).has_value());
     }
 };
 

@@ -9,6 +9,7 @@
 #include "screens/auth/welcome_page.h"
 
 #include <QMenu>
+#include <QPaintEvent>
 #include <QtTest>
 
 using namespace authkit;

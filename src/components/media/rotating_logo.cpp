@@ -14,7 +14,7 @@ namespace {
 
 const QString kLogoAsset = QStringLiteral("assets/tervalin-logo.svg");
 constexpr qreal kFullTurn = 6.283185307179586;
-// A turn a minute moves the rim about a pixel in 60 ms: more steps would not show.
+// A turn a minute moves the rim about half a pixel in 60 ms: more steps would not show.
 constexpr std::chrono::milliseconds kStep{60};
 
 int glowPadding()

@@ -5,6 +5,7 @@
 #include <QPixmap>
 #include <QWidget>
 
+#include <chrono>
 #include <future>
 
 class QTimer;

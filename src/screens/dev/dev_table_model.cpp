@@ -60,7 +60,9 @@ QVariant DevTableModel::data(const QModelIndex &index, int role) const
     case Qt::AccessibleTextRole: return value.toString();
     case Qt::ForegroundRole:
         // NULL stands apart from the text "null".
-        return value.isNull() ? QColor(style::withOpacity(style::colour::white, 0.38)) : QVariant();
+        if (value.isNull())
+            return QVariant::fromValue(style::withOpacity(style::colour::white, 0.38));
+        return {};
     default: return {};
     }
 }
