@@ -173,9 +173,8 @@ std::vector<RouteDef> signedInRoutes()
         route(routes::game, routes::names::game, &buildGameRoute),
         route(routes::searchGame, routes::names::searchGame, &buildSearchGameRoute),
     };
-    shell.push_back(route(routes::dev, nullptr, [](const RouteState &) {
-        return new DevPage(RepositoryHub::instance().database());
-    }));
+    shell.push_back(route(routes::dev, nullptr,
+                          [](const RouteState &) { return new DevPage(RepositoryHub::instance().database()); }));
     return shell;
 }
 

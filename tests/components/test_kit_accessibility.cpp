@@ -180,15 +180,17 @@ private slots:
         auto *icon = add(new IconButton(AppIcon::arrowBack));
         auto *nav = add(new SideNavItem(AppIcon::home, QStringLiteral("Home"), QStringLiteral("/home-user")));
         auto *zone = add(new ImageDropZone);
-        for (QAbstractButton *button : std::initializer_list<QAbstractButton *>{submit, bordered, link, icon, nav, zone}) {
+        for (QAbstractButton *button :
+             std::initializer_list<QAbstractButton *>{submit, bordered, link, icon, nav, zone}) {
             QSignalSpy clicks(button, &QAbstractButton::clicked);
             button->setFocus(Qt::TabFocusReason);
             QVERIFY2(button->hasFocus(), button->metaObject()->className());
             QTest::keyClick(button, Qt::Key_Return);
             QTest::keyClick(button, Qt::Key_Enter, Qt::KeypadModifier);
             QTest::keyClick(button, Qt::Key_Space);
-            QVERIFY2(clicks.size() == 3, button->metaObject()->className() + QByteArray(" clicked ")
-                                             + QByteArray::number(clicks.size()) + " times");
+            QVERIFY2(clicks.size() == 3,
+                     button->metaObject()->className() + QByteArray(" clicked ") + QByteArray::number(clicks.size())
+                         + " times");
             // A modified Enter is left to whoever has it.
             QTest::keyClick(button, Qt::Key_Return, Qt::ShiftModifier);
             QCOMPARE(clicks.size(), 3);

@@ -3,8 +3,9 @@
 #include "components/style/app_icons.h"
 
 #include <QPainter>
-#include <cmath>
 #include <QtTest>
+
+#include <cmath>
 
 namespace {
 
@@ -34,7 +35,6 @@ QImage drawn(SideNavItem &item)
 }
 
 } // namespace
-
 
 class TestSideNavItem : public QObject
 {

@@ -161,7 +161,8 @@ private slots:
     void tabWalksTheControlsWithoutInvisibleStops()
     {
         Recorder recorder;
-        AuthScaffold frame(new LoginPage(makeContext(recorder, m_store)), true, true, makeContext(recorder, m_store).navigation);
+        AuthScaffold frame(new LoginPage(makeContext(recorder, m_store)), true, true,
+                           makeContext(recorder, m_store).navigation);
         frame.resize(1280, 800);
         showPage(&frame);
         frame.backButton()->setFocus(Qt::TabFocusReason);
@@ -192,7 +193,8 @@ private slots:
     void escapeGoesBackLikeTheArrow()
     {
         Recorder recorder;
-        AuthScaffold frame(new LoginPage(makeContext(recorder, m_store)), true, true, makeContext(recorder, m_store).navigation);
+        AuthScaffold frame(new LoginPage(makeContext(recorder, m_store)), true, true,
+                           makeContext(recorder, m_store).navigation);
         frame.resize(1280, 800);
         showPage(&frame);
         edit(&frame, QStringLiteral("username"))->setFocus(Qt::TabFocusReason);

@@ -243,7 +243,8 @@ private slots:
         QStringList stops;
         QWidget *at = bar->userTile();
         for (int i = 0; i < 200 && at; ++i) {
-            if (bar->isAncestorOf(at) && at->isVisible() && (at->focusPolicy() & Qt::TabFocus) && !stops.contains(at->objectName()))
+            if (bar->isAncestorOf(at) && at->isVisible() && (at->focusPolicy() & Qt::TabFocus)
+                && !stops.contains(at->objectName()))
                 stops << at->objectName();
             at = at->nextInFocusChain();
             if (at == bar->userTile())

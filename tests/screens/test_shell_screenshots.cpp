@@ -138,13 +138,13 @@ private slots:
                 shell.router->push(QStringLiteral("/platforms"));
                 QCoreApplication::processEvents();
                 // One chip ticked, as after a first tap.
-                if (auto *chip = shell.router->currentPage()->findChild<QAbstractButton *>(
-                        QStringLiteral("platform_chip_187")))
+                if (auto *chip
+                    = shell.router->currentPage()->findChild<QAbstractButton *>(QStringLiteral("platform_chip_187")))
                     chip->click();
             },
             [] {
-                return std::vector<RouteDef>{
-                    RouteDef{QStringLiteral("/platforms"), {}, [](const RouteState &) { return new PlatformsPage; }, {}}};
+                return std::vector<RouteDef>{RouteDef{
+                    QStringLiteral("/platforms"), {}, [](const RouteState &) { return new PlatformsPage; }, {}}};
             });
     }
 

@@ -101,7 +101,8 @@ private slots:
             {
                 if (event->type() == QEvent::Paint) {
                     auto *widget = static_cast<QWidget *>(watched);
-                    region += static_cast<QPaintEvent *>(event)->region().translated(widget->mapTo(widget->window(), QPoint()));
+                    region += static_cast<QPaintEvent *>(event)->region().translated(
+                        widget->mapTo(widget->window(), QPoint()));
                     if (widget == logo)
                         ++logoPaints;
                 }

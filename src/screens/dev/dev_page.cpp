@@ -78,7 +78,8 @@ DevPage::DevPage(AppDatabase &database, QWidget *parent)
         items << DropdownItem{table->tableName(), table->tableName(), std::nullopt};
     m_tables->setItems(items);
     m_tables->setPrefixIcon(AppIcon::notes);
-    connect(m_tables, &DropdownFormField::changed, this, [this](const QVariant &value) { showTable(value.toString()); });
+    connect(m_tables, &DropdownFormField::changed, this,
+            [this](const QVariant &value) { showTable(value.toString()); });
     connect(m_previous, &QAbstractButton::clicked, this, [this] { showPage(m_page - 1); });
     connect(m_next, &QAbstractButton::clicked, this, [this] { showPage(m_page + 1); });
 
