@@ -81,8 +81,10 @@ private slots:
     void rolesNamesValuesAndActions()
     {
         auto *text = add(new PlainText(QStringLiteral("Some words")));
-        auto *heading = add(new PlainText(QStringLiteral("Section")));
+        // Marked before it shows, as the pages do: a screen reader keeps the first role it read.
+        auto *heading = new PlainText(QStringLiteral("Section"));
         markAsHeading(heading);
+        add(heading);
         auto *title = add(new AnimatedTitle(QStringLiteral("Sign Up!")));
         auto *dropdown = add(new DropdownFormField(QStringLiteral("type")));
         dropdown->setLabel(QStringLiteral("Select report type"));

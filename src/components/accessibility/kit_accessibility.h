@@ -10,7 +10,7 @@ class QWidget;
 void installKitAccessibility();
 
 // Makes a text a heading for screen readers (a page or section title drawn
-// with PlainText).
+// with PlainText). Call it before the text is first shown: its role is read once.
 void markAsHeading(QWidget *text);
 
 // Tells screen readers that an alert or a dialog has just appeared.
