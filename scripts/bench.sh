@@ -4,7 +4,9 @@
 # those defaults (e.g. --benchmark_filter=json --benchmark_repetitions=1).
 # Each prints its figures, then their ratios (of medians) to the reference of the same run.
 # Then the start-up benchmark (bench/startup/run_startup.py) under Xvfb and a D-Bus session:
-# STARTUP_RUNS starts of each program per case (default 10; 0 skips it).
+# STARTUP_RUNS starts of each program per case (default 10; 0 skips it). Then the idle
+# welcome page's CPU time beside the floor's (bench/startup/run_idle_cpu.py): IDLE_RUNS
+# starts of each (default 3; 0 skips it).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir=${BENCH_BUILD_DIR:-build-bench}
@@ -24,4 +26,10 @@ if ((runs > 0)); then
     python3 bench/startup/run_startup.py --runs "$runs" --app "$build_dir/src/app/tervalin" \
     --floor "$build_dir/bench/startup/startup_floor" --seed "$build_dir/bench/startup/startup_seed" \
     --backend backend --env-file assets/.env.prod
+fi
+idle_runs=${IDLE_RUNS:-3}
+if ((idle_runs > 0)); then
+  xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp -noreset" dbus-run-session -- \
+    python3 bench/startup/run_idle_cpu.py --runs "$idle_runs" --app "$build_dir/src/app/tervalin" \
+    --floor "$build_dir/bench/startup/startup_floor"
 fi

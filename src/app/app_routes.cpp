@@ -5,6 +5,7 @@
 #include "app/placeholder_page.h"
 #include "models/chat_user.h"
 #include "platform/app_log.h"
+#include "repositories/repository_hub.h"
 #include "router/route_names.h"
 #include "screens/auth/auth_scaffold.h"
 #include "screens/auth/login_page.h"
@@ -12,9 +13,11 @@
 #include "screens/auth/register_page.h"
 #include "screens/auth/reset_password_page.h"
 #include "screens/auth/welcome_page.h"
+#include "screens/dev/dev_page.h"
 #include "screens/home/home_page.h"
 #include "screens/layout/error_page.h"
 #include "screens/layout/main_layout.h"
+#include "screens/platforms/platforms_page.h"
 #include "screens/settings/edit_profile_page.h"
 #include "screens/settings/reports_page.h"
 #include "screens/settings/settings_page.h"
@@ -134,8 +137,7 @@ std::vector<RouteDef> signedInRoutes()
               }),
         route(routes::search, routes::names::search, placeholder(QStringLiteral("UserSearchPage"))),
         route(routes::friendships, routes::names::friendships, placeholder(QStringLiteral("FriendshipsPage"))),
-        route(routes::platforms, routes::names::platforms,
-              placeholder(QStringLiteral("PlatformsPage"), QStringLiteral("A PlatformSelector over a new, empty list")),
+        route(routes::platforms, routes::names::platforms, [](const RouteState &) { return new PlatformsPage; },
               {route(":id", routes::names::platformGames,
                      [](const RouteState &state) {
                          return new PlaceholderPage(QStringLiteral("PlatformGamesPage"),
@@ -171,10 +173,8 @@ std::vector<RouteDef> signedInRoutes()
         route(routes::game, routes::names::game, &buildGameRoute),
         route(routes::searchGame, routes::names::searchGame, &buildSearchGameRoute),
     };
-#ifndef NDEBUG
     shell.push_back(route(routes::dev, nullptr,
-                          placeholder(QStringLiteral("DevPage"), QStringLiteral("The local database's tables"))));
-#endif
+                          [](const RouteState &) { return new DevPage(RepositoryHub::instance().database()); }));
     return shell;
 }
 

@@ -22,7 +22,7 @@ struct AppRouterSetup {
 };
 
 // Every location of the application: the signed-out pages, then the shell
-// with the signed-in ones. "/dev" exists in debug builds only.
+// with the signed-in ones.
 RouteTable appRouteTable(ShellFrameFactory shellFrame = {});
 
 // Routes, sign-in redirect, error page and observers (the log first, then

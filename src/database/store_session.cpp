@@ -42,6 +42,18 @@ void StoreSession::requireWrite(const QString &what) const
     throw StoreStateError(QStringLiteral("StoreSession: a read job may not change the database: ") + what);
 }
 
+QList<SqlRow> StoreSession::selectPage(const SqlTable &table, qint64 limit, qint64 offset) const
+{
+    return select(plainSelect(table, QStringLiteral("ORDER BY rowid LIMIT ? OFFSET ?")),
+                  {qMax<qint64>(0, limit), qMax<qint64>(0, offset)});
+}
+
+qint64 StoreSession::countRows(const SqlTable &table) const
+{
+    const QList<SqlRow> rows = select(QStringLiteral("SELECT COUNT(*) AS \"count\" FROM ") + table.fromClause());
+    return rows.isEmpty() ? 0 : rows.first().value(QStringLiteral("count")).integer();
+}
+
 QString StoreSession::plainSelect(const SqlTable &table, const QString &clauses)
 {
     QString sql = QStringLiteral("SELECT * FROM ") + table.fromClause();

@@ -57,6 +57,10 @@ public:
 
     // Every row of a table as stored, for the developer table view.
     QList<SqlRow> selectAll(const SqlTable &table) const { return select(plainSelect(table, {})); }
+    // One page of a table as stored, in storage order (rowid), for the developer table view.
+    QList<SqlRow> selectPage(const SqlTable &table, qint64 limit, qint64 offset) const;
+    // The number of rows of a table.
+    qint64 countRows(const SqlTable &table) const;
 
     // INSERT of the companion's present values; returns the new row's rowid.
     template<class Companion>

@@ -89,7 +89,6 @@ QCoro::Task<ProfileImages> UserService::updateImage(QString imagePath, std::func
     call.onSendProgress = [progress](qint64 sent, qint64 total) {
         if (progress)
             progress(uploadPercent(sent, total));
-        rest::consoleLine(QString::number(double(sent) / 1024.0) + u' ' + QString::number(double(total) / 1024.0));
     };
     return rest::call<ProfileImages>(
         m_clients, std::move(call), rest::readModel<ProfileImages>,

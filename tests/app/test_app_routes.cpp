@@ -12,6 +12,9 @@
 #include "platform/service_locator.h"
 #include "router/route_names.h"
 #include "router/router_error_screen.h"
+#include "components/platforms/platform_chip.h"
+#include "screens/dev/dev_page.h"
+#include "screens/platforms/platforms_page.h"
 #include "screens/auth/auth_scaffold.h"
 #include "screens/auth/login_page.h"
 #include "screens/auth/register_page.h"
@@ -149,10 +152,14 @@ private slots:
             const bool settingsPage = expected.startsWith(QLatin1String(routes::settings))
                 && expected != QLatin1String(routes::mediaSettings);
             const bool home = expected == QLatin1String(routes::homeUser);
+            const bool platforms = expected == QLatin1String(routes::platforms);
+            const bool dev = expected == QLatin1String(routes::dev);
             QWidget *page = router->currentPage();
             QVERIFY2(realPage           ? qobject_cast<AuthScaffold *>(page) != nullptr
                          : home         ? qobject_cast<HomePage *>(page) != nullptr
                          : settingsPage ? qobject_cast<SettingsScrollPage *>(page) != nullptr
+                         : platforms    ? qobject_cast<PlatformsPage *>(page) != nullptr
+                         : dev          ? qobject_cast<DevPage *>(page) != nullptr
                                         : qobject_cast<PlaceholderPage *>(page) != nullptr,
                      qPrintable(path + QStringLiteral(" shows ") + shown(*router)));
             QCOMPARE(router->current()->inShell,
@@ -385,11 +392,30 @@ private slots:
         QCOMPARE(router->path(), QStringLiteral("/home-user"));
 
         router->go(QStringLiteral("/dev"));
-#ifdef NDEBUG
-        QVERIFY(qobject_cast<RouterErrorScreen *>(router->currentPage()));
-#else
-        QCOMPARE(shown(*router), QStringLiteral("DevPage"));
-#endif
+        QVERIFY(qobject_cast<DevPage *>(router->currentPage()));
+    }
+
+    void platformsPageStartsEmptyAtEachVisit()
+    {
+        signIn();
+        router->go(QStringLiteral("/platforms"));
+        auto *page = qobject_cast<PlatformsPage *>(router->currentPage());
+        QVERIFY(page);
+        auto *chip = page->findChild<PlatformChip *>(QStringLiteral("platform_chip_187"));
+        QVERIFY(chip);
+        chip->click();
+        QCOMPARE(page->platformIds(), QList<int>{187});
+        QVERIFY(chip->selected());
+        chip->click();
+        QVERIFY(page->platformIds().isEmpty());
+        QVERIFY(!chip->selected());
+        chip->click();
+        router->go(QStringLiteral("/home-user"));
+        router->go(QStringLiteral("/platforms"));
+        page = qobject_cast<PlatformsPage *>(router->currentPage());
+        QVERIFY(page);
+        QVERIFY(page->platformIds().isEmpty());
+        QVERIFY(!page->findChild<PlatformChip *>(QStringLiteral("platform_chip_187"))->selected());
     }
 
     void popAcrossTheShellAndObservers()

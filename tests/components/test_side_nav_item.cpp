@@ -1,6 +1,40 @@
 #include "components/navigation/side_nav_item.h"
 
+#include "components/style/app_icons.h"
+
+#include <QPainter>
 #include <QtTest>
+
+#include <cmath>
+
+namespace {
+
+qreal luminance(QRgb rgb)
+{
+    const auto channel = [](int value) {
+        const qreal c = value / 255.0;
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(qRed(rgb)) + 0.7152 * channel(qGreen(rgb)) + 0.0722 * channel(qBlue(rgb));
+}
+
+qreal contrast(QRgb a, QRgb b)
+{
+    const qreal la = luminance(a);
+    const qreal lb = luminance(b);
+    return (qMax(la, lb) + 0.05) / (qMin(la, lb) + 0.05);
+}
+
+// The item drawn on the window's background, as the side bar shows it.
+QImage drawn(SideNavItem &item)
+{
+    QImage image(item.size(), QImage::Format_ARGB32);
+    image.fill(QColor(0xFF0A0019));
+    item.render(&image, {}, {}, QWidget::DrawChildren);
+    return image;
+}
+
+} // namespace
 
 class TestSideNavItem : public QObject
 {
@@ -32,6 +66,47 @@ private slots:
         SideNavItem item(AppIcon::gamepad, QStringLiteral("Item"), route);
         item.setCurrentLocation(location);
         QCOMPARE(item.active(), active);
+    }
+
+    void activeIconStandsOutOfItsGradient()
+    {
+        // The same item with and without its icon: where they differ is the icon.
+        SideNavItem withIcon(AppIcon::home, QStringLiteral("Home"), QStringLiteral("/home-user"));
+        SideNavItem bare(AppIcon::none, QStringLiteral("Home"), QStringLiteral("/home-user"));
+        for (SideNavItem *item : {&withIcon, &bare}) {
+            item->resize(80, item->sizeHint().height());
+            item->setCurrentLocation(QStringLiteral("/home-user"));
+        }
+        QVERIFY(withIcon.active());
+        const QImage icon = drawn(withIcon);
+        const QImage background = drawn(bare);
+        int iconPixels = 0;
+        int legible = 0;
+        for (int y = 0; y < icon.height(); ++y) {
+            for (int x = 0; x < icon.width(); ++x) {
+                if (icon.pixel(x, y) == background.pixel(x, y))
+                    continue;
+                ++iconPixels;
+                if (contrast(icon.pixel(x, y), background.pixel(x, y)) >= 3.0)
+                    ++legible;
+            }
+        }
+        QVERIFY(iconPixels > 40);
+        // The glyph's core, not only its antialiased rim, reads against the gradient.
+        QVERIFY2(legible * 3 >= iconPixels, qPrintable(QStringLiteral("%1 of %2").arg(legible).arg(iconPixels)));
+    }
+
+    void noIconDrawsNothing()
+    {
+        QImage image(40, 40, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        {
+            QPainter painter(&image);
+            paintIcon(painter, QRectF(0, 0, 40, 40), AppIcon::none, Qt::white);
+        }
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                QCOMPARE(qAlpha(image.pixel(x, y)), 0);
     }
 
     void pressPushesOnlyAnotherRoute()

@@ -79,7 +79,8 @@ struct Shell {
     QPointer<MainLayout> layout;
 
     // homePage: the page of "/home-user"; none: a label with its path, as every other page.
-    explicit Shell(std::function<QWidget *(const RouteState &)> homePage = {})
+    // extraRoutes: more pages of the shell, after the plain ones.
+    explicit Shell(std::function<QWidget *(const RouteState &)> homePage = {}, std::vector<RouteDef> extraRoutes = {})
     {
         RouteTable table;
         table.routes.push_back(plainRoute("/"));
@@ -94,6 +95,8 @@ struct Shell {
                                     plainRoute("/match/:id")};
         if (homePage)
             shell.front().build = std::move(homePage);
+        for (RouteDef &extra : extraRoutes)
+            shell.push_back(std::move(extra));
         table.shell = ShellRouteDef{[this](QStackedWidget *pages, Router &router) {
                                         MainLayoutParts parts;
                                         parts.userProfile = profile;

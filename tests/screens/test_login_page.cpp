@@ -7,6 +7,9 @@
 #include "screens/auth/login_form.h"
 #include "screens/auth/login_page.h"
 
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QLineEdit>
 #include <QtTest>
 
 using namespace authkit;
@@ -153,6 +156,57 @@ private slots:
         QCOMPARE(scaffold.backButton()->accessibleName(), QStringLiteral("Back"));
         AuthScaffold welcome(new QWidget, false, true, context.navigation);
         QVERIFY(!welcome.backButton());
+    }
+
+    void tabWalksTheControlsWithoutInvisibleStops()
+    {
+        Recorder recorder;
+        AuthScaffold frame(new LoginPage(makeContext(recorder, m_store)), true, true,
+                           makeContext(recorder, m_store).navigation);
+        frame.resize(1280, 800);
+        showPage(&frame);
+        frame.backButton()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(frame.backButton(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), edit(&frame, QStringLiteral("username")));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), edit(&frame, QStringLiteral("password")));
+        // The eye is the next stop, named for what a press does.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        auto *eye = find<IconButton>(&frame, QStringLiteral("password_visibility"));
+        QCOMPARE(QApplication::focusWidget(), eye);
+        QCOMPARE(eye->accessibleName(), QStringLiteral("Show password"));
+        QTest::keyClick(eye, Qt::Key_Space);
+        QCOMPARE(edit(&frame, QStringLiteral("password"))->echoMode(), QLineEdit::Normal);
+        QCOMPARE(eye->accessibleName(), QStringLiteral("Hide password"));
+        // Every stop of a full round is a control a user sees take the focus.
+        QWidget *start = QApplication::focusWidget();
+        for (int i = 0; i < 12; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QWidget *now = QApplication::focusWidget();
+            QVERIFY(now && now->isVisible());
+            QVERIFY2(!qobject_cast<QAbstractScrollArea *>(now), now->metaObject()->className());
+            if (now == start)
+                break;
+        }
+    }
+
+    void escapeGoesBackLikeTheArrow()
+    {
+        Recorder recorder;
+        AuthScaffold frame(new LoginPage(makeContext(recorder, m_store)), true, true,
+                           makeContext(recorder, m_store).navigation);
+        frame.resize(1280, 800);
+        showPage(&frame);
+        edit(&frame, QStringLiteral("username"))->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(edit(&frame, QStringLiteral("username")), Qt::Key_Escape);
+        QCOMPARE(recorder.navigations, QStringList{"goNamed welcome"});
+        // The welcome page has no arrow: Escape does nothing there.
+        Recorder welcomeRecorder;
+        AuthScaffold welcome(new QLineEdit, false, true, makeContext(welcomeRecorder, m_store).navigation);
+        showPage(&welcome);
+        welcome.child()->setFocus();
+        QTest::keyClick(welcome.child(), Qt::Key_Escape);
+        QVERIFY(welcomeRecorder.navigations.isEmpty());
     }
 };
 

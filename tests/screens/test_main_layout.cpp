@@ -232,6 +232,46 @@ private slots:
         QVERIFY(bar->findChild<SideNavItem *>(QStringLiteral("sideNavSettings"))->active());
     }
 
+    void sideBarTabOrderFollowsItsLayout()
+    {
+        Shell shell;
+        shell.signIn();
+        shell.router->go(QStringLiteral("/home-user"));
+        QCoreApplication::processEvents();
+        SideBar *bar = shell.layout->sideBar();
+        // The Tab stops inside the side bar, in focus-chain order.
+        QStringList stops;
+        QWidget *at = bar->userTile();
+        for (int i = 0; i < 200 && at; ++i) {
+            if (bar->isAncestorOf(at) && at->isVisible() && (at->focusPolicy() & Qt::TabFocus)
+                && !stops.contains(at->objectName()))
+                stops << at->objectName();
+            at = at->nextInFocusChain();
+            if (at == bar->userTile())
+                break;
+        }
+        const QStringList items{"sideNavHome", "sideNavNewMatch", "sideNavMatches", "sideNavChat", "sideNavSettings"};
+        QVERIFY2(stops.size() >= items.size() + 1, qPrintable(stops.join(u' ')));
+        const qsizetype home = stops.indexOf(QStringLiteral("sideNavHome"));
+        QCOMPARE(stops.mid(home, items.size()), items);
+        QCOMPARE(stops.last(), bar->findChild<LogoutRow *>()->objectName());
+        QVERIFY(home >= 0 && home <= 1); // after the user tile at most
+    }
+
+    void escapeGoesBackWhenThereIsAnArrow()
+    {
+        Shell shell;
+        shell.signIn();
+        shell.router->go(QStringLiteral("/home-user"));
+        QCoreApplication::processEvents();
+        QTest::keyClick(shell.router->currentPage(), Qt::Key_Escape);
+        QCOMPARE(shell.router->path(), QStringLiteral("/home-user"));
+        shell.router->push(QStringLiteral("/matches"));
+        QVERIFY(!shell.layout->topBar()->backButton()->isHidden());
+        QTest::keyClick(shell.router->currentPage(), Qt::Key_Escape);
+        QCOMPARE(shell.router->path(), QStringLiteral("/home-user"));
+    }
+
     void backButtonWhenTheRouterCanPop()
     {
         Shell shell;

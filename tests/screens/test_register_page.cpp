@@ -3,10 +3,13 @@
 #include "components/buttons/icon_button.h"
 #include "components/buttons/submit_button.h"
 #include "components/platforms/platform_chip.h"
+#include "components/platforms/platform_selector.h"
+#include "screens/auth/register_platforms_step.h"
 #include "screens/auth/auth_scaffold.h"
 #include "screens/auth/register_page.h"
 #include "screens/auth/two_page_pager.h"
 
+#include <QApplication>
 #include <QtTest>
 
 using namespace authkit;
@@ -97,7 +100,18 @@ private slots:
         QCOMPARE(m_recorder->navigations, QStringList{"go /"});
     }
 
-    void oneBackArrowOnEachStep()
+    void signUpFollowsTheGrid()
+    {
+        passAccountStep();
+        PlatformSelector *selector = m_page->platformsStep()->selector();
+        QTRY_VERIFY(signUp()->isVisible());
+        // The selector is as tall as its cards at its width, and the button right under it.
+        QCOMPARE(selector->height(), selector->heightForWidth(selector->width()));
+        QCOMPARE(signUp()->y(), selector->geometry().bottom() + 1);
+        QVERIFY(selector->height() < 2 * m_page->height());
+    }
+
+    void backArrowsOnEachStep()
     {
         RegisterPage *page = m_page.release();
         AuthScaffold frame(page, true, false, makeContext(*m_recorder, m_store).navigation);
@@ -117,8 +131,19 @@ private slots:
         QTest::mouseClick(find<SubmitButton>(page, QStringLiteral("register_next")), Qt::LeftButton);
         QTRY_COMPARE(page->pager()->currentPage(), 1);
         QTRY_VERIFY(stepBack->isVisible());
-        QVERIFY(!frameBack->isVisible());
+        // The frame's arrow stays in its corner, as in the design's pictures.
+        QVERIFY(frameBack->isVisible());
         QCOMPARE(page->mapTo(&frame, QPoint()), pageAt);
+        // Escape takes the nearer arrow: back a step, not off the page.
+        auto *chip = find<PlatformChip>(page, QStringLiteral("platform_chip_187"));
+        chip->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(chip, Qt::Key_Escape);
+        QCOMPARE(page->pager()->currentPage(), 0);
+        QVERIFY(m_recorder->navigations.isEmpty());
+        m_server.enqueue(ScriptedReply::json(QJsonObject{}));
+        QTest::mouseClick(find<SubmitButton>(page, QStringLiteral("register_next")), Qt::LeftButton);
+        QTRY_COMPARE(page->pager()->currentPage(), 1);
+        QTRY_VERIFY(stepBack->isVisible());
 
         // The step's arrow goes back a step, not off the page.
         QTest::mouseClick(stepBack, Qt::LeftButton);

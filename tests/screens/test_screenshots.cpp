@@ -33,6 +33,8 @@
 #include <QPainter>
 #include <QRadialGradient>
 #include <QTemporaryDir>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QtTest>
 
 #include <functional>
@@ -229,6 +231,23 @@ private slots:
                 register_->pager()->animateToPage(1, std::chrono::milliseconds(0));
                 for (const char *chip : {"platform_chip_187", "platform_chip_4", "platform_chip_7"})
                     QTest::mouseClick(find<PlatformChip>(page, QString::fromLatin1(chip)), Qt::LeftButton);
+            });
+    }
+
+    // Scrolled to its end: the "Sign Up!" button right under the grid.
+    void registerPlatformsEnd()
+    {
+        render(
+            QStringLiteral("register-platforms-end"),
+            [](const AuthPageContext &c) { return new AuthScaffold(new RegisterPage(c), true, false, c.navigation); },
+            [](QWidget *page) {
+                setAccountStepPassed(true);
+                auto *register_ = page->findChild<RegisterPage *>();
+                register_->pager()->animateToPage(1, std::chrono::milliseconds(0));
+                QTest::mouseClick(find<PlatformChip>(page, QStringLiteral("platform_chip_187")), Qt::LeftButton);
+                QCoreApplication::processEvents();
+                auto *scroll = find<QScrollArea>(page, QStringLiteral("register_platforms_scroll"));
+                scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
             });
     }
 

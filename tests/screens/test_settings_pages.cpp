@@ -16,13 +16,17 @@
 #include "screens/settings/profile_form.h"
 #include "screens/settings/reports_page.h"
 #include "screens/settings/settings_card.h"
+#include "screens/settings/settings_context.h"
 #include "screens/settings/settings_menu.h"
 #include "screens/settings/settings_page.h"
 #include "screens/settings/user_platforms_page.h"
 #include "screens/settings/user_settings_view.h"
 #include "support/await_task.h"
 
+#include <QDir>
+#include <QFileDialog>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -363,7 +367,7 @@ private slots:
         const QList<ShownToast> shown = toasts(&page);
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown.first().title, QStringLiteral("Required field"));
-        QCOMPARE(shown.first().kind, ToastKind::standard);
+        QCOMPARE(shown.first().kind, ToastKind::error);
         QCOMPARE(shown.first().duration, std::chrono::milliseconds(2000));
         QTest::qWait(0);
         QCOMPARE(m_server.requests().size(), 0);
@@ -427,7 +431,7 @@ private slots:
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown.first().title,
                  succeeds ? QStringLiteral("Report created") : QStringLiteral("Error creating report"));
-        QCOMPARE(shown.first().kind, ToastKind::standard);
+        QCOMPARE(shown.first().kind, succeeds ? ToastKind::success : ToastKind::error);
         QCOMPARE(shown.first().duration, std::chrono::milliseconds(2000));
         QCOMPARE(m_fixture->navigations, succeeds ? QStringList{"pop"} : QStringList{});
         if (!succeeds) {
@@ -436,6 +440,35 @@ private slots:
             QCOMPARE(zone->imagePath(), picturePath());
         }
         closeOverlays(&page);
+    }
+
+    void imagePickersOpenInPicturesOrHome()
+    {
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        const QByteArray oldHome = qgetenv("HOME");
+        const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+        qputenv("HOME", home.path().toUtf8());
+        qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral(".config")).toUtf8());
+        const auto restore = qScopeGuard([&] {
+            qputenv("HOME", oldHome);
+            qputenv("XDG_CONFIG_HOME", oldConfig);
+        });
+        // No Pictures folder yet: home, never the working folder.
+        QCOMPARE(imagePickerFolder(), QDir(home.path()).absolutePath());
+        QVERIFY(QDir(home.path()).mkdir(QStringLiteral("Pictures")));
+        const QString pictures = QDir(home.filePath(QStringLiteral("Pictures"))).absolutePath();
+        QCOMPARE(imagePickerFolder(), pictures);
+
+        // The dialog the avatar and the bug report open starts there.
+        QWidget parent;
+        parent.show();
+        QCoro::Task<std::optional<QString>> pick = pickImageFile(&parent);
+        QFileDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = parent.findChild<QFileDialog *>()) != nullptr);
+        QCOMPARE(dialog->directory().absolutePath(), pictures);
+        dialog->reject();
+        QVERIFY(!testkit::awaitTask(std::move(pick)).has_value());
     }
 };
 

@@ -8,14 +8,20 @@
 
 #include "i18n/app_locale.h"
 #include "i18n/language_settings.h"
+#include "database/app_database.h"
+#include "database/tables/user_table.h"
+#include "screens/dev/dev_page.h"
 #include "screens/home/home_page.h"
+#include "screens/platforms/platforms_page.h"
 #include "components/buttons/link_button.h"
 #include "screens/layout/error_page.h"
 #include "screens/layout/side_bar.h"
 #include "support/await_task.h"
 #include "support/screenshot_kit.h"
 
+#include <QAbstractButton>
 #include <QDir>
+#include <QTemporaryDir>
 #include <QEnterEvent>
 #include <QTest>
 
@@ -65,12 +71,14 @@ private:
 
     using Prepare = std::function<void(Shell &shell)>;
 
-    void render(const QString &name, bool signedIn, const Prepare &prepare)
+    using ExtraRoutes = std::function<std::vector<RouteDef>()>;
+
+    void render(const QString &name, bool signedIn, const Prepare &prepare, const ExtraRoutes &extra = {})
     {
         for (AppLocale language : {AppLocale::en, AppLocale::es}) {
             testkit::awaitTask(LanguageSettings::instance().setLanguage(language, false));
             for (const QSize size : {QSize(1280, 800), QSize(1100, 800)}) {
-                Shell shell(homePage(signedIn));
+                Shell shell(homePage(signedIn), extra ? extra() : std::vector<RouteDef>{});
                 shell.router->outlet()->resize(size);
                 if (signedIn)
                     shell.signIn();
@@ -120,6 +128,57 @@ private slots:
     {
         render(QStringLiteral("shell-back"), true,
                [](Shell &shell) { shell.router->push(QStringLiteral("/settings/edit-profile")); });
+    }
+
+    void platformsPage()
+    {
+        render(
+            QStringLiteral("platforms-page"), true,
+            [](Shell &shell) {
+                shell.router->push(QStringLiteral("/platforms"));
+                QCoreApplication::processEvents();
+                // One chip ticked, as after a first tap.
+                if (auto *chip
+                    = shell.router->currentPage()->findChild<QAbstractButton *>(QStringLiteral("platform_chip_187")))
+                    chip->click();
+            },
+            [] {
+                return std::vector<RouteDef>{RouteDef{
+                    QStringLiteral("/platforms"), {}, [](const RouteState &) { return new PlatformsPage; }, {}}};
+            });
+    }
+
+    void devPage()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        AppDatabase db(DatabaseServer::start(dir.filePath(QStringLiteral("tervalin.sqlite"))));
+        const QStringList tables{QStringLiteral("user")};
+        auto seed = [](StoreSession &session) {
+            for (int i = 0; i < 64; ++i) {
+                UserCompanion user;
+                user.id = QStringLiteral("65f0c2a9e4b0%1").arg(i, 12, 16, QLatin1Char('0'));
+                user.name = QStringLiteral("Player %1").arg(i + 1);
+                user.username = QStringLiteral("player%1").arg(i + 1);
+                user.thumb = QStringLiteral("https://img.example/t/%1.jpg").arg(i + 1);
+                user.image = QStringLiteral("https://img.example/i/%1.jpg").arg(i + 1);
+                user.subscriptionStatus = i % 5 == 0 ? SubscriptionStatus::active : SubscriptionStatus::free;
+                session.insertOrUpdate(user);
+            }
+        };
+        testkit::awaitTask(db.write(tables, std::move(seed)));
+        AppDatabase *store = &db;
+        render(
+            QStringLiteral("dev-page"), true,
+            [](Shell &shell) {
+                shell.router->push(QStringLiteral("/dev"));
+                auto *page = qobject_cast<DevPage *>(shell.router->currentPage());
+                QTRY_VERIFY(page && !page->loading());
+            },
+            [store] {
+                return std::vector<RouteDef>{RouteDef{
+                    QStringLiteral("/dev"), {}, [store](const RouteState &) { return new DevPage(*store); }, {}}};
+            });
     }
 
     void pageAloneWhileLoading() { render(QStringLiteral("shell-loading"), false, {}); }

@@ -316,7 +316,10 @@ private slots:
     void uploadsTheImageWithProgress()
     {
         m_f.server.enqueue(ScriptedReply::json(fixtures::profileImages()));
+        kit::LogCapture log;
         const Outcome outcome = kit::capture(operations().at("updateImage")(m_f));
+        // The progress goes to the ring alone, not a line per step to the log.
+        QVERIFY2(log.records.isEmpty(), qPrintable(log.all()));
         QVERIFY2(!outcome.failed, qPrintable(outcome.message));
         const QByteArray body = m_f.server.lastRequest().body;
         QVERIFY(kit::multipartHead(body, "image").contains("filename=\"avatar.jpg\""));

@@ -1,5 +1,6 @@
 #include "components/feedback/modal_barrier.h"
 
+#include "components/accessibility/kit_accessibility.h"
 #include "components/feedback/feedback_style.h"
 
 #include <QApplication>
@@ -36,6 +37,7 @@ void ModalBarrier::open()
     show();
     raise();
     setFocus(Qt::PopupFocusReason);
+    announceDialog(this);
 }
 
 void ModalBarrier::done(int result)

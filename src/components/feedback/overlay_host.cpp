@@ -1,5 +1,6 @@
 #include "components/feedback/overlay_host.h"
 
+#include "components/accessibility/kit_accessibility.h"
 #include "components/feedback/feedback_clock.h"
 #include "components/feedback/feedback_style.h"
 #include "components/feedback/modal_barrier.h"
@@ -62,6 +63,7 @@ Toast *OverlayHost::showToast(const QString &title, ToastKind kind, std::optiona
     layoutToasts();
     toast->show();
     raiseAll();
+    announceAlert(toast);
     return toast;
 }
 

@@ -4,6 +4,7 @@
 #include "components/buttons/icon_button.h"
 #include "components/forms/app_form.h"
 #include "components/forms/outlined_field.h"
+#include "components/i18n/language_follower.h"
 
 #include <QEvent>
 #include <QLineEdit>
@@ -81,8 +82,9 @@ void FormTextInput::setPassword(bool isPassword)
         m_eye->setObjectName(m_name + QStringLiteral("_visibility"));
         m_eye->setColour(QColor::fromRgba(style::colour::grey));
         m_eye->setCursor(Qt::PointingHandCursor);
-        m_eye->setDescription(m_label);
+        m_eye->setAccessibleDescription(m_label);
         connect(m_eye, &QAbstractButton::clicked, this, &FormTextInput::toggleObscured);
+        followLanguage(m_eye, [this] { describeEye(); });
         m_eye->show();
     }
     if (m_eye)
@@ -91,7 +93,17 @@ void FormTextInput::setPassword(bool isPassword)
         m_suffix->setVisible(!isPassword);
     m_obscured = true;
     m_edit->setEchoMode(isPassword ? QLineEdit::Password : QLineEdit::Normal);
+    if (m_eye)
+        describeEye();
     layoutChildren();
+}
+
+void FormTextInput::describeEye()
+{
+    // Named for what a press does, not for the field it sits in.
+    const auto &input = appTexts().form().input();
+    m_eye->setDescription(m_obscured ? input.showPassword() : input.hidePassword());
+    m_eye->setIcon(m_obscured ? AppIcon::visibility : AppIcon::visibilityOff);
 }
 
 void FormTextInput::toggleObscured()
@@ -99,7 +111,7 @@ void FormTextInput::toggleObscured()
     m_obscured = !m_obscured;
     m_edit->setEchoMode(m_obscured ? QLineEdit::Password : QLineEdit::Normal);
     // An open eye while the text is hidden, a struck one while it shows.
-    m_eye->setIcon(m_obscured ? AppIcon::visibility : AppIcon::visibilityOff);
+    describeEye();
 }
 
 void FormTextInput::setValidator(validation::Rule rule)

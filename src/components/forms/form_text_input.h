@@ -85,6 +85,7 @@ private:
     void updateLabelPosition(bool animated);
     void updateEditColours();
     void toggleObscured();
+    void describeEye();
     void layoutChildren();
     bool labelFloats() const;
     style::FieldState fieldState() const;

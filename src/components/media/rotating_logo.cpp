@@ -5,7 +5,8 @@
 #include "components/style/app_style.h"
 
 #include <QPainter>
-#include <QVariantAnimation>
+#include <QTimer>
+#include <QWindow>
 
 #include <cmath>
 
@@ -13,15 +14,17 @@ namespace {
 
 const QString kLogoAsset = QStringLiteral("assets/tervalin-logo.svg");
 constexpr qreal kFullTurn = 6.283185307179586;
+// A turn a minute moves the rim about half a pixel in 60 ms: more steps would not show.
+constexpr std::chrono::milliseconds kStep{60};
 
 int glowPadding()
 {
     return int(std::ceil(style::size::logoGlowSigma * 3));
 }
 
-// The mark drawn large on a transparent canvas with room for the blur, blurred: image work
-// alone, so it can run off the UI thread.
-QImage glowImage(qreal ratio)
+// The mark drawn large on a transparent canvas with room for the blur, blurred, and the
+// mark itself on top: image work alone, so it runs off the UI thread.
+QImage frameImage(qreal ratio)
 {
     const int pad = glowPadding();
     const int side = style::size::logoGlow + 2 * pad;
@@ -33,92 +36,113 @@ QImage glowImage(qreal ratio)
         painter.drawImage(QPointF(pad, pad),
                           svgImage(kLogoAsset, QSize(style::size::logoGlow, style::size::logoGlow), ratio));
     }
-    return gaussianBlur(canvas, style::size::logoGlowSigma * ratio);
+    QImage frame = gaussianBlur(canvas, style::size::logoGlowSigma * ratio);
+    frame.setDevicePixelRatio(ratio);
+    {
+        QPainter painter(&frame);
+        const qreal inset = (side - style::size::logo) / 2.0;
+        painter.drawImage(QPointF(inset, inset),
+                          svgImage(kLogoAsset, QSize(style::size::logo, style::size::logo), ratio));
+    }
+    return frame;
 }
 
 } // namespace
 
 RotatingLogo::RotatingLogo(QWidget *parent)
     : QWidget(parent)
-    , m_turn(new QVariantAnimation(this))
+    , m_tick(new QTimer(this))
 {
     setObjectName(QStringLiteral("rotating_logo"));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    m_turn->setStartValue(0.0);
-    m_turn->setEndValue(kFullTurn);
-    m_turn->setDuration(int(style::duration::logoTurn.count()));
-    m_turn->setLoopCount(-1); // each completed turn starts the next
-    connect(m_turn, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
-        m_angle = value.toReal();
-        update();
-    });
-    // The glow takes milliseconds to blur: begun now, on a worker, it is ready by the first
+    m_tick->setInterval(kStep);
+    connect(m_tick, &QTimer::timeout, this, &RotatingLogo::step);
+    // The frame takes milliseconds to blur: begun now, on a worker, it is ready by the first
     // paint, which would otherwise wait for it. The ratio is the screen's until the widget is in
     // a window; a paint at another ratio makes its own.
     initStyleResources();
-    m_glowWorkRatio = devicePixelRatioF();
-    m_glowWork = std::async(std::launch::async, [ratio = m_glowWorkRatio] { return glowImage(ratio); });
+    m_frameWorkRatio = devicePixelRatioF();
+    m_frameWork = std::async(std::launch::async, [ratio = m_frameWorkRatio] { return frameImage(ratio); });
 }
 
 RotatingLogo::~RotatingLogo() = default;
 
 bool RotatingLogo::turning() const
 {
-    return m_turn->state() == QAbstractAnimation::Running;
+    return m_tick->isActive();
+}
+
+std::chrono::milliseconds RotatingLogo::stepInterval()
+{
+    return kStep;
 }
 
 QSize RotatingLogo::sizeHint() const
 {
-    // The glow's corners sweep a circle when turning.
-    const int side = int(std::ceil((style::size::logoGlow + 2 * glowPadding()) * 1.0));
+    const int side = style::size::logoGlow + 2 * glowPadding();
     return {side, side};
+}
+
+qreal RotatingLogo::angleNow() const
+{
+    const qreal turned = kFullTurn * qreal(m_clock.elapsed()) / qreal(style::duration::logoTurn.count());
+    return std::fmod(m_angleAtStart + turned, kFullTurn);
 }
 
 void RotatingLogo::showEvent(QShowEvent *event)
 {
-    if (m_turn->state() == QAbstractAnimation::Paused)
-        m_turn->resume();
-    else if (m_turn->state() == QAbstractAnimation::Stopped)
-        m_turn->start();
+    if (!m_tick->isActive()) {
+        m_angleAtStart = m_angle;
+        m_clock.start();
+        m_tick->start();
+    }
     QWidget::showEvent(event);
 }
 
 void RotatingLogo::hideEvent(QHideEvent *event)
 {
-    if (m_turn->state() == QAbstractAnimation::Running)
-        m_turn->pause();
+    if (m_tick->isActive()) {
+        m_angle = angleNow();
+        m_tick->stop();
+    }
     QWidget::hideEvent(event);
 }
 
-void RotatingLogo::ensurePixmaps(qreal ratio)
+void RotatingLogo::step()
 {
-    if (qFuzzyCompare(ratio, m_pixmapRatio) && !m_logo.isNull())
+    m_angle = angleNow();
+    // Nothing to draw for a minimised or covered window.
+    const QWindow *shownIn = window()->windowHandle();
+    if (shownIn && !shownIn->isExposed())
         return;
-    m_pixmapRatio = ratio;
-    m_logo = svgPixmap(kLogoAsset, QSize(style::size::logo, style::size::logo), ratio);
+    update();
+}
 
-    QImage blurred;
-    if (m_glowWork.valid()) {
-        QImage made = m_glowWork.get();
-        if (qFuzzyCompare(m_glowWorkRatio, ratio))
-            blurred = std::move(made);
+void RotatingLogo::ensureFrame(qreal ratio)
+{
+    if (qFuzzyCompare(ratio, m_frameRatio) && !m_frame.isNull())
+        return;
+    m_frameRatio = ratio;
+    QImage made;
+    if (m_frameWork.valid()) {
+        made = m_frameWork.get();
+        if (!qFuzzyCompare(m_frameWorkRatio, ratio))
+            made = QImage();
     }
-    if (blurred.isNull())
-        blurred = glowImage(ratio);
-    m_glow = QPixmap::fromImage(blurred);
-    m_glow.setDevicePixelRatio(ratio);
+    if (made.isNull())
+        made = frameImage(ratio);
+    m_frame = QPixmap::fromImage(std::move(made));
+    m_frame.setDevicePixelRatio(ratio);
 }
 
 void RotatingLogo::paintEvent(QPaintEvent *)
 {
-    ensurePixmaps(devicePixelRatioF());
+    ensureFrame(devicePixelRatioF());
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.translate(width() / 2.0, height() / 2.0);
     painter.rotate(m_angle * 180.0 / M_PI);
-    const QSizeF glowSize = m_glow.deviceIndependentSize();
-    painter.drawPixmap(QPointF(-glowSize.width() / 2, -glowSize.height() / 2), m_glow);
-    const QSizeF logoSize = m_logo.deviceIndependentSize();
-    painter.drawPixmap(QPointF(-logoSize.width() / 2, -logoSize.height() / 2), m_logo);
+    const QSizeF frameSize = m_frame.deviceIndependentSize();
+    painter.drawPixmap(QPointF(-frameSize.width() / 2, -frameSize.height() / 2), m_frame);
 }

@@ -1,16 +1,21 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QPixmap>
 #include <QWidget>
 
+#include <chrono>
 #include <future>
 
-class QVariantAnimation;
+class QTimer;
 
 // The welcome page's logo: the vector mark over a blurred glow of itself,
-// turning once a minute, for ever. It pauses while hidden and goes on from
-// the same angle when shown again.
+// turning once a minute, for ever. The mark and its glow are one frame, made
+// once on a worker and turned at each paint; a step of the turn repaints the
+// logo's rectangle alone, a few times a second (the turn is slow), and none
+// while the window is hidden or covered. It pauses while hidden and goes on
+// from the same angle when shown again.
 class RotatingLogo : public QWidget
 {
     Q_OBJECT
@@ -22,6 +27,8 @@ public:
     // Radians, 0 to 2 pi.
     qreal angle() const { return m_angle; }
     bool turning() const;
+    // Between two steps of the turn.
+    static std::chrono::milliseconds stepInterval();
 
     QSize sizeHint() const override;
 
@@ -31,14 +38,17 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
-    void ensurePixmaps(qreal ratio);
+    void ensureFrame(qreal ratio);
+    void step();
+    qreal angleNow() const;
 
-    QVariantAnimation *m_turn;
+    QTimer *m_tick;
+    QElapsedTimer m_clock;
     qreal m_angle = 0;
-    qreal m_pixmapRatio = 0;
-    QPixmap m_logo;
-    QPixmap m_glow;
-    // The glow being made on a worker, and the ratio it is made at.
-    std::future<QImage> m_glowWork;
-    qreal m_glowWorkRatio = 0;
+    qreal m_angleAtStart = 0;
+    qreal m_frameRatio = 0;
+    QPixmap m_frame;
+    // The frame being made on a worker, and the ratio it is made at.
+    std::future<QImage> m_frameWork;
+    qreal m_frameWorkRatio = 0;
 };

@@ -68,6 +68,12 @@ void SideNavItem::press()
     emit pushRequested(m_route);
 }
 
+QColor SideNavItem::iconColour() const
+{
+    // The pink would vanish into the active gradient's red.
+    return QColor::fromRgba(active() ? style::colour::white : style::colour::pink);
+}
+
 QSize SideNavItem::sizeHint() const
 {
     const int height = 2 * kMargin + 2 * kPaddingV + style::size::navIconBox;
@@ -127,7 +133,7 @@ void SideNavItem::paintEvent(QPaintEvent *)
     const QRectF iconBox(content.left(), content.top(), style::size::navIconBox, content.height());
     const QRectF glyph(iconBox.center().x() - kIconSize / 2.0, iconBox.center().y() - kIconSize / 2.0, kIconSize,
                        kIconSize);
-    paintIcon(painter, glyph, m_icon, QColor::fromRgba(style::colour::pink));
+    paintIcon(painter, glyph, m_icon, iconColour());
     if (m_expanded) {
         const QRectF labelBox = content.adjusted(style::size::navIconBox + style::spacing::sm, 0, 0, 0);
         painter.setPen(Qt::white);

@@ -3,6 +3,7 @@
 #include "components/style/app_icons.h"
 
 #include <QAbstractButton>
+#include <QColor>
 
 class QVariantAnimation;
 
@@ -27,6 +28,8 @@ public:
     bool expanded() const { return m_expanded; }
     void setCurrentLocation(const QString &location);
     bool active() const { return sideNavItemActive(m_location, m_route); }
+    // Pink, or white on the active gradient.
+    QColor iconColour() const;
 
     QSize sizeHint() const override;
 

@@ -1,5 +1,6 @@
 #include "components/platforms/platform_selector.h"
 
+#include "components/accessibility/kit_accessibility.h"
 #include "components/animation/entry_fade.h"
 #include "components/i18n/language_follower.h"
 #include "components/platforms/platform_chip.h"
@@ -59,6 +60,7 @@ PlatformSelector::PlatformSelector(QList<int> *platformIds, QWidget *parent)
     heading.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
     m_heading->setTextFont(heading);
     m_heading->setObjectName(QStringLiteral("platform_selector_heading"));
+    markAsHeading(m_heading);
     m_subtitle->setTextFont(style::bodyFont(style::fontSize::body));
     m_subtitle->setColour(style::withOpacity(style::colour::white, 0.38));
     m_heading->setFadeIn(std::chrono::milliseconds(0));
@@ -161,7 +163,9 @@ QSize PlatformSelector::sizeHint() const
 
 QSize PlatformSelector::minimumSizeHint() const
 {
-    return {280, heightForWidth(280)};
+    // Its height follows its width (heightForWidth): a minimum height taken at the narrowest
+    // width, one card per row, would hold a wide selector two screens tall.
+    return {280, headerHeight(280)};
 }
 
 void PlatformSelector::resizeEvent(QResizeEvent *event)

@@ -118,6 +118,9 @@ void initStyleResources()
 
 void paintIcon(QPainter &painter, const QRectF &rect, AppIcon icon, const QColor &colour)
 {
+    // The icon font has a mark of its own at the space's code point.
+    if (icon == AppIcon::none)
+        return;
     initStyleResources();
     const qreal side = qMin(rect.width(), rect.height());
     painter.save();

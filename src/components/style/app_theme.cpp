@@ -1,5 +1,7 @@
 #include "components/style/app_theme.h"
 
+#include "components/accessibility/kit_accessibility.h"
+#include "components/buttons/button_keys.h"
 #include "components/style/app_icons.h"
 #include "components/style/app_style.h"
 
@@ -85,4 +87,6 @@ void applyAppTheme(QApplication &app)
     QApplication::setPalette(appPalette());
     app.setFont(style::bodyFont(style::fontSize::body));
     app.setStyleSheet(appStyleSheet());
+    ButtonKeys::install();
+    installKitAccessibility();
 }

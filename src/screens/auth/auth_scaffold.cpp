@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QScrollArea>
+#include <QKeyEvent>
 #include <QVBoxLayout>
 
 AuthScaffold::AuthScaffold(QWidget *child, bool showBack, bool scrollable, AuthNavigation navigation, QWidget *parent)
@@ -28,9 +29,6 @@ AuthScaffold::AuthScaffold(QWidget *child, bool showBack, bool scrollable, AuthN
         m_back = new IconButton(AppIcon::arrowBack, bar);
         m_back->setObjectName(QStringLiteral("back_button"));
         m_back->setIconSize(24);
-        QSizePolicy keepRoom = m_back->sizePolicy();
-        keepRoom.setRetainSizeWhenHidden(true);
-        m_back->setSizePolicy(keepRoom);
         connect(m_back, &QAbstractButton::clicked, this, &AuthScaffold::goBack);
         barLayout->addWidget(m_back);
         barLayout->addStretch();
@@ -42,23 +40,41 @@ AuthScaffold::AuthScaffold(QWidget *child, bool showBack, bool scrollable, AuthN
         m_scroll->setFrameShape(QFrame::NoFrame);
         m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         m_scroll->setWidgetResizable(true);
+        // The frame is no stop of its own between the back arrow and the first field.
+        m_scroll->setFocusPolicy(Qt::NoFocus);
         m_scroll->setWidget(child);
         layout->addWidget(m_scroll, 1);
     } else {
         child->setParent(this);
         layout->addWidget(child, 1);
     }
-    // Sign-up's platforms step goes back to its account step with its own arrow.
-    if (auto *steps = qobject_cast<RegisterPage *>(child))
-        connect(steps, &RegisterPage::ownBackShown, this, [this](bool own) { setBackShown(!own); });
     retranslate();
     followLanguage(this, [this] { retranslate(); });
 }
 
-void AuthScaffold::setBackShown(bool shown)
+void AuthScaffold::keyPressEvent(QKeyEvent *event)
 {
-    if (m_back)
-        m_back->setVisible(shown);
+    // Reaches here when the focused control leaves Escape alone (a dialog or a
+    // menu takes it first).
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && m_back) {
+        escapeBack();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void AuthScaffold::escapeBack()
+{
+    // The nearest back arrow: sign-up's platforms step goes back a step.
+    if (auto *steps = qobject_cast<RegisterPage *>(m_child)) {
+        IconButton *stepBack = steps->stepBackButton();
+        if (stepBack->isVisible() && stepBack->isEnabled()) {
+            stepBack->click();
+            return;
+        }
+    }
+    if (m_back && m_back->isVisible())
+        m_back->click();
 }
 
 void AuthScaffold::retranslate()

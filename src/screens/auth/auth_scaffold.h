@@ -9,7 +9,7 @@ class QScrollArea;
 
 // The frame of the signed-out pages: the dark background, a bar with a back
 // button when asked for, and the page, inside a vertical scroll view when
-// asked for. Back pops when there is a page to pop to, else it goes to the
+// asked for. Back (the arrow, or Escape) pops when there is a page to pop to, else it goes to the
 // welcome page.
 class AuthScaffold : public QWidget
 {
@@ -20,15 +20,14 @@ public:
 
     QWidget *child() const { return m_child; }
     IconButton *backButton() const { return m_back; }
-    // Hides the bar's arrow while the page shows a back arrow of its own (the
-    // bar keeps its height, so the page does not move).
-    void setBackShown(bool shown);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void goBack();
+    void escapeBack();
     void retranslate();
 
     QWidget *m_child;

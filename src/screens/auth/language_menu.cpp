@@ -47,9 +47,23 @@ void LanguageMenu::retranslate()
     m_button->setDescription(appTexts().general().changeLanguage());
 }
 
+QPoint languageMenuPosition(const QRect &button, const QSize &menu, const QRect &window)
+{
+    // Under the button, its right edge on the button's: the globe sits in the window's corner.
+    QPoint at(button.right() + 1 - menu.width(), button.bottom() + 1);
+    if (at.y() + menu.height() > window.bottom() + 1)
+        at.setY(button.top() - menu.height());
+    at.setX(qBound(window.left(), at.x(), qMax(window.left(), window.right() + 1 - menu.width())));
+    at.setY(qMax(window.top(), at.y()));
+    return at;
+}
+
 void LanguageMenu::open()
 {
-    m_menu->popup(m_button->mapToGlobal(QPoint(0, m_button->height())));
+    QWidget *window = m_button->window();
+    const QRect inWindow(window->mapToGlobal(QPoint(0, 0)), window->size());
+    const QRect button(m_button->mapToGlobal(QPoint(0, 0)), m_button->size());
+    m_menu->popup(languageMenuPosition(button, m_menu->sizeHint(), inWindow));
 }
 
 void LanguageMenu::choose(AppLocale language)

@@ -9,6 +9,11 @@
 class IconButton;
 class QMenu;
 
+// Where the menu opens, all three in global coordinates: under the button and
+// right-aligned with it, inside the window (above the button when it would
+// pass the window's bottom).
+QPoint languageMenuPosition(const QRect &button, const QSize &menu, const QRect &window);
+
 // The globe button of the welcome page and its menu of languages (Spanish,
 // then English). A choice holds until the device language is applied again;
 // it is not stored.

@@ -51,6 +51,7 @@ RegisterPage::RegisterPage(const AuthPageContext &context, QWidget *parent)
     formScroll->setFrameShape(QFrame::NoFrame);
     formScroll->setWidgetResizable(true);
     formScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    formScroll->setFocusPolicy(Qt::NoFocus);
     auto *formHolder = new QWidget;
     m_formColumn = new QVBoxLayout(formHolder);
     m_formColumn->setSpacing(0);
@@ -85,6 +86,7 @@ RegisterPage::RegisterPage(const AuthPageContext &context, QWidget *parent)
     stepScroll->setFrameShape(QFrame::NoFrame);
     stepScroll->setWidgetResizable(true);
     stepScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    stepScroll->setFocusPolicy(Qt::NoFocus);
     m_platforms = new RegisterPlatformsStep(context, &m_request);
     stepScroll->setWidget(m_platforms);
     m_platformColumn->addWidget(stepScroll, 1);
@@ -92,11 +94,8 @@ RegisterPage::RegisterPage(const AuthPageContext &context, QWidget *parent)
     m_pager = new TwoPagePager(accountPage, platformsPage);
     connect(m_pager, &TwoPagePager::pageChanged, this, [this](int page) {
         // A swipe may not show the platforms before the check has passed.
-        if (page != 0 && !accountStepPassed()) {
+        if (page != 0 && !accountStepPassed())
             m_pager->animateToPage(0, style::duration::pageSlide);
-            return;
-        }
-        emit ownBackShown(page != 0);
     });
     fadeInContainer(accountPage, 500ms);
     m_card = new AuthCard(m_pager, this);

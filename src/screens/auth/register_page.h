@@ -35,11 +35,6 @@ public:
     RegisterForm *form() const { return m_form; }
     RegisterPlatformsStep *platformsStep() const { return m_platforms; }
 
-signals:
-    // True while the platforms step shows its own back arrow; the frame
-    // hides its arrow meanwhile, so one arrow shows and it means one thing.
-    void ownBackShown(bool shown);
-
 protected:
     void resizeEvent(QResizeEvent *event) override;
 

@@ -28,6 +28,8 @@ RegisterPlatformsStep::RegisterPlatformsStep(const AuthPageContext &context, Reg
     layout->addWidget(m_selector);
     layout->addWidget(m_submit);
     layout->addSpacing(style::spacing::ml);
+    // The button follows the grid; what the viewport has left stays below it.
+    layout->addStretch(1);
     retranslate();
     followLanguage(this, [this] { retranslate(); });
 }

@@ -1,5 +1,6 @@
 #include "screens/auth/welcome_page.h"
 
+#include "components/accessibility/kit_accessibility.h"
 #include "components/buttons/link_button.h"
 #include "components/i18n/language_follower.h"
 #include "components/media/rotating_logo.h"
@@ -38,6 +39,7 @@ WelcomePage::WelcomePage(AuthNavigation navigation, QWidget *parent)
     setObjectName(QStringLiteral("welcome_page"));
     m_brand->setObjectName(QStringLiteral("welcome_brand"));
     m_title->setObjectName(QStringLiteral("welcome_title"));
+    markAsHeading(m_title);
     m_subtitle->setObjectName(QStringLiteral("welcome_subtitle"));
     m_login->setObjectName(QStringLiteral("welcome_login"));
     m_register->setObjectName(QStringLiteral("welcome_register"));

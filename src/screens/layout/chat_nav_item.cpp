@@ -52,10 +52,11 @@ void ChatNavItem::paintEvent(QPaintEvent *event)
         paintIcon(painter, glyph, AppIcon::chatBubbleOutline, QColor::fromRgba(style::colour::white));
         return;
     }
-    paintIcon(painter, glyph, AppIcon::chatBubble, QColor::fromRgba(style::colour::pink));
+    const QColor bubble = iconColour();
+    paintIcon(painter, glyph, AppIcon::chatBubble, bubble);
     // The bubble's body is its upper four fifths; the tail hangs below.
     const QRectF body = glyph.adjusted(0, 0, 0, -size * 0.18);
-    painter.setPen(QColor::fromRgba(style::colour::white));
+    painter.setPen(QColor::fromRgba(active() ? style::colour::pink : style::colour::white));
     painter.setFont(style::bodyFont(layoutstyle::size::badgeFont, QFont::Bold));
     painter.drawText(body, Qt::AlignCenter, badge);
 }

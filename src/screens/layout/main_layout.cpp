@@ -19,6 +19,7 @@
 #include "screens/layout/top_bar.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStackedWidget>
@@ -184,6 +185,18 @@ void MainLayout::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.fillRect(rect(), QColor::fromRgba(style::colour::background));
+}
+
+void MainLayout::keyPressEvent(QKeyEvent *event)
+{
+    // Escape left alone by the focused control goes back, as the top bar's arrow does;
+    // the arrow shows exactly when there is a page to go back to.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && m_framed && m_router
+        && m_router->canPop()) {
+        m_router->pop();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 bool MainLayout::eventFilter(QObject *watched, QEvent *event)

@@ -72,6 +72,7 @@ SideBar::SideBar(SideBarUserTile::ImageLoader loadImage, QWidget *parent)
     column->addStretch(1);
     column->addWidget(m_logout);
 
+    orderTabs();
     followLanguage(this, [this] { retranslate(); });
     retranslate();
     // Collapsed until its frame says otherwise.
@@ -131,6 +132,19 @@ void SideBar::replaceSlot(SideBarSlot *&current, SideBarSlot *replacement, bool 
     current = replacement;
     current->setExpanded(m_expanded);
     current->setVisible(active);
+    orderTabs();
+}
+
+void SideBar::orderTabs()
+{
+    // Top to bottom as laid out: the logout row is made before the items, and a
+    // replaced slot joins the focus chain at its end.
+    QList<QWidget *> chain{m_tile, m_room, m_lan};
+    for (SideNavItem *item : m_items)
+        chain << item;
+    chain << m_logout;
+    for (qsizetype i = 1; i < chain.size(); ++i)
+        setTabOrder(chain[i - 1], chain[i]);
 }
 
 void SideBar::setRoomControls(SideBarSlot *controls)

@@ -52,6 +52,7 @@ protected:
 
 private:
     void applyExpanded();
+    void orderTabs();
     void replaceSlot(SideBarSlot *&current, SideBarSlot *replacement, bool active);
 
     QVBoxLayout *m_top;

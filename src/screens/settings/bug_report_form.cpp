@@ -139,7 +139,7 @@ QCoro::Task<> BugReportForm::submitBugReport()
     }
     if (m_picture.isEmpty()) {
         // The validators say "This field is required"; the picture has its own words.
-        showToast(this, appTexts().form().validations().requiredField(), ToastKind::standard, toastTime);
+        showToast(this, appTexts().form().validations().requiredField(), ToastKind::error, toastTime);
         co_return;
     }
     setBusy(true);
@@ -161,12 +161,12 @@ QCoro::Task<> BugReportForm::submitBugReport()
     if (!alive)
         co_return;
     if (sent) {
-        showToast(this, appTexts().reports().created(), ToastKind::standard, toastTime);
+        showToast(this, appTexts().reports().created(), ToastKind::success, toastTime);
         setBusy(false);
         if (context.navigation.pop)
             context.navigation.pop();
         co_return;
     }
-    showToast(this, appTexts().reports().error(), ToastKind::standard, toastTime);
+    showToast(this, appTexts().reports().error(), ToastKind::error, toastTime);
     setBusy(false);
 }

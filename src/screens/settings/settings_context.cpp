@@ -4,7 +4,9 @@
 #include "platform/app_log.h"
 #include "screens/settings/square_crop_dialog.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QPointer>
 #include <QStandardPaths>
@@ -21,6 +23,15 @@ QString imageFilter()
 
 } // namespace
 
+QString imagePickerFolder()
+{
+    // A dialog given a folder that does not exist opens in the working folder instead.
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    if (!pictures.isEmpty() && QFileInfo(pictures).isDir())
+        return pictures;
+    return QDir::homePath();
+}
+
 QCoro::Task<std::optional<QString>> pickImageFile(QWidget *parent)
 {
     QPointer<QFileDialog> dialog(new QFileDialog(parent ? parent->window() : nullptr));
@@ -28,7 +39,7 @@ QCoro::Task<std::optional<QString>> pickImageFile(QWidget *parent)
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setNameFilter(imageFilter());
-    dialog->setDirectory(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation));
+    dialog->setDirectory(imagePickerFolder());
     dialog->setWindowTitle(appTexts().utils().selectFile());
     dialog->open();
     const int result = co_await qCoro(dialog.data(), &QDialog::finished);

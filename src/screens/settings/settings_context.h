@@ -33,8 +33,10 @@ using SquareCropper = std::function<QCoro::Task<std::optional<QImage>>(QWidget *
 using SettingsDelayedCall
     = std::function<void(std::chrono::milliseconds delay, QObject *context, std::function<void()> call)>;
 
+// Where the image pickers open: the user's Pictures folder, or home without one.
+QString imagePickerFolder();
 // The system's image file dialog (the desktop portal where there is one), opened
-// without a nested event loop.
+// in imagePickerFolder, without a nested event loop.
 QCoro::Task<std::optional<QString>> pickImageFile(QWidget *parent);
 // The square crop dialog over the image file.
 QCoro::Task<std::optional<QImage>> cropImageToSquare(QWidget *parent, QString path);

@@ -1,0 +1,18 @@
+#pragma once
+
+class QWidget;
+
+// Roles of the kit's own widgets for screen readers, where the stock role
+// would be a bare "client" or "button": texts are labels, titles headings,
+// the drop-down a combo box with its value and an open action, a platform
+// chip a check box, toasts alerts and the modal layers dialogs. Installed once
+// by applyAppTheme; a second call does nothing.
+void installKitAccessibility();
+
+// Makes a text a heading for screen readers (a page or section title drawn
+// with PlainText). Call it before the text is first shown: its role is read once.
+void markAsHeading(QWidget *text);
+
+// Tells screen readers that an alert or a dialog has just appeared.
+void announceAlert(QWidget *alert);
+void announceDialog(QWidget *dialog);
