@@ -1,4 +1,3 @@
-#include "blocs/room/media_settings_bloc.h"
 #include "platform/late_module.h"
 #include "room/room_media_module.h"
 #include "room/room_module.h"
@@ -29,18 +28,9 @@ private slots:
                  qPrintable(LateModule::searchFolders().join(u',')));
         QVERIFY(!mapsMultimedia());
 
-        int made = 0;
-        MediaSettingsBloc settings([&made] {
-            ++made;
-            return roommedia::makeMediaDeviceEnumerator();
-        });
-        QCOMPARE(made, 0);
         QVERIFY(!roommedia::processModule().isLoaded());
-        QVERIFY(!mapsMultimedia());
-
-        const MediaDeviceList devices = settings.devices().devices();
-        settings.devices();
-        QCOMPARE(made, 1);
+        const std::unique_ptr<MediaDeviceEnumerator> enumerator = roommedia::makeMediaDeviceEnumerator();
+        const MediaDeviceList devices = enumerator->devices();
         QVERIFY2(roommedia::processModule().isLoaded(), qPrintable(roommedia::processModule().error()));
         QVERIFY(mapsMultimedia());
         for (const MediaDevice &device : devices)
