@@ -78,8 +78,21 @@ def end(process):
             process.wait()
 
 
-def start_once(binary, env, work, idle_s, log_name):
-    """Starts binary, waits for its stamp; with idle_s, idles and reads its memory."""
+def write_mapped_libraries(pid, path):
+    """The shared libraries the process has mapped now, one a line, from /proc/PID/maps."""
+    libraries = []
+    with open(f"/proc/{pid}/maps") as maps:
+        for line in maps:
+            fields = line.split(maxsplit=5)
+            if len(fields) == 6 and ".so" in fields[5] and fields[5].strip() not in libraries:
+                libraries.append(fields[5].strip())
+    with open(path, "w") as out:
+        out.write("".join(f"{library}\n" for library in libraries))
+
+
+def start_once(binary, env, work, idle_s, log_name, maps_prefix=None):
+    """Starts binary, waits for its stamp; with idle_s, idles and reads its memory. With
+    maps_prefix, writes the libraries mapped at the first paint (and after the idle) beside it."""
     stamp = os.path.join(work, "first-paint")
     if os.path.exists(stamp):
         os.remove(stamp)
@@ -105,18 +118,23 @@ def start_once(binary, env, work, idle_s, log_name):
             log.write(f"{painted_ns / 1e9:.3f} first paint of {page}\n".encode())
             log.flush()
             run = Run((painted_ns - started) / 1e6, page)
+            if maps_prefix:
+                write_mapped_libraries(process.pid, f"{maps_prefix}-first-paint.txt")
             if idle_s:
                 time.sleep(idle_s)
                 if process.poll() is not None:
                     raise RuntimeError(f"{binary} ended while idle (log: {log.name})")
                 run.rss_kb, run.pss_kb, run.anon_kb = smaps_rollup(process.pid)
+                if maps_prefix:
+                    write_mapped_libraries(process.pid, f"{maps_prefix}-idle.txt")
             return run
         finally:
             end(process)
 
 
-def run_case(name, programs, env_for_run, runs, memory_runs, idle_s, root):
-    """Alternates the two programs; env_for_run(i) gives each run's environment."""
+def run_case(name, programs, env_for_run, runs, memory_runs, idle_s, root, maps_folder=None):
+    """Alternates the two programs; env_for_run(i) gives each run's environment. With
+    maps_folder, the app's first measured run writes its mapped libraries there."""
     results = {label: [] for label, _ in programs}
     # One unmeasured pair first: the files of both programs are in the page cache.
     for label, binary in programs:
@@ -127,7 +145,8 @@ def run_case(name, programs, env_for_run, runs, memory_runs, idle_s, root):
         for label, binary in order:
             env, work = env_for_run(i)
             idle = idle_s if i < memory_runs else 0
-            results[label].append(start_once(binary, env, work, idle, f"{label}.log"))
+            maps = os.path.join(maps_folder, name) if maps_folder and label == "app" and i == 0 else None
+            results[label].append(start_once(binary, env, work, idle, f"{label}.log", maps))
         print(f"  {name} {i + 1}/{runs}: app {results['app'][-1].ms:.0f} ms, floor {results['floor'][-1].ms:.0f} ms",
               file=sys.stderr, flush=True)
     return results
@@ -217,6 +236,9 @@ def main():
     parser.add_argument("--keep", action="store_true", help="keep the run folder (logs) and print it")
     parser.add_argument("--timestamps", action="store_true",
                         help="log lines with their CLOCK_MONOTONIC time, beside the exec and the first paint")
+    parser.add_argument("--maps", help="a folder: the app's first run of each case writes the shared libraries"
+                        " it has mapped at its first paint and after its idle there (<case>-first-paint.txt,"
+                        " <case>-idle.txt)")
     args = parser.parse_args()
     for name in ("app", "floor", "seed", "backend", "env_file"):
         setattr(args, name, os.path.abspath(getattr(args, name)))
@@ -247,7 +269,10 @@ def main():
 
         print(f"== startup: {args.runs} runs of each program per case, alternating, on {os.environ['DISPLAY']}",
               flush=True)
-        cold = run_case("cold", programs, cold_env, args.runs, args.memory_runs, args.idle, root)
+        if args.maps:
+            args.maps = os.path.abspath(args.maps)
+            os.makedirs(args.maps, exist_ok=True)
+        cold = run_case("cold", programs, cold_env, args.runs, args.memory_runs, args.idle, root, args.maps)
 
         warm_folders = fresh_home(root, "warm")
         warm = dict(base, **warm_folders)
@@ -258,7 +283,7 @@ def main():
         if seed.returncode != 0:
             raise RuntimeError(f"startup_seed failed with {seed.returncode} (see {seed_log.name})")
         warm_case = run_case("warm", programs, lambda i: (warm, warm_folders["HOME"]), args.runs, args.memory_runs,
-                             args.idle, root)
+                             args.idle, root, args.maps)
 
         figures = report("cold start to the first page", cold, 2.0, "idle memory on the welcome page", 2.1)
         figures += report(f"warm signed-in start to the first page, {args.messages} messages in"

@@ -10,6 +10,7 @@
 #include "app/single_instance_service.h"
 #include "i18n/app_locale.h"
 #include "i18n/language_settings.h"
+#include "models/route_names.h"
 #include "platform/app_config.h"
 #include "platform/app_log.h"
 #include "platform/desktop_color_scheme.h"
@@ -18,7 +19,6 @@
 #include "platform/service_locator.h"
 #include "platform/spawn.h"
 #include "router/app_router.h"
-#include "router/route_names.h"
 #include "services/local_notifications_service.h"
 #include "services/sockets_service.h"
 

@@ -52,7 +52,7 @@ void registerBlocs()
     registerLazy<FriendshipsBloc>();
     registerLazy<MediaSettingsBloc>();
     locator.registerLazySingleton<LiveKitBloc>(
-        [] { return std::make_shared<LiveKitBloc>(serviceLocator().getShared<MediaSettingsBloc>()); });
+        [] { return std::make_shared<LiveKitBloc>([] { return serviceLocator().getShared<MediaSettingsBloc>(); }); });
     registerLazy<LanSessionBloc>();
     // The home page's load and the one sign-out, over the holders above.
     locator.registerLazySingleton<SessionLifecycle>(

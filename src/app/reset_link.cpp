@@ -1,6 +1,6 @@
 #include "app/reset_link.h"
 
-#include "router/route_names.h"
+#include "models/route_names.h"
 
 #include <QRegularExpression>
 #include <QUrl>

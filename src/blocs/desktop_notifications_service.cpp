@@ -4,6 +4,7 @@
 #include "i18n/language_settings.h"
 #include "models/enums.h"
 #include "models/platform_catalogue.h"
+#include "models/route_names.h"
 #include "platform/app_log.h"
 #include "platform/log_and_pass.h"
 #include "platform/spawn.h"
@@ -527,16 +528,16 @@ QCoro::Task<> DesktopNotificationsService::openPayload(Payload payload)
 {
     const AliveCheck alive(this);
     if (const auto *match = std::get_if<MatchData>(&payload)) {
-        navigate({QStringLiteral("/match/") + match->id, true, std::nullopt});
+        navigate({routes::withParameter(routes::match, match->id), true, std::nullopt});
     } else if (std::holds_alternative<ConnectionRequest>(payload)) {
-        navigate({QStringLiteral("/notifications"), true, std::nullopt});
+        navigate({QString::fromLatin1(routes::notifications), true, std::nullopt});
     } else if (const auto *accepted = std::get_if<AcceptedConnection>(&payload)) {
         const UserData user = co_await hub().userRepository().getUserById(accepted->request.receiver);
         if (alive)
-            navigate({QStringLiteral("/chat"), false, chatUserOf(user)});
+            navigate({QString::fromLatin1(routes::chat), false, chatUserOf(user)});
     } else if (const auto *message = std::get_if<ChatMessage>(&payload)) {
         if (message->type != ChatMessageType::user) {
-            navigate({QStringLiteral("/match/") + message->conversation, true, std::nullopt});
+            navigate({routes::withParameter(routes::match, message->conversation), true, std::nullopt});
             co_return;
         }
         const ChatMessage chat = *message;
@@ -554,6 +555,6 @@ QCoro::Task<> DesktopNotificationsService::openPayload(Payload payload)
             if (partner)
                 user = *partner;
         }
-        navigate({QStringLiteral("/chat"), false, chatUserOf(user)});
+        navigate({QString::fromLatin1(routes::chat), false, chatUserOf(user)});
     }
 }

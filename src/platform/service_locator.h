@@ -51,6 +51,14 @@ public:
         return std::static_pointer_cast<T>(instance(typeid(T)));
     }
 
+    // The instance when it exists already, else null: never runs a lazy factory.
+    template<typename T>
+    std::shared_ptr<T> madeShared() const
+    {
+        const auto it = m_entries.find(typeid(T));
+        return it == m_entries.end() ? nullptr : std::static_pointer_cast<T>(it->second.instance);
+    }
+
     template<typename T>
     void unregister()
     {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "router/route_names.h"
+#include "models/route_names.h"
 #include "router/router.h"
 
 #include <QString>

@@ -1,5 +1,8 @@
+#include "support/mapped_libraries.h"
+
 #include <QDir>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -68,6 +71,11 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(
             (log += QString::fromUtf8(process.readAllStandardError())).contains("AppWindow: shown at"), 30000);
         QVERIFY2(log.contains("Current app version: "), qPrintable(log));
+        // Shown and painted without opening the room or the LAN: none of their libraries mapped.
+        const QStringList mapped = testkit::mappedLibraries(QString::number(process.processId()));
+        QVERIFY(!mapped.isEmpty());
+        const QStringList heavy = testkit::heavyLibraries(mapped);
+        QVERIFY2(heavy.isEmpty(), qPrintable(heavy.join('\n')));
         ::kill(process.processId(), SIGTERM);
         QVERIFY(process.waitForFinished(15000));
         log += QString::fromUtf8(process.readAllStandardError());
@@ -75,6 +83,34 @@ private slots:
         QCOMPARE(process.exitCode(), 0);
         const QStringList warnings = qtWarnings(log);
         QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join('\n')));
+    }
+
+    // The program links none of the late modules' libraries, directly (its own NEEDED entries)
+    // or through another library (what the dynamic loader maps for it).
+    void linksNoHeavyLibrary_data()
+    {
+        QTest::addColumn<QString>("tool");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("readelf -d") << QStringLiteral("readelf") << QStringList{QStringLiteral("-d")};
+        QTest::newRow("ldd") << QStringLiteral("ldd") << QStringList{};
+    }
+
+    void linksNoHeavyLibrary()
+    {
+        QFETCH(QString, tool);
+        QFETCH(QStringList, arguments);
+        QProcess process;
+        process.start(tool, arguments << QStringLiteral(TERVALIN_APP_BINARY));
+        QVERIFY(process.waitForFinished(30000));
+        QCOMPARE(process.exitCode(), 0);
+        const QString output = QString::fromUtf8(process.readAllStandardOutput());
+        QVERIFY2(output.contains("libQt6Core.so"), qPrintable(output));
+        QStringList libraries;
+        static const QRegularExpression library(QStringLiteral("lib[A-Za-z0-9_.+-]*\\.so[0-9.]*"));
+        for (auto match = library.globalMatch(output); match.hasNext();)
+            libraries << match.next().captured();
+        const QStringList heavy = testkit::heavyLibraries(libraries);
+        QVERIFY2(heavy.isEmpty(), qPrintable(heavy.join('\n')));
     }
 
     void missingConfigurationEndsWithAClearMessage()

@@ -246,8 +246,10 @@ private slots:
         QVERIFY(locator.isRegistered<LanSessionBloc>());
         QCOMPARE(locator.get<MatchDurationCubit>().state().minutes, 30);
         QVERIFY(locator.get<InviteesCubit>().state().users.isEmpty());
-        // The room is given the one media-settings holder.
-        QCOMPARE(locator.get<LiveKitBloc>().mediaSettings(), locator.getShared<MediaSettingsBloc>());
+        // The room is given the one media-settings holder, made only when the room asks for it.
+        LiveKitBloc &room = locator.get<LiveKitBloc>();
+        QVERIFY(!locator.madeShared<MediaSettingsBloc>());
+        QCOMPARE(room.mediaSettings(), locator.getShared<MediaSettingsBloc>());
         QCOMPARE(&locator.getShared<UserProfileBloc>()->state(), &locator.get<UserProfileBloc>().state());
 
         // A second registerServices keeps the service that is there.

@@ -160,13 +160,14 @@ private slots:
         m_parts.userProfile = std::make_shared<UserProfileBloc>();
         m_parts.messages = std::make_shared<MessagesBloc>();
         m_parts.matches = std::make_shared<MatchesBloc>();
-        m_parts.mediaSettings = std::make_shared<MediaSettingsBloc>();
+        const auto media = std::make_shared<MediaSettingsBloc>();
+        m_parts.mediaSettings = [media] { return media; };
         m_parts.playerGames = std::make_shared<PlayerGamesBloc>();
         m_parts.notifications = std::make_shared<NotificationsBloc>();
         m_parts.friendships = std::make_shared<FriendshipsBloc>();
         m_parts.lanSession = std::make_shared<LanSessionBloc>();
         m_parts.invitees = std::make_shared<InviteesCubit>();
-        m_parts.liveKit = std::make_shared<LiveKitBloc>(m_parts.mediaSettings);
+        m_parts.liveKit = std::make_shared<LiveKitBloc>(media);
         m_parts.sockets = m_fixture.service;
         m_parts.storage = m_fixture.clientStorage;
         makeSession();

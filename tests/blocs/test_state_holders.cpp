@@ -111,6 +111,48 @@ private slots:
     }
 
     void blocStatusText() { QCOMPARE(::blocStatusText(BlocStatus::failure), "BlocStatus.failure"); }
+
+    // The room's holders are made with the signed-in frame; what maps the media libraries
+    // (device enumeration, the room client) and the media settings themselves only at first use.
+    void roomHoldersMakeTheirHeavyPartsAtFirstUse()
+    {
+        struct NoDevices final : MediaDeviceEnumerator {
+            MediaDeviceList devices() override { return {}; }
+            void setChangeHandler(std::function<void(const MediaDeviceList &)>) override {}
+        };
+        int enumerators = 0;
+        int settingsMade = 0;
+        int factories = 0;
+        auto media = std::make_shared<MediaSettingsBloc>([&enumerators] {
+            ++enumerators;
+            return std::make_unique<NoDevices>();
+        });
+        LiveKitBloc room(
+            [&settingsMade, media] {
+                ++settingsMade;
+                return media;
+            },
+            [&factories] {
+                ++factories;
+                return std::unique_ptr<RoomClientFactory>();
+            });
+        room.add(LiveKitDisconnectEvent{});
+        QTRY_COMPARE(room.state().status, LiveKitStatus::disconnected);
+        QCOMPARE(settingsMade, 0);
+        QCOMPARE(factories, 0);
+        QCOMPARE(enumerators, 0);
+
+        QCOMPARE(room.mediaSettings(), media);
+        QCOMPARE(room.mediaSettings(), media);
+        QVERIFY(!room.roomClients());
+        QVERIFY(!room.roomClients());
+        QCOMPARE(settingsMade, 1);
+        QCOMPARE(factories, 1);
+        QCOMPARE(enumerators, 0);
+        QVERIFY(media->devices().devices().isEmpty());
+        media->devices();
+        QCOMPARE(enumerators, 1);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestStateHolders)

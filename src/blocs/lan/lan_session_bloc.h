@@ -1,6 +1,6 @@
 #pragma once
 
-#include "blocs/lan/lan_connection_state.h"
+#include "lan/lan_connection_state.h"
 #include "platform/bloc.h"
 
 #include <QString>

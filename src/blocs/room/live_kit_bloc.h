@@ -1,12 +1,12 @@
 #pragma once
 
 #include "platform/bloc.h"
+#include "room/room_client.h"
 
+#include <functional>
 #include <memory>
 
 class MediaSettingsBloc;
-// The room client of the live room; defined with the room itself.
-class RoomClient;
 
 enum class LiveKitStatus { initial, disconnected, connecting, connected, error };
 
@@ -28,12 +28,26 @@ struct LiveKitDisconnectEvent {};
 class LiveKitBloc final : public Bloc<LiveKitState>
 {
 public:
+    using MediaSettingsSource = std::function<std::shared_ptr<MediaSettingsBloc>()>;
+    using RoomClientsSource = std::function<std::unique_ptr<RoomClientFactory>()>;
+
+    // The media settings and the room client factory are heavy (the first enumerates devices,
+    // the second is the room's late module): each is made at its first use, not with this
+    // holder, which the signed-in frame makes to show the side bar's room controls.
+    explicit LiveKitBloc(MediaSettingsSource mediaSettings, RoomClientsSource roomClients = {});
     explicit LiveKitBloc(std::shared_ptr<MediaSettingsBloc> mediaSettings);
 
-    const std::shared_ptr<MediaSettingsBloc> &mediaSettings() const { return m_mediaSettings; }
+    // Made at the first call.
+    std::shared_ptr<MediaSettingsBloc> mediaSettings();
+    // Made at the first call, from the room's late module by default; null when it has none.
+    RoomClientFactory *roomClients();
 
 private:
     void onDisconnect(LiveKitDisconnectEvent event, Emitter out);
 
+    MediaSettingsSource m_mediaSettingsSource;
     std::shared_ptr<MediaSettingsBloc> m_mediaSettings;
+    RoomClientsSource m_roomClientsSource;
+    std::unique_ptr<RoomClientFactory> m_roomClients;
+    bool m_roomClientsTried = false;
 };

@@ -60,7 +60,7 @@ SessionParts SessionParts::fromLocator()
     parts.userProfile = registered<UserProfileBloc>();
     parts.messages = registered<MessagesBloc>();
     parts.matches = registered<MatchesBloc>();
-    parts.mediaSettings = registered<MediaSettingsBloc>();
+    parts.mediaSettings = [] { return serviceLocator().madeShared<MediaSettingsBloc>(); };
     parts.playerGames = registered<PlayerGamesBloc>();
     parts.notifications = registered<NotificationsBloc>();
     parts.friendships = registered<FriendshipsBloc>();
@@ -185,8 +185,8 @@ QCoro::Task<> SessionLifecycle::logout()
             m_parts.liveKit->add(LiveKitDisconnectEvent{});
         if (m_parts.matches)
             m_parts.matches->add(ResetMatches{});
-        if (m_parts.mediaSettings)
-            m_parts.mediaSettings->add(LoadMediaSettingsEvent{});
+        if (const auto media = m_parts.mediaSettings ? m_parts.mediaSettings() : nullptr)
+            media->add(LoadMediaSettingsEvent{});
         if (m_parts.messages)
             m_parts.messages->add(MessagesResetEvent{});
         if (m_parts.notifications)

@@ -33,7 +33,9 @@ struct SessionParts {
     std::shared_ptr<UserProfileBloc> userProfile;
     std::shared_ptr<MessagesBloc> messages;
     std::shared_ptr<MatchesBloc> matches;
-    std::shared_ptr<MediaSettingsBloc> mediaSettings;
+    // The media settings if they were made: they are made at their first use, and made later
+    // they load anyway, so sign-out reloads only a holder that exists.
+    std::function<std::shared_ptr<MediaSettingsBloc>()> mediaSettings;
     std::shared_ptr<PlayerGamesBloc> playerGames;
     std::shared_ptr<NotificationsBloc> notifications;
     std::shared_ptr<FriendshipsBloc> friendships;

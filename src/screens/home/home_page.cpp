@@ -6,10 +6,10 @@
 #include "components/feedback/feedback.h"
 #include "components/i18n/language_follower.h"
 #include "components/style/app_style.h"
+#include "models/route_names.h"
 #include "platform/app_log.h"
 #include "platform/service_locator.h"
 #include "platform/spawn.h"
-#include "router/route_names.h"
 #include "router/router.h"
 
 #include <QLabel>

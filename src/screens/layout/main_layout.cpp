@@ -11,7 +11,7 @@
 #include "platform/network_image_cache.h"
 #include "platform/service_locator.h"
 #include "platform/spawn.h"
-#include "router/route_names.h"
+#include "models/route_names.h"
 #include "router/router.h"
 #include "screens/layout/layout_style.h"
 #include "screens/layout/side_bar.h"

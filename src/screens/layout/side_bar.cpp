@@ -3,7 +3,7 @@
 #include "components/i18n/language_follower.h"
 #include "components/navigation/side_nav_item.h"
 #include "components/style/app_icons.h"
-#include "router/route_names.h"
+#include "models/route_names.h"
 #include "screens/layout/chat_nav_item.h"
 #include "screens/layout/layout_style.h"
 #include "screens/layout/logout_row.h"

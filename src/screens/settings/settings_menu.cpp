@@ -2,7 +2,7 @@
 
 #include "components/i18n/language_follower.h"
 #include "components/style/app_icons.h"
-#include "router/route_names.h"
+#include "models/route_names.h"
 #include "screens/settings/settings_card.h"
 #include "screens/settings/settings_header.h"
 

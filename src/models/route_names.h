@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/rawg_game.h"
+#include <QString>
 
 // Locations and route names that pages and services navigate by. Path
 // parameters are written as ":name"; fill them with Router::namedLocation or
@@ -63,10 +63,15 @@ inline constexpr auto game = "game";
 inline constexpr auto searchGame = "search game";
 } // namespace names
 
-} // namespace routes
+// A location with the one parameter of its pattern filled in: ("/match/:id", id) gives "/match/" + id.
+inline QString withParameter(const char *pattern, const QString &value)
+{
+    QString location = QString::fromLatin1(pattern);
+    const qsizetype colon = location.indexOf(u':');
+    if (colon < 0)
+        return location;
+    const qsizetype end = location.indexOf(u'/', colon);
+    return location.replace(colon, (end < 0 ? location.size() : end) - colon, value);
+}
 
-// The extra of "/new/match": the chosen game and the RAWG id of its platform.
-struct NewMatchRouteExtra {
-    RawgGame game;
-    int platformId = 0;
-};
+} // namespace routes

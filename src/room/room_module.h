@@ -1,0 +1,24 @@
+#pragma once
+
+#include "room/media_device_enumerator.h"
+#include "room/room_client.h"
+
+#include <QtPlugin>
+
+#include <memory>
+
+// The root object of the room's late module ("libtervalin_room_media.so"): the media-device
+// enumeration over Qt Multimedia, and the room client once it ships. The module links the
+// media libraries; nothing else in the program does.
+class RoomModule
+{
+public:
+    virtual ~RoomModule() = default;
+
+    virtual std::unique_ptr<MediaDeviceEnumerator> createMediaDeviceEnumerator() = 0;
+    // Null while this module carries no room client; whyNot then says so.
+    virtual std::unique_ptr<RoomClientFactory> createRoomClientFactory(QString *whyNot) = 0;
+};
+
+#define TervalinRoomModule_iid "org.tervalin.RoomModule/1"
+Q_DECLARE_INTERFACE(RoomModule, TervalinRoomModule_iid)

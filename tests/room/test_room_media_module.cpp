@@ -1,0 +1,75 @@
+#include "platform/late_module.h"
+#include "room/room_media_module.h"
+#include "room/room_module.h"
+#include "support/mapped_libraries.h"
+
+#include <QTest>
+
+// The room's late module: nothing of Qt Multimedia is mapped until a part asks for the
+// devices; a module that is missing says where it was looked for.
+class TestRoomMediaModule : public QObject
+{
+    Q_OBJECT
+
+    static bool mapsMultimedia()
+    {
+        for (const QString &library : testkit::mappedLibraries()) {
+            if (library.contains(QLatin1String("libQt6Multimedia")))
+                return true;
+        }
+        return false;
+    }
+
+private slots:
+    // One test function, in this order: the first use is what maps the library.
+    void loadsOnFirstUseOnly()
+    {
+        QVERIFY2(!LateModule::find(QLatin1String(roommedia::moduleName)).isEmpty(),
+                 qPrintable(LateModule::searchFolders().join(u',')));
+        QVERIFY(!mapsMultimedia());
+
+        QVERIFY(!roommedia::processModule().isLoaded());
+        const std::unique_ptr<MediaDeviceEnumerator> enumerator = roommedia::makeMediaDeviceEnumerator();
+        const MediaDeviceList devices = enumerator->devices();
+        QVERIFY2(roommedia::processModule().isLoaded(), qPrintable(roommedia::processModule().error()));
+        QVERIFY(mapsMultimedia());
+        for (const MediaDevice &device : devices)
+            QVERIFY2(device.isVideoInput() || device.isAudioInput() || device.isAudioOutput(), qPrintable(device.kind));
+
+        // This build's module has no room client yet, and says so.
+        QString whyNot;
+        QVERIFY(!roommedia::makeRoomClientFactory(&whyNot));
+        QVERIFY2(whyNot.contains(QLatin1String("no room client")), qPrintable(whyNot));
+    }
+
+    void aMissingModuleIsAClearErrorAndNoDevices()
+    {
+        LateModule absent(QStringLiteral("tervalin_absent_module"));
+        QVERIFY(!absent.instance<RoomModule>());
+        QVERIFY(!absent.isLoaded());
+        QVERIFY2(absent.error().contains(QLatin1String("libtervalin_absent_module.so is missing")),
+                 qPrintable(absent.error()));
+        for (const QString &folder : LateModule::searchFolders())
+            QVERIFY2(absent.error().contains(folder), qPrintable(absent.error()));
+        // Asked again, it does not look again and says the same.
+        QVERIFY(!absent.instance<RoomModule>());
+        QVERIFY(absent.error().contains(QLatin1String("is missing")));
+
+        QVERIFY(roommedia::makeMediaDeviceEnumerator(absent)->devices().isEmpty());
+        QString whyNot;
+        QVERIFY(!roommedia::makeRoomClientFactory(&whyNot, absent));
+        QVERIFY2(whyNot.contains(QLatin1String("is missing")), qPrintable(whyNot));
+    }
+
+    // A module that is found but offers another interface is refused with its name.
+    void aModuleOfferingAnotherInterfaceIsRefused()
+    {
+        LateModule daemonModule(QStringLiteral("tervalin_daemon_grpc"));
+        QVERIFY(!daemonModule.instance<RoomModule>());
+        QVERIFY2(daemonModule.error().contains(QLatin1String(TervalinRoomModule_iid)),
+                 qPrintable(daemonModule.error()));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRoomMediaModule)
+#include "test_room_media_module.moc"

@@ -1,0 +1,50 @@
+#!/usr/bin/env python3
+"""scripts/check-layers.py on small trees: which includes it lets through and which it refuses."""
+import pathlib
+import subprocess
+import sys
+import tempfile
+import unittest
+
+SCRIPT = pathlib.Path(__file__).resolve().parents[2] / "scripts" / "check-layers.py"
+
+# (file, the include it holds, refused)
+CASES = [
+    ("src/blocs/room/live_kit_bloc.cpp", "room/room_client.h", False),
+    ("src/room/room_client.cpp", "lan/daemon_client.h", False),
+    ("src/room/room_client.cpp", "blocs/room/live_kit_bloc.h", True),
+    ("src/lan/late_daemon_client.cpp", "room/room_client.h", True),
+    ("src/room/video_view.cpp", "components/style/theme.h", True),
+    ("src/blocs/x.cpp", "models/route_names.h", False),
+    ("src/models/route_names.cpp", "router/router.h", True),
+    ("src/modules/room_media/plugin.cpp", "room/room_module.h", False),
+    ("src/modules/room_media/plugin.cpp", "modules/room_media/plugin.h", False),
+    ("src/modules/room_media/plugin.cpp", "blocs/room/media_settings_bloc.h", True),
+    ("src/blocs/room/media_settings_bloc.cpp", "modules/room_media/plugin.h", True),
+    ("src/app/main.cpp", "modules/daemon_grpc/grpc_daemon_client.h", True),
+    ("bench/bench_x.cpp", "modules/daemon_grpc/grpc_daemon_client.h", True),
+    ("src/app/main.cpp", "database/sqlite/statement.h", True),
+]
+
+
+def check(file, include):
+    with tempfile.TemporaryDirectory() as top:
+        path = pathlib.Path(top) / file
+        path.parent.mkdir(parents=True)
+        path.write_text(f'#include "{include}"\n')
+        run = subprocess.run([sys.executable, str(SCRIPT), top], capture_output=True, text=True)
+        return run.returncode, run.stderr
+
+
+class CheckLayers(unittest.TestCase):
+    def test_cases(self):
+        for file, include, refused in CASES:
+            with self.subTest(file=file, include=include):
+                code, errors = check(file, include)
+                self.assertEqual(code, 1 if refused else 0, errors)
+                if refused:
+                    self.assertIn(include, errors)
+
+
+if __name__ == "__main__":
+    unittest.main()
