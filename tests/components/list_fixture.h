@@ -34,7 +34,8 @@ using Model = KeyedListModel<Row, Rows>;
 // Row i of a list: "r<i>", a text whose length (and so its wrapped height) varies with i.
 inline Row row(int i, const QString &prefix = QStringLiteral("r"))
 {
-    return {prefix + QString::number(i), QStringLiteral("row %1 ").arg(i) + QString(i % 7 * 12, QLatin1Char('x')), i};
+    return {prefix + QString::number(i), QStringLiteral("row %1").arg(i) + QStringLiteral(" lorem").repeated(i % 7 * 3),
+            i};
 }
 
 inline QList<Row> rows(int first, int count, const QString &prefix = QStringLiteral("r"))

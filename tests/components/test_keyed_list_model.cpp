@@ -1,8 +1,9 @@
-#include "components/lists/list_fixture.h"
+#include "components/list_fixture.h"
 #include "platform/app_log.h"
 
 #include <QAbstractItemModelTester>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -197,6 +198,7 @@ private slots:
                 errors << record.message;
         });
         QSignalSpy any(&model, &KeyedListModelBase::rowsAboutToBeReplaced);
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("KeyedListModel: .*\"b\"")));
         const bool applied = model.setRows(keyed(QStringLiteral("abxb")));
         appLog().removeObserver(observer);
         QVERIFY(!applied);

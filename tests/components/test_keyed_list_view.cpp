@@ -1,5 +1,5 @@
 #include "components/lists/keyed_list_view.h"
-#include "components/lists/list_fixture.h"
+#include "components/list_fixture.h"
 
 #include <QAccessible>
 #include <QScrollBar>
@@ -29,9 +29,9 @@ class TestKeyedListView : public QObject
         {
             view.show();
             QVERIFY(QTest::qWaitForWindowExposed(&view));
-            // Let the batches of the first layout finish.
+            // Let the first layout and the one after the scroll bar's arrival finish.
             QTRY_VERIFY(view.verticalScrollBar()->maximum() > 0);
-            QTest::qWait(50);
+            QTest::qWait(300);
         }
         QString keyAt(QPoint point) const { return view.indexAt(point).data(KeyedListModelBase::KeyRole).toString(); }
         QPoint probe() const { return {view.spacing() + 5, 150}; }

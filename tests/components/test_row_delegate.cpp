@@ -1,5 +1,5 @@
 #include "components/lists/keyed_list_view.h"
-#include "components/lists/list_fixture.h"
+#include "components/list_fixture.h"
 
 #include <QScrollBar>
 #include <QTest>
@@ -30,7 +30,8 @@ class TestRowDelegate : public QObject
         {
             if (!QTest::qWaitForWindowExposed(&view))
                 return false;
-            QTest::qWait(50);
+            // The scroll bar's arrival narrows the rows: laid out again after a moment.
+            QTest::qWait(300);
             return true;
         }
         int layoutsOf(const QString &key) const { return delegate.layouts.value(key); }
@@ -48,8 +49,9 @@ private slots:
     {
         Fixture f;
         QVERIFY(f.settle());
-        const int once = f.allLayouts();
-        QCOMPARE(once, 60);
+        QCOMPARE(f.delegate.layouts.size(), 60);
+        QCOMPARE(f.delegate.widths.last(), f.view.rowWidth());
+        f.delegate.layouts.clear();
         QScrollBar *bar = f.view.verticalScrollBar();
         for (int value = 0; value <= bar->maximum(); value += 37) {
             bar->setValue(value);
@@ -57,7 +59,7 @@ private slots:
         }
         f.model.setRows(rows(0, 60)); // an equal list
         f.view.doItemsLayout();
-        QCOMPARE(f.allLayouts(), once);
+        QCOMPARE(f.allLayouts(), 0);
     }
 
     void aWidthChangeMeasuresEveryRowAgainOnce()
@@ -67,7 +69,8 @@ private slots:
         const QSize before = f.view.visualRect(f.model.index(6)).size();
         f.delegate.layouts.clear();
         f.view.resize(200, 300);
-        QTest::qWait(100);
+        QTRY_COMPARE(f.allLayouts(), 60);
+        QTest::qWait(200);
         f.view.viewport()->repaint();
         QCOMPARE(f.allLayouts(), 60);
         for (const QString &key : f.delegate.layouts.keys())

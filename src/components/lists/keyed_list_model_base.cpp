@@ -48,15 +48,26 @@ bool KeyedListModelBase::applyKeys(const QList<QString> &keys)
                            .arg(duplicate.left(80)));
         return false;
     }
-    emit rowsAboutToBeReplaced();
+    m_replacing = false;
     apply(*diff, keys);
     takeChanges(int(keys.size()));
-    emit rowsReplaced();
+    if (m_replacing)
+        emit rowsReplaced();
     return true;
+}
+
+void KeyedListModelBase::startReplacing()
+{
+    if (m_replacing)
+        return;
+    m_replacing = true;
+    emit rowsAboutToBeReplaced();
 }
 
 void KeyedListModelBase::apply(const ListDiff &diff, const QList<QString> &keys)
 {
+    if (!diff.edits.empty() || diff.reorder)
+        startReplacing();
     // The keys follow each step, so that data() answers for the rows as they stand.
     bool reordered = !diff.reorder;
     const auto reorder = [&] {
@@ -141,6 +152,7 @@ void KeyedListModelBase::takeChanges(int size)
             flush(i);
             continue;
         }
+        startReplacing();
         m_revisions[i] = m_nextRevision++;
         if (runFirst < 0)
             runFirst = i;

@@ -61,8 +61,10 @@ protected:
 private:
     void apply(const ListDiff &diff, const QList<QString> &keys);
     void takeChanges(int size);
+    void startReplacing();
 
     QList<QString> m_keys;
     QList<quint64> m_revisions;
     quint64 m_nextRevision = 1;
+    bool m_replacing = false;
 };

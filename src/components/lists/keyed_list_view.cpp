@@ -34,10 +34,21 @@ KeyedListView::KeyedListView(QWidget *parent)
     setSelectionBehavior(SelectRows);
     setEditTriggers(NoEditTriggers);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Rows wrap their texts to the width: the list view lays them out again, a moment after the
+    // last resize step, when the width changes (not only the height).
+    setWordWrap(true);
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
-    m_nearEnd = new NearEndWatcher(verticalScrollBar(), this);
+    QScrollBar *bar = verticalScrollBar();
+    m_nearEnd = new NearEndWatcher(bar, this);
     connect(m_nearEnd, &NearEndWatcher::nearEnd, this, &KeyedListView::nearEnd);
+    // A reversed list at its newest row stays there through every new layout (a resize, the
+    // batches of a first layout).
+    connect(bar, &QScrollBar::valueChanged, this, [this, bar](int value) { m_atEnd = value >= bar->maximum(); });
+    connect(bar, &QScrollBar::rangeChanged, this, [this, bar](int, int maximum) {
+        if (m_reversed && m_atEnd)
+            bar->setValue(maximum);
+    });
 }
 
 KeyedListView::~KeyedListView() = default;
@@ -72,7 +83,8 @@ void KeyedListView::setGrid(const GridCells &cells)
     m_cells = cells;
     setFlow(LeftToRight);
     setWrapping(true);
-    setSpacing(cells.spacing);
+    // The list view puts its spacing on every side of every cell.
+    setSpacing(cells.spacing / 2);
     scheduleDelayedItemsLayout();
 }
 
@@ -93,15 +105,16 @@ int KeyedListView::rowWidth() const
         }
         bound -= style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, verticalScrollBar()) + frame;
     }
-    // Cells and the spacing around each one, a pixel short of the bound (the wrap is strict).
-    const int spacing = m_cells.spacing;
-    const int usable = qMax(1, bound - 1 - 2 * spacing);
+    // Each cell takes its width and the spacing (half on each side), a pixel short of the
+    // bound: the wrap is strict.
+    const int gap = spacing() * 2;
+    const int usable = qMax(1, bound - 1 - gap);
     int columns = m_cells.columns;
     if (columns <= 0) {
-        columns = m_cells.maxCellWidth > 0 ? int(std::ceil(double(usable) / (m_cells.maxCellWidth + spacing))) : 1;
+        columns = m_cells.maxCellWidth > 0 ? int(std::ceil(double(usable) / (m_cells.maxCellWidth + gap))) : 1;
         columns = qMax(1, columns);
     }
-    return qMax(1, (usable - (columns - 1) * spacing) / columns);
+    return qMax(1, (usable - (columns - 1) * gap) / columns);
 }
 
 QString KeyedListView::currentKey() const
@@ -203,11 +216,17 @@ void KeyedListView::keepRowsInPlace()
 }
 
 // After it: the list is laid out at once (the changed rows are the only ones measured), and
-// the first row still shown is put back where it was.
+// the first row still shown is put back where it was. A reversed list that was empty or at
+// its newest row is laid out whole at once too, to open at the bottom.
 void KeyedListView::putRowsBack()
 {
-    layOutNow();
     QScrollBar *bar = verticalScrollBar();
+    // Nothing in view to keep (a first fill): the view lays the rows out in batches.
+    if (!m_stickToEnd && m_anchors.empty()) {
+        m_nearEnd->setSuspended(false);
+        return;
+    }
+    layOutNow();
     if (m_stickToEnd) {
         bar->setValue(bar->maximum());
     } else {

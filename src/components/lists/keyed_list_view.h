@@ -9,7 +9,7 @@ class NearEndWatcher;
 class RowDelegate;
 
 // How a grid's cells are cut from the width: a fixed number of columns, or as many columns as
-// fit cells at most `maxCellWidth` wide; `spacing` between cells and around them.
+// fit cells at most `maxCellWidth` wide; `spacing` (even) between cells, half of it around them.
 struct GridCells {
     int columns = 0;
     int maxCellWidth = 0;
@@ -80,6 +80,7 @@ private:
     GridCells m_cells;
     std::vector<Anchor> m_anchors;
     bool m_stickToEnd = false;
+    bool m_atEnd = true;
     QPersistentModelIndex m_pressed;
     QMetaObject::Connection m_aboutToReplace;
     QMetaObject::Connection m_replaced;
