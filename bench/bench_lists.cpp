@@ -15,6 +15,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QPainter>
 #include <QPainterPath>
@@ -86,8 +87,8 @@ protected:
         BubbleLayout layout;
         const int maxText = qMax(40, width * 3 / 4 - 20);
         layout.text = metrics.boundingRect(QRect(0, 0, maxText, 100000), Qt::TextWordWrap, row.content);
-        layout.timeText = QStringLiteral("%1:%2").arg(row.date / 3600000 % 24).arg(row.date / 60000 % 60, 2, 10,
-                                                                                      QLatin1Char('0'));
+        layout.timeText
+            = QStringLiteral("%1:%2").arg(row.date / 3600000 % 24).arg(row.date / 60000 % 60, 2, 10, QLatin1Char('0'));
         const QSize time = metrics.size(0, layout.timeText);
         const int bubbleWidth = qMax(layout.text.width(), time.width()) + 20;
         const int bubbleHeight = layout.text.height() + time.height() + 24;
@@ -199,7 +200,9 @@ void scrollFrames(benchmark::State &state)
         view->show();
     }
     // Both laid out whole before the first frame.
-    for (int settle = 0; settle < 200 && (painted.verticalScrollBar()->maximum() == 0 || bare.verticalScrollBar()->maximum() == 0); ++settle)
+    for (int settle = 0;
+         settle < 200 && (painted.verticalScrollBar()->maximum() == 0 || bare.verticalScrollBar()->maximum() == 0);
+         ++settle)
         QCoreApplication::processEvents();
     QCoreApplication::processEvents();
 

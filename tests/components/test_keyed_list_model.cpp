@@ -77,8 +77,8 @@ private:
             if (kept)
                 QCOMPARE(held[i].data(KeyedListModelBase::KeyRole).toString(), key);
         }
-        *sent = {int(inserted.size()), int(removed.size()), int(moved.size()), int(laidOut.size()),
-                 int(changed.size()), int(reset.size())};
+        *sent = {int(inserted.size()), int(removed.size()), int(moved.size()),
+                 int(laidOut.size()),  int(changed.size()), int(reset.size())};
         if (changedRoles && !changed.isEmpty())
             *changedRoles = changed.first().at(2).value<QList<int>>();
     }
@@ -223,8 +223,7 @@ private slots:
                     after.append({QString::number(i), QStringLiteral("t"), int(random.bounded(2))});
             }
             // Mostly kept in order, with a few rows taken out and put elsewhere.
-            for (int shuffle = int(random.bounded(round % 5 == 0 ? 80 : 4)); shuffle > 0 && after.size() > 1;
-                 --shuffle)
+            for (int shuffle = int(random.bounded(round % 5 == 0 ? 80 : 4)); shuffle > 0 && after.size() > 1; --shuffle)
                 after.move(int(random.bounded(after.size())), int(random.bounded(after.size())));
             Sent sent;
             checkFollows(model, before, after, &sent);

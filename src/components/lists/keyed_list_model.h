@@ -31,9 +31,11 @@ concept KeyedRowTraitsWithRoles = KeyedRowTraits<Traits, Row> && requires(const 
 // A list model over a holder's list of rows (values with a key and operator==). setRows diffs
 // each new list against the shown one and applies the difference as removals, moves, inserts
 // and changes; an equal list changes nothing.
+// clang-format off
 template <typename Row, typename Traits>
     requires KeyedRowTraits<Traits, Row>
 class KeyedListModel : public KeyedListModelBase
+// clang-format on
 {
 public:
     using RowType = Row;

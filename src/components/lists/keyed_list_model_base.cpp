@@ -44,8 +44,9 @@ bool KeyedListModelBase::applyKeys(const QList<QString> &keys)
     QString duplicate;
     const std::optional<ListDiff> diff = diffKeys(m_keys, keys, &duplicate);
     if (!diff) {
-        appLog().error(QStringLiteral("KeyedListModel: the new list holds the key \"%1\" more than once; it is not shown")
-                           .arg(duplicate.left(80)));
+        appLog().error(
+            QStringLiteral("KeyedListModel: the new list holds the key \"%1\" more than once; it is not shown")
+                .arg(duplicate.left(80)));
         return false;
     }
     m_replacing = false;

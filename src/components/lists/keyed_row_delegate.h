@@ -9,9 +9,11 @@
 //
 //     struct FriendCellLayout : RowLayout { QRect avatar; QString name; };
 //     class FriendCellDelegate : public KeyedRowDelegate<FriendListModel, FriendCellLayout> { ... };
+// clang-format off
 template <typename Model, typename Layout>
     requires std::derived_from<Layout, RowLayout>
 class KeyedRowDelegate : public RowDelegate
+// clang-format on
 {
 public:
     using Row = typename Model::RowType;
@@ -27,8 +29,7 @@ protected:
     virtual Layout layOutRow(const Row &row, int width, const QStyleOptionViewItem &option) const = 0;
     // Paints the row in option.rect (option.state says selected, hovered, focused).
     virtual void paintRow(QPainter *painter, const QStyleOptionViewItem &option, const Row &row,
-                          const Layout &layout) const
-        = 0;
+                          const Layout &layout) const = 0;
 
     const Model *model() const { return m_model; }
 

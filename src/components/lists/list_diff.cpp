@@ -110,9 +110,8 @@ std::optional<ListDiff> diffKeys(const QList<QString> &before, const QList<QStri
             if (inOrder[j])
                 stays.insert(kept[j]);
         }
-        const auto positionOf = [&current](int value) {
-            return int(std::find(current.begin(), current.end(), value) - current.begin());
-        };
+        const auto positionOf
+            = [&current](int value) { return int(std::find(current.begin(), current.end(), value) - current.begin()); };
         for (std::size_t j = 0; j < target.size(); ++j) {
             if (stays.contains(target[j]))
                 continue;

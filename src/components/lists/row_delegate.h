@@ -31,11 +31,9 @@ public:
 
 protected:
     virtual std::unique_ptr<RowLayout> layOutIndex(const QStyleOptionViewItem &option, const QModelIndex &index,
-                                                   int width) const
-        = 0;
+                                                   int width) const = 0;
     virtual void paintIndex(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index,
-                            const RowLayout &layout) const
-        = 0;
+                            const RowLayout &layout) const = 0;
 
 private:
     struct Kept {
