@@ -53,8 +53,9 @@ Message message(int i)
                        "a headset because the LAN voice is on and we will sort out teams at the start."),
         QStringLiteral("ok, see you there"),
     };
-    return {QStringLiteral("m%1").arg(i, 8, 10, QLatin1Char('0')), QStringLiteral("u%1").arg(i % 2),
-            texts[i % texts.size()] + QStringLiteral(" #") + QString::number(i), 1714500000000 + i * 1000LL, 1};
+    const int kind = (i % 4 + 4) % 4; // the new rows have negative numbers
+    return {QStringLiteral("m%1").arg(i, 8, 10, QLatin1Char('0')), QStringLiteral("u%1").arg(kind % 2),
+            texts[kind] + QStringLiteral(" #") + QString::number(i), 1714500000000 + i * 1000LL, 1};
 }
 
 QList<Message> messages(int first, int count)
