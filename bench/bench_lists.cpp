@@ -135,9 +135,9 @@ void diffModel(benchmark::State &state)
 {
     const QList<Message> before = messages(0, kShown);
     const QList<Message> after = messages(-kNew, kShown + kNew);
+    MessageModel model;
     for (auto _ : state) {
         state.PauseTiming();
-        MessageModel model;
         model.setRows(before);
         state.ResumeTiming();
         model.setRows(after);

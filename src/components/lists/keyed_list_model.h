@@ -78,15 +78,17 @@ protected:
     }
     void insertStored(int at, int source, int count) override
     {
-        // One shift of the rows after `at` for the whole run.
-        m_rows.insert(at, count, m_pending[source]);
+        // One shift of the rows after `at` for the whole run; the new list is only read (it
+        // shares its rows with the holder's state).
+        const QList<Row> &pending = m_pending;
+        m_rows.insert(at, count, pending[source]);
         for (int i = 1; i < count; ++i)
-            m_rows[at + i] = m_pending[source + i];
+            m_rows[at + i] = pending[source + i];
     }
     std::optional<QList<int>> takeChanged(int at, int source) override
     {
-        const Row &now = m_rows[at];
-        const Row &next = m_pending[source];
+        const Row &now = std::as_const(m_rows)[at];
+        const Row &next = std::as_const(m_pending)[source];
         if (now == next)
             return std::nullopt;
         QList<int> roles;
