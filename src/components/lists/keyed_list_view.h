@@ -1,0 +1,87 @@
+#pragma once
+
+#include <QListView>
+#include <QPersistentModelIndex>
+
+#include <vector>
+
+class NearEndWatcher;
+class RowDelegate;
+
+// How a grid's cells are cut from the width: a fixed number of columns, or as many columns as
+// fit cells at most `maxCellWidth` wide; `spacing` (even) between cells, half of it around them.
+struct GridCells {
+    int columns = 0;
+    int maxCellWidth = 0;
+    int spacing = 0;
+};
+
+// The list view every screen's long list is: rows painted by a RowDelegate from a keyed model,
+// scrolled by the pixel, laid out in batches, kept in place while rows arrive above or below,
+// reachable by keyboard (arrows move, Enter or Return activates) and named to screen readers by
+// the model's accessible text. It says when its scroll position arrives near the end.
+class KeyedListView : public QListView
+{
+    Q_OBJECT
+
+public:
+    explicit KeyedListView(QWidget *parent = nullptr);
+    ~KeyedListView() override;
+
+    void setModel(QAbstractItemModel *model) override;
+    // The delegate that paints the rows; its hit areas are reported by hitAreaClicked.
+    void setRowDelegate(RowDelegate *delegate);
+    // Newest at the bottom (a chat): the end that loads more is the top, and a view scrolled to
+    // the bottom stays there as rows arrive.
+    void setReversed(bool reversed);
+    bool isReversed() const { return m_reversed; }
+    // Cells in rows that wrap (match cards, friend cells) instead of one row per line.
+    void setGrid(const GridCells &cells);
+    // The width a row is laid out at: the viewport's less the spacing, or a grid cell's.
+    int rowWidth() const;
+    QString currentKey() const;
+
+signals:
+    // Enter or Return on the current row, or a click on a row outside its hit areas.
+    void rowActivated(const QString &key);
+    void hitAreaClicked(const QString &key, int area, const QString &value);
+    // Once per arrival near the end (see NearEndWatcher).
+    void nearEnd();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight,
+                     const QList<int> &roles = QList<int>()) override;
+
+private:
+    struct Anchor {
+        QPersistentModelIndex index;
+        int top = 0; // in the viewport
+    };
+    void keepRowsInPlace();
+    void putRowsBack();
+    void layOutNow();
+    // The hit area under a point of the viewport, with its row.
+    struct Hit {
+        QModelIndex index;
+        int area = 0;
+        QString value;
+        bool found = false;
+    };
+    Hit hitAt(QPoint point) const;
+
+    RowDelegate *m_delegate = nullptr;
+    NearEndWatcher *m_nearEnd = nullptr;
+    bool m_reversed = false;
+    bool m_grid = false;
+    GridCells m_cells;
+    std::vector<Anchor> m_anchors;
+    bool m_stickToEnd = false;
+    bool m_atEnd = true;
+    QPersistentModelIndex m_pressed;
+    QMetaObject::Connection m_aboutToReplace;
+    QMetaObject::Connection m_replaced;
+};

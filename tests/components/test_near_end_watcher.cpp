@@ -1,0 +1,110 @@
+#include "components/lists/near_end_watcher.h"
+
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+
+// A paging list asks for its next page when the user arrives near its end: once per arrival,
+// not once per pixel scrolled there, and again only after leaving the end or after more rows.
+class TestNearEndWatcher : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void theRule_data()
+    {
+        QTest::addColumn<int>("value");
+        QTest::addColumn<int>("maximum");
+        QTest::addColumn<bool>("reversed");
+        QTest::addColumn<bool>("near");
+        // clang-format off
+        QTest::newRow("below 90 %")          << 899  << 1000 << false << false;
+        QTest::newRow("at 90 %")             << 900  << 1000 << false << true;
+        QTest::newRow("at the end")          << 1000 << 1000 << false << true;
+        QTest::newRow("reversed, at 10 %")   << 100  << 1000 << true  << true;
+        QTest::newRow("reversed, above")     << 101  << 1000 << true  << false;
+        QTest::newRow("reversed, at the top")<< 0    << 1000 << true  << true;
+        QTest::newRow("a list that fits")    << 0    << 0    << false << false;
+        QTest::newRow("odd range")           << 9    << 10   << false << true;
+        QTest::newRow("odd range, below")    << 8    << 10   << false << false;
+        // clang-format on
+    }
+
+    void theRule()
+    {
+        QFETCH(int, value);
+        QFETCH(int, maximum);
+        QFETCH(bool, reversed);
+        QFETCH(bool, near);
+        QCOMPARE(isScrolledNearEnd(value, maximum, reversed), near);
+    }
+
+    void oncePerArrival_data()
+    {
+        QTest::addColumn<bool>("reversed");
+        QTest::newRow("down to the bottom") << false;
+        QTest::newRow("reversed, up to the top") << true;
+    }
+
+    void oncePerArrival()
+    {
+        QFETCH(bool, reversed);
+        QScrollBar bar;
+        bar.setRange(0, 1000);
+        const auto towardsEnd = [reversed](int step) { return reversed ? 1000 - step : step; };
+        bar.setValue(towardsEnd(0));
+        NearEndWatcher watcher(&bar);
+        watcher.setReversed(reversed);
+        QSignalSpy fired(&watcher, &NearEndWatcher::nearEnd);
+
+        for (int step = 0; step <= 1000; step += 5)
+            bar.setValue(towardsEnd(step));
+        QCOMPARE(fired.size(), 1);
+        // Back and forth inside the end zone: still that one arrival.
+        bar.setValue(towardsEnd(920));
+        bar.setValue(towardsEnd(990));
+        QCOMPARE(fired.size(), 1);
+        // Leaving the zone and coming back is a new arrival.
+        bar.setValue(towardsEnd(500));
+        bar.setValue(towardsEnd(950));
+        QCOMPARE(fired.size(), 2);
+    }
+
+    void moreRowsAreANewEndToArriveAt()
+    {
+        QScrollBar bar;
+        bar.setRange(0, 1000);
+        NearEndWatcher watcher(&bar);
+        QSignalSpy fired(&watcher, &NearEndWatcher::nearEnd);
+        bar.setValue(1000);
+        QCOMPARE(fired.size(), 1);
+        // A page arrived, but the user is still in the last 10 %: the next page is asked for.
+        bar.setRange(0, 1050);
+        QCOMPARE(fired.size(), 2);
+        // A page that moves the end away re-arms without firing; scrolling there fires.
+        bar.setRange(0, 3000);
+        QCOMPARE(fired.size(), 2);
+        bar.setValue(2800);
+        QCOMPARE(fired.size(), 3);
+        // A shorter list is no new end.
+        bar.setRange(0, 2900);
+        QCOMPARE(fired.size(), 3);
+    }
+
+    void suspendedItWaitsAndThenLooksOnce()
+    {
+        QScrollBar bar;
+        bar.setRange(0, 1000);
+        NearEndWatcher watcher(&bar);
+        QSignalSpy fired(&watcher, &NearEndWatcher::nearEnd);
+        watcher.setSuspended(true);
+        bar.setValue(950);
+        bar.setValue(960);
+        QCOMPARE(fired.size(), 0);
+        watcher.setSuspended(false);
+        QCOMPARE(fired.size(), 1);
+    }
+};
+
+QTEST_MAIN(TestNearEndWatcher)
+#include "test_near_end_watcher.moc"
