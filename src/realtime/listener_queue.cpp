@@ -7,6 +7,7 @@
 #include "repositories/match_repository.h"
 #include "repositories/notification_repository.h"
 
+#include <QPointer>
 #include <QStringList>
 
 #include <algorithm>
@@ -25,16 +26,24 @@ ListenerQueueBounds &bounds()
     return current;
 }
 
-QCoro::Task<> catchUpMatches(std::shared_ptr<RealtimeContext> context, QDateTime since)
+// One catch-up of each kind at a time; what a burst owes meanwhile runs once it ends.
+QCoro::Task<> runCatchUp(std::shared_ptr<RealtimeContext> context, QPointer<ListenerQueue> queue, CatchUpKind kind,
+                         QDateTime since)
 {
     const ListenerWork::Token token(context->work.data());
-    co_await context->matches->syncMatchesFrom(since);
-}
-
-QCoro::Task<> catchUpNotifications(std::shared_ptr<RealtimeContext> context)
-{
-    const ListenerWork::Token token(context->work.data());
-    co_await context->notifications->fetchNotifications(std::nullopt);
+    std::exception_ptr failure;
+    try {
+        if (kind == CatchUpKind::matches)
+            co_await context->matches->syncMatchesFrom(since);
+        else
+            co_await context->notifications->fetchNotifications(std::nullopt);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (queue)
+        queue->catchUpEnded(kind);
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 } // namespace
@@ -96,16 +105,29 @@ void ListenerQueue::finish()
 void ListenerQueue::catchUp()
 {
     const std::shared_ptr<RealtimeContext> context = m_context.lock();
-    const bool matches = std::exchange(m_matchesOwed, false);
-    const bool notifications = std::exchange(m_notificationsOwed, false);
     if (!context || !context->isCurrent())
         return;
-    if (matches && context->matches) {
+    if (m_matchesOwed && !m_matchesRunning && context->matches) {
+        m_matchesOwed = false;
+        m_matchesRunning = true;
         appLog().info(logPrefix + QStringLiteral("fetching the matches again that the dropped events changed"));
-        spawn(catchUpMatches(context, m_burstStart.addSecs(-catchUpMarginSeconds)), QStringLiteral("SocketsService"));
+        spawn(runCatchUp(context, this, CatchUpKind::matches, m_burstStart.addSecs(-catchUpMarginSeconds)),
+              QStringLiteral("SocketsService"));
     }
-    if (notifications && context->notifications) {
+    if (m_notificationsOwed && !m_notificationsRunning && context->notifications) {
+        m_notificationsOwed = false;
+        m_notificationsRunning = true;
         appLog().info(logPrefix + QStringLiteral("fetching the notifications again that the dropped events changed"));
-        spawn(catchUpNotifications(context), QStringLiteral("SocketsService"));
+        spawn(runCatchUp(context, this, CatchUpKind::notifications, {}), QStringLiteral("SocketsService"));
     }
+}
+
+void ListenerQueue::catchUpEnded(CatchUpKind kind)
+{
+    if (kind == CatchUpKind::matches)
+        m_matchesRunning = false;
+    else
+        m_notificationsRunning = false;
+    if (m_waiting == 0)
+        catchUp();
 }

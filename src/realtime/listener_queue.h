@@ -29,8 +29,8 @@ enum class CatchUpKind {
 
 // The store work of one socket's listeners while it waits: past the bound an event is
 // dropped and counted, one log line per event name and burst; when the queue has drained,
-// the count is logged and what was dropped is fetched again where a catch-up exists. It
-// goes with the socket.
+// the count is logged and what was dropped is fetched again where a catch-up exists, one
+// catch-up of a kind at a time. It goes with the socket.
 class ListenerQueue : public QObject
 {
     Q_OBJECT
@@ -43,6 +43,8 @@ public:
     bool admit(const QString &event, CatchUpKind kind);
     void finish();
     int waiting() const { return m_waiting; }
+    // A catch-up of that kind has ended: one owed meanwhile runs now.
+    void catchUpEnded(CatchUpKind kind);
 
 signals:
     // The queue drained after a burst that dropped `count` events.
@@ -59,4 +61,6 @@ private:
     QMap<QString, int> m_dropped;
     bool m_matchesOwed = false;
     bool m_notificationsOwed = false;
+    bool m_matchesRunning = false;
+    bool m_notificationsRunning = false;
 };

@@ -348,6 +348,7 @@ private slots:
         LogCapture log;
         const qsizetype fetchesBefore = m_f.backend.requests(QStringLiteral("/notifications")).size();
         const QJsonObject notification{{"_id", "n-burst"},
+                                       {"user", me},
                                        {"type", 2},
                                        {"title", "You are invited"},
                                        {"thumb", QJsonValue::Null},
