@@ -109,15 +109,16 @@ function controlRouter(ctx) {
   // {"event", "args": [...], "socket"?, "ack"?: bool, "timeoutMs"?}. With "ack" the reply
   // waits for the client's acknowledgement (one socket only).
   router.post('/emit', (req, res) => {
-    const { event, args = [], ack = false, timeoutMs = 5000 } = req.body || {};
-    if (typeof event !== 'string' || !Array.isArray(args)) {
-      res.status(400).json({ error: 'event (text) and args (array) expected' });
+    const { event, args = [], ack = false, timeoutMs = 5000, repeat = 1 } = req.body || {};
+    if (typeof event !== 'string' || !Array.isArray(args) || !(Number.isInteger(repeat) && repeat >= 1)) {
+      res.status(400).json({ error: 'event (text), args (array) and repeat (a count) expected' });
       return;
     }
     const sockets = requireTargets(req, res);
     if (sockets.length === 0) return;
     if (!ack) {
-      for (const socket of sockets) socket.emit(event, ...args);
+      // "repeat": a burst of the same event, for the client's bounds.
+      for (let i = 0; i < repeat; i += 1) for (const socket of sockets) socket.emit(event, ...args);
       res.json({ sent: sockets.length });
       return;
     }

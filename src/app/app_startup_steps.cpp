@@ -16,6 +16,7 @@
 #include "platform/desktop_color_scheme.h"
 #include "platform/error_reporter.h"
 #include "platform/error_reporting_client.h"
+#include "platform/private_files.h"
 #include "platform/service_locator.h"
 #include "platform/spawn.h"
 #include "router/app_router.h"
@@ -88,6 +89,8 @@ void AppStartupSteps::useDeviceLanguage()
 void AppStartupSteps::loadConfiguration()
 {
     AppConfig::load();
+    // Folders made by an earlier version or another program keep the umask's modes.
+    makeApplicationFoldersPrivate();
 }
 
 void AppStartupSteps::registerBlocs()

@@ -2,6 +2,7 @@
 
 #include "platform/error_reporting_client.h"
 #include "platform/redaction.h"
+#include "platform/report_mark.h"
 #include "services/service_error.h"
 
 #include <QJsonDocument>
@@ -65,7 +66,7 @@ void ErrorReportingObserver::operator()(const AppLogger::Record &record) const
     const QString line = record.exception.isEmpty() ? record.message : record.message + record.exception;
     client->addBreadcrumb(
         Breadcrumb{{}, QString::fromLatin1(loggerName), levelName(record.level), redactBearerTokens(line)});
-    if (record.level == AppLogger::Level::error && !record.exception.isEmpty())
+    if (record.level == AppLogger::Level::error && !record.exception.isEmpty() && claimReportOf(record.error))
         client->captureEvent(eventFor(record));
 }
 

@@ -2,6 +2,7 @@
 
 #include "database/store_error.h"
 #include "platform/app_log.h"
+#include "platform/private_files.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -60,11 +61,15 @@ std::shared_ptr<DatabaseServer> AppDatabase::openConnection()
 QString AppDatabase::defaultFilePath()
 {
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    if (folder.isEmpty() || !QDir().mkpath(folder)) {
+    if (folder.isEmpty() || !makePrivateFolder(folder)) {
         appLog().error(QStringLiteral("AppDatabase: no application-support folder: ") + folder);
         return {};
     }
-    return QDir(folder).filePath(QLatin1String(kFileName));
+    const QString path = QDir(folder).filePath(QLatin1String(kFileName));
+    // Made 0600 before SQLite opens it: its journal files take the store's permissions.
+    if (!makePrivateFile(path))
+        appLog().warning(QStringLiteral("AppDatabase: cannot make the store private: ") + path);
+    return path;
 }
 
 AppDatabase::AppDatabase(std::shared_ptr<DatabaseServer> server)

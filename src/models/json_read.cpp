@@ -88,6 +88,9 @@ QString rawText(const QJsonObject &json, const char *key)
 
 void requireValidId(const QString &id, const QString &where)
 {
+    // An empty id names no row: stored, every such payload would land on the same one.
+    if (id.isEmpty())
+        throw ModelFormatError(where + QStringLiteral(" holds an empty id"));
     if (!QStringView(id).isValidUtf16())
         throw ModelFormatError(where + QStringLiteral(" holds an id that is no valid Unicode (an unpaired surrogate)"));
 }

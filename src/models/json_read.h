@@ -33,8 +33,9 @@ QJsonValue requiredValue(const QJsonObject &json, const char *key);
 
 // Text with an unpaired surrogate (no valid Unicode) gets U+FFFD in its place.
 QString readText(const QJsonObject &json, const char *key);
-// An id (of a row, a conversation, a user): text that must be valid Unicode, since two ids
-// differing only in an unpaired surrogate would be stored as one. Else ModelFormatError.
+// An id (of a row, a conversation, a user): text that must not be empty and must be valid
+// Unicode, since two ids differing only in an unpaired surrogate would be stored as one.
+// Else ModelFormatError.
 QString readId(const QJsonObject &json, const char *key);
 std::optional<QString> readOptionalId(const QJsonObject &json, const char *key);
 QStringList readIdList(const QJsonObject &json, const char *key);

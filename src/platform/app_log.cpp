@@ -4,7 +4,9 @@
 
 #include <algorithm>
 
-Q_LOGGING_CATEGORY(lcTervalin, "tervalin", QtDebugMsg)
+// Info and up by default: debug lines carry whole requests and replies. QT_LOGGING_RULES
+// ("tervalin.debug=true") turns them on.
+Q_LOGGING_CATEGORY(lcTervalin, "tervalin", QtInfoMsg)
 
 void AppLogger::debug(const QString &message)
 {

@@ -2,6 +2,7 @@
 
 #include "platform/app_log.h"
 #include "platform/redaction.h"
+#include "platform/report_mark.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -22,11 +23,12 @@ QString isoTime(const QDateTime &time)
     return time.toUTC().toString(Qt::ISODateWithMs);
 }
 
-// Every text of the event goes out redacted, wherever a caller put it.
+// Every text of the event goes out redacted, wherever a caller put it: a server's error body
+// in a context or a message names the user's e-mail or echoes a token as often as not.
 QJsonValue redacted(const QJsonValue &value)
 {
     if (value.isString())
-        return redactSecrets(value.toString());
+        return redactSecretFields(redactSecrets(value.toString()));
     if (value.isArray()) {
         QJsonArray array;
         for (const QJsonValue &element : value.toArray())
@@ -36,8 +38,11 @@ QJsonValue redacted(const QJsonValue &value)
     if (value.isObject()) {
         QJsonObject object;
         const QJsonObject source = value.toObject();
-        for (auto it = source.begin(); it != source.end(); ++it)
-            object.insert(redactSecrets(it.key()), redacted(it.value()));
+        for (auto it = source.begin(); it != source.end(); ++it) {
+            const bool secret = isSecretFieldName(it.key()) && (it.value().isString() || it.value().isDouble());
+            object.insert(redactSecrets(it.key()),
+                          secret ? QJsonValue(QStringLiteral("[REDACTED]")) : redacted(it.value()));
+        }
         return object;
     }
     return value;
@@ -139,6 +144,8 @@ void ErrorReportingClient::reportHttpFailure(int statusCode, const QByteArray &d
 
 void ErrorReportingClient::reportUncaught(const QString &context, std::exception_ptr error)
 {
+    if (!claimReportOf(error))
+        return;
     ErrorEvent event;
     event.logger = context;
     event.message = context + QStringLiteral(": uncaught error: ") + describeException(error);

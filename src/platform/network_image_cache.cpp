@@ -2,6 +2,7 @@
 #include "platform/log_and_pass.h"
 
 #include "platform/app_log.h"
+#include "platform/private_files.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
@@ -105,6 +106,7 @@ QCoro::Task<QByteArray> NetworkImageCache::fetch(QUrl url)
     QPointer<QNetworkReply> reply(m_network->get(request));
     std::shared_ptr<QNetworkReply> owner(reply.data(), [](QNetworkReply *r) { r->deleteLater(); });
     bool tooLarge = false;
+    bool overdue = false;
     QObject::connect(reply.data(), &QNetworkReply::downloadProgress, reply.data(),
                      [&tooLarge, limit, reply](qint64 received, qint64 total) {
                          if (received > limit || total > limit) {
@@ -112,10 +114,23 @@ QCoro::Task<QByteArray> NetworkImageCache::fetch(QUrl url)
                              reply->abort();
                          }
                      });
+    if (m_options.deadline.count() > 0) {
+        auto *deadline = new QTimer(reply.data());
+        deadline->setSingleShot(true);
+        QObject::connect(deadline, &QTimer::timeout, reply.data(), [&overdue, reply] {
+            if (reply->isFinished())
+                return;
+            overdue = true;
+            reply->abort();
+        });
+        deadline->start(m_options.deadline);
+    }
     if (!reply->isFinished())
         co_await qCoro(reply.data(), &QNetworkReply::finished);
     if (tooLarge)
         throw failure(QStringLiteral("image larger than %1 bytes: ").arg(limit) + url.toString());
+    if (overdue)
+        throw failure(QStringLiteral("no whole image within %1 ms: ").arg(m_options.deadline.count()) + url.toString());
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (reply->error() != QNetworkReply::NoError || status < 200 || status > 299)
         throw failure(QStringLiteral("fetching %1 failed (status %2): ").arg(url.toString()).arg(status)
@@ -134,10 +149,12 @@ QCoro::Task<QByteArray> NetworkImageCache::fetch(QUrl url)
 
 void NetworkImageCache::store(const QString &path, const QByteArray &image)
 {
-    if (!QDir().mkpath(m_options.folder))
+    if (!makePrivateFolder(m_options.folder))
         throw failure(QStringLiteral("cannot create ") + m_options.folder);
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(image) != image.size() || !file.commit())
+    // Private from the start: the file is made with these permissions, not opened up first.
+    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(privateFilePermissions)
+        || file.write(image) != image.size() || !file.commit())
         throw failure(QStringLiteral("cannot write ") + path + QStringLiteral(": ") + file.errorString());
     // The file's time is when it was fetched, whatever the clock of the test or the system says.
     QFile touched(path);

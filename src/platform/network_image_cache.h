@@ -27,12 +27,16 @@ struct NetworkImageCacheOptions {
     qint64 maxFileBytes = 8LL * 1024 * 1024; // one image
     std::chrono::seconds maxAge = std::chrono::hours(24 * 7);
     std::chrono::milliseconds timeout = std::chrono::seconds(15); // no bytes for this long ends a fetch
+    // A fetch ends by then however the bytes trickle in: one byte now and then restarts the
+    // silence above, and a picture is never worth a connection held open for good.
+    std::chrono::milliseconds deadline = std::chrono::seconds(60);
     std::function<QDateTime()> clock; // empty: the system clock
 };
 
 // Images of the web kept as local files: notification pictures, avatars and game
 // covers. A file is named by a hash of its URL, fetched again once it is older than the
-// maximum age, and the oldest files go when the folder grows past its bound.
+// maximum age, and the oldest files go when the folder grows past its bound. The folder
+// and its files are the user's alone (0700 and 0600).
 // Used from one thread; the owner keeps it alive while its tasks run.
 class NetworkImageCache
 {

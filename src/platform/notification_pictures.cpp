@@ -1,4 +1,5 @@
 #include "platform/notification_pictures.h"
+#include "platform/private_files.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -90,7 +91,7 @@ QString NotificationPictures::paint(const QString &id, Style style, const QStrin
     if (image.isNull())
         throw NotificationPictureError("NotificationPictures: cannot read image: "
                                        + reader.errorString().toStdString());
-    if (!QDir().mkpath(m_folder))
+    if (!makePrivateFolder(m_folder))
         throw NotificationPictureError("NotificationPictures: cannot create " + m_folder.toStdString());
     QSaveFile file(target);
     if (!file.open(QIODevice::WriteOnly) || !painted(image, style).save(&file, "PNG") || !file.commit())

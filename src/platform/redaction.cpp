@@ -21,3 +21,28 @@ QString redactSecrets(const QString &text)
         return result;
     return result.replace(resetToken, QStringLiteral("\\1[REDACTED]"));
 }
+
+namespace {
+
+constexpr auto secretNames = "token|password|passwd|secret|e-?mail|setup_?key|api_?key";
+
+} // namespace
+
+bool isSecretFieldName(QStringView name)
+{
+    static const QRegularExpression secret(QString::fromLatin1(secretNames), QRegularExpression::CaseInsensitiveOption);
+    return secret.match(name).hasMatch();
+}
+
+QString redactSecretFields(const QString &text)
+{
+    // A quoted name holding one of the words, a colon and a text or number value.
+    static const QRegularExpression field(
+        QStringLiteral("\"([^\"\\\\]*(?:%1)[^\"\\\\]*)\"(\\s*:\\s*)(?:\"(?:[^\"\\\\]|\\\\.)*\"|[-+0-9.eE]+)")
+            .arg(QLatin1String(secretNames)),
+        QRegularExpression::CaseInsensitiveOption);
+    if (!text.contains(u'"') || !text.contains(u':'))
+        return text;
+    QString result = text;
+    return result.replace(field, QStringLiteral("\"\\1\"\\2\"[REDACTED]\""));
+}

@@ -18,6 +18,7 @@
 #include <stdexcept>
 
 class ChatIngest;
+class ListenerQueue;
 class ChatRepository;
 class MatchRepository;
 class NotificationRepository;
@@ -45,6 +46,8 @@ struct RealtimeContext {
     QPointer<ListenerWork> work;
     // Goes with the socket: the "chat:message" events read and not yet stored.
     QPointer<ChatIngest> ingest;
+    // Goes with the socket: the other listeners' events waiting for the store.
+    QPointer<ListenerQueue> listenerQueue;
     // Counts the socket's connects, so a connect handler that resumes after the next
     // disconnect knows its connection is gone.
     quint64 connection = 0;

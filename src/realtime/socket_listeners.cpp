@@ -19,6 +19,7 @@
 #include "repositories/notification_repository.h"
 #include "services/local_notifications_service.h"
 #include "realtime/chat_ingest.h"
+#include "realtime/listener_queue.h"
 #include "realtime/listener_work.h"
 #include "realtime/open_match_page.h"
 #include "realtime/realtime_context.h"
@@ -52,11 +53,34 @@ void logDropped(const QString &event, std::exception_ptr error)
     logFailure(logPrefix + QStringLiteral("dropped \"") + event + QStringLiteral("\": "), std::move(error));
 }
 
+// What fetches a dropped event's change again, by its name.
+CatchUpKind catchUpFor(QLatin1StringView name)
+{
+    if (name.startsWith(QLatin1String("match:")))
+        return CatchUpKind::matches;
+    if (name == fromServer::readNotification || name == fromServer::notificationDeleted
+        || name == fromServer::standardNotification || name == fromServer::requestAccepted
+        || name == fromServer::connectionRejected)
+        return CatchUpKind::notifications;
+    return CatchUpKind::none;
+}
+
+// Its place in the queue, given back when the work ends however it ends.
+struct QueuePlace {
+    QPointer<ListenerQueue> queue;
+    ~QueuePlace()
+    {
+        if (queue)
+            queue->finish();
+    }
+};
+
 // Runs one listener's asynchronous work to its end, unawaited; sign-out waits for it.
 QCoro::Task<> guardedListener(QString event, OnFailure onFailure, QPointer<ListenerWork> running,
-                              std::function<QCoro::Task<>()> work)
+                              QPointer<ListenerQueue> queue, std::function<QCoro::Task<>()> work)
 {
     const ListenerWork::Token token(running.data());
+    const QueuePlace place{queue};
     try {
         co_await work();
     } catch (...) {
@@ -70,13 +94,18 @@ void listen(const Context &context, QLatin1StringView name, OnFailure onFailure,
             std::function<QCoro::Task<>(const Context &, const Args &)> listener)
 {
     const QString event(name);
+    const CatchUpKind kind = catchUpFor(name);
     const std::weak_ptr<RealtimeContext> weak = context;
     context->socket->on(
-        event, [weak, event, onFailure, listener](const Args &args, const socketio::SocketIoClient::Reply &) {
+        event, [weak, event, kind, onFailure, listener](const Args &args, const socketio::SocketIoClient::Reply &) {
             const Context alive = weak.lock();
             if (!alive || !alive->service)
                 return;
-            spawn(guardedListener(event, onFailure, alive->work,
+            // A burst waits in the queue up to its bound; past it an event is dropped and counted.
+            const QPointer<ListenerQueue> queue = alive->listenerQueue;
+            if (queue && !queue->admit(event, kind))
+                return;
+            spawn(guardedListener(event, onFailure, alive->work, queue,
                                   [alive, args, listener] { return listener(alive, args); }),
                   QStringLiteral("SocketsService"));
         });
@@ -295,6 +324,7 @@ void registerSocketListeners(SocketsService &service)
     const std::weak_ptr<RealtimeContext> weak = context;
     socketio::SocketIoClient *socket = context->socket;
     context->ingest = new ChatIngest(weak, chatIngestBounds(), socket);
+    context->listenerQueue = new ListenerQueue(weak, listenerQueueBounds(), socket);
 
     // The socket keeps the context for as long as its listeners live.
     QObject::connect(socket, &socketio::SocketIoClient::connected, socket, [context] {

@@ -53,6 +53,14 @@ QString headerLine(const QList<std::pair<QByteArray, QByteArray>> &headers)
     return parts.join(QStringLiteral(", "));
 }
 
+// A body as the log shows it: its first few kB.
+QString loggedBody(const QString &body)
+{
+    if (body.size() <= loggedBodyCharacters)
+        return body;
+    return body.left(loggedBodyCharacters) + QStringLiteral("… (%1 characters)").arg(body.size());
+}
+
 QJsonValue decodeBody(const QByteArray &body)
 {
     if (body.isEmpty())
@@ -285,7 +293,7 @@ void logRequest(const HttpRequest &request, const EncodedRequest &encoded, const
     if (!encoded.headers.isEmpty())
         line += QStringLiteral(" [") + headerLine(encoded.headers) + u']';
     if (!encoded.bodyLine.isEmpty())
-        line += u' ' + (request.secretRequestBody ? QLatin1String(redactedText) : encoded.bodyLine);
+        line += u' ' + (request.secretRequestBody ? QLatin1String(redactedText) : loggedBody(encoded.bodyLine));
     httpLog().debug(line);
 }
 
@@ -341,6 +349,25 @@ void watchReply(QNetworkReply *raw, const HttpRequest &request, const HttpClient
         QObject::connect(raw, &QNetworkReply::readyRead, timer, restart);
         QObject::connect(raw, &QNetworkReply::finished, timer, &QTimer::stop);
     }
+    if (options.maxReplyBytes > 0) {
+        const qint64 limit = options.maxReplyBytes;
+        auto tooLarge = [abortWith, text, limit](qint64 bytes) {
+            if (bytes <= limit)
+                return;
+            httpLog().warning(QStringLiteral("HttpClient: aborted ") + text
+                              + QStringLiteral(": the reply passes %1 bytes (%2)").arg(limit).arg(bytes));
+            abortWith(HttpFailureKind::tooLarge,
+                      QStringLiteral("HttpClient: the reply to %1 passes %2 bytes").arg(text).arg(limit));
+        };
+        // The declared length first, before a byte of the body is kept.
+        QObject::connect(raw, &QNetworkReply::metaDataChanged, raw, [raw, tooLarge] {
+            bool ok = false;
+            const qint64 declared = raw->header(QNetworkRequest::ContentLengthHeader).toLongLong(&ok);
+            if (ok)
+                tooLarge(declared);
+        });
+        QObject::connect(raw, &QNetworkReply::readyRead, raw, [raw, tooLarge] { tooLarge(raw->bytesAvailable()); });
+    }
     if (request.cancelToken) {
         QObject::connect(request.cancelToken.get(), &CancelToken::cancelled, raw,
                          [abortWith, text, token = request.cancelToken.get()] {
@@ -395,14 +422,15 @@ HttpResponse report(Outcome outcome, const HttpRequest &request, const HttpClien
     if (!outcome.failure) {
         // A reply's body can be large: written out only when the line is seen.
         if (options.logging && httpLog().wants(AppLogger::Level::debug))
-            httpLog().debug(
-                QStringLiteral("HttpClient: <-- ") + QString::number(outcome.response->statusCode) + u' ' + target.text
-                + QStringLiteral(" (") + QString::number(elapsedMs) + QStringLiteral(" ms) ")
-                + (request.secretReplyBody ? QLatin1String(redactedText) : bodyText(outcome.response->data)));
+            httpLog().debug(QStringLiteral("HttpClient: <-- ") + QString::number(outcome.response->statusCode) + u' '
+                            + target.text + QStringLiteral(" (") + QString::number(elapsedMs) + QStringLiteral(" ms) ")
+                            + (request.secretReplyBody ? QLatin1String(redactedText)
+                                                       : loggedBody(bodyText(outcome.response->data))));
         return std::move(*outcome.response);
     }
     const HttpError &failure = *outcome.failure;
-    if (options.reportServerErrors && failure.statusCode() >= 500 && failure.statusCode() <= 599) {
+    if (options.reportServerErrors && failure.statusCode() >= 500 && failure.statusCode() <= 599
+        && failure.claimReport()) {
         try {
             errorReporter().reportHttpFailure(failure.statusCode(), failure.response()->body, target.shownUrl);
         } catch (...) {
@@ -412,7 +440,9 @@ HttpResponse report(Outcome outcome, const HttpRequest &request, const HttpClien
     if (options.logging && httpLog().wants(AppLogger::Level::debug)) {
         QString line = QStringLiteral("HttpClient: <-- failed (%1 ms) ").arg(elapsedMs) + failure.message();
         if (failure.response())
-            line += u' ' + (request.secretReplyBody ? QLatin1String(redactedText) : bodyText(failure.response()->data));
+            line += u' '
+                + (request.secretReplyBody ? QLatin1String(redactedText)
+                                           : loggedBody(bodyText(failure.response()->data)));
         httpLog().debug(line);
     }
     if (options.backendErrors && failure.response())

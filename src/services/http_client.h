@@ -66,6 +66,12 @@ struct HttpRequest {
     std::shared_ptr<CancelToken> cancelToken;
 };
 
+// A reply body is read whole and decoded on the calling thread: no JSON reply of the
+// backend comes near this, and a hostile or broken server must not take the memory.
+inline constexpr qint64 defaultMaxReplyBytes = 8LL * 1024 * 1024;
+// Bodies in the HTTP log stop after this many characters.
+inline constexpr qsizetype loggedBodyCharacters = 4096;
+
 // A JSON HTTP client over the thread's QNetworkAccessManager. It is a plain
 // value: copies share nothing but their options. Every reply with a status
 // outside 200..299 fails with an HttpError carrying the reply.
@@ -83,6 +89,9 @@ public:
         bool reportServerErrors = false;
         // Rewrites failures with a reply to "Backend Error [status]: body".
         bool backendErrors = false;
+        // The largest reply body: a reply that declares or brings more is aborted as it
+        // arrives and fails with kind tooLarge. Zero means no bound.
+        qint64 maxReplyBytes = defaultMaxReplyBytes;
     };
 
     HttpClient() = default;

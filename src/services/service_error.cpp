@@ -21,7 +21,9 @@ HttpError::HttpError(HttpFailureKind kind, const QString &message, QByteArray me
 
 HttpError HttpError::withMessage(const QString &message) const
 {
-    return HttpError(m_kind, message, m_method, m_url, m_response);
+    HttpError copy(m_kind, message, m_method, m_url, m_response);
+    copy.shareReportMark(*this);
+    return copy;
 }
 
 ServiceFailure::ServiceFailure(const QString &message, std::exception_ptr cause)
@@ -34,6 +36,9 @@ ServiceFailure::ServiceFailure(const QString &message, std::exception_ptr cause)
         std::rethrow_exception(m_cause);
     } catch (const HttpError &error) {
         m_httpCause = error;
+        shareReportMark(error);
+    } catch (const ReportMark &mark) {
+        shareReportMark(mark);
     } catch (...) {
     }
 }

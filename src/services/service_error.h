@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/report_mark.h"
+
 #include <QByteArray>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -14,7 +16,7 @@
 // Failures of the REST layer. Callers catch ServiceError for anything the
 // services raise themselves; model readers raise ModelError, the
 // configuration reader ConfigError.
-class ServiceError : public std::runtime_error
+class ServiceError : public std::runtime_error, public ReportMark
 {
 public:
     explicit ServiceError(const QString &message);
@@ -37,6 +39,7 @@ enum class HttpFailureKind {
     badResponse, // a reply with a status outside 200..299
     cancel,
     connectionError, // no reply: refused, dropped, unreachable
+    tooLarge, // a reply over the client's ceiling, aborted as it arrived
     unknown,
 };
 

@@ -144,6 +144,8 @@ void SocketIoClient::close()
     retireTransport(true);
     m_state = State::closed;
     m_id.clear();
+    // A close of our own ends the series of attempts: the next open starts from the first delay.
+    m_backoff.reset();
     if (wasConnected) {
         dropSentAcks();
         emit disconnected(QString::fromLatin1(reasons::clientDisconnect));
@@ -311,6 +313,12 @@ void SocketIoClient::onFrame(const Frame &frame)
             return;
         }
         m_handshake = frame.handshake;
+        if (m_options.maxPayloadCeiling > 0 && m_handshake->maxPayload > m_options.maxPayloadCeiling) {
+            appLog().info(QStringLiteral("SocketIoClient: the server declares messages of up to %1 bytes; %2 hold")
+                              .arg(m_handshake->maxPayload)
+                              .arg(m_options.maxPayloadCeiling));
+            m_handshake->maxPayload = m_options.maxPayloadCeiling;
+        }
         if (m_socket)
             limitIncoming(*m_socket, m_handshake->maxPayload);
         m_silenceLimit = (m_handshake->pingInterval + m_handshake->pingTimeout).count();
@@ -399,7 +407,7 @@ void SocketIoClient::onNamespaceConnected(const QString &sid)
     m_connectTimer.stop();
     m_state = State::connected;
     m_id = sid;
-    m_backoff.reset();
+    m_connectedFor.start();
     ++m_generation;
     auto buffered = std::exchange(m_sendBuffer, {});
     for (Packet &packet : buffered) {
@@ -479,7 +487,8 @@ void SocketIoClient::onTransportLost(const QString &reason)
     const AliveCheck alive(this);
     if (wasConnected) {
         dropSentAcks();
-        m_backoff.reset();
+        if (m_connectedFor.isValid() && m_connectedFor.elapsed() >= m_options.stableConnection.count())
+            m_backoff.reset();
         emit disconnected(reason);
     } else {
         emit transportError(reason);

@@ -137,6 +137,7 @@ private:
     QString m_nsp;
     SocketIoOptions m_options;
     Backoff m_backoff;
+    QElapsedTimer m_connectedFor; // since the namespace connected
 
     State m_state = State::closed;
     bool m_skipReconnect = false;

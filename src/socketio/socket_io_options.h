@@ -27,6 +27,12 @@ struct SocketIoOptions {
     QJsonObject auth;
     // Extra headers of the websocket handshake.
     QList<std::pair<QByteArray, QByteArray>> extraHeaders;
+    // The largest message taken from any server, whatever its handshake declares: the
+    // smaller of the two holds.
+    qint64 maxPayloadCeiling = 8LL * 1024 * 1024;
+    // A connection must stay up this long before the reconnection delays start over: a
+    // server that accepts and drops at once is met with growing delays, not a storm.
+    std::chrono::milliseconds stableConnection{5000};
     // Source of numbers in [0, 1) for the delay spread; the global generator when empty.
     std::function<double()> random;
 };

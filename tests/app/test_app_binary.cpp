@@ -32,6 +32,8 @@ private:
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("TERVALIN_ENV_FILE"), envFile);
         env.insert(QStringLiteral("QT_MESSAGE_PATTERN"), QStringLiteral("%{type}|%{category}|%{message}"));
+        // The debug lines say how far the start has come.
+        env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("tervalin.debug=true"));
         process.setProcessEnvironment(env);
         process.setProgram(QStringLiteral(TERVALIN_APP_BINARY));
         process.start();

@@ -1,6 +1,11 @@
 #include "app/error_reporting_observer.h"
+#include "platform/error_reporter.h"
 #include "platform/error_reporting_client.h"
+#include "platform/spawn.h"
+#include "services/http_client.h"
 #include "services/service_error.h"
+#include "support/await_task.h"
+#include "support/fake_rest_server.h"
 
 #include <QJsonObject>
 #include <QSignalSpy>
@@ -75,6 +80,47 @@ private slots:
         QCOMPARE(event.tags, (QJsonObject{{"main", "true"}}));
         QCOMPARE(event.contexts.value("main").toObject(), expected);
         QVERIFY(!event.exceptionType.isEmpty());
+    }
+
+    // One 503 passes the HTTP client (which reports server errors), a log line with its error
+    // and the handler of uncaught errors, as itself and wrapped: it is one event all the same.
+    void oneFailureIsOneEvent()
+    {
+        FakeRestServer backend;
+        FakeRestServer reports;
+        QVERIFY(backend.start() && reports.start());
+        backend.replyAlways(ScriptedReply::text("{\"message\":\"DOWN\"}", 503, "application/json"));
+        auto client = std::make_shared<ErrorReportingClient>(
+            ErrorReportingClient::Options{QStringLiteral("http://key@127.0.0.1:%1/7").arg(reports.port()), "t@1"});
+        setErrorReporter(client);
+        AppLogger log;
+        log.addObserver(ErrorReportingObserver(client));
+        QSignalSpy delivered(client.get(), &ErrorReportingClient::delivered);
+
+        HttpClient::Options options;
+        options.reportServerErrors = true;
+        HttpRequest request;
+        request.url = backend.url(QStringLiteral("/user/info"));
+        std::exception_ptr failure;
+        try {
+            testkit::awaitTask(HttpClient(options).send(request));
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        QVERIFY(failure);
+        log.error(QStringLiteral("Error getting user info "), failure);
+        handleUncaughtError(QStringLiteral("UserProfileBloc"), failure);
+        const auto wrapped = std::make_exception_ptr(ServiceFailure(QStringLiteral("wrapped"), failure));
+        log.error(QStringLiteral("Settings: "), wrapped);
+        handleUncaughtError(QStringLiteral("SettingsPage"), wrapped);
+
+        QTRY_COMPARE(delivered.size(), 1);
+        QTest::qWait(200);
+        QCOMPARE(reports.requests().size(), 1);
+        // Another failure is an event of its own.
+        log.error(QStringLiteral("other: "), std::make_exception_ptr(std::runtime_error("boom")));
+        QTRY_COMPARE(reports.requests().size(), 2);
+        setErrorReporter(nullptr);
     }
 
     // Every line becomes a breadcrumb; only errors handed over with their exception become events.

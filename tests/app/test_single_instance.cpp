@@ -186,6 +186,8 @@ private slots:
         env.close();
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("TERVALIN_ENV_FILE"), env.fileName());
+        // The debug lines say how far each start has come.
+        environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("tervalin.debug=true"));
         const auto start = [&environment](QProcess &process, const QStringList &arguments) {
             process.setProcessEnvironment(environment);
             process.start(QStringLiteral(TERVALIN_APP_BINARY), arguments);

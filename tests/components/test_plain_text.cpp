@@ -1,3 +1,4 @@
+#include "components/text/display_text.h"
 #include "components/text/plain_text.h"
 
 #include <QTest>
@@ -54,6 +55,50 @@ private slots:
         text->setWordWrap(false);
         QVERIFY(text->sizeHint().height() < wrapped);
         QCOMPARE(text->sizeHint().height(), QFontMetrics(small).height());
+    }
+
+    // What a widget lays out for display stops at what can be shown, elided.
+    void displayTextStopsAtWhatCanBeShown_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        const QString pair = QStringLiteral("\U0001F600");
+        // clang-format off
+        QTest::newRow("within both") << "a\nbc" << "a\nbc";
+        QTest::newRow("at the character limit") << "abcd" << "abcd";
+        QTest::newRow("past it") << "abcdef" << "abcd\u2026";
+        QTest::newRow("a pair across the cut") << QStringLiteral("abc") + pair << "abc\u2026";
+        QTest::newRow("past the line limit") << "a\nb\nc\nd" << "a\nb\u2026";
+        QTest::newRow("empty") << "" << "";
+        // clang-format on
+    }
+
+    void displayTextStopsAtWhatCanBeShown()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        QCOMPARE(displayText(text, 4, 2), shown);
+    }
+
+    // A name of megabytes from a server is measured and painted as far as it can be shown:
+    // its height at any width is that of its shown part, never of the whole.
+    void aHugeTextIsMeasuredAsFarAsItCanBeShown()
+    {
+        const QString huge = QString(300000, u'w') + QStringLiteral(" end");
+        PlainText text(huge);
+        QCOMPARE(text.text(), huge);
+        const QString shown = displayText(huge);
+        QCOMPARE(shown.size(), displayTextCharacters + 1);
+        const QFontMetrics metrics(text.font());
+        for (int width : {80, 300}) {
+            const int expected = metrics
+                                     .boundingRect(QRect(0, 0, width, 100000),
+                                                   Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, shown)
+                                     .height();
+            QCOMPARE(text.heightForWidth(width), expected);
+        }
+        QVERIFY(text.accessibleName().size() <= shown.size());
+        QVERIFY(text.sizeHint().width() <= 640);
     }
 };
 

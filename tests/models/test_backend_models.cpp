@@ -329,7 +329,8 @@ private slots:
     }
 
     // Text with an unpaired surrogate is no valid Unicode, and stored it would turn into "?",
-    // so two such ids would become one: ids are refused, content gets U+FFFD instead.
+    // so two such ids would become one: ids are refused, content gets U+FFFD instead. An empty
+    // id names no row and is refused the same way.
     void unpairedSurrogatesInIdsAreRefused_data()
     {
         QTest::addColumn<QString>("model");
@@ -351,6 +352,12 @@ private slots:
         QTest::newRow("Match _id") << "Match" << "_id" << high;
         QTest::newRow("Match joined") << "Match" << "joined" << high;
         QTest::newRow("UserNotification sender") << "UserNotification" << "sender" << low;
+        QTest::newRow("ChatMessage id, empty") << "ChatMessage" << "id" << "";
+        QTest::newRow("ChatMessage conversation, empty") << "ChatMessage" << "conversation" << "";
+        QTest::newRow("RecipientStatusUpdate id, empty") << "RecipientStatusUpdate" << "id" << "";
+        QTest::newRow("Match _id, empty") << "Match" << "_id" << "";
+        QTest::newRow("Match joined, empty") << "Match" << "joined" << "";
+        QTest::newRow("UserNotification sender, empty") << "UserNotification" << "sender" << "";
         // clang-format on
     }
 

@@ -122,6 +122,48 @@ private slots:
         QCOMPARE(redactSecrets(text), expected);
     }
 
+    // A server's error body names the user's e-mail or echoes a token as often as not: such
+    // fields leave redacted, in the body of a context and in JSON quoted inside a message.
+    void secretFieldsOfErrorBodiesAreRedacted_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("secret"); // must not leave
+        QTest::addColumn<QString>("kept"); // must leave as it was
+        // clang-format off
+        QTest::newRow("token") << QByteArray("{\"message\":\"BAD\",\"token\":\"tok-123\"}") << "tok-123" << "BAD";
+        QTest::newRow("password") << QByteArray("{\"password\" : \"pw-456\",\"name\":\"Ann\"}") << "pw-456" << "Ann";
+        QTest::newRow("email") << QByteArray("{\"email\":\"ann@mail.example\"}") << "ann@mail.example" << "";
+        QTest::newRow("nested access token") << QByteArray("{\"user\":{\"accessToken\":\"at-789\"}}") << "at-789" << "user";
+        QTest::newRow("setup key") << QByteArray("{\"setupKey\":\"sk-1a2b\"}") << "sk-1a2b" << "";
+        QTest::newRow("a number") << QByteArray("{\"resetToken\":918273}") << "918273" << "";
+        QTest::newRow("escaped quote") << QByteArray("{\"password\":\"a\\\"b-secret\"}") << "b-secret" << "";
+        QTest::newRow("nothing secret") << QByteArray("{\"message\":\"USERNAME_IN_USE\"}") << "" << "USERNAME_IN_USE";
+        // clang-format on
+    }
+
+    void secretFieldsOfErrorBodiesAreRedacted()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QString, secret);
+        QFETCH(QString, kept);
+        auto client = makeClient(dsn());
+        QSignalSpy delivered(client.get(), &ErrorReportingClient::delivered);
+        client->reportHttpFailure(500, body, QUrl("http://127.0.0.1:1/user/info"));
+        ErrorEvent event;
+        event.logger = QStringLiteral("main");
+        event.message = QStringLiteral("Backend Error [500]: ") + QString::fromUtf8(body);
+        event.contexts.insert(QStringLiteral("main"), QJsonObject{{"response_data", QString::fromUtf8(body)}});
+        client->captureEvent(event);
+        QTRY_COMPARE(delivered.size(), 2);
+        for (const RecordedRequest &request : m_server.requests()) {
+            const QString sent = QString::fromUtf8(request.body);
+            if (!secret.isEmpty())
+                QVERIFY2(!sent.contains(secret), qPrintable(sent));
+            QVERIFY2(sent.contains(kept), qPrintable(sent));
+            QCOMPARE(sent.contains(QStringLiteral("[REDACTED]")), !secret.isEmpty());
+        }
+    }
+
     void logLinesAreRedactedBeforeAnyoneSeesThem()
     {
         AppLogger log;

@@ -116,6 +116,28 @@ private slots:
         QVERIFY(!QFile::exists(images->pathFor(target)));
     }
 
+    // One byte now and then restarts the silence a fetch may keep; the deadline ends it all
+    // the same, and nothing is kept of it.
+    void aTrickledImageEndsAtTheDeadline()
+    {
+        NetworkImageCache::Options options;
+        options.folder = m_dir->filePath(QStringLiteral("images"));
+        options.timeout = std::chrono::milliseconds(1000);
+        options.deadline = std::chrono::milliseconds(400);
+        NetworkImageCache images(options);
+        // 60 bytes, one every 100 ms: 6 s in all.
+        m_server.enqueue(ScriptedReply::trickled(60, std::chrono::milliseconds(100)));
+        const QUrl target = url(QStringLiteral("/slow.png"));
+        QString failure;
+        try {
+            testkit::awaitTask(images.localFile(target));
+        } catch (const NetworkImageCacheError &error) {
+            failure = QString::fromUtf8(error.what());
+        }
+        QVERIFY2(failure.contains(QStringLiteral("no whole image within 400 ms")), qPrintable(failure));
+        QVERIFY(!QFile::exists(images.pathFor(target)));
+    }
+
     void theOldestFilesGoPastTheBound()
     {
         const qint64 one = png(Qt::red).size();

@@ -139,7 +139,21 @@ private slots:
         QLoggingCategory::setFilterRules(QString());
         QCOMPARE(seen.size(), 1);
         QCOMPARE(seen[0].message, QStringLiteral("Test: seen by the observer, Bearer [REDACTED]"));
+        QLoggingCategory::setFilterRules(QStringLiteral("tervalin.debug=true"));
         QVERIFY(appLog().wants(AppLogger::Level::debug));
+        QLoggingCategory::setFilterRules(QString());
+    }
+
+    // Debug lines carry whole requests and replies: without a rule asking for them the
+    // output starts at info.
+    void theOutputStartsAtInfoByDefault()
+    {
+        QLoggingCategory::setFilterRules(QString());
+        if (!qEnvironmentVariableIsEmpty("QT_LOGGING_RULES"))
+            QSKIP("QT_LOGGING_RULES is set");
+        QVERIFY(!appLog().wants(AppLogger::Level::debug));
+        QVERIFY(appLog().wants(AppLogger::Level::info));
+        QVERIFY(appLog().wants(AppLogger::Level::warning));
     }
 
     void spawnSendsEscapedErrorsToTheReporter()

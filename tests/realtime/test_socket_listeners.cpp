@@ -2,6 +2,7 @@
 // the local event re-emitted and the desktop notification, and what an unreadable payload does.
 #include "realtime_fixture.h"
 
+#include "realtime/listener_queue.h"
 #include "realtime/open_match_page.h"
 #include "realtime/socket_listeners.h"
 
@@ -332,6 +333,49 @@ private slots:
         QCOMPARE(notificationRows().size(), 1);
         QCOMPARE(messages().size(), 0);
         QVERIFY(m_f.connected());
+    }
+
+    // A hostile server's burst of notifications: what passes the listeners' bound is dropped
+    // and counted in the log, and once the queue has drained the notifications are fetched
+    // again; the client stays connected and goes on with the next event.
+    void aNotificationBurstPastTheBoundIsDroppedCountedAndFetchedAgain()
+    {
+        ListenerQueueBounds tiny;
+        tiny.events = 4;
+        setListenerQueueBounds(tiny);
+        m_f.service->stop();
+        m_f.startConnected();
+        LogCapture log;
+        const qsizetype fetchesBefore = m_f.backend.requests(QStringLiteral("/notifications")).size();
+        const QJsonObject notification{{"_id", "n-burst"},
+                                       {"user", me},
+                                       {"type", 2},
+                                       {"title", "You are invited"},
+                                       {"thumb", QJsonValue::Null},
+                                       {"sender", peer},
+                                       {"path", "/match/m-1"},
+                                       {"read", false},
+                                       {"date", "2026-03-01T12:00:00.000Z"}};
+        m_f.backend.emitRepeated(QStringLiteral("notification:standart_notification"), QJsonArray{notification}, 3000);
+        // The events come a frame per turn of the loop, so the queue may drain and fill again
+        // within the burst: one count per time it drained.
+        QTRY_VERIFY_WITH_TIMEOUT(log.count(AppLogger::Level::warning, QStringLiteral("SocketsService: dropped ")) >= 1,
+                                 20000);
+        for (const AppLogger::Record &record : std::as_const(log.records))
+            if (record.message.startsWith(QStringLiteral("SocketsService: dropped ")))
+                QVERIFY2(record.message.contains(QStringLiteral("\"notification:standart_notification\"")),
+                         qPrintable(record.message));
+        QVERIFY(log.count(AppLogger::Level::warning, QStringLiteral("SocketsService: dropping \""))
+                <= log.count(AppLogger::Level::warning, QStringLiteral("SocketsService: dropped ")) + 1);
+        QTRY_VERIFY(m_f.backend.requests(QStringLiteral("/notifications")).size() > fetchesBefore);
+        QTRY_COMPARE(notificationRows().size(), 1);
+
+        setListenerQueueBounds(ListenerQueueBounds{});
+        m_f.service->stop();
+        m_f.startConnected();
+        storeMatch();
+        m_f.backend.emitEvent(QStringLiteral("match:cancelled"), QJsonArray{matchId});
+        QTRY_COMPARE(matchRow()->status, MatchStatus::cancelled);
     }
 
     // A failing desktop notification changes nothing of what the event stores.

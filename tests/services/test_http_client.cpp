@@ -57,6 +57,8 @@ private:
 
 } // namespace
 
+Q_DECLARE_METATYPE(ScriptedReply)
+
 class TestHttpClient : public QObject
 {
     Q_OBJECT
@@ -337,6 +339,68 @@ private slots:
         capture.lines.clear();
         QVERIFY(run(HttpClient(quiet), request).response);
         QVERIFY(capture.lines.isEmpty());
+    }
+
+    // A reply stops at the client's ceiling: aborted as soon as its declared length or the
+    // bytes read pass it, never read whole first, and it fails as a failure without reply.
+    void repliesStopAtTheCeiling_data()
+    {
+        constexpr qint64 limit = 64 * 1024;
+        QTest::addColumn<ScriptedReply>("reply");
+        QTest::addColumn<bool>("refused");
+        const QByteArray fits = "[\"" + QByteArray(limit - 4, 'x') + "\"]";
+        const QByteArray over = "[\"" + QByteArray(limit, 'x') + "\"]";
+        // clang-format off
+        QTest::newRow("declared past it, never sent") << ScriptedReply::stalled("[", 100 * limit) << true;
+        QTest::newRow("undeclared chunks past it") << ScriptedReply::inChunks(QByteArray(40 * limit, ' ') + over) << true;
+        QTest::newRow("a body one byte past it") << ScriptedReply::text(over.left(limit + 1)) << true;
+        QTest::newRow("an error body past it") << ScriptedReply::text(over, 503) << true;
+        QTest::newRow("a body at it") << ScriptedReply::text(fits) << false;
+        QTest::newRow("chunks within it") << ScriptedReply::inChunks(fits) << false;
+        // clang-format on
+    }
+
+    void repliesStopAtTheCeiling()
+    {
+        QFETCH(ScriptedReply, reply);
+        QFETCH(bool, refused);
+        LogCapture capture;
+        m_server.enqueue(reply);
+        HttpClient::Options options;
+        options.maxReplyBytes = 64 * 1024;
+        // Without the ceiling a stalled reply would only end here.
+        options.receiveTimeout = 5000ms;
+        HttpRequest request;
+        request.url = m_server.url("/user/info");
+        const Outcome outcome = run(HttpClient(options), request);
+        if (!refused) {
+            QVERIFY2(outcome.response, outcome.error ? qPrintable(outcome.error->message()) : "no reply");
+            QCOMPARE(outcome.response->body.size(), reply.body.size());
+            return;
+        }
+        QVERIFY(outcome.error);
+        QCOMPARE(outcome.error->kind(), HttpFailureKind::tooLarge);
+        QVERIFY(!outcome.error->response());
+        QVERIFY2(capture.all().contains(QStringLiteral("passes 65536 bytes")), qPrintable(capture.all()));
+    }
+
+    // A large body reaches the HTTP log as its first few kB and its length.
+    void bodiesInTheLogAreCut()
+    {
+        LogCapture capture;
+        m_server.enqueue(ScriptedReply::json(QJsonArray{QString(100000, u'z')}));
+        HttpRequest request;
+        request.method = "POST";
+        request.url = m_server.url("/games/get-by-ids");
+        request.json = QJsonObject{{"ids", QJsonArray{QString(100000, u'w')}}};
+        QVERIFY(run(HttpClient(), request).response);
+        QCOMPARE(capture.lines.size(), 2);
+        for (const QString &line : std::as_const(capture.lines)) {
+            QVERIFY2(line.size() < 2 * loggedBodyCharacters, qPrintable(QString::number(line.size())));
+            QVERIFY(line.contains(QStringLiteral(" characters)")));
+        }
+        QVERIFY(capture.lines[0].contains(QStringLiteral("www")));
+        QVERIFY(capture.lines[1].contains(QStringLiteral("zzz")));
     }
 
     void uploadsMultipartWithProgress()

@@ -482,22 +482,34 @@ private slots:
     // A frame over the handshake's maxPayload is refused by the websocket as it arrives, not
     // read whole first: the link is closed (as the protocol asks, "too much data") and the
     // client connects again. Nothing of the frame reaches a handler.
+    // A server that declares a huge limit gets the client's own ceiling instead.
     void refusesAnOversizedFrameWhileItArrives_data()
     {
         QTest::addColumn<qint64>("maxPayload");
         QTest::addColumn<qint64>("fill");
-        QTest::newRow("just over a small limit") << qint64(2000) << qint64(2000);
-        QTest::newRow("8 MB under the default limit") << qint64(1000000) << qint64(8000000);
+        QTest::addColumn<qint64>("ceiling"); // the client's; 0: its default
+        const qint64 ours = SocketIoOptions{}.maxPayloadCeiling;
+        // clang-format off
+        QTest::newRow("just over a small limit") << qint64(2000) << qint64(2000) << qint64(0);
+        QTest::newRow("8 MB under the default limit") << qint64(1000000) << qint64(8000000) << qint64(0);
+        QTest::newRow("declared 1e9, past our ceiling") << qint64(1000000000) << ours + 1000 << qint64(0);
+        QTest::newRow("declared 1e9, past a small ceiling") << qint64(1000000000) << qint64(3000) << qint64(2000);
+        // clang-format on
     }
 
     void refusesAnOversizedFrameWhileItArrives()
     {
         QFETCH(qint64, maxPayload);
         QFETCH(qint64, fill);
+        QFETCH(qint64, ceiling);
         TestBackend::Options options;
         options.maxPayload = maxPayload;
         QVERIFY(startBackend(options));
-        SocketIoClient client(QUrl(m_backend.url()), fastOptions());
+        SocketIoOptions clientOptions = fastOptions();
+        if (ceiling > 0)
+            clientOptions.maxPayloadCeiling = ceiling;
+        const qint64 limit = std::min(maxPayload, clientOptions.maxPayloadCeiling);
+        SocketIoClient client(QUrl(m_backend.url()), clientOptions);
         QList<QJsonArray> received;
         client.on(QStringLiteral("e"),
                   [&received](const QJsonArray &a, const SocketIoClient::Reply &) { received << a; });
@@ -512,7 +524,7 @@ private slots:
 
         // Just under the limit still passes.
         const QString fits = QStringLiteral("2[\"e\",\"%FILL%\"]");
-        m_backend.sendRaw(fits, QStringLiteral("socketio"), maxPayload - 20);
+        m_backend.sendRaw(fits, QStringLiteral("socketio"), limit - 20);
         QTRY_COMPARE(received.size(), 1);
         m_backend.sendRaw(fits, QStringLiteral("socketio"), fill);
         QTRY_COMPARE(disconnected.size(), 1);
@@ -523,6 +535,42 @@ private slots:
         QCOMPARE(received[1], QJsonArray{QStringLiteral("last")});
         appLog().removeObserver(observer);
         QCOMPARE(dropped, QStringList());
+    }
+
+    // A server that accepts and drops at once: the delays grow from one connection to the
+    // next as long as none stays up; one that stayed up starts them over.
+    void onlyAConnectionThatStayedUpStartsTheDelaysOver_data()
+    {
+        QTest::addColumn<int>("stableMs");
+        QTest::addColumn<QList<int>>("attempts"); // the attempt number of each reconnection
+        // clang-format off
+        QTest::newRow("dropped at once") << 60000 << QList<int>{1, 2, 3, 4};
+        QTest::newRow("stayed up") << 50 << QList<int>{1, 1, 1, 1};
+        // clang-format on
+    }
+
+    void onlyAConnectionThatStayedUpStartsTheDelaysOver()
+    {
+        QFETCH(int, stableMs);
+        QFETCH(QList<int>, attempts);
+        SocketIoOptions options = fastOptions();
+        options.reconnectionDelay = std::chrono::milliseconds(10);
+        options.reconnectionDelayMax = std::chrono::milliseconds(40);
+        options.stableConnection = std::chrono::milliseconds(stableMs);
+        SocketIoClient client(QUrl(m_backend.url()), options);
+        QSignalSpy attempt(&client, &SocketIoClient::reconnectAttempt);
+        QSignalSpy connected(&client, &SocketIoClient::connected);
+        for (int drop = 0; drop < attempts.size(); ++drop) {
+            QTRY_COMPARE(connected.size(), drop + 1);
+            if (stableMs < 1000)
+                QTest::qWait(stableMs + 50);
+            m_backend.dropTransport();
+        }
+        QTRY_COMPARE(connected.size(), int(attempts.size()) + 1);
+        QList<int> seen;
+        for (const QList<QVariant> &args : std::as_const(attempt))
+            seen << args.at(0).toInt();
+        QCOMPARE(seen, attempts);
     }
 
     void retriesARefusedConnectionUntilTheAttemptsRunOut()

@@ -8,6 +8,8 @@
 #include <QMetaEnum>
 #include <QTimer>
 
+#include <memory>
+
 namespace {
 
 QByteArray reasonPhrase(int status)
@@ -105,6 +107,24 @@ ScriptedReply ScriptedReply::stalled(const QByteArray &head, qsizetype declaredL
     reply.action = Action::stall;
     reply.body = head;
     reply.declaredLength = declaredLength;
+    return reply;
+}
+
+ScriptedReply ScriptedReply::inChunks(const QByteArray &body, int status)
+{
+    ScriptedReply reply;
+    reply.action = Action::chunked;
+    reply.status = status;
+    reply.body = body;
+    return reply;
+}
+
+ScriptedReply ScriptedReply::trickled(qsizetype declaredLength, std::chrono::milliseconds every)
+{
+    ScriptedReply reply;
+    reply.action = Action::trickle;
+    reply.declaredLength = declaredLength;
+    reply.delay = every;
     return reply;
 }
 
@@ -230,6 +250,31 @@ void FakeRestServer::answer(const ScriptedReply &reply, QTcpSocket *socket)
         QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: "
             + QByteArray::number(reply.declaredLength) + "\r\n\r\n" + reply.body;
         socket->write(head);
+        return;
+    }
+    case ScriptedReply::Action::chunked: {
+        QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonPhrase(reply.status)
+            + "\r\nContent-Type: " + reply.contentType + "\r\nTransfer-Encoding: chunked\r\n\r\n";
+        constexpr qsizetype chunk = 64 * 1024;
+        for (qsizetype at = 0; at < reply.body.size(); at += chunk) {
+            const QByteArray part = reply.body.mid(at, chunk);
+            out += QByteArray::number(part.size(), 16) + "\r\n" + part + "\r\n";
+        }
+        socket->write(out + "0\r\n\r\n");
+        return;
+    }
+    case ScriptedReply::Action::trickle: {
+        track(socket);
+        socket->write("HTTP/1.1 200 OK\r\nContent-Type: " + reply.contentType
+                      + "\r\nContent-Length: " + QByteArray::number(reply.declaredLength) + "\r\n\r\n");
+        auto *timer = new QTimer(socket);
+        auto left = std::make_shared<qsizetype>(reply.declaredLength);
+        connect(timer, &QTimer::timeout, socket, [socket, timer, left] {
+            socket->write("x");
+            if (--*left <= 0)
+                timer->stop();
+        });
+        timer->start(reply.delay);
         return;
     }
     case ScriptedReply::Action::respond: {

@@ -36,6 +36,8 @@ struct ScriptedReply {
         drop, // close the connection without answering
         hang, // never answer
         stall, // send the status line, headers and the first bytes of the body, then nothing
+        chunked, // the body in chunks without a declared length
+        trickle, // one byte of a declaredLength body every `delay`
     };
 
     Action action = Action::respond;
@@ -51,6 +53,8 @@ struct ScriptedReply {
     static ScriptedReply dropped();
     static ScriptedReply never();
     static ScriptedReply stalled(const QByteArray &head, qsizetype declaredLength);
+    static ScriptedReply inChunks(const QByteArray &body, int status = 200);
+    static ScriptedReply trickled(qsizetype declaredLength, std::chrono::milliseconds every);
     ScriptedReply after(std::chrono::milliseconds wait) const;
 };
 

@@ -230,6 +230,12 @@ QJsonObject TestBackend::emitEvent(const QString &event, const QJsonArray &args,
     return control("POST", QStringLiteral("/emit"), body);
 }
 
+void TestBackend::emitRepeated(const QString &event, const QJsonArray &args, int count)
+{
+    control("POST", QStringLiteral("/emit"),
+            {{QStringLiteral("event"), event}, {QStringLiteral("args"), args}, {QStringLiteral("repeat"), count}});
+}
+
 void TestBackend::setAckRule(const QString &event, bool ack, const QJsonArray &args, int delayMs)
 {
     control("POST", QStringLiteral("/ack-rule"),

@@ -75,6 +75,8 @@ public:
     // answer and returns {"acked": bool, "args": [...]}.
     QJsonObject emitEvent(const QString &event, const QJsonArray &args = {}, bool ack = false,
                           const QString &socket = {});
+    // The same event `count` times at once to every connected socket (a burst).
+    void emitRepeated(const QString &event, const QJsonArray &args, int count);
     // How client events asking for an acknowledgement are answered ("*" for all).
     void setAckRule(const QString &event, bool ack, const QJsonArray &args = {}, int delayMs = 0);
     // level "socketio": wrapped in an Engine.IO message packet; "engine": as it stands.

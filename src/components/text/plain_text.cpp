@@ -1,6 +1,7 @@
 #include "components/text/plain_text.h"
 
 #include "components/animation/entry_fade.h"
+#include "components/text/display_text.h"
 
 #include <QEvent>
 #include <QPainter>
@@ -8,11 +9,12 @@
 PlainText::PlainText(const QString &text, QWidget *parent)
     : QWidget(parent)
     , m_text(text)
+    , m_shown(displayText(text))
 {
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
-    setAccessibleName(text);
+    setAccessibleName(m_shown);
 }
 
 void PlainText::setText(const QString &text)
@@ -20,7 +22,8 @@ void PlainText::setText(const QString &text)
     if (text == m_text)
         return;
     m_text = text;
-    setAccessibleName(text);
+    m_shown = displayText(text);
+    setAccessibleName(m_shown);
     forgetMeasures();
     updateGeometry();
     update();
@@ -86,7 +89,7 @@ QSize PlainText::sizeHint() const
 {
     if (!m_sizeHint) {
         const QFontMetrics metrics(font());
-        const QRect single = metrics.boundingRect(QRect(0, 0, 100000, 100000), Qt::TextSingleLine, m_text);
+        const QRect single = metrics.boundingRect(QRect(0, 0, 100000, 100000), Qt::TextSingleLine, m_shown);
         const int width = qMin(single.width() + 2, 640);
         m_sizeHint = QSize(width, m_wrap ? heightForWidth(width) : single.height());
     }
@@ -107,7 +110,7 @@ int PlainText::heightForWidth(int width) const
             return known.height;
     }
     const QFontMetrics metrics(font());
-    const int height = metrics.boundingRect(QRect(0, 0, qMax(1, width), 100000), flags(), m_text).height();
+    const int height = metrics.boundingRect(QRect(0, 0, qMax(1, width), 100000), flags(), m_shown).height();
     m_heights[m_nextHeight] = Height{width, height};
     m_nextHeight = (m_nextHeight + 1) % m_heights.size();
     return height;
@@ -129,5 +132,5 @@ void PlainText::paintEvent(QPaintEvent *)
         painter.setOpacity(m_fade->opacity());
     painter.setPen(m_colour);
     painter.setFont(font());
-    painter.drawText(rect(), flags(), m_text);
+    painter.drawText(rect(), flags(), m_shown);
 }

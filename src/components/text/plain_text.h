@@ -11,7 +11,8 @@
 class EntryFade;
 
 // A text in a given font, colour and alignment, wrapped to the width it gets.
-// It paints itself so that it can fade in after a delay.
+// It paints itself so that it can fade in after a delay. Measured and painted is the text's
+// displayText(): a text of any length lays out in well under a frame.
 class PlainText : public QWidget
 {
     Q_OBJECT
@@ -43,6 +44,7 @@ private:
     void forgetMeasures();
 
     QString m_text;
+    QString m_shown;
     QColor m_colour = Qt::white;
     Qt::Alignment m_alignment = Qt::AlignLeft | Qt::AlignVCenter;
     bool m_wrap = true;
