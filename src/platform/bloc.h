@@ -22,11 +22,26 @@
 // Handlers take (Event, Emitter) by value and return void or QCoro::Task<>. A coroutine
 // handler must be a member function (registered with on<Event>(&Class::method)) or a
 // capture-less callable: after each co_await it asks its Emitter isActive() before it touches
-// the holder, which may be gone (or, for a restartable event, superseded) by then.
+// the holder, which may be gone (or, for a restartable event, superseded or cancelled) by then.
 template<typename State>
 class Bloc : public BlocBase
 {
     struct Slot;
+
+    // A value that lives as long as the QObject it is parented to.
+    template<typename T>
+    class KeptValue final : public QObject
+    {
+    public:
+        KeptValue(T value, QObject *parent)
+            : QObject(parent)
+            , m_value(std::move(value))
+        {
+        }
+
+    private:
+        T m_value;
+    };
 
 public:
     // Hands a handler's states to its holder, for as long as the run is still wanted.
@@ -50,6 +65,15 @@ public:
             if (m_slot && m_slot->scope)
                 return m_slot->scope;
             return m_bloc;
+        }
+        // Keeps value (a watch handle) for as long as this run is wanted: a restartable run's
+        // value goes when the run is superseded or cancelled, any other run's with the holder.
+        // A run no longer active drops it at once.
+        template<typename T>
+        void keep(T value) const
+        {
+            if (QObject *owner = scope())
+                new KeptValue<std::decay_t<T>>(std::move(value), owner);
         }
 
     private:
@@ -80,6 +104,10 @@ public:
         }
         // Keep the slot alive even if the handler replaces the holder's slots.
         const std::shared_ptr<Slot> slot = it->second;
+        if (slot->mode == EventMode::queued) {
+            enqueueRun([slot, event = std::move(event)] { slot->dispatch(&event, slot); });
+            return;
+        }
         if (!admit(*slot))
             return;
         slot->dispatch(&event, slot);
@@ -113,6 +141,33 @@ protected:
             mode);
     }
 
+    // Adds event after the handler step that calls this has returned (after the events it
+    // deferred before), so the step's own emissions come first. From a coroutine resumed after
+    // a wait, on the next turn of the event loop.
+    template<typename Event>
+    void addDeferred(Event event)
+    {
+        QPointer<Bloc> self(this);
+        deferAdd([self, event = std::move(event)] {
+            if (self)
+                self->add(event);
+        });
+    }
+
+    // Ends the running restartable run of Event: its later states are dropped and what it
+    // kept (its watch) goes now. Nothing runs until the next event of that type.
+    template<typename Event>
+    void cancelRun()
+    {
+        const auto it = m_slots.find(std::type_index(typeid(Event)));
+        if (it == m_slots.end() || it->second->mode != EventMode::restartable)
+            return;
+        Slot &slot = *it->second;
+        ++slot.generation;
+        delete slot.scope.data();
+        slot.scope = nullptr;
+    }
+
     // Sets the state and signals the change, unless next equals the current state.
     void emitState(State next)
     {
@@ -136,7 +191,8 @@ private:
     {
         switch (slot.mode) {
         case EventMode::concurrent:
-        case EventMode::restartable: return true;
+        case EventMode::restartable:
+        case EventMode::queued: return true;
         case EventMode::droppable: return slot.running == 0;
         case EventMode::throttleDroppable: {
             // Throttle first (leading edge): an event inside the window is gone for good; one
@@ -164,13 +220,14 @@ private:
         Emitter emitter(this, tracked, slot->generation);
         using Result = std::invoke_result_t<const Handler &, Event, Emitter>;
         ++slot->running;
+        beginStep();
         if constexpr (std::is_void_v<Result>) {
             try {
                 std::invoke(handler, Event(event), std::move(emitter));
             } catch (...) {
                 handlerFailed(blocEventName(typeid(Event).name()), std::current_exception());
             }
-            --slot->running;
+            runEnded(*slot);
         } else {
             static_assert(std::is_same_v<Result, QCoro::Task<>>, "a handler returns void or QCoro::Task<>");
             std::optional<QCoro::Task<>> task;
@@ -178,12 +235,22 @@ private:
                 task.emplace(std::invoke(handler, Event(event), std::move(emitter)));
             } catch (...) {
                 handlerFailed(blocEventName(typeid(Event).name()), std::current_exception());
-                --slot->running;
-                return;
             }
-            spawn(awaitHandler(QPointer<BlocBase>(this), slot, blocEventName(typeid(Event).name()), std::move(*task)),
-                  name());
+            if (task)
+                spawn(awaitHandler(QPointer<BlocBase>(this), slot, blocEventName(typeid(Event).name()),
+                                   std::move(*task)),
+                      name());
+            else
+                runEnded(*slot);
         }
+        endStep();
+    }
+
+    void runEnded(Slot &slot)
+    {
+        --slot.running;
+        if (slot.mode == EventMode::queued)
+            queuedRunEnded();
     }
 
     static QCoro::Task<> awaitHandler(QPointer<BlocBase> self, std::shared_ptr<Slot> slot, QString eventName,
@@ -195,13 +262,17 @@ private:
         } catch (...) {
             failure = std::current_exception();
         }
-        --slot->running;
-        if (failure) {
-            if (self)
-                static_cast<Bloc *>(self.data())->handlerFailed(eventName, failure);
-            else
+        if (!self) {
+            --slot->running;
+            if (failure)
                 handleUncaughtError(eventName, failure);
+            co_return;
         }
+        auto *bloc = static_cast<Bloc *>(self.data());
+        // The failure is told before a queued successor starts.
+        if (failure)
+            bloc->handlerFailed(eventName, failure);
+        bloc->runEnded(*slot);
     }
 
     State m_state;

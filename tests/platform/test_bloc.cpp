@@ -4,6 +4,7 @@
 #include "support/fake_bloc_clock.h"
 #include "support/manual_gate.h"
 
+#include <QDateTime>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -37,6 +38,82 @@ struct Tick {
 struct Boom {};
 struct BoomLater {};
 struct Unhandled {};
+// Deferred adds: the first adds two events later and emits; the second records its turn.
+struct Chain {
+    int id;
+};
+struct Follow {
+    int id;
+};
+// A coroutine that defers an event after its wait.
+struct ChainAfterWait {
+    int id;
+};
+// Queued: Queue and QueueSave share the queue; QueueNow ends at once; QueueBoom fails.
+struct Queue {
+    int id;
+};
+struct QueueSave {
+    int id;
+};
+struct QueueNow {
+    int id;
+};
+struct QueueBoom {};
+// A restartable subscription to a feed, and the reset that ends it.
+struct Subscribe {
+    int id;
+};
+struct EndSubscription {};
+// Emits the whole minutes since a wall-clock time.
+struct Age {
+    std::chrono::milliseconds since;
+};
+
+// A source that delivers only while the listener's handle lives, as a store watch does.
+class Feed
+{
+public:
+    class Handle
+    {
+    public:
+        explicit Handle(std::shared_ptr<std::function<void(int)>> listener)
+            : m_listener(std::move(listener))
+        {
+        }
+
+    private:
+        std::shared_ptr<std::function<void(int)>> m_listener;
+    };
+
+    Handle listen(std::function<void(int)> onValue)
+    {
+        auto listener = std::make_shared<std::function<void(int)>>(std::move(onValue));
+        m_listeners.push_back(listener);
+        return Handle(listener);
+    }
+    // Hands value to every listener whose handle still lives; the number reached.
+    int push(int value)
+    {
+        int reached = 0;
+        for (const auto &weak : m_listeners)
+            if (const auto listener = weak.lock()) {
+                (*listener)(value);
+                ++reached;
+            }
+        return reached;
+    }
+    int listening() const
+    {
+        int count = 0;
+        for (const auto &weak : m_listeners)
+            count += weak.expired() ? 0 : 1;
+        return count;
+    }
+
+private:
+    std::vector<std::weak_ptr<std::function<void(int)>>> m_listeners;
+};
 
 // One handler run that a test ends by hand.
 struct Run {
@@ -62,10 +139,48 @@ public:
         });
         on<Boom>([](Boom, Emitter) { throw std::runtime_error("sync failure"); });
         on<BoomLater>(&ProbeBloc::onBoomLater, EventMode::droppable);
+        on<Chain>([this](Chain event, Emitter out) {
+            order << QStringLiteral("chain %1 starts").arg(event.id);
+            addDeferred(Follow{event.id * 10 + 1});
+            addDeferred(Follow{event.id * 10 + 2});
+            out(CounterState{event.id, QStringLiteral("chain")});
+            order << QStringLiteral("chain %1 ends").arg(event.id);
+        });
+        on<Follow>([this](Follow event, Emitter out) {
+            order << QStringLiteral("follow %1 sees %2").arg(event.id).arg(state().value);
+            // A deferred event's own deferred add waits behind those deferred before it.
+            if (event.id == 11)
+                addDeferred(Follow{111});
+            out(CounterState{event.id, QStringLiteral("follow")});
+        });
+        on<ChainAfterWait>(&ProbeBloc::onChainAfterWait);
+        on<Queue>(&ProbeBloc::onQueue, EventMode::queued);
+        on<QueueSave>(&ProbeBloc::onQueueSave, EventMode::queued);
+        on<QueueNow>(
+            [this](QueueNow event, Emitter) { order << QStringLiteral("now %1").arg(event.id); }, EventMode::queued);
+        on<QueueBoom>(&ProbeBloc::onQueueBoom, EventMode::queued);
+        on<Subscribe>(
+            [this](Subscribe event, Emitter out) {
+                order << QStringLiteral("subscribe %1").arg(event.id);
+                out.keep(feed.listen([out, id = event.id](int value) { out(CounterState{value, QString::number(id)}); }));
+            },
+            EventMode::restartable);
+        on<EndSubscription>([this](EndSubscription, Emitter out) {
+            cancelRun<Subscribe>();
+            out(CounterState{-1, QStringLiteral("ended")});
+        });
+        on<Age>([this](Age event, Emitter out) {
+            const auto minutes = std::chrono::duration_cast<std::chrono::minutes>(clock().wallNow() - event.since);
+            out(CounterState{int(minutes.count()), QStringLiteral("age")});
+        });
     }
+
+    void cancelWatch() { cancelRun<Watch>(); }
 
     std::vector<Run> runs;
     std::vector<QPointer<QObject>> scopes;
+    QStringList order;
+    Feed feed;
 
 private:
     // Every coroutine handler waits on a gate of its own, then emits its id.
@@ -96,6 +211,47 @@ private:
     QCoro::Task<> onTick(Tick event, Emitter out)
     {
         return waitThenEmit(event.id, std::move(out), QStringLiteral("tick"));
+    }
+
+    // Records its start and end in order, around a gate of its own.
+    QCoro::Task<> queuedRun(QString what, int id, Emitter out)
+    {
+        order << QStringLiteral("%1 %2 starts").arg(what).arg(id);
+        auto gate = std::make_shared<ManualGate>();
+        runs.push_back(Run{id, clock().now(), gate});
+        ManualGateAwaiter awaiter{gate};
+        co_await awaiter;
+        if (!out.isActive())
+            co_return;
+        order << QStringLiteral("%1 %2 ends").arg(what).arg(id);
+        out(CounterState{id, what});
+    }
+    QCoro::Task<> onQueue(Queue event, Emitter out) { return queuedRun(QStringLiteral("load"), event.id, out); }
+    QCoro::Task<> onQueueSave(QueueSave event, Emitter out)
+    {
+        return queuedRun(QStringLiteral("save"), event.id, out);
+    }
+    QCoro::Task<> onQueueBoom(QueueBoom, Emitter)
+    {
+        order << QStringLiteral("boom starts");
+        auto gate = std::make_shared<ManualGate>();
+        runs.push_back(Run{-1, clock().now(), gate});
+        ManualGateAwaiter awaiter{gate};
+        co_await awaiter;
+        throw std::runtime_error("queued failure");
+    }
+
+    QCoro::Task<> onChainAfterWait(ChainAfterWait event, Emitter out)
+    {
+        auto gate = std::make_shared<ManualGate>();
+        runs.push_back(Run{event.id, clock().now(), gate});
+        ManualGateAwaiter awaiter{gate};
+        co_await awaiter;
+        if (!out.isActive())
+            co_return;
+        addDeferred(Follow{event.id});
+        out(CounterState{event.id, QStringLiteral("after wait")});
+        order << QStringLiteral("after wait %1 ends").arg(event.id);
     }
 
     QCoro::Task<> onBoomLater(BoomLater, Emitter)
@@ -299,6 +455,159 @@ private slots:
         appLog().removeObserver(observer);
         QCOMPARE(errors.size(), 1);
         QVERIFY2(errors[0].contains("no handler for") && errors[0].contains("Unhandled"), qPrintable(errors[0]));
+    }
+
+    // An event deferred in a handler runs after that handler's step, after its emissions,
+    // and in the order deferred; an external add made meanwhile is not delayed.
+    void deferredAddRunsAfterTheStep()
+    {
+        ProbeBloc bloc;
+        bloc.add(Chain{1});
+        const QStringList expected{"chain 1 starts", "chain 1 ends",    "follow 11 sees 1",
+                                   "follow 12 sees 11", "follow 111 sees 12"};
+        QCOMPARE(bloc.order, expected);
+        QCOMPARE(bloc.state().value, 111);
+    }
+
+    // After a wait no step of the holder is running: the event goes through the event loop,
+    // still after the rest of the resumed step, and not at all when the holder has gone.
+    void deferredAddAfterAWaitRunsOnTheNextTurn()
+    {
+        ProbeBloc bloc;
+        bloc.add(ChainAfterWait{7});
+        bloc.runs[0].gate->release();
+        QCOMPARE(bloc.order, QStringList{"after wait 7 ends"});
+        QCOMPARE(bloc.state().label, QStringLiteral("after wait"));
+        QTRY_COMPARE(bloc.order.size(), 2);
+        QCOMPARE(bloc.order[1], QStringLiteral("follow 7 sees 7"));
+
+        std::shared_ptr<ManualGate> gate;
+        {
+            auto gone = std::make_unique<ProbeBloc>();
+            gone->add(ChainAfterWait{8});
+            gate = gone->runs[0].gate;
+            // Resumed while the holder lives, destroyed before the loop turns.
+            gate->release();
+            QCOMPARE(gone->order, QStringList{"after wait 8 ends"});
+        }
+        QCoreApplication::processEvents(); // the deferred add finds no holder
+    }
+
+    // Queued events run one at a time in arrival order, across the queued types of a holder;
+    // a failing one does not stall the queue, and other modes are not held back.
+    void queuedEventsRunInArrivalOrder()
+    {
+        QStringList errors;
+        const int observer = appLog().addObserver([&errors](const AppLogger::Record &record) {
+            if (record.level == AppLogger::Level::error)
+                errors << record.message + record.exception;
+        });
+        ProbeBloc bloc;
+        bloc.add(Queue{1});
+        bloc.add(QueueSave{2});
+        bloc.add(QueueNow{3});
+        bloc.add(QueueBoom{});
+        bloc.add(Queue{4});
+        QCOMPARE(bloc.order, QStringList{"load 1 starts"});
+        bloc.add(Set{9}); // not queued: handled at once
+        QCOMPARE(bloc.state().value, 9);
+
+        bloc.runs[0].gate->release();
+        QCOMPARE(bloc.order, (QStringList{"load 1 starts", "load 1 ends", "save 2 starts"}));
+        bloc.runs[1].gate->release();
+        // The one that ends at once lets the next start in the same turn.
+        QCOMPARE(bloc.order.mid(3), (QStringList{"save 2 ends", "now 3", "boom starts"}));
+        bloc.runs[2].gate->release();
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(errors[0].endsWith("queued failure"), qPrintable(errors[0]));
+        QCOMPARE(bloc.order.mid(6), QStringList{"load 4 starts"});
+        bloc.runs[3].gate->release();
+        QCOMPARE(bloc.order.last(), QStringLiteral("load 4 ends"));
+        QCOMPARE(bloc.state(), (CounterState{4, QStringLiteral("load")}));
+
+        // Idle again: the next queued event starts at once.
+        bloc.add(QueueNow{5});
+        QCOMPARE(bloc.order.last(), QStringLiteral("now 5"));
+        appLog().removeObserver(observer);
+    }
+
+    // A reset cancels the restartable run: its watch handle goes with it, nothing it
+    // would deliver arrives, and the next watch event starts a new run.
+    void resetEndsARestartableWatch()
+    {
+        ProbeBloc bloc;
+        bloc.add(Subscribe{1});
+        QCOMPARE(bloc.feed.push(5), 1);
+        QCOMPARE(bloc.state(), (CounterState{5, QStringLiteral("1")}));
+
+        // A second watch replaces the first: one listener, the newer one.
+        bloc.add(Subscribe{2});
+        QCOMPARE(bloc.feed.listening(), 1);
+        QCOMPARE(bloc.feed.push(6), 1);
+        QCOMPARE(bloc.state(), (CounterState{6, QStringLiteral("2")}));
+
+        bloc.add(EndSubscription{});
+        QCOMPARE(bloc.feed.listening(), 0);
+        QCOMPARE(bloc.feed.push(7), 0);
+        QCOMPARE(bloc.state(), (CounterState{-1, QStringLiteral("ended")}));
+
+        bloc.add(Subscribe{3});
+        QCOMPARE(bloc.feed.push(8), 1);
+        QCOMPARE(bloc.state(), (CounterState{8, QStringLiteral("3")}));
+    }
+
+    // A run that a reset cancels while it waits emits nothing when it resumes.
+    void cancelledRunDeliversNothingAfterItsWait()
+    {
+        ProbeBloc bloc;
+        QSignalSpy changes(&bloc, &BlocBase::stateChanged);
+        bloc.add(Watch{1});
+        bloc.add(EndSubscription{}); // ends Subscribe runs only
+        bloc.runs[0].gate->release();
+        QCOMPARE(bloc.state().value, 1);
+
+        bloc.add(Watch{2});
+        bloc.cancelWatch();
+        QVERIFY(bloc.scopes[1].isNull());
+        const int before = changes.count();
+        bloc.runs[1].gate->release();
+        QCOMPARE(changes.count(), before);
+        QCOMPARE(bloc.state().value, 1);
+    }
+
+    // The wall clock is the test's: whole minutes since an epoch time, the monotonic clock
+    // left where it was.
+    void wallClockIsInjected_data()
+    {
+        QTest::addColumn<qint64>("elapsedMs");
+        QTest::addColumn<int>("minutes");
+        QTest::newRow("none") << qint64(0) << 0;
+        QTest::newRow("just under six") << qint64(6 * 60'000 - 1) << 5;
+        QTest::newRow("six") << qint64(6 * 60'000) << 6;
+        QTest::newRow("a day") << qint64(24 * 3'600'000) << 1440;
+    }
+
+    void wallClockIsInjected()
+    {
+        QFETCH(qint64, elapsedMs);
+        QFETCH(int, minutes);
+        auto clock = std::make_shared<FakeBlocClock>();
+        ProbeBloc bloc;
+        bloc.setClock(clock);
+        const auto monotonic = clock->now();
+        const std::chrono::milliseconds since{1'700'000'000'000};
+        clock->setWall(since + std::chrono::milliseconds(elapsedMs));
+        bloc.add(Age{since});
+        QCOMPARE(bloc.state().value, minutes);
+        QCOMPARE(clock->now(), monotonic);
+        QCOMPARE(clock->wallNow(), since + std::chrono::milliseconds(elapsedMs));
+    }
+
+    void realWallClockIsTheEpochTime()
+    {
+        const qint64 before = QDateTime::currentMSecsSinceEpoch();
+        const qint64 wall = steadyBlocClock()->wallNow().count();
+        QVERIFY(wall >= before && wall <= QDateTime::currentMSecsSinceEpoch());
     }
 
     void handlerOutlivingItsHolderChangesNothing()
