@@ -1,0 +1,65 @@
+#include "platform/app_log.h"
+#include "platform/settings_preferences_store.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+// The media settings' keys written, read back by a new store over the same file, removed;
+// and a file edited by hand into nonsense read as absent with a logged error.
+class TestPreferencesStore : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void valuesSurviveANewStore()
+    {
+        QTemporaryDir folder;
+        const QString file = folder.filePath(QStringLiteral("preferences.ini"));
+        {
+            SettingsPreferencesStore store(file);
+            QCOMPARE(store.readBool(QStringLiteral("media-enable-video")), std::nullopt);
+            QCOMPARE(store.readString(QStringLiteral("media-video-dimensions")), std::nullopt);
+            store.writeBool(QStringLiteral("media-enable-video"), true);
+            store.writeBool(QStringLiteral("media-enable-audio"), false);
+            store.writeString(QStringLiteral("media-video-device-id"), QStringLiteral("/dev/video0, front"));
+            store.writeString(QStringLiteral("media-video-dimensions"), QStringLiteral("h720_169"));
+        }
+        SettingsPreferencesStore store(file);
+        QCOMPARE(store.readBool(QStringLiteral("media-enable-video")), std::optional<bool>(true));
+        QCOMPARE(store.readBool(QStringLiteral("media-enable-audio")), std::optional<bool>(false));
+        QCOMPARE(store.readString(QStringLiteral("media-video-device-id")),
+                 std::optional<QString>(QStringLiteral("/dev/video0, front")));
+        QCOMPARE(store.readString(QStringLiteral("media-video-dimensions")),
+                 std::optional<QString>(QStringLiteral("h720_169")));
+        store.remove(QStringLiteral("media-video-device-id"));
+        QCOMPARE(SettingsPreferencesStore(file).readString(QStringLiteral("media-video-device-id")), std::nullopt);
+    }
+
+    void nonsenseReadsAsAbsent()
+    {
+        QTemporaryDir folder;
+        const QString file = folder.filePath(QStringLiteral("preferences.ini"));
+        QFile edited(file);
+        QVERIFY(edited.open(QIODevice::WriteOnly));
+        edited.write("[General]\nmedia-enable-video=maybe\nmedia-audio-device-id=a, b\n");
+        edited.close();
+
+        QStringList errors;
+        const int observer = appLog().addObserver([&errors](const AppLogger::Record &record) {
+            if (record.level == AppLogger::Level::error)
+                errors << record.message;
+        });
+        SettingsPreferencesStore store(file);
+        const std::optional<bool> video = store.readBool(QStringLiteral("media-enable-video"));
+        const std::optional<QString> audio = store.readString(QStringLiteral("media-audio-device-id"));
+        appLog().removeObserver(observer);
+        QCOMPARE(video, std::nullopt);
+        QCOMPARE(audio, std::nullopt);
+        QCOMPARE(errors.size(), 2);
+        QVERIFY2(errors[0].contains("media-enable-video"), qPrintable(errors[0]));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPreferencesStore)
+#include "test_preferences_store.moc"
