@@ -70,6 +70,18 @@ private slots:
         QCOMPARE(lan.state(), LanSessionState{});
     }
 
+    // The side bar's count outlives a reset; the status goes back to initial, so the next
+    // home page visit fetches again.
+    void conversationResetKeepsTheUnreadCount()
+    {
+        UserChatsBloc chats(UserChatsState{BlocStatus::success, 3});
+        chats.add(UserChatsResetEvent{});
+        QCOMPARE(chats.state(), (UserChatsState{BlocStatus::initial, 3}));
+        chats.add(UserChatsWatchEvent{});
+        chats.add(UserChatsWatchEvent{}); // restarted, not refused
+        QCOMPARE(chats.state().unreadChats, 3);
+    }
+
     void lanIndicatorShowsWhileNotDisconnectedOrFailed_data()
     {
         QTest::addColumn<LanConnectionState>("status");

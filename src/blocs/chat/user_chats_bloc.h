@@ -17,11 +17,11 @@ struct UserChatsLoadMoreEvent {
 };
 // Starts (or restarts) the live watch of the stored conversations.
 struct UserChatsWatchEvent {};
-// Back to the initial state (sign-out).
+// Back to the initial status (sign-out); the unread count is kept.
 struct UserChatsResetEvent {};
 
 class UserChatsBloc final : public Bloc<UserChatsState>
 {
 public:
-    UserChatsBloc();
+    explicit UserChatsBloc(UserChatsState initial = {});
 };

@@ -5,6 +5,7 @@ NotificationsBloc::NotificationsBloc()
 {
     // Paging and the watch are not wired to the store yet; the events are accepted.
     on<NotificationsLoadEvent>([](NotificationsLoadEvent, Emitter) {}, EventMode::throttleDroppable);
-    on<NotificationsWatchEvent>([](NotificationsWatchEvent, Emitter) {});
     on<NotificationsResetEvent>([](NotificationsResetEvent, Emitter out) { out(NotificationsState{}); });
+    // A new watch replaces the running one.
+    on<NotificationsWatchEvent>([](NotificationsWatchEvent, Emitter) {}, EventMode::restartable);
 }
