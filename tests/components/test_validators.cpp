@@ -44,6 +44,12 @@ private slots:
         QTest::newRow("max5: three emoji are six units") << "max5" << emoji.repeated(3) << kMax;
         QTest::newRow("max5: blank") << "max5" << "" << kMax;
         QTest::newRow("max5: five") << "max5" << "abcde" << "pass";
+        QTest::newRow("optional max5: empty passes") << "optionalMax5" << "" << "pass";
+        QTest::newRow("optional max5: blank within the limit") << "optionalMax5" << "   " << "pass";
+        QTest::newRow("optional max5: six spaces") << "optionalMax5" << "      " << kMax;
+        QTest::newRow("optional max5: five") << "optionalMax5" << "abcde" << "pass";
+        QTest::newRow("optional max5: six") << "optionalMax5" << "abcdef" << kMax;
+        QTest::newRow("optional max5: three emoji are six units") << "optionalMax5" << emoji.repeated(3) << kMax;
 
         QTest::newRow("email: empty") << "email" << "" << kEmail;
         QTest::newRow("email: plain") << "email" << "player@example.com" << "pass";
@@ -103,6 +109,8 @@ private slots:
             result = minLength(value, 6, kMin);
         else if (rule == QLatin1String("max5"))
             result = maxLength(value, 5, kMax);
+        else if (rule == QLatin1String("optionalMax5"))
+            result = optionalMaxLengthRule(5, kMax)(value);
         else if (rule == QLatin1String("email"))
             result = email(value, kEmail);
         else if (rule == QLatin1String("username"))

@@ -76,6 +76,13 @@ Result maxLength(const QString &value, qsizetype n, const QString &message)
     return std::nullopt;
 }
 
+Result optionalMaxLength(const QString &value, qsizetype n, const QString &message)
+{
+    if (value.size() > n)
+        return message;
+    return std::nullopt;
+}
+
 bool matchesEmailPattern(const QString &lowerCasedValue)
 {
     return emailPattern().match(lowerCasedValue).hasMatch();
@@ -112,6 +119,11 @@ Rule minLengthRule(qsizetype n, const QString &message)
 Rule maxLengthRule(qsizetype n, const QString &message)
 {
     return [n, message](const QString &value) { return maxLength(value, n, message); };
+}
+
+Rule optionalMaxLengthRule(qsizetype n, const QString &message)
+{
+    return [n, message](const QString &value) { return optionalMaxLength(value, n, message); };
 }
 
 Rule emailRule(const QString &message)

@@ -26,6 +26,8 @@ bool isBlank(const QVariant &value);
 Result required(const QString &value, const QString &message);
 Result minLength(const QString &value, qsizetype n, const QString &message);
 Result maxLength(const QString &value, qsizetype n, const QString &message);
+// The rule of an optional field: an empty value passes, any other longer than n fails.
+Result optionalMaxLength(const QString &value, qsizetype n, const QString &message);
 // Lower-cases the value first, then matches the whole of it.
 Result email(const QString &value, const QString &message);
 // 3 to 32 UTF-16 units, none of the characters listed in the .cpp.
@@ -36,6 +38,7 @@ bool matchesEmailPattern(const QString &lowerCasedValue);
 Rule requiredRule(const QString &message);
 Rule minLengthRule(qsizetype n, const QString &message);
 Rule maxLengthRule(qsizetype n, const QString &message);
+Rule optionalMaxLengthRule(qsizetype n, const QString &message);
 Rule emailRule(const QString &message);
 Rule usernameRule(const QString &message);
 // Applies the rules in order; the message of the first that fails.
