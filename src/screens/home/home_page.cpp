@@ -5,6 +5,7 @@
 #include "components/buttons/link_button.h"
 #include "components/feedback/feedback.h"
 #include "components/i18n/language_follower.h"
+#include "components/navigation/refresh_trigger.h"
 #include "components/style/app_style.h"
 #include "models/route_names.h"
 #include "platform/app_log.h"
@@ -13,7 +14,6 @@
 #include "router/router.h"
 
 #include <QLabel>
-#include <QShortcut>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -83,9 +83,7 @@ HomePage::HomePage(HomePageParts parts, QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_views);
 
-    // The desktop's pull-to-refresh.
-    auto *refreshKey = new QShortcut(QKeySequence::Refresh, this);
-    connect(refreshKey, &QShortcut::activated, this, [this] { spawn(refresh(), QStringLiteral("HomePage")); });
+    new RefreshTrigger(this, [this] { return refresh(); });
 
     if (m_parts.playerGames)
         connect(m_parts.playerGames.get(), &BlocBase::stateChanged, this, &HomePage::refreshView);
