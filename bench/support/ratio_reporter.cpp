@@ -92,55 +92,53 @@ bool RatioReporter::ReportContext(const Context &context)
 
 void RatioReporter::ReportRuns(const std::vector<Run> &runs)
 {
-    // One call per benchmark instance: its repetitions, then their aggregates.
-    // The median is taken when there is one (a shared machine makes outliers),
-    // else the mean of the repetitions.
-    const Run *median = nullptr;
-    std::vector<const Run *> repetitions;
+    // The library reports an instance's repetitions, then their aggregates in a call of
+    // their own. With repetitions only the aggregates are printed. A figure is the median
+    // when there is one (a shared machine makes outliers), else the mean of the
+    // repetitions; each repetition is kept for the pair ratios.
     std::vector<Run> shown;
     for (const Run &run : runs) {
-        if (run.run_type == Run::RT_Aggregate)
+        if (run.run_type == Run::RT_Aggregate || run.repetitions <= 1)
             shown.push_back(run);
         if (run.error_occurred) {
             m_failures.emplace(run.benchmark_name(), run.error_message);
             continue;
         }
-        if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-            median = &run;
-        else if (run.run_type == Run::RT_Iteration)
-            repetitions.push_back(&run);
-    }
-    // The repetitions one by one only when there are no aggregates of them.
-    ConsoleReporter::ReportRuns(shown.empty() ? runs : shown);
-    std::vector<const Run *> used = median ? std::vector<const Run *>{median} : repetitions;
-    for (const Run *run : used) {
-        const std::string &name = run->run_name.function_name;
+        const bool isMedian = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+        if (run.run_type != Run::RT_Iteration && !isMedian)
+            continue;
+        const std::string &name = run.run_name.function_name;
         const std::size_t slash = name.rfind('/');
         if (slash == std::string::npos)
             continue;
         std::string group = name.substr(0, slash);
-        if (!run->run_name.args.empty())
-            group += '/' + run->run_name.args;
+        if (!run.run_name.args.empty())
+            group += '/' + run.run_name.args;
         Figures &figures = m_groups[group][name.substr(slash + 1)];
-        const double seconds = secondsPerIteration(*run);
-        const double perIteration = seconds * benchmark::GetTimeUnitMultiplier(run->time_unit);
-        const auto items = run->counters.find("items_per_second");
-        const double rate = items == run->counters.end() ? 0 : double(items->second);
+        const double seconds = secondsPerIteration(run);
+        const double perIteration = seconds * benchmark::GetTimeUnitMultiplier(run.time_unit);
+        const auto items = run.counters.find("items_per_second");
+        const double rate = items == run.counters.end() ? 0 : double(items->second);
+        figures.unit = benchmark::GetTimeUnitString(run.time_unit);
+        if (isMedian) {
+            // The aggregates come after the repetitions: the median replaces their mean.
+            figures.secondsPerIteration = seconds;
+            figures.itemsPerSecond = rate;
+            figures.shownTime = perIteration;
+            continue;
+        }
         const double weight = figures.runs;
         figures.secondsPerIteration = (figures.secondsPerIteration * weight + seconds) / (weight + 1);
         figures.itemsPerSecond = (figures.itemsPerSecond * weight + rate) / (weight + 1);
         figures.shownTime = (figures.shownTime * weight + perIteration) / (weight + 1);
-        figures.unit = benchmark::GetTimeUnitString(run->time_unit);
         ++figures.runs;
-        if (run == used.front()) {
-            for (const Run *repetition : repetitions) {
-                const auto index = std::size_t(std::max<std::int64_t>(repetition->repetition_index, 0));
-                if (figures.repetitionSeconds.size() <= index)
-                    figures.repetitionSeconds.resize(index + 1, 0);
-                figures.repetitionSeconds[index] = secondsPerIteration(*repetition);
-            }
-        }
+        const auto index = std::size_t(std::max<std::int64_t>(run.repetition_index, 0));
+        if (figures.repetitionSeconds.size() <= index)
+            figures.repetitionSeconds.resize(index + 1, 0);
+        figures.repetitionSeconds[index] = seconds;
     }
+    if (!shown.empty())
+        ConsoleReporter::ReportRuns(shown);
 }
 
 void RatioReporter::Finalize()
