@@ -10,7 +10,7 @@ scripts/check-layers.py
 scripts/check-generated.sh
 scripts/check-format.sh
 (cd backend && npm test)
+# The screenshot tests are among them: every page renders in both languages without a Qt warning
+# (scripts/screenshots.sh runs them again to keep the pictures in build/screenshots/).
 scripts/sanitize.sh
-# Every signed-out page renders in both languages without a Qt warning.
-ASAN_OPTIONS=detect_leaks=0 BUILD_DIR=${SANITIZE_BUILD_DIR:-build-asan} scripts/screenshots.sh
 scripts/fuzz.sh
