@@ -66,8 +66,8 @@ if [[ -f backend/package-lock.json ]]; then
     hint="Node.js $(node --version) has no headers in $node_prefix/include/node: install the package that ships them for it (Debian's nodejs: libnode-dev), or set npm_config_nodedir to a folder with include/node, then run scripts/install-deps.sh again"
     node_headers_ok
     export npm_config_nodedir=$node_prefix
-    # No prebuilt download: the module is compiled here, with the build's job count.
-    export npm_config_build_from_source=true npm_config_jobs=$BUILD_JOBS
+    # Where no prebuilt module can be fetched, node-gyp compiles it here with the build's job count.
+    export JOBS=$BUILD_JOBS
     echo "install-deps: npm ci in backend/ (the first time compiles better-sqlite3 with $BUILD_JOBS jobs: a few minutes)"
     hint="npm ci in backend/ failed (see above): check that the npm registry can be reached, then run scripts/install-deps.sh again"
     (cd backend && npm ci --no-audit --no-fund --foreground-scripts)
