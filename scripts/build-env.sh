@@ -8,8 +8,6 @@
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
 export CCACHE_NOHASHDIR=1
 export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
-# The plain, sanitizer, fuzz, bench and app builds together pass ccache's default 5 GB.
-export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-20G}
 
 # Parallel jobs: BUILD_JOBS, else one per core this process may use (taskset counts), and no
 # more than one per 2 GB of available memory, so a small machine does not run out of it.
