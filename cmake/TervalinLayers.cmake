@@ -52,6 +52,10 @@ function(tervalin_layer_tests layer)
     add_executable(${target} "${test_source}")
     target_link_libraries(${target} PRIVATE tervalin_${layer} tervalin_test_support Qt6::Test ${ARG_DEPS})
     target_precompile_headers(${target} REUSE_FROM tervalin_test_support)
+    # The test's moc output is included by its source, so AUTOMOC's own unit is empty: loading the
+    # precompiled header (hundreds of MB in the sanitizer build) would cost more than compiling it.
+    set_source_files_properties("${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp"
+      TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
     tervalin_warnings(${target})
     set(wrapper_args "")
     if(target IN_LIST ARG_KEYRING)

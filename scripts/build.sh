@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
-# Configures and builds into build/ (override with BUILD_DIR) with Ninja and ccache.
+# Configures and builds into build/ (override with BUILD_DIR) with Ninja and ccache: the cache
+# and the job count (BUILD_JOBS) are those of scripts/build-env.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/build-env.sh
 build_dir=${BUILD_DIR:-build}
 case $build_dir in /*) ;; *) build_dir=$PWD/$build_dir ;; esac
-export CCACHE_DIR=${CCACHE_DIR:-$build_dir/.ccache}
-export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" -DTERVALIN_WERROR=ON "$@"
-cmake --build "$build_dir"
+echo "build: building $build_dir with $BUILD_JOBS jobs"
+if ! cmake --build "$build_dir"; then
+  echo "build: FAILED: the build stopped at the first error above; mend it and run the command again" >&2
+  exit 1
+fi

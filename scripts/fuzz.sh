@@ -6,6 +6,7 @@
 # <build dir>/fuzz-artifacts/<target>/. Target names as arguments run only those.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/build-env.sh
 build_dir=${FUZZ_BUILD_DIR:-build-fuzz}
 case $build_dir in /*) ;; *) build_dir=$PWD/$build_dir ;; esac
 seconds=${FUZZ_SECONDS:-30}
@@ -13,11 +14,14 @@ seconds=${FUZZ_SECONDS:-30}
 targets=(model_readers app_config socketio_packets)
 if (($#)); then targets=("$@"); fi
 
-export CCACHE_DIR=${CCACHE_DIR:-$build_dir/.ccache}
 # Only the fuzz targets and the layers they link are built; no tests.
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
   -DTERVALIN_FUZZ=ON -DTERVALIN_BUILD_TESTS=OFF -DTERVALIN_BUILD_BENCH=OFF >/dev/null
-cmake --build "$build_dir" --target tervalin_fuzz
+echo "fuzz: building $build_dir with $BUILD_JOBS jobs"
+if ! cmake --build "$build_dir" --target tervalin_fuzz; then
+  echo "fuzz: FAILED: the build stopped at the first error above; mend it and run scripts/fuzz.sh again" >&2
+  exit 1
+fi
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/tervalin-fuzz.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Installs everything the build, the tests and the application need on Debian 12:
 # the Debian packages, then the npm packages of the test backend. Safe to run twice.
+# Each step says what it does; a failing one ends with a line saying what to do.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/build-env.sh
 
 packages=(
-  cmake ninja-build g++ pkg-config ccache python3
+  cmake ninja-build g++ pkg-config ccache python3 clang-format-14
   qt6-base-dev qt6-websockets-dev qt6-svg-dev qt6-httpserver-dev qt6-multimedia-dev
   qt6-tools-dev qt6-l10n-tools qt6-translations-l10n
   qcoro-qt6-dev qtkeychain-qt6-dev libsqlite3-dev
@@ -16,33 +18,62 @@ packages=(
   fonts-ferrite-core fonts-inter fonts-material-design-icons-iconfont
 )
 
+hint=""
+trap 'status=$?; if ((status)) && [[ -n $hint ]]; then echo "install-deps: FAILED: $hint" >&2; fi' EXIT
+
+# The backend's SQLite module is compiled against the headers of the running Node.js. node-gyp
+# would download them from the Node.js project; they come from a package instead, so this works
+# offline: the installed nodejs package's own (NodeSource's ships them), or Debian's libnode-dev
+# for Debian's nodejs.
+node_prefix=""
+node_headers_ok() {
+  local header=$node_prefix/include/node/node_version.h
+  [[ -f $header ]] || return 1
+  local abi
+  abi=$(awk '$1 == "#define" && $2 == "NODE_MODULE_VERSION" && $3 ~ /^[0-9]+$/ {print $3; exit}' "$header")
+  [[ $abi == "$(node -p process.versions.modules)" ]]
+}
+hint="install Node.js 20 (with npm) and run scripts/install-deps.sh again"
+command -v node >/dev/null
+command -v npm >/dev/null
+node_prefix=$(cd "$(dirname "$(readlink -f "$(command -v node)")")/.." && pwd)
+if ! node_headers_ok && dpkg-query -W -f='${Version}' nodejs 2>/dev/null | grep -q dfsg; then
+  packages+=(libnode-dev)
+fi
+
+echo "install-deps: [1/2] Debian packages"
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
-
 if ((${#missing[@]})); then
   sudo=""
   if [[ $(id -u) -ne 0 ]]; then sudo="sudo"; fi
-  echo "install-deps: installing ${missing[*]}"
-  $sudo apt-get update -q
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+  echo "install-deps: installing ${#missing[@]} packages: ${missing[*]}"
+  hint="apt-get could not install the packages above: check the network and /etc/apt/sources.list (Debian 12), then run scripts/install-deps.sh again"
+  $sudo apt-get update
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
 else
   echo "install-deps: Debian packages already installed"
 fi
 
 # The test backend (Node.js is preinstalled; never install Debian's npm over it).
+echo "install-deps: [2/2] npm packages of the test backend"
 if [[ -f backend/package-lock.json ]]; then
-  if ! command -v npm >/dev/null; then
-    echo "install-deps: npm is required for the test backend" >&2
-    exit 1
-  fi
   lock_hash=$(sha256sum backend/package-lock.json | cut -d' ' -f1)
   stamp=backend/node_modules/.tervalin-lock-hash
   if [[ ! -f $stamp || $(cat "$stamp") != "$lock_hash" ]]; then
-    (cd backend && npm ci --no-audit --no-fund --loglevel=error)
+    hint="Node.js $(node --version) has no headers in $node_prefix/include/node: install the package that ships them for it (Debian's nodejs: libnode-dev), or set npm_config_nodedir to a folder with include/node, then run scripts/install-deps.sh again"
+    node_headers_ok
+    export npm_config_nodedir=$node_prefix
+    # Where no prebuilt module can be fetched, node-gyp compiles it here with the build's job count.
+    export JOBS=$BUILD_JOBS
+    echo "install-deps: npm ci in backend/ (the first time compiles better-sqlite3 with $BUILD_JOBS jobs: a few minutes)"
+    hint="npm ci in backend/ failed (see above): check that the npm registry can be reached, then run scripts/install-deps.sh again"
+    (cd backend && npm ci --no-audit --no-fund --foreground-scripts)
     echo "$lock_hash" > "$stamp"
   else
     echo "install-deps: test backend packages up to date"
   fi
 fi
+hint=""

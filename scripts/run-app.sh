@@ -27,13 +27,20 @@ done
 app=${TERVALIN_APP:-}
 if [[ -z $app ]]; then
   scripts/install-deps.sh
+  source scripts/build-env.sh
   build_dir=${APP_BUILD_DIR:-build-app}
   case $build_dir in /*) ;; *) build_dir=$PWD/$build_dir ;; esac
-  export CCACHE_DIR=${CCACHE_DIR:-$build_dir/.ccache}
-  export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+  echo "run-app: configuring $build_dir"
   cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" \
-    -DTERVALIN_BUILD_TESTS=OFF -DTERVALIN_BUILD_BENCH=OFF -DTERVALIN_FUZZ=OFF -DTERVALIN_AUTOMATION_HOOK=OFF
-  cmake --build "$build_dir" --target tervalin
+    -DTERVALIN_BUILD_TESTS=OFF -DTERVALIN_BUILD_BENCH=OFF -DTERVALIN_FUZZ=OFF -DTERVALIN_AUTOMATION_HOOK=OFF || {
+    echo "run-app: FAILED: cmake could not configure $build_dir (see above); run scripts/install-deps.sh, then scripts/run-app.sh again" >&2
+    exit 1
+  }
+  echo "run-app: building the client in $build_dir with $BUILD_JOBS jobs (BUILD_JOBS to change; the first build takes a while)"
+  if ! cmake --build "$build_dir" --target tervalin; then
+    echo "run-app: FAILED: the build stopped at the first error above; mend it (or remove $build_dir) and run scripts/run-app.sh again" >&2
+    exit 1
+  fi
   app="$build_dir/src/app/tervalin"
 fi
 if [[ ! -x $app ]]; then

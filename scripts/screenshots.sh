@@ -4,6 +4,7 @@
 # Fails when a page makes Qt warn.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/build-env.sh
 build_dir=${BUILD_DIR:-build}
 case $build_dir in /*) ;; *) build_dir=$PWD/$build_dir ;; esac
 if [[ ! -f $build_dir/build.ninja ]]; then

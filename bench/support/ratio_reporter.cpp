@@ -1,5 +1,7 @@
 #include "support/ratio_reporter.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <ostream>
 #include <sstream>
@@ -36,6 +38,29 @@ std::string formatTime(double time, const std::string &unit)
     return text;
 }
 
+// The same clock as items_per_second: CPU time unless the benchmark asked for real
+// time (work on other threads).
+double secondsPerIteration(const benchmark::BenchmarkReporter::Run &run)
+{
+    const bool realTime = !run.run_name.time_type.empty();
+    const double perIteration = realTime ? run.GetAdjustedRealTime() : run.GetAdjustedCPUTime();
+    return perIteration / benchmark::GetTimeUnitMultiplier(run.time_unit);
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+std::string formatRatio(double ratio)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", ratio);
+    return text;
+}
+
 } // namespace
 
 RatioReporter::RatioReporter()
@@ -67,44 +92,53 @@ bool RatioReporter::ReportContext(const Context &context)
 
 void RatioReporter::ReportRuns(const std::vector<Run> &runs)
 {
-    ConsoleReporter::ReportRuns(runs);
-    // One call per benchmark instance: its repetitions, then their aggregates.
-    // The median is taken when there is one (a shared machine makes outliers),
-    // else the mean of the repetitions.
-    const Run *median = nullptr;
-    std::vector<const Run *> repetitions;
+    // The library reports an instance's repetitions, then their aggregates in a call of
+    // their own. With repetitions only the aggregates are printed. A figure is the median
+    // when there is one (a shared machine makes outliers), else the mean of the
+    // repetitions; each repetition is kept for the pair ratios.
+    std::vector<Run> shown;
     for (const Run &run : runs) {
-        if (run.error_occurred)
+        if (run.run_type == Run::RT_Aggregate || run.repetitions <= 1)
+            shown.push_back(run);
+        if (run.error_occurred) {
+            m_failures.emplace(run.benchmark_name(), run.error_message);
             continue;
-        if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-            median = &run;
-        else if (run.run_type == Run::RT_Iteration)
-            repetitions.push_back(&run);
-    }
-    std::vector<const Run *> used = median ? std::vector<const Run *>{median} : repetitions;
-    for (const Run *run : used) {
-        const std::string &name = run->run_name.function_name;
+        }
+        const bool isMedian = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+        if (run.run_type != Run::RT_Iteration && !isMedian)
+            continue;
+        const std::string &name = run.run_name.function_name;
         const std::size_t slash = name.rfind('/');
         if (slash == std::string::npos)
             continue;
         std::string group = name.substr(0, slash);
-        if (!run->run_name.args.empty())
-            group += '/' + run->run_name.args;
+        if (!run.run_name.args.empty())
+            group += '/' + run.run_name.args;
         Figures &figures = m_groups[group][name.substr(slash + 1)];
-        // The same clock as items_per_second: CPU time unless the benchmark asked
-        // for real time (work on other threads).
-        const bool realTime = !run->run_name.time_type.empty();
-        const double perIteration = realTime ? run->GetAdjustedRealTime() : run->GetAdjustedCPUTime();
-        const double seconds = perIteration / benchmark::GetTimeUnitMultiplier(run->time_unit);
-        const auto items = run->counters.find("items_per_second");
-        const double rate = items == run->counters.end() ? 0 : double(items->second);
+        const double seconds = secondsPerIteration(run);
+        const double perIteration = seconds * benchmark::GetTimeUnitMultiplier(run.time_unit);
+        const auto items = run.counters.find("items_per_second");
+        const double rate = items == run.counters.end() ? 0 : double(items->second);
+        figures.unit = benchmark::GetTimeUnitString(run.time_unit);
+        if (isMedian) {
+            // The aggregates come after the repetitions: the median replaces their mean.
+            figures.secondsPerIteration = seconds;
+            figures.itemsPerSecond = rate;
+            figures.shownTime = perIteration;
+            continue;
+        }
         const double weight = figures.runs;
         figures.secondsPerIteration = (figures.secondsPerIteration * weight + seconds) / (weight + 1);
         figures.itemsPerSecond = (figures.itemsPerSecond * weight + rate) / (weight + 1);
         figures.shownTime = (figures.shownTime * weight + perIteration) / (weight + 1);
-        figures.unit = benchmark::GetTimeUnitString(run->time_unit);
         ++figures.runs;
+        const auto index = std::size_t(std::max<std::int64_t>(run.repetition_index, 0));
+        if (figures.repetitionSeconds.size() <= index)
+            figures.repetitionSeconds.resize(index + 1, 0);
+        figures.repetitionSeconds[index] = seconds;
     }
+    if (!shown.empty())
+        ConsoleReporter::ReportRuns(shown);
 }
 
 void RatioReporter::Finalize()
@@ -125,14 +159,32 @@ void RatioReporter::Finalize()
             if (variant == kReference)
                 continue;
             const Figures &base = reference->second;
-            char ratio[32];
-            std::snprintf(ratio, sizeof ratio, "%.2f", figures.secondsPerIteration / base.secondsPerIteration);
+            // Repetition k of the figure against repetition k of the reference, both timed
+            // in the same stretch of the run when the repetitions are interleaved.
+            std::vector<double> pairRatios;
+            const std::size_t pairs = std::min(figures.repetitionSeconds.size(), base.repetitionSeconds.size());
+            for (std::size_t k = 0; k < pairs; ++k) {
+                if (figures.repetitionSeconds[k] > 0 && base.repetitionSeconds[k] > 0)
+                    pairRatios.push_back(figures.repetitionSeconds[k] / base.repetitionSeconds[k]);
+            }
             out << "  " << group << ": " << variant << " " << formatTime(figures.shownTime, figures.unit) << " against "
-                << formatTime(base.shownTime, base.unit) << ", " << ratio << " x reference";
+                << formatTime(base.shownTime, base.unit) << ", ";
+            if (pairRatios.size() > 1) {
+                const auto [low, high] = std::minmax_element(pairRatios.begin(), pairRatios.end());
+                out << formatRatio(median(pairRatios)) << " x reference (median of " << pairRatios.size() << " pairs, "
+                    << formatRatio(*low) << "-" << formatRatio(*high) << ")";
+            } else {
+                out << formatRatio(figures.secondsPerIteration / base.secondsPerIteration) << " x reference";
+            }
             if (figures.itemsPerSecond > 0 && base.itemsPerSecond > 0)
                 out << " (" << formatRate(figures.itemsPerSecond) << " against " << formatRate(base.itemsPerSecond)
                     << ")";
             out << '\n';
         }
+    }
+    if (!m_failures.empty()) {
+        out << "\nFailed:\n";
+        for (const auto &[name, message] : m_failures)
+            out << "  " << name << ": " << message << '\n';
     }
 }

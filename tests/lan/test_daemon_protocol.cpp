@@ -119,9 +119,8 @@ private slots:
         QFETCH(QString, status);
         m_daemon.answers["/tervalin_daemon.TervalinDaemon/Ping"] = bytes.toStdString();
         LateDaemonClient client(QStringLiteral("127.0.0.1:%1").arg(m_port));
-        const auto reply = await<daemonrpc::PingResponse>([&client](auto done) {
-            client.ping(std::chrono::milliseconds(5000), std::move(done));
-        });
+        const auto reply = await<daemonrpc::PingResponse>(
+            [&client](auto done) { client.ping(std::chrono::milliseconds(5000), std::move(done)); });
         QVERIFY2(reply.ok(), qPrintable(reply.error));
         QCOMPARE(reply.response->status, status);
     }
@@ -146,9 +145,8 @@ private slots:
     {
         m_daemon.answers.erase("/tervalin_daemon.TervalinDaemon/Disconnect");
         LateDaemonClient client(QStringLiteral("127.0.0.1:%1").arg(m_port));
-        const auto reply = await<daemonrpc::DisconnectResponse>([&client](auto done) {
-            client.disconnect(std::chrono::milliseconds(5000), std::move(done));
-        });
+        const auto reply = await<daemonrpc::DisconnectResponse>(
+            [&client](auto done) { client.disconnect(std::chrono::milliseconds(5000), std::move(done)); });
         QVERIFY(!reply.ok());
         QVERIFY2(reply.error.startsWith(QLatin1String("UNIMPLEMENTED")), qPrintable(reply.error));
     }

@@ -77,7 +77,7 @@ QCoro::Task<> HomeLoad::runTimer(quint64 attempt)
     co_await sleep(limit);
     if (alive)
         settle(attempt, Status::failed, std::nullopt,
-                     std::make_exception_ptr(HomeLoadTimeout("HomeLoad: the session load took longer than 15 s")));
+               std::make_exception_ptr(HomeLoadTimeout("HomeLoad: the session load took longer than 15 s")));
 }
 
 void HomeLoad::settle(quint64 attempt, Status status, std::optional<UserProfile> profile, std::exception_ptr error)
