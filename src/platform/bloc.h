@@ -237,9 +237,9 @@ private:
                 handlerFailed(blocEventName(typeid(Event).name()), std::current_exception());
             }
             if (task)
-                spawn(awaitHandler(QPointer<BlocBase>(this), slot, blocEventName(typeid(Event).name()),
-                                   std::move(*task)),
-                      name());
+                spawn(
+                    awaitHandler(QPointer<BlocBase>(this), slot, blocEventName(typeid(Event).name()), std::move(*task)),
+                    name());
             else
                 runEnded(*slot);
         }

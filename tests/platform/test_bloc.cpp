@@ -156,13 +156,15 @@ public:
         on<ChainAfterWait>(&ProbeBloc::onChainAfterWait);
         on<Queue>(&ProbeBloc::onQueue, EventMode::queued);
         on<QueueSave>(&ProbeBloc::onQueueSave, EventMode::queued);
-        on<QueueNow>(
-            [this](QueueNow event, Emitter) { order << QStringLiteral("now %1").arg(event.id); }, EventMode::queued);
+        on<QueueNow>([this](QueueNow event, Emitter) { order << QStringLiteral("now %1").arg(event.id); },
+                     EventMode::queued);
         on<QueueBoom>(&ProbeBloc::onQueueBoom, EventMode::queued);
         on<Subscribe>(
             [this](Subscribe event, Emitter out) {
                 order << QStringLiteral("subscribe %1").arg(event.id);
-                out.keep(feed.listen([out, id = event.id](int value) { out(CounterState{value, QString::number(id)}); }));
+                out.keep(feed.listen([out, id = event.id](int value) {
+                    out(CounterState{value, QString::number(id)});
+                }));
             },
             EventMode::restartable);
         on<EndSubscription>([this](EndSubscription, Emitter out) {
@@ -227,10 +229,7 @@ private:
         out(CounterState{id, what});
     }
     QCoro::Task<> onQueue(Queue event, Emitter out) { return queuedRun(QStringLiteral("load"), event.id, out); }
-    QCoro::Task<> onQueueSave(QueueSave event, Emitter out)
-    {
-        return queuedRun(QStringLiteral("save"), event.id, out);
-    }
+    QCoro::Task<> onQueueSave(QueueSave event, Emitter out) { return queuedRun(QStringLiteral("save"), event.id, out); }
     QCoro::Task<> onQueueBoom(QueueBoom, Emitter)
     {
         order << QStringLiteral("boom starts");
@@ -463,8 +462,8 @@ private slots:
     {
         ProbeBloc bloc;
         bloc.add(Chain{1});
-        const QStringList expected{"chain 1 starts", "chain 1 ends",    "follow 11 sees 1",
-                                   "follow 12 sees 11", "follow 111 sees 12"};
+        const QStringList expected{"chain 1 starts", "chain 1 ends", "follow 11 sees 1", "follow 12 sees 11",
+                                   "follow 111 sees 12"};
         QCOMPARE(bloc.order, expected);
         QCOMPARE(bloc.state().value, 111);
     }
