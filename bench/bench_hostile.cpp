@@ -5,11 +5,9 @@
 #include "components/text/plain_text.h"
 #include "services/http_client.h"
 #include "support/event_wait.h"
-#include "support/ratio_reporter.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -98,17 +96,3 @@ BENCHMARK(nameReference)->Name("hostile/name_layout/reference")->Unit(benchmark:
 BENCHMARK(name5MB)->Name("hostile/name_layout/5MB")->Unit(benchmark::kMicrosecond);
 BENCHMARK(replyReference)->Name("hostile/reply/reference")->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(reply10MB)->Name("hostile/reply/10MB_refused")->UseRealTime()->Unit(benchmark::kMicrosecond);
-
-// Its own main: the text needs a widgets application, off screen.
-int main(int argc, char **argv)
-{
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
-}

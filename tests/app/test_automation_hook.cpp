@@ -158,8 +158,8 @@ private slots:
         for (const QJsonValue &widget : hook.handle({{"cmd", "list"}}).value("widgets").toArray())
             listed << widget.toObject().value("name").toString();
         listed.sort();
-        for (const QString &name : {"echo", "go", "username", "pad", "players", "scroller"})
-            QVERIFY2(listed.contains(name), qPrintable(name));
+        for (const char *name : {"echo", "go", "username", "pad", "players", "scroller"})
+            QVERIFY2(listed.contains(QLatin1String(name)), name);
         QVERIFY(!listed.contains(QStringLiteral("later")));
     }
 
