@@ -24,8 +24,11 @@ QString codeName(grpc::StatusCode code)
 }
 
 // One call under way: gRPC holds it until its callback has run.
+// It also holds the channel: a channel that goes while a call is under way releases the queue
+// that call's callback still runs on.
 template<typename Request, typename Response>
 struct Call {
+    std::shared_ptr<grpc::Channel> channel;
     grpc::ClientContext context;
     Request request;
     Response response;
@@ -48,9 +51,10 @@ void unary(std::shared_ptr<Call<Request, Response>> call, std::chrono::milliseco
                   reply.response = convert(call->response);
               else
                   reply.error = codeName(status.error_code()) + QStringLiteral(": ") + text(status.error_message());
+              // The channel's last hold is let go on the UI thread, never on gRPC's own.
               QMetaObject::invokeMethod(
                   QCoreApplication::instance(),
-                  [alive, done, reply = std::move(reply)] {
+                  [alive, done, reply = std::move(reply), channel = std::move(call->channel)] {
                       if (*alive)
                           done(reply);
                   },
@@ -75,6 +79,7 @@ GrpcDaemonClient::~GrpcDaemonClient()
 void GrpcDaemonClient::ping(std::chrono::milliseconds deadline, daemonrpc::Done<daemonrpc::PingResponse> done)
 {
     auto call = std::make_shared<Call<tervalin_daemon::PingRequest, tervalin_daemon::PingResponse>>();
+    call->channel = m_channel;
     auto *async = m_stub->async();
     unary(
         call, deadline, m_alive,
@@ -93,6 +98,7 @@ void GrpcDaemonClient::connect(const daemonrpc::ConnectRequest &request, std::ch
     call->request.set_configpath(request.configPath.toStdString());
     call->request.set_setupkey(request.setupKey.toStdString());
     call->request.set_managementurl(request.managementUrl.toStdString());
+    call->channel = m_channel;
     auto *async = m_stub->async();
     unary(
         call, deadline, m_alive,
@@ -109,6 +115,7 @@ void GrpcDaemonClient::disconnect(std::chrono::milliseconds deadline,
                                   daemonrpc::Done<daemonrpc::DisconnectResponse> done)
 {
     auto call = std::make_shared<Call<tervalin_daemon::DisconnectRequest, tervalin_daemon::DisconnectResponse>>();
+    call->channel = m_channel;
     auto *async = m_stub->async();
     unary(
         call, deadline, m_alive,
