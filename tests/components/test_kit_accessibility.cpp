@@ -99,6 +99,7 @@ private slots:
         icon->setDescription(QStringLiteral("Back"));
         auto *nav = add(new SideNavItem(AppIcon::home, QStringLiteral("Home"), QStringLiteral("/home-user")));
         auto *zone = add(new ImageDropZone);
+        zone->setTexts(QStringLiteral("Select file"), QStringLiteral("Click to change"));
         PlatformDescriptor ps5;
         ps5.id = 187;
         ps5.name = QStringLiteral("PS5");

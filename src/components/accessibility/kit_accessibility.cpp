@@ -56,6 +56,22 @@ private:
     DropdownFormField *field() const { return static_cast<DropdownFormField *>(widget()); }
 };
 
+// A text, or a heading once marked as one: the interface can be made before the mark (a text's
+// first change already announces it), so the role is read at each question.
+class TextAccessible : public QAccessibleWidget
+{
+public:
+    explicit TextAccessible(QWidget *text)
+        : QAccessibleWidget(text, QAccessible::StaticText)
+    {
+    }
+
+    QAccessible::Role role() const override
+    {
+        return widget()->property(kHeadingProperty).toBool() ? QAccessible::Heading : QAccessible::StaticText;
+    }
+};
+
 // A platform chip toggles one platform: a check box to a screen reader.
 class ChipAccessible : public QAccessibleWidget
 {
@@ -108,10 +124,8 @@ QAccessibleInterface *kitAccessible(const QString &key, QObject *object)
         return new ChipAccessible(static_cast<PlatformChip *>(widget));
     if (is(AnimatedTitle::staticMetaObject))
         return new QAccessibleWidget(widget, QAccessible::Heading);
-    if (is(PlainText::staticMetaObject)) {
-        const bool heading = widget->property(kHeadingProperty).toBool();
-        return new QAccessibleWidget(widget, heading ? QAccessible::Heading : QAccessible::StaticText);
-    }
+    if (is(PlainText::staticMetaObject))
+        return new TextAccessible(widget);
     if (is(Toast::staticMetaObject))
         return new QAccessibleWidget(widget, QAccessible::AlertMessage);
     if (is(ModalBarrier::staticMetaObject))
