@@ -85,6 +85,8 @@ void FormTextInput::setPassword(bool isPassword)
         m_eye->setAccessibleDescription(m_label);
         connect(m_eye, &QAbstractButton::clicked, this, &FormTextInput::toggleObscured);
         followLanguage(m_eye, [this] { describeEye(); });
+        // Made after the form's later fields, the eye would come after them in the Tab chain.
+        QWidget::setTabOrder(m_edit, m_eye);
         m_eye->show();
     }
     if (m_eye)
