@@ -84,17 +84,18 @@ private slots:
     void bothCatalogsHoldTheSameKeysAndParameters()
     {
         for (const auto &texts : {en, es}) {
-            QCOMPARE(texts->size(), 441);
-            QCOMPARE(texts->sections().size(), 29);
+            // The design's 441 texts in 29 sections, the password eye's two names and the store viewer's page.
+            QCOMPARE(texts->size(), 451);
+            QCOMPARE(texts->sections().size(), 30);
             int parameterised = 0;
             std::map<qsizetype, int> byParts;
             for (const QString &key : texts->keys()) {
                 parameterised += texts->lookup(key)->isParameterised() ? 1 : 0;
                 ++byParts[key.count(u'.') + 1];
             }
-            QCOMPARE(parameterised, 25);
-            QCOMPARE(byParts[2], 227);
-            QCOMPARE(byParts[3], 203);
+            QCOMPARE(parameterised, 27);
+            QCOMPARE(byParts[2], 235);
+            QCOMPARE(byParts[3], 205);
             QCOMPARE(byParts[4], 11);
             QCOMPARE(compiledKeyDifferences(*texts), QStringList());
         }
@@ -114,7 +115,7 @@ private slots:
             {"HEADER", {11, 0}},
             {"HOME", {6, 0}},
             {"REGISTER", {19, 0}},
-            {"FORM", {64, 8}},
+            {"FORM", {66, 8}},
             {"RECOVER_PASSWORD", {6, 0}},
             {"LOGIN", {7, 0}},
             {"CREATE_MATCH", {34, 1}},
@@ -138,6 +139,7 @@ private slots:
             {"LAN", {19, 1}},
             {"NETBIRD_CLI", {5, 5}},
             {"UPDATER", {8, 0}},
+            {"DEV", {8, 2}},
         };
         for (const auto &[section, counts] : sections)
             QTest::newRow(section) << QString::fromLatin1(section) << counts.first << counts.second;
@@ -492,7 +494,7 @@ private slots:
     void everyAccessorGivesTheEntryOfItsKey()
     {
         const auto keys = compiledTextKeys();
-        QCOMPARE(qsizetype(keys.size()), 441);
+        QCOMPARE(qsizetype(keys.size()), 451);
         for (std::size_t id = 0; id < keys.size(); ++id) {
             const QString key = QString::fromLatin1(keys[id].key);
             for (const auto &texts : {en, es}) {
