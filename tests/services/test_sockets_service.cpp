@@ -354,6 +354,15 @@ private slots:
         QCOMPARE(m_backend.rest("GET", QStringLiteral("/user/info"), {}, session).value("_id").toString(), player.id);
         m_storage->setValue(QStringLiteral("token"), session);
         m_storage->setValue(QStringLiteral("userId"), player.id);
+        // The socket as the realtime table's listener hears it, passed on to the local stream.
+        m_service->setListenerRegistrar([](SocketsService &service) {
+            service.socket()->on(QStringLiteral("match:match_ready"),
+                                 [&service](const QJsonArray &args, const socketio::SocketIoClient::Reply &) {
+                                     const SocketData data
+                                         = args.isEmpty() ? SocketData() : SocketData(args.first().toObject());
+                                     service.emitLocal(QStringLiteral("match:match_ready"), data);
+                                 });
+        });
         QList<SocketData> ready;
         m_service->on(QStringLiteral("match:match_ready"), this, [&ready](const SocketData &d) { ready << d; });
         QCoro::waitFor(m_service->start());
