@@ -18,8 +18,10 @@ GameSummary GameSummary::fromJson(const QJsonObject &json)
 OrderedJson GameSummary::toOrderedJson() const
 {
     OrderedJson json;
-    json.insert("_id", id)
-        .insert("name", name)
+    // A summary read without an id is written without one: an empty id is no id.
+    if (!id.isEmpty())
+        json.insert("_id", id);
+    json.insert("name", name)
         .insert("background", jsonOrNull(background))
         .insert("slug", slug)
         .insert("gameId", gameId);

@@ -234,7 +234,9 @@ private slots:
     {
         const GameSummary game = GameSummary::fromJson(withoutKey(fixtures::gameSummary(), "_id"));
         QCOMPARE(game.id, QString(""));
-        QCOMPARE(game.toJson().value("_id").toString(), QString(""));
+        // Written without an id, so that it reads back (an empty id is refused).
+        QVERIFY(!game.toJson().contains(QLatin1String("_id")));
+        QCOMPARE(GameSummary::fromJson(game.toJson()).name, game.name);
     }
 
     void gamePlatformsTravelAsRawgIds_data()
