@@ -149,26 +149,26 @@ std::optional<KeyPress> parseKey(const QJsonValue &value, QString *error)
         *error = QStringLiteral("key must be a non-empty string such as \"Enter\" or \"Shift+Tab\"");
         return std::nullopt;
     }
-    const QString spec = value.toString();
+    const QString combo = value.toString();
     // "+" alone, or as the last part, is no key of the table: split keeps the empty parts.
-    const QStringList parts = spec.split(u'+');
+    const QStringList parts = combo.split(u'+');
     KeyPress press;
     for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
         const auto modifier = namedModifiers().constFind(parts.at(i));
         if (modifier == namedModifiers().cend()) {
             *error
-                = QStringLiteral("unknown modifier \"%1\" in \"%2\" (Shift, Ctrl, Alt, Meta)").arg(parts.at(i), spec);
+                = QStringLiteral("unknown modifier \"%1\" in \"%2\" (Shift, Ctrl, Alt, Meta)").arg(parts.at(i), combo);
             return std::nullopt;
         }
         if (press.modifiers.testFlag(*modifier)) {
-            *error = QStringLiteral("modifier \"%1\" given twice in \"%2\"").arg(parts.at(i), spec);
+            *error = QStringLiteral("modifier \"%1\" given twice in \"%2\"").arg(parts.at(i), combo);
             return std::nullopt;
         }
         press.modifiers |= *modifier;
     }
     const auto named = namedKeys().constFind(parts.last());
     if (named == namedKeys().cend()) {
-        *error = QStringLiteral("unknown key \"%1\" in \"%2\"").arg(parts.last(), spec);
+        *error = QStringLiteral("unknown key \"%1\" in \"%2\"").arg(parts.last(), combo);
         return std::nullopt;
     }
     press.key = named->key;
