@@ -357,4 +357,17 @@ async function rest(url, method, route, { body, token } = {}) {
   return { status: reply.status, body: await reply.json() };
 }
 
-module.exports = { skip, startSession, sandbox, envFor, Hook, Notices, waitFor, exitOf, rest, SOURCE_DIR, APP };
+// Signs a user in through the sign-in page (a seeded one by default) and waits for the home page.
+async function signInThroughApp(hook, username, password = 'tervalin-demo') {
+  await hook.waitForRoute('/welcome');
+  await hook.click('welcome_login');
+  await hook.waitForRoute('/login');
+  await hook.type('username_edit', username);
+  await hook.type('password_edit', password);
+  await hook.click('login_submit');
+  await hook.waitForRoute('/home-user');
+}
+
+module.exports = {
+  skip, startSession, sandbox, envFor, Hook, Notices, waitFor, exitOf, rest, signInThroughApp, SOURCE_DIR, APP,
+};

@@ -6,7 +6,9 @@ const { spawn } = require('child_process');
 const fs = require('fs');
 const net = require('net');
 const path = require('path');
-const { skip, startSession, sandbox, envFor, Hook, exitOf, waitFor, rest, SOURCE_DIR, APP } = require('./harness');
+const {
+  skip, startSession, sandbox, envFor, Hook, exitOf, waitFor, rest, signInThroughApp: signIn, SOURCE_DIR, APP,
+} = require('./harness');
 
 describe('journeys', { skip }, () => {
   it('starts, shows its window and quits cleanly', async () => {
@@ -43,17 +45,6 @@ describe('journeys', { skip }, () => {
     }
   });
 });
-
-// Signs a user in through the sign-in page (a seeded one by default) and waits for the home page.
-async function signIn(hook, username, password = 'tervalin-demo') {
-  await hook.waitForRoute('/welcome');
-  await hook.click('welcome_login');
-  await hook.waitForRoute('/login');
-  await hook.type('username_edit', username);
-  await hook.type('password_edit', password);
-  await hook.click('login_submit');
-  await hook.waitForRoute('/home-user');
-}
 
 // Whole journeys of a user, typed and clicked as a user would, against a seeded backend.
 describe('account journeys', { skip }, () => {
