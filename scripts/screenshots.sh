@@ -24,3 +24,7 @@ echo "screenshots: $(find "$out" -name 'shell-*.png' -o -name 'error-page-*.png'
 cmake --build "$build_dir" --target screens_test_settings_screenshots
 TERVALIN_SCREENSHOT_DIR=$out scripts/run-one-test.sh "$build_dir/tests/screens_test_settings_screenshots"
 echo "screenshots: $(find "$out" -name 'settings*.png' | wc -l) settings pictures in $out"
+# The LAN panel in each case and the side bar's LAN indicator in both forms.
+cmake --build "$build_dir" --target screens_test_lan_screenshots
+TERVALIN_SCREENSHOT_DIR=$out scripts/run-one-test.sh "$build_dir/tests/screens_test_lan_screenshots"
+echo "screenshots: $(find "$out" -name 'lan-*.png' | wc -l) LAN pictures in $out"

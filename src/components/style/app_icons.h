@@ -55,6 +55,7 @@ enum class AppIcon : char16_t {
     notifications = 0xe7f4,
     videocam = 0xe04b,
     lan = 0xeb2f,
+    contentCopy = 0xe14d,
     videogameAssetOff = 0xe500,
     // A blank glyph: for items that paint their icon themselves.
     none = 0x0020,
