@@ -32,7 +32,8 @@ InfoRowCard::InfoRowCard(AppIcon icon, QWidget *parent)
     row->setContentsMargins(style::spacing::l, style::spacing::s, style::spacing::l, style::spacing::s);
     row->setSpacing(style::spacing::m);
     // The icon is painted in this space.
-    row->addSpacing(kIconSize);
+    // A spacer gets no spacing after it: the gap is part of it.
+    row->addSpacing(kIconSize + style::spacing::m);
 
     auto *line = new FlowLayout(nullptr, style::spacing::s, style::spacing::xxs);
     m_title = makeLabel(this, 1.0, kTitleSize, QFont::DemiBold);
