@@ -16,7 +16,7 @@ LanPaths LanPaths::installed()
 {
     const QString bin = QCoreApplication::applicationDirPath();
     LanPaths paths;
-    paths.daemon = fromEnvironment("TERVALIN_LAN_DAEMON", bin + QStringLiteral("/tervalin-daemon"));
+    paths.daemon = bin + QStringLiteral("/tervalin-daemon");
     paths.vpnClientAsset = fromEnvironment("TERVALIN_LAN_VPN_CLIENT",
                                            QDir::cleanPath(bin + QStringLiteral("/../share/tervalin/netbird/netbird")));
     paths.vpnClientFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/bin");

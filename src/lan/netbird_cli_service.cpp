@@ -108,15 +108,17 @@ NetbirdCliService::~NetbirdCliService() = default;
 
 std::shared_ptr<NetbirdCliService> NetbirdCliService::instance()
 {
-    static std::shared_ptr<NetbirdCliService> service = [] {
+    // Never destroyed: it lives as long as the process, and gRPC's channel must not be torn
+    // down by the static destructors after the application object has gone.
+    static const auto *service = new std::shared_ptr<NetbirdCliService>([] {
         Parts parts;
         bool ok = false;
         const int port = qEnvironmentVariableIntValue("TERVALIN_LAN_DAEMON_PORT", &ok);
         if (ok && port > 0 && port < 65536)
             parts.daemonPort = port;
         return std::make_shared<NetbirdCliService>(std::move(parts));
-    }();
-    return service;
+    }());
+    return *service;
 }
 
 void NetbirdCliService::setState(LanConnectionState state)

@@ -118,10 +118,11 @@ public:
 
     ~Daemon() override { stop(); }
 
-    int start()
+    // Listens on address (a free loopback port by default); gives the port, or 0.
+    int start(const std::string &address = "127.0.0.1:0")
     {
         grpc::ServerBuilder builder;
-        builder.AddListeningPort("127.0.0.1:0", grpc::InsecureServerCredentials(), &m_port);
+        builder.AddListeningPort(address, grpc::InsecureServerCredentials(), &m_port);
         builder.RegisterCallbackGenericService(this);
         m_server = builder.BuildAndStart();
         return m_server ? m_port : 0;
