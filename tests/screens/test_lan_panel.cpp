@@ -130,6 +130,7 @@ private slots:
         auto lan = blocIn(lanState(LanConnectionState::connected, "m1", "100.64.0.5"));
         LanPanel panel(lan, QStringLiteral("m1"));
         panel.show();
+        QCOMPARE(panel.copyButton()->accessibleName(), QStringLiteral("Copy"));
         QTest::mouseClick(panel.copyButton(), Qt::LeftButton);
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("100.64.0.5"));
         panel.toggleButton()->setFocus();

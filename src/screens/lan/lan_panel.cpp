@@ -82,7 +82,7 @@ void LanPanel::refresh()
     m_card->setStatus(view.status);
     m_card->setIconColour(view.colour);
     m_copy->setVisible(view.copy);
-    m_copy->setDescription(texts.lan().ipCopied());
+    m_copy->setDescription(texts.utils().copy());
     m_button->setVisible(view.button != LanPanelView::Button::none);
     m_button->setEnabled(!view.busy);
     m_spinner->setVisible(view.busy);

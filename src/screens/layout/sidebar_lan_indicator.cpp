@@ -115,7 +115,7 @@ void SidebarLanIndicator::refresh()
     m_address->setText(view.address);
     m_address->setVisible(!view.address.isEmpty());
     m_copy->setVisible(!view.address.isEmpty());
-    m_copy->setDescription(texts.lan().ipCopied());
+    m_copy->setDescription(texts.utils().copy());
     m_progress->setText(view.progress);
     m_progress->setVisible(!view.progress.isEmpty());
     m_spinner->setVisible(view.busy);
