@@ -1,31 +1,134 @@
 #pragma once
 
+#include "room/room_event.h"
+#include "room/room_participant.h"
+#include "room/room_settings.h"
+
+#include <QList>
 #include <QString>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QWidget;
 
-// One joined voice and video room. Its video views are widgets, which is why the room
-// client lives in a layer of its own above the platform layer (that one links no Widgets).
+// The live room as the rest of the program sees it, whatever media client sits behind it.
 // Header only: the late module that implements it builds against it without linking us.
+//
+// Every callback (done, events, audio bands) runs later, on the UI thread, never inside the
+// call that starts it: a client whose library works on a thread of its own queues them.
+// An empty error text in a done callback means success.
+using RoomDone = std::function<void(const QString &error)>;
+
+// A track of our own capture (a camera, a microphone, a screen), made before the room that
+// publishes it, so that the same track serves a preview. It captures from start until stop.
+class LocalTrack
+{
+public:
+    virtual ~LocalTrack() = default;
+
+    virtual QString id() const = 0;
+    virtual TrackKind kind() const = 0;
+    virtual TrackSource source() const = 0;
+    virtual QString deviceId() const = 0;
+
+    virtual void start(RoomDone done) = 0;
+    // Ends the capture and frees the device at once; a second stop does nothing.
+    virtual void stop() = 0;
+    virtual bool isCapturing() const = 0;
+
+    // A widget showing this track's frames scaled to fit without cropping, owned by parent;
+    // null for an audio track.
+    virtual QWidget *createView(QWidget *parent) = 0;
+};
+
+// Hears one room's events until it goes; made by the room.
+class RoomEventListener
+{
+public:
+    virtual ~RoomEventListener() = default;
+
+    virtual void setHandler(std::function<void(const RoomEvent &)> handler) = 0;
+};
+
+// Hands out a track's audio level bands until it goes.
+class AudioVisualizer
+{
+public:
+    virtual ~AudioVisualizer() = default;
+};
+
+// A screen or a window that can be shared.
+struct ScreenSource {
+    QString id;
+    QString name;
+    bool isWindow = false;
+
+    bool operator==(const ScreenSource &) const = default;
+};
+
+// What a room is connected with.
+struct RoomConnectOptions {
+    QString url;
+    QString token;
+    // The tracks published while connecting; none leaves that one out.
+    std::shared_ptr<LocalTrack> microphone;
+    std::shared_ptr<LocalTrack> camera;
+    bool screenShare = false;
+};
+
+// One voice and video room.
 class RoomClient
 {
 public:
     virtual ~RoomClient() = default;
 
-    // Leaves the room; done runs on the UI thread with an empty text or the failure's.
-    virtual void disconnect(std::function<void(const QString &error)> done) = 0;
-    // A widget showing the video track of that id, owned by parent; null when there is none.
+    virtual std::shared_ptr<RoomEventListener> createListener() = 0;
+
+    // Warms the connection to the server up.
+    virtual void prepareConnection(const QString &url, const QString &token, RoomDone done) = 0;
+    virtual void connect(const RoomConnectOptions &options, RoomDone done) = 0;
+    // Leaves the room.
+    virtual void disconnect(RoomDone done) = 0;
+    // Frees a room that will never connect (a failed or abandoned join) at once; it raises
+    // no events afterwards.
+    virtual void dispose() = 0;
+
+    // Copies as they are now; the local participant is none before the room is connected.
+    virtual QList<RoomParticipant> remoteParticipants() const = 0;
+    virtual std::optional<RoomParticipant> localParticipant() const = 0;
+
+    // The local participant's switches.
+    virtual void setMicrophoneEnabled(bool enabled, RoomDone done) = 0;
+    virtual void setCameraEnabled(bool enabled, RoomDone done) = 0;
+    virtual void setScreenShareEnabled(bool enabled, const QString &sourceId, RoomDone done) = 0;
+
+    // Device selection while joined.
+    virtual void switchAudioInput(const QString &deviceId, RoomDone done) = 0;
+    virtual void switchAudioOutput(const QString &deviceId, RoomDone done) = 0;
+    virtual void switchVideoInput(const QString &deviceId, RoomDone done) = 0;
+
+    virtual void screenSources(std::function<void(const QList<ScreenSource> &, const QString &error)> done) = 0;
+
+    // A widget showing the video track of that id (a publication's sid or a local track's
+    // id), owned by parent; null when there is none.
     virtual QWidget *createVideoView(const QString &trackId, QWidget *parent) = 0;
+    // Calls onBands with the track's levels (0 to 1, a few bands) while the result lives;
+    // null when there is no such audio track.
+    virtual std::unique_ptr<AudioVisualizer> createAudioVisualizer(const QString &trackId,
+                                                                   std::function<void(const QList<float> &)> onBands)
+        = 0;
 };
 
-// Makes rooms; what the live room asks the room's late module for at its first join.
+// Makes rooms and local tracks.
 class RoomClientFactory
 {
 public:
     virtual ~RoomClientFactory() = default;
 
-    virtual std::shared_ptr<RoomClient> createRoom() = 0;
+    // Null when it cannot; error says why.
+    virtual std::shared_ptr<RoomClient> createRoom(const RoomSettings &settings, QString *error) = 0;
+    virtual std::shared_ptr<LocalTrack> createMicrophoneTrack(const AudioCaptureOptions &options, QString *error) = 0;
+    virtual std::shared_ptr<LocalTrack> createCameraTrack(const CameraCaptureOptions &options, QString *error) = 0;
 };

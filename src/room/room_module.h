@@ -8,7 +8,7 @@
 #include <memory>
 
 // The root object of the room's late module ("libtervalin_room_media.so"): the media-device
-// enumeration over Qt Multimedia, and the room client once it ships. The module links the
+// enumeration and the local tracks over Qt Multimedia, and the room client. The module links the
 // media libraries; nothing else in the program does.
 class RoomModule
 {
@@ -16,7 +16,7 @@ public:
     virtual ~RoomModule() = default;
 
     virtual std::unique_ptr<MediaDeviceEnumerator> createMediaDeviceEnumerator() = 0;
-    // Null while this module carries no room client; whyNot then says so.
+    // Null when the module cannot make rooms; whyNot then says why.
     virtual std::unique_ptr<RoomClientFactory> createRoomClientFactory(QString *whyNot) = 0;
 };
 

@@ -36,10 +36,28 @@ private slots:
         for (const MediaDevice &device : devices)
             QVERIFY2(device.isVideoInput() || device.isAudioInput() || device.isAudioOutput(), qPrintable(device.kind));
 
-        // This build's module has no room client yet, and says so.
+        // This build's rooms cannot connect, and say why; a camera that is not there is refused
+        // with its id.
         QString whyNot;
-        QVERIFY(!roommedia::makeRoomClientFactory(&whyNot));
-        QVERIFY2(whyNot.contains(QLatin1String("no room client")), qPrintable(whyNot));
+        const std::unique_ptr<RoomClientFactory> clients = roommedia::makeRoomClientFactory(&whyNot);
+        QVERIFY2(clients, qPrintable(whyNot));
+        QString error;
+        const std::shared_ptr<RoomClient> room = clients->createRoom(RoomSettings{}, &error);
+        QVERIFY2(room, qPrintable(error));
+        QString connectError;
+        bool answered = false;
+        room->connect(RoomConnectOptions{QStringLiteral("ws://127.0.0.1:1"), QStringLiteral("t"), {}, {}, false},
+                      [&](const QString &text) {
+                          answered = true;
+                          connectError = text;
+                      });
+        QVERIFY(!answered);
+        QTRY_VERIFY(answered);
+        QVERIFY2(connectError.contains(QLatin1String("no media server client")), qPrintable(connectError));
+        CameraCaptureOptions camera;
+        camera.deviceId = QStringLiteral("no-such-camera");
+        QVERIFY(!clients->createCameraTrack(camera, &error));
+        QCOMPARE(error, QStringLiteral("no camera has the id no-such-camera"));
     }
 
     void aMissingModuleIsAClearErrorAndNoDevices()

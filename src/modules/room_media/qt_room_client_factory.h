@@ -1,0 +1,13 @@
+#pragma once
+
+#include "room/room_client.h"
+
+// Local tracks over Qt Multimedia; rooms that cannot connect until the media server client
+// ships.
+class QtRoomClientFactory final : public RoomClientFactory
+{
+public:
+    std::shared_ptr<RoomClient> createRoom(const RoomSettings &settings, QString *error) override;
+    std::shared_ptr<LocalTrack> createMicrophoneTrack(const AudioCaptureOptions &options, QString *error) override;
+    std::shared_ptr<LocalTrack> createCameraTrack(const CameraCaptureOptions &options, QString *error) override;
+};

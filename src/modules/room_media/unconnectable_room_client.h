@@ -1,0 +1,41 @@
+#pragma once
+
+#include "room/room_client.h"
+
+#include <QObject>
+
+// The room of a build without a media server client: it can be made, listened to and given
+// tracks, but connecting fails with the reason, so a join ends in the error state.
+class UnconnectableRoomClient final : public QObject, public RoomClient
+{
+    Q_OBJECT
+
+public:
+    static QString reason();
+
+    std::shared_ptr<RoomEventListener> createListener() override;
+    void prepareConnection(const QString &url, const QString &token, RoomDone done) override;
+    void connect(const RoomConnectOptions &options, RoomDone done) override;
+    void disconnect(RoomDone done) override;
+    void dispose() override {}
+
+    QList<RoomParticipant> remoteParticipants() const override { return {}; }
+    std::optional<RoomParticipant> localParticipant() const override { return std::nullopt; }
+
+    void setMicrophoneEnabled(bool enabled, RoomDone done) override;
+    void setCameraEnabled(bool enabled, RoomDone done) override;
+    void setScreenShareEnabled(bool enabled, const QString &sourceId, RoomDone done) override;
+    void switchAudioInput(const QString &deviceId, RoomDone done) override;
+    void switchAudioOutput(const QString &deviceId, RoomDone done) override;
+    void switchVideoInput(const QString &deviceId, RoomDone done) override;
+    void screenSources(std::function<void(const QList<ScreenSource> &, const QString &error)> done) override;
+    QWidget *createVideoView(const QString &, QWidget *) override { return nullptr; }
+    std::unique_ptr<AudioVisualizer> createAudioVisualizer(const QString &,
+                                                           std::function<void(const QList<float> &)>) override
+    {
+        return nullptr;
+    }
+
+private:
+    void answer(RoomDone done, const QString &error);
+};

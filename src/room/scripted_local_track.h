@@ -1,0 +1,35 @@
+#pragma once
+
+#include "room/room_client.h"
+
+#include <memory>
+
+struct ScriptedRoomScript;
+
+// A local track of the scripted room: no device is opened; its view paints a test pattern
+// named after the device.
+class ScriptedLocalTrack final : public LocalTrack
+{
+public:
+    ScriptedLocalTrack(std::shared_ptr<ScriptedRoomScript> script, QString id, TrackSource source, QString deviceId);
+
+    QString id() const override { return m_id; }
+    TrackKind kind() const override;
+    TrackSource source() const override { return m_source; }
+    QString deviceId() const override { return m_deviceId; }
+
+    void start(RoomDone done) override;
+    void stop() override;
+    bool isCapturing() const override { return m_capturing; }
+    QWidget *createView(QWidget *parent) override;
+
+    bool wasStopped() const { return m_stopped; }
+
+private:
+    std::shared_ptr<ScriptedRoomScript> m_script;
+    QString m_id;
+    TrackSource m_source;
+    QString m_deviceId;
+    bool m_capturing = false;
+    bool m_stopped = false;
+};
