@@ -23,6 +23,7 @@
 #include "platform/freedesktop_notifications.h"
 #include "platform/keychain_secure_storage.h"
 #include "platform/network_image_cache.h"
+#include "platform/settings_preferences_store.h"
 #include "platform/service_locator.h"
 #include "realtime/realtime_registrars.h"
 #include "router/app_router.h"
@@ -51,9 +52,18 @@ void registerBlocs()
     registerLazy<MatchesBloc>();
     registerLazy<MatchesByGameBloc>();
     registerLazy<FriendshipsBloc>();
-    registerLazy<MediaSettingsBloc>();
-    locator.registerLazySingleton<LiveKitBloc>(
-        [] { return std::make_shared<LiveKitBloc>([] { return serviceLocator().getShared<MediaSettingsBloc>(); }); });
+    // The media choices' one preferences file, read by the media settings and by a join.
+    if (!locator.isRegistered<PreferencesStore>())
+        locator.registerLazySingleton<PreferencesStore>([] { return std::make_shared<SettingsPreferencesStore>(); });
+    locator.registerLazySingleton<MediaSettingsBloc>([] {
+        return std::make_shared<MediaSettingsBloc>(MediaSettingsBloc::DevicesSource{},
+                                                   serviceLocator().getShared<PreferencesStore>());
+    });
+    locator.registerLazySingleton<LiveKitBloc>([] {
+        return std::make_shared<LiveKitBloc>([] { return serviceLocator().getShared<MediaSettingsBloc>(); },
+                                             LiveKitBloc::RoomClientsSource{},
+                                             serviceLocator().getShared<PreferencesStore>());
+    });
     registerLazy<LanSessionBloc>();
     // The home page's load and the one sign-out, over the holders above.
     locator.registerLazySingleton<SessionLifecycle>(

@@ -16,10 +16,13 @@
 #include "blocs/session/home_load.h"
 #include "blocs/session/session_lifecycle.h"
 #include "database/store_error.h"
+#include "room/media_devices.h"
+#include "room/scripted_media_devices.h"
 #include "realtime/listener_work.h"
 #include "realtime/realtime_fixture.h"
 #include "support/fake_rest_server.h"
 #include "support/manual_gate.h"
+#include "support/memory_preferences_store.h"
 
 #include <QTest>
 
@@ -160,7 +163,9 @@ private slots:
         m_parts.userProfile = std::make_shared<UserProfileBloc>();
         m_parts.messages = std::make_shared<MessagesBloc>();
         m_parts.matches = std::make_shared<MatchesBloc>();
-        const auto media = std::make_shared<MediaSettingsBloc>();
+        const auto media = std::make_shared<MediaSettingsBloc>(
+            [] { return std::make_shared<MediaDevices>([] { return std::make_unique<ScriptedMediaDevices>(); }); },
+            std::make_shared<MemoryPreferencesStore>());
         m_parts.mediaSettings = [media] { return media; };
         m_parts.playerGames = std::make_shared<PlayerGamesBloc>();
         m_parts.notifications = std::make_shared<NotificationsBloc>();

@@ -12,6 +12,9 @@
 #include "blocs/room/live_kit_bloc.h"
 #include "blocs/room/media_settings_bloc.h"
 #include "platform/app_log.h"
+#include "room/media_devices.h"
+#include "room/scripted_media_devices.h"
+#include "support/memory_preferences_store.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -33,7 +36,9 @@ private slots:
         UserChatsBloc chats;
         FriendshipsBloc friendships;
         LanSessionBloc lan;
-        auto media = std::make_shared<MediaSettingsBloc>();
+        auto media = std::make_shared<MediaSettingsBloc>(
+            [] { return std::make_shared<MediaDevices>([] { return std::make_unique<ScriptedMediaDevices>(); }); },
+            std::make_shared<MemoryPreferencesStore>());
         LiveKitBloc room(media);
         MatchesBloc matches;
         MessagesBloc messages;
@@ -128,42 +133,43 @@ private slots:
     // (device enumeration, the room client) and the media settings themselves only at first use.
     void roomHoldersMakeTheirHeavyPartsAtFirstUse()
     {
-        struct NoDevices final : MediaDeviceEnumerator {
-            MediaDeviceList devices() override { return {}; }
-            void setChangeHandler(std::function<void(const MediaDeviceList &)>) override {}
-        };
         int enumerators = 0;
         int settingsMade = 0;
         int factories = 0;
-        auto media = std::make_shared<MediaSettingsBloc>([&enumerators] {
-            ++enumerators;
-            return std::make_unique<NoDevices>();
-        });
+        std::shared_ptr<MediaSettingsBloc> media;
         LiveKitBloc room(
-            [&settingsMade, media] {
+            [&settingsMade, &enumerators, &media] {
                 ++settingsMade;
+                media = std::make_shared<MediaSettingsBloc>(
+                    [&enumerators] {
+                        return std::make_shared<MediaDevices>([&enumerators] {
+                            ++enumerators;
+                            return std::make_unique<ScriptedMediaDevices>(MediaDeviceList{});
+                        });
+                    },
+                    std::make_shared<MemoryPreferencesStore>());
                 return media;
             },
             [&factories] {
                 ++factories;
                 return std::unique_ptr<RoomClientFactory>();
-            });
+            },
+            std::make_shared<MemoryPreferencesStore>());
         room.add(LiveKitDisconnectEvent{});
         QTRY_COMPARE(room.state().status, LiveKitStatus::disconnected);
         QCOMPARE(settingsMade, 0);
         QCOMPARE(factories, 0);
         QCOMPARE(enumerators, 0);
 
-        QCOMPARE(room.mediaSettings(), media);
+        QVERIFY(room.mediaSettings());
         QCOMPARE(room.mediaSettings(), media);
         QVERIFY(!room.roomClients());
         QVERIFY(!room.roomClients());
         QCOMPARE(settingsMade, 1);
         QCOMPARE(factories, 1);
-        QCOMPARE(enumerators, 0);
-        QVERIFY(media->devices().devices().isEmpty());
-        media->devices();
+        // The media settings load as they are made, which lists the devices once.
         QCOMPARE(enumerators, 1);
+        QVERIFY(!media->state().videoOn);
     }
 };
 
