@@ -3,9 +3,12 @@
 #include "app/app_auth_context.h"
 #include "app/app_settings_context.h"
 #include "app/placeholder_page.h"
+#include "blocs/room/live_kit_bloc.h"
+#include "blocs/room/media_settings_bloc.h"
 #include "models/chat_user.h"
 #include "models/route_names.h"
 #include "platform/app_log.h"
+#include "platform/service_locator.h"
 #include "repositories/repository_hub.h"
 #include "router/new_match_route_extra.h"
 #include "screens/auth/auth_scaffold.h"
@@ -20,6 +23,7 @@
 #include "screens/layout/main_layout.h"
 #include "screens/platforms/platforms_page.h"
 #include "screens/settings/edit_profile_page.h"
+#include "screens/settings/media_settings_page.h"
 #include "screens/settings/reports_page.h"
 #include "screens/settings/settings_page.h"
 #include "screens/settings/user_platforms_page.h"
@@ -118,6 +122,14 @@ PageFactory settingsPage()
     return [](const RouteState &state) -> QWidget * { return new Page(appSettingsPageContext(*state.router)); };
 }
 
+// The media settings over the process's media choices; its preview's camera tracks come from
+// the live room's client, both made when the page first opens.
+QWidget *buildMediaSettingsPage(const RouteState &)
+{
+    return new MediaSettingsPage(serviceLocator().getShared<MediaSettingsBloc>(),
+                                 [] { return serviceLocator().get<LiveKitBloc>().roomClients(); });
+}
+
 std::vector<RouteDef> signedInRoutes()
 {
     std::vector<RouteDef> shell{
@@ -157,7 +169,7 @@ std::vector<RouteDef> signedInRoutes()
               {route("edit-profile", routes::names::editProfile, settingsPage<EditProfilePage>()),
                route("platforms", routes::names::userPlatforms, settingsPage<UserPlatformsPage>()),
                route("reports", routes::names::reports, settingsPage<ReportsPage>()),
-               route("media", routes::names::mediaSettings, placeholder(QStringLiteral("MediaSettingsPage")))}),
+               route("media", routes::names::mediaSettings, &buildMediaSettingsPage)}),
         route(routes::newMatch, routes::names::newMatch, placeholder(QStringLiteral("NewMatchPage")),
               {route("match", nullptr,
                      [](const RouteState &state) {

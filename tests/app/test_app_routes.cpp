@@ -1,5 +1,11 @@
 #include "app/app_auth_context.h"
 #include "app/app_routes.h"
+#include "blocs/room/live_kit_bloc.h"
+#include "blocs/room/media_settings_bloc.h"
+#include "room/media_devices.h"
+#include "room/scripted_media_devices.h"
+#include "room/scripted_room_client_factory.h"
+#include "support/memory_preferences_store.h"
 #include "components/feedback/overlay_host.h"
 #include "components/feedback/toast.h"
 #include "components/buttons/icon_button.h"
@@ -102,6 +108,14 @@ private slots:
         serviceLocator().reset();
         serviceLocator().registerSingleton<SecureStorage>(storage);
         serviceLocator().registerSingleton<SocketsService>(std::make_shared<SocketsService>(storage));
+        // The media page over the scripted devices and room, with preferences in memory.
+        auto media = std::make_shared<MediaSettingsBloc>(
+            [] { return std::make_shared<MediaDevices>([] { return std::make_unique<ScriptedMediaDevices>(); }); },
+            std::make_shared<MemoryPreferencesStore>());
+        serviceLocator().registerSingleton<MediaSettingsBloc>(media);
+        serviceLocator().registerSingleton<LiveKitBloc>(std::make_shared<LiveKitBloc>(
+            [media] { return media; }, [] { return std::make_unique<ScriptedRoomClientFactory>(); },
+            std::make_shared<MemoryPreferencesStore>()));
         // Nothing listens there: the reset page's token check fails at once.
         AppConfig::setValues({{QString::fromLatin1(configkeys::apiUrl), QStringLiteral("http://127.0.0.1:9")}});
         router = std::make_unique<Router>();
@@ -150,8 +164,7 @@ private slots:
             // The signed-out pages, home and the settings pages are the real ones, the
             // other signed-in ones still placeholders.
             const bool realPage = expected == QLatin1String(routes::welcome) || isSignOutPage(expected);
-            const bool settingsPage = expected.startsWith(QLatin1String(routes::settings))
-                && expected != QLatin1String(routes::mediaSettings);
+            const bool settingsPage = expected.startsWith(QLatin1String(routes::settings));
             const bool home = expected == QLatin1String(routes::homeUser);
             const bool platforms = expected == QLatin1String(routes::platforms);
             const bool dev = expected == QLatin1String(routes::dev);
