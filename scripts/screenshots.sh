@@ -28,3 +28,7 @@ echo "screenshots: $(find "$out" -name 'settings*.png' | wc -l) settings picture
 cmake --build "$build_dir" --target screens_test_lan_screenshots
 TERVALIN_SCREENSHOT_DIR=$out scripts/run-one-test.sh "$build_dir/tests/screens_test_lan_screenshots"
 echo "screenshots: $(find "$out" -name 'lan-*.png' | wc -l) LAN pictures in $out"
+# The media settings page, with the scripted devices and without any.
+cmake --build "$build_dir" --target screens_test_media_screenshots
+TERVALIN_SCREENSHOT_DIR=$out scripts/run-one-test.sh "$build_dir/tests/screens_test_media_screenshots"
+echo "screenshots: $(find "$out" -name 'media-settings*.png' | wc -l) media settings pictures in $out"

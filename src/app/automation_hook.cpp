@@ -75,13 +75,18 @@ QString widgetText(const QWidget *widget)
 
 QJsonObject describe(const QWidget *widget)
 {
-    return QJsonObject{{QStringLiteral("name"), widget->objectName()},
-                       {QStringLiteral("label"), widget->accessibleName()},
-                       {QStringLiteral("type"), QString::fromLatin1(widget->metaObject()->className())},
-                       {QStringLiteral("text"), widgetText(widget)},
-                       {QStringLiteral("visible"), widget->isVisible()},
-                       {QStringLiteral("enabled"), widget->isEnabled()},
-                       {QStringLiteral("password"), isPasswordField(widget)}};
+    QJsonObject described{{QStringLiteral("name"), widget->objectName()},
+                          {QStringLiteral("label"), widget->accessibleName()},
+                          {QStringLiteral("description"), widget->accessibleDescription()},
+                          {QStringLiteral("type"), QString::fromLatin1(widget->metaObject()->className())},
+                          {QStringLiteral("text"), widgetText(widget)},
+                          {QStringLiteral("visible"), widget->isVisible()},
+                          {QStringLiteral("enabled"), widget->isEnabled()},
+                          {QStringLiteral("password"), isPasswordField(widget)}};
+    // A switch or check box says whether it is on.
+    if (const auto *button = qobject_cast<const QAbstractButton *>(widget); button && button->isCheckable())
+        described.insert(QStringLiteral("checked"), button->isChecked());
+    return described;
 }
 
 // Typed as a user would: key events into the widget, so edit signals and validation run.
