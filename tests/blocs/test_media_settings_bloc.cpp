@@ -177,6 +177,14 @@ private slots:
         MediaSettingsBloc again(source(std::make_shared<GatedDevices>(all)), store());
         QTRY_VERIFY(again.state().audioDevice.has_value());
         QCOMPARE(again.state(), media.state());
+
+        // The load at sign-out lists the devices again and keeps what was saved.
+        devices->gate.reset();
+        media.add(LoadMediaSettingsEvent{});
+        QTRY_COMPARE(devices->enumerations, 2);
+        media.add(SaveMediaSettingsEvent{false, std::nullopt, std::nullopt, std::nullopt});
+        QTRY_VERIFY(!media.state().videoOn);
+        QCOMPARE(media.state().audioDevice, std::optional(device("scripted-microphone-2")));
     }
 };
 

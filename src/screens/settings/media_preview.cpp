@@ -96,6 +96,7 @@ QCoro::Task<> MediaPreview::apply()
         if (m_view) {
             m_view->setGeometry(rect());
             m_view->show();
+            setAccessibleDescription(QStringLiteral("Showing the camera ") + track->deviceId());
         }
         update();
     }
