@@ -84,7 +84,7 @@ function fixturesRouter(ctx) {
   });
 
   // {"user", "count"? (1 to 100), "type"? (0 system, 1 request, 2 invitation), "title"?, "sender"?, "path"?,
-  //  "thumb"?}: notifications of that user, each newer than the one before, none pushed.
+  //  "thumb"?}: notifications of that user, a minute apart and the last one now, none pushed.
   router.post('/notifications', (req, res) => {
     const b = req.body || {};
     const { user, count = 1, type = 0, title = 'Test notification', path = '/home-user' } = b;
@@ -96,9 +96,10 @@ function fixturesRouter(ctx) {
       return;
     }
     const made = [];
+    const now = Date.now();
     for (let i = 0; i < count; i += 1) {
       const row = store.createNotification({ user, type, title: count > 1 ? `${title} ${i + 1}` : title,
-        thumb: b.thumb === undefined ? null : b.thumb, sender, path });
+        thumb: b.thumb === undefined ? null : b.thumb, sender, path, date: new Date(now - (count - 1 - i) * 60000) });
       made.push(store.notification(row));
     }
     res.status(201).json({ notifications: made });

@@ -45,19 +45,21 @@ function seed(ctx) {
     store.saveMessage({ conversation: rocket.id, creator: alice.id, content: 'Warm-up at 20:45', type: 2,
       date: new Date(Date.now() - 30 * 60000) });
 
-    // More than one page of alice's notifications (20 a page), oldest first: invitations, a
-    // welcome notice, then connection requests from two players who are not her partners yet.
+    // More than one page of alice's notifications (20 a page), oldest first and a minute apart:
+    // invitations, a welcome notice, then requests from two players who are not her partners yet.
     const invitations = [[cup, chen], [rocket, bruno], [retakes, bruno]];
+    let minutesAgo = 30;
+    const at = () => new Date(Date.now() - (minutesAgo--) * 60000);
     for (let i = 0; i < 20; i += 1) {
       const [match, owner] = invitations[i % invitations.length];
       store.createNotification({ user: alice.id, type: 2, title: match.title, thumb: owner.thumb || null,
-        sender: owner.id, path: match.id });
+        sender: owner.id, path: match.id, date: at() });
     }
-    store.createNotification({ user: alice.id, type: 0, title: 'Welcome to Tervalin!', path: cup.id });
+    store.createNotification({ user: alice.id, type: 0, title: 'Welcome to Tervalin!', path: cup.id, date: at() });
     for (const requester of REQUESTERS.map((u) => store.createUser({ ...u, password: SEED_PASSWORD }))) {
       store.createRequest(requester.id, alice.id);
       store.createNotification({ user: alice.id, type: 1, title: requester.username, thumb: requester.thumb || null,
-        sender: requester.id, path: `/user/${requester.id}` });
+        sender: requester.id, path: `/user/${requester.id}`, date: at() });
     }
   })();
   ctx.log(`backend: seeded ${USERS.map((u) => u.username).join(', ')} (password "${SEED_PASSWORD}")`);

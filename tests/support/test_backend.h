@@ -62,7 +62,7 @@ public:
     // "running" (its players hear "match:match_ready") or "finished", at once, as the timer sets it.
     QJsonObject setMatchStatus(const QString &matchId, const QString &status);
     // Notifications of a user ({"user", "count"?, "type"?, "title"?, "sender"?, "path"?, "thumb"?}),
-    // each newer than the one before, none pushed; as the backend sends them.
+    // a minute apart and the last one now, none pushed; as the backend sends them.
     QJsonArray createNotifications(const QJsonObject &fields);
 
     QJsonObject record();
