@@ -226,8 +226,10 @@ private slots:
         signInWith(45);
         m_bloc->add(NotificationsWatchEvent{});
         load(true);
-        QTRY_COMPARE(state().status, BlocStatus::success);
-        QCOMPARE(fetches(), 1);
+        QTRY_COMPARE(fetches(), 1);
+        QTRY_COMPARE(state().data.size(), 20);
+        // The watch may have shown the stored page first: the load itself is done too.
+        m_f.settle();
 
         // A burst inside the throttle window, and one past it while the first still runs.
         m_clock->advance(std::chrono::milliseconds(1000));

@@ -97,7 +97,9 @@ private slots:
     {
         m_f.reset();
         m_f.route("GET", QStringLiteral("/notifications"), QJsonArray{});
-        m_repository = std::make_unique<NotificationRepository>(m_f.db(), m_f.environment());
+        // One for the whole run: a load of an earlier test may still be on its way back.
+        if (!m_repository)
+            m_repository = std::make_unique<NotificationRepository>(m_f.db(), m_f.environment());
         m_clock = std::make_shared<FakeBlocClock>();
         m_bloc = std::make_shared<NotificationsBloc>([this]() -> NotificationRepository & { return *m_repository; });
         m_bloc->setClock(m_clock);
