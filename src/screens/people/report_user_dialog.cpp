@@ -99,7 +99,7 @@ ReportUserDialog::ReportUserDialog(PublicUser user, PeopleContext people, Busy b
 
     auto *header = new QHBoxLayout;
     header->setSpacing(style::spacing::s);
-    header->addWidget(flag, 0, Qt::AlignTop);
+    header->addWidget(flag, 0, Qt::AlignVCenter);
     header->addWidget(m_heading, 1);
     auto *column = new QVBoxLayout(inner);
     column->setContentsMargins(0, 0, 0, 0);
@@ -115,6 +115,10 @@ ReportUserDialog::ReportUserDialog(PublicUser user, PeopleContext people, Busy b
     layout->setContentsMargins(pad, pad, pad, pad);
     layout->addWidget(scroll);
     card->setMinimumWidth(std::min(peoplestyle::size::reportMaxWidth, 420));
+    // As tall as the form, up to the card's limit; beyond it the form scrolls.
+    inner->adjustSize();
+    scroll->setMinimumHeight(std::min(inner->sizeHint().height() + 2 * style::spacing::xl,
+                                      peoplestyle::size::reportMaxHeight - 2 * pad));
     setCard(card);
     setTabOrder(m_type, m_description->lineEdit());
     setTabOrder(m_description->lineEdit(), m_pickButton);
