@@ -163,15 +163,15 @@ private slots:
             const bool notifications = expected == QLatin1String(routes::notifications);
             const bool profile = expected.startsWith(QLatin1String("/user/"));
             QWidget *page = router->currentPage();
-            QVERIFY2(realPage           ? qobject_cast<AuthScaffold *>(page) != nullptr
-                         : home         ? qobject_cast<HomePage *>(page) != nullptr
-                         : settingsPage ? qobject_cast<SettingsScrollPage *>(page) != nullptr
-                         : platforms    ? qobject_cast<PlatformsPage *>(page) != nullptr
-                         : dev          ? qobject_cast<DevPage *>(page) != nullptr
+            QVERIFY2(realPage            ? qobject_cast<AuthScaffold *>(page) != nullptr
+                         : home          ? qobject_cast<HomePage *>(page) != nullptr
+                         : settingsPage  ? qobject_cast<SettingsScrollPage *>(page) != nullptr
+                         : platforms     ? qobject_cast<PlatformsPage *>(page) != nullptr
+                         : dev           ? qobject_cast<DevPage *>(page) != nullptr
                          : search        ? qobject_cast<UserSearchPage *>(page) != nullptr
                          : notifications ? qobject_cast<NotificationsPage *>(page) != nullptr
                          : profile       ? qobject_cast<UserProfilePage *>(page) != nullptr
-                                        : qobject_cast<PlaceholderPage *>(page) != nullptr,
+                                         : qobject_cast<PlaceholderPage *>(page) != nullptr,
                      qPrintable(path + QStringLiteral(" shows ") + shown(*router)));
             QCOMPARE(router->current()->inShell,
                      expected != QLatin1String(routes::welcome) && !isSignOutPage(expected));

@@ -7,6 +7,7 @@
 #include "components/forms/form_text_input.h"
 #include "components/forms/search_form.h"
 #include "platform/app_config.h"
+#include "platform/error_reporter.h"
 #include "screens/notifications_kit.h"
 #include "screens/people/profile_connection_action.h"
 #include "screens/people/report_user_dialog.h"
@@ -35,6 +36,15 @@ QJsonObject userJson(const QString &id, int connection)
 
 enum class Answer { none, first, second };
 
+// The failures handed to the error reporter.
+class CountingReporter final : public ErrorReporter
+{
+public:
+    void reportHttpFailure(int, const QByteArray &, const QUrl &) override {}
+    void reportUncaught(const QString &context, std::exception_ptr) override { uncaught << context; }
+    QStringList uncaught;
+};
+
 // The file dialog's answer (a plain coroutine: no capturing lambda is one).
 QCoro::Task<std::optional<QString>> pickedFile(QString path)
 {
@@ -54,6 +64,7 @@ class TestPeopleScreens : public QObject
     std::vector<std::function<void()>> m_delayed;
     QTemporaryDir m_files;
     QString m_picture;
+    std::shared_ptr<CountingReporter> m_reporter = std::make_shared<CountingReporter>();
 
     PeopleContext context()
     {
@@ -118,10 +129,13 @@ private slots:
         m_router = plainRouter();
         m_commands.sent.clear();
         m_delayed.clear();
+        m_reporter->uncaught.clear();
+        setErrorReporter(m_reporter);
     }
 
     void cleanup()
     {
+        setErrorReporter(nullptr);
         m_router.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
@@ -213,6 +227,8 @@ private slots:
         QTest::newRow("already reported")
             << 10 << true << 409 << true << "Wait a minute \n You have reported this user";
         QTest::newRow("no response") << 10 << true << 0 << true << "Network error";
+        // Answered in the dialog: logged and reported, nothing shown.
+        QTest::newRow("a refusal that is not a JSON object") << 10 << true << 502 << true << "";
     }
     void report()
     {
@@ -250,6 +266,8 @@ private slots:
                                                  201));
         else if (status == 409)
             m_server.enqueue(ScriptedReply::json(QJsonObject{{"message", "REPORT_EXISTS"}}, 409));
+        else if (status == 502)
+            m_server.enqueue(ScriptedReply::text("Bad gateway", 502));
         else // the network layer sends a dropped request once more
             for (int i = 0; i < 2; ++i)
                 m_server.enqueue(ScriptedReply::dropped());
@@ -277,6 +295,12 @@ private slots:
         QVERIFY(request.header("content-type").startsWith("multipart/form-data"));
         QVERIFY(request.body.contains("name=\"to\"\r\n\r\nu-2"));
         QVERIFY(request.body.contains("name=\"media\"; filename=\"shot.png\""));
+        if (shown.isEmpty()) {
+            QTest::qWait(100);
+            QVERIFY(!window.findChild<AlertDialog *>());
+            QCOMPARE(m_reporter->uncaught, QStringList{QStringLiteral("ReportUserDialog")});
+            return;
+        }
         AlertDialog *answer = nullptr;
         QTRY_VERIFY((answer = window.findChild<AlertDialog *>()));
         QCOMPARE(answer->message(), shown);

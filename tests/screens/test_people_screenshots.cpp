@@ -81,8 +81,8 @@ class TestPeopleScreenshots : public QObject
         testkit::awaitTask(repository.deleteAll());
         // Stored senders: the store asks the backend for none.
         for (const QString &sender : {QStringLiteral("dana"), QStringLiteral("bruno")})
-            m_f.await(m_f.db().insertOrUpdate(
-                repotest::storedUser(sender, m_f.now.addSecs(3600), sender == u"dana" ? "Dana Okafor" : "Bruno Silva")));
+            m_f.await(m_f.db().insertOrUpdate(repotest::storedUser(sender, m_f.now.addSecs(3600),
+                                                                   sender == u"dana" ? "Dana Okafor" : "Bruno Silva")));
         QJsonArray list;
         const QStringList games{QStringLiteral("Friday ranked doubles"), QStringLiteral("Mario Kart cup night"),
                                 QStringLiteral("Retakes practice")};
