@@ -117,8 +117,8 @@ ReportUserDialog::ReportUserDialog(PublicUser user, PeopleContext people, Busy b
     card->setMinimumWidth(std::min(peoplestyle::size::reportMaxWidth, 420));
     // As tall as the form, up to the card's limit; beyond it the form scrolls.
     inner->adjustSize();
-    scroll->setMinimumHeight(std::min(inner->sizeHint().height() + 2 * style::spacing::xl,
-                                      peoplestyle::size::reportMaxHeight - 2 * pad));
+    scroll->setMinimumHeight(
+        std::min(inner->sizeHint().height() + 2 * style::spacing::xl, peoplestyle::size::reportMaxHeight - 2 * pad));
     setCard(card);
     setTabOrder(m_type, m_description->lineEdit());
     setTabOrder(m_description->lineEdit(), m_pickButton);
