@@ -32,3 +32,7 @@ echo "screenshots: $(find "$out" -name 'lan-*.png' | wc -l) LAN pictures in $out
 cmake --build "$build_dir" --target screens_test_media_screenshots
 TERVALIN_SCREENSHOT_DIR=$out scripts/run-one-test.sh "$build_dir/tests/screens_test_media_screenshots"
 echo "screenshots: $(find "$out" -name 'media-settings*.png' | wc -l) media settings pictures in $out"
+# The people and notifications screens.
+cmake --build "$build_dir" --target screens_test_people_screenshots
+TERVALIN_SCREENSHOT_DIR=$out scripts/run-one-test.sh "$build_dir/tests/screens_test_people_screenshots"
+echo "screenshots: $(find "$out" -name 'people-*.png' -o -name 'notifications-*.png' | wc -l) people and notifications pictures in $out"

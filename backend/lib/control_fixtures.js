@@ -83,6 +83,28 @@ function fixturesRouter(ctx) {
     res.status(201).json({ match: store.match(row) });
   });
 
+  // {"user", "count"? (1 to 100), "type"? (0 system, 1 request, 2 invitation), "title"?, "sender"?, "path"?,
+  //  "thumb"?}: notifications of that user, a minute apart and the last one now, none pushed.
+  router.post('/notifications', (req, res) => {
+    const b = req.body || {};
+    const { user, count = 1, type = 0, title = 'Test notification', path = '/home-user' } = b;
+    const sender = b.sender === undefined ? null : b.sender;
+    if (!text(user) || !store.userRow(user) || !Number.isInteger(count) || count < 1 || count > 100
+        || ![0, 1, 2].includes(type) || !text(title) || !text(path) || (sender !== null && !users([sender]))
+        || (b.thumb !== undefined && b.thumb !== null && typeof b.thumb !== 'string')) {
+      refuse(res, 'user (id), count (1 to 100), type (0, 1 or 2), title and path (text), sender (a user id) expected');
+      return;
+    }
+    const made = [];
+    const now = Date.now();
+    for (let i = 0; i < count; i += 1) {
+      const row = store.createNotification({ user, type, title: count > 1 ? `${title} ${i + 1}` : title,
+        thumb: b.thumb === undefined ? null : b.thumb, sender, path, date: new Date(now - (count - 1 - i) * 60000) });
+      made.push(store.notification(row));
+    }
+    res.status(201).json({ notifications: made });
+  });
+
   // {"status": "running" | "finished"}: what the timer does when the start or the end has come.
   router.post('/matches/:id/status', (req, res) => {
     const row = store.matchRow(req.params.id);

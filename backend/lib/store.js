@@ -334,10 +334,10 @@ class Store {
       path: row.path, read: row.read === 1, date: row.date };
   }
 
-  createNotification({ user, type, title, thumb = null, sender = null, path }) {
+  createNotification({ user, type, title, thumb = null, sender = null, path, date = newDate() }) {
     const id = newId();
     this.db.prepare(`INSERT INTO notifications (id, user, type, title, thumb, sender, path, read, date)
-      VALUES (?, ?, ?, ?, ?, ?, ?, 0, ?)`).run(id, user, type, title, thumb, sender, path, newDate().toISOString());
+      VALUES (?, ?, ?, ?, ?, ?, ?, 0, ?)`).run(id, user, type, title, thumb, sender, path, date.toISOString());
     return this.db.prepare('SELECT * FROM notifications WHERE id = ?').get(id);
   }
 }

@@ -92,6 +92,21 @@ describe('control fixtures', () => {
     assert.equal(info.body.status, 2);
   });
 
+  it('makes notifications of a user, newest last, that the paged route serves newest first', async () => {
+    const user = (await post('/users', { username: 'nina' })).user;
+    const sender = (await post('/users', { username: 'otto' })).user;
+    const { notifications } = await post('/notifications', { user: user._id, count: 21, type: 1, sender: sender._id,
+      title: 'otto' });
+    assert.equal(notifications.length, 21);
+    assert.equal(notifications[20].title, 'otto 21');
+    const { token } = await post('/sessions', { user: user._id });
+    const first = await b.call('GET', '/notifications', { token });
+    assert.equal(first.body.length, 20);
+    assert.equal(first.body[0]._id, notifications[20]._id);
+    const rest = await b.call('GET', `/notifications?from=${first.body[19]._id}`, { token });
+    assert.deepEqual(rest.body.map((n) => n._id), [notifications[0]._id]);
+  });
+
   it('refuses what names nothing or is malformed', async () => {
     const user = (await post('/users', { username: 'uma' })).user;
     const other = (await post('/users', { username: 'vic' })).user;
@@ -116,6 +131,11 @@ describe('control fixtures', () => {
       [`/matches/${match._id}/status`, { status: 'constructor' }, 400],
       [`/matches/${match._id}/status`, {}, 400],
       ['/matches/nothing/status', { status: 'running' }, 404],
+      ['/notifications', { user: 'nobody' }, 400],
+      ['/notifications', { user: user._id, count: 0 }, 400],
+      ['/notifications', { user: user._id, count: 101 }, 400],
+      ['/notifications', { user: user._id, type: 3 }, 400],
+      ['/notifications', { user: user._id, sender: 'nobody' }, 400],
     ];
     for (const [path, body, status] of rows) {
       const res = await b.call('POST', `/_control${path}`, { body });

@@ -21,6 +21,9 @@
 #include "screens/home/home_page.h"
 #include "screens/layout/error_page.h"
 #include "screens/layout/main_layout.h"
+#include "screens/notifications/notifications_page.h"
+#include "screens/people/user_profile_page.h"
+#include "screens/people/user_search_page.h"
 #include "screens/platforms/platforms_page.h"
 #include "screens/settings/edit_profile_page.h"
 #include "screens/settings/media_settings_page.h"
@@ -148,7 +151,8 @@ std::vector<RouteDef> signedInRoutes()
                   return new PlaceholderPage(QStringLiteral("UserChatPage"),
                                              QStringLiteral("Chat with ") + user.username);
               }),
-        route(routes::search, routes::names::search, placeholder(QStringLiteral("UserSearchPage"))),
+        route(routes::search, routes::names::search,
+              [](const RouteState &state) { return new UserSearchPage(PeopleContext::fromLocator(state.router)); }),
         route(routes::friendships, routes::names::friendships, placeholder(QStringLiteral("FriendshipsPage"))),
         route(routes::platforms, routes::names::platforms, [](const RouteState &) { return new PlatformsPage; },
               {route(":id", routes::names::platformGames,
@@ -157,12 +161,15 @@ std::vector<RouteDef> signedInRoutes()
                                                     QStringLiteral("Platform ")
                                                         + state.pathParameter(QStringLiteral("id")));
                      })}),
-        route(routes::notifications, routes::names::notifications, placeholder(QStringLiteral("NotificationsPage"))),
+        route(routes::notifications, routes::names::notifications,
+              [](const RouteState &state) {
+                  return new NotificationsPage(NotificationsContext::fromLocator(state.router));
+              }),
         route(routes::matches, routes::names::matches, placeholder(QStringLiteral("MatchesPage"))),
         route(routes::userProfile, nullptr,
               [](const RouteState &state) {
-                  return new PlaceholderPage(QStringLiteral("UserProfilePage"),
-                                             QStringLiteral("User ") + state.pathParameter(QStringLiteral("id")));
+                  return new UserProfilePage(state.pathParameter(QStringLiteral("id")),
+                                             PeopleContext::fromLocator(state.router));
               }),
         route(routes::room, routes::names::room, placeholder(QStringLiteral("LiveRoomPage"))),
         route(routes::settings, routes::names::settings, settingsPage<SettingsPage>(),

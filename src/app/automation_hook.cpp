@@ -191,7 +191,8 @@ AutomationHook::AutomationHook(std::function<QString()> currentRoute, QObject *p
                  {QStringLiteral("rows"), &AutomationHook::rows},
                  {QStringLiteral("activateRow"), &AutomationHook::activateRow},
                  {QStringLiteral("window"), &AutomationHook::window},
-                 {QStringLiteral("close"), &AutomationHook::closeWindow}}
+                 {QStringLiteral("close"), &AutomationHook::closeWindow},
+                 {QStringLiteral("go"), &AutomationHook::go}}
 {
     connect(&m_server, &QLocalServer::newConnection, this, &AutomationHook::onNewConnection);
 }
@@ -552,6 +553,19 @@ QJsonObject AutomationHook::window(const QJsonObject &request)
                        {QStringLiteral("visible"), top->isVisible()},
                        {QStringLiteral("minimized"), top->isMinimized()},
                        {QStringLiteral("active"), top->isActiveWindow()}};
+}
+
+QJsonObject AutomationHook::go(const QJsonObject &request)
+{
+    const QJsonValue location = request.value(QLatin1String("location"));
+    if (!location.isString() || !location.toString().startsWith(u'/'))
+        return failure(QStringLiteral("go needs a location, a text starting with /"));
+    if (!m_navigate)
+        return failure(QStringLiteral("no navigator"));
+    // After the reply, as a click's effects come.
+    QMetaObject::invokeMethod(
+        this, [this, where = location.toString()] { m_navigate(where); }, Qt::QueuedConnection);
+    return QJsonObject{{QStringLiteral("ok"), true}};
 }
 
 QJsonObject AutomationHook::closeWindow(const QJsonObject &request)

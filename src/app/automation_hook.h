@@ -35,6 +35,8 @@ public:
 
     // Listens when the environment variable names a path; otherwise does nothing and returns null.
     static AutomationHook *startFromEnvironment(QObject *parent, std::function<QString()> currentRoute = {});
+    // Where "go" {"location"} leads: a page that no screen links to is opened through it.
+    void setNavigator(std::function<void(const QString &location)> navigate) { m_navigate = std::move(navigate); }
 
     AutomationHook(std::function<QString()> currentRoute, QObject *parent = nullptr);
 
@@ -67,8 +69,10 @@ private:
     QJsonObject activateRow(const QJsonObject &request);
     QJsonObject window(const QJsonObject &request);
     QJsonObject closeWindow(const QJsonObject &request);
+    QJsonObject go(const QJsonObject &request);
 
     QLocalServer m_server;
     std::function<QString()> m_currentRoute;
+    std::function<void(const QString &)> m_navigate;
     QHash<QString, Command> m_commands;
 };

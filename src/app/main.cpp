@@ -35,7 +35,10 @@ void startAutomationHook([[maybe_unused]] QObject *parent)
 {
 #ifdef TERVALIN_AUTOMATION_HOOK
     // The reset page's location carries a token that sets the password: it stays out of replies.
-    AutomationHook::startFromEnvironment(parent, [] { return redactLocation(appRouter().location()); });
+    AutomationHook *hook
+        = AutomationHook::startFromEnvironment(parent, [] { return redactLocation(appRouter().location()); });
+    if (hook)
+        hook->setNavigator([](const QString &location) { appRouter().push(location); });
 #endif
 }
 

@@ -9,4 +9,6 @@
 struct NotificationWithSender {
     NotificationData notification;
     std::optional<UserData> sender;
+
+    bool operator==(const NotificationWithSender &) const = default;
 };

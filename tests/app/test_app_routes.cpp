@@ -28,6 +28,9 @@
 #include "screens/auth/reset_password_page.h"
 #include "screens/auth/welcome_page.h"
 #include "screens/home/home_page.h"
+#include "screens/notifications/notifications_page.h"
+#include "screens/people/user_profile_page.h"
+#include "screens/people/user_search_page.h"
 #include "screens/layout/error_page.h"
 #include "screens/settings/settings_scroll_page.h"
 #include "components/buttons/submit_button.h"
@@ -168,13 +171,20 @@ private slots:
             const bool home = expected == QLatin1String(routes::homeUser);
             const bool platforms = expected == QLatin1String(routes::platforms);
             const bool dev = expected == QLatin1String(routes::dev);
+            // The people and notifications pages.
+            const bool search = expected == QLatin1String(routes::search);
+            const bool notifications = expected == QLatin1String(routes::notifications);
+            const bool profile = expected.startsWith(QLatin1String("/user/"));
             QWidget *page = router->currentPage();
-            QVERIFY2(realPage           ? qobject_cast<AuthScaffold *>(page) != nullptr
-                         : home         ? qobject_cast<HomePage *>(page) != nullptr
-                         : settingsPage ? qobject_cast<SettingsScrollPage *>(page) != nullptr
-                         : platforms    ? qobject_cast<PlatformsPage *>(page) != nullptr
-                         : dev          ? qobject_cast<DevPage *>(page) != nullptr
-                                        : qobject_cast<PlaceholderPage *>(page) != nullptr,
+            QVERIFY2(realPage            ? qobject_cast<AuthScaffold *>(page) != nullptr
+                         : home          ? qobject_cast<HomePage *>(page) != nullptr
+                         : settingsPage  ? qobject_cast<SettingsScrollPage *>(page) != nullptr
+                         : platforms     ? qobject_cast<PlatformsPage *>(page) != nullptr
+                         : dev           ? qobject_cast<DevPage *>(page) != nullptr
+                         : search        ? qobject_cast<UserSearchPage *>(page) != nullptr
+                         : notifications ? qobject_cast<NotificationsPage *>(page) != nullptr
+                         : profile       ? qobject_cast<UserProfilePage *>(page) != nullptr
+                                         : qobject_cast<PlaceholderPage *>(page) != nullptr,
                      qPrintable(path + QStringLiteral(" shows ") + shown(*router)));
             QCOMPARE(router->current()->inShell,
                      expected != QLatin1String(routes::welcome) && !isSignOutPage(expected));

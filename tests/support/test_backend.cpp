@@ -194,6 +194,11 @@ QJsonObject TestBackend::setMatchStatus(const QString &matchId, const QString &s
         .toObject();
 }
 
+QJsonArray TestBackend::createNotifications(const QJsonObject &fields)
+{
+    return control("POST", QStringLiteral("/notifications"), fields).value(QLatin1String("notifications")).toArray();
+}
+
 QJsonObject TestBackend::record()
 {
     return control("GET", QStringLiteral("/record"));

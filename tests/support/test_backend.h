@@ -61,6 +61,9 @@ public:
     QJsonObject createMatch(const QJsonObject &fields);
     // "running" (its players hear "match:match_ready") or "finished", at once, as the timer sets it.
     QJsonObject setMatchStatus(const QString &matchId, const QString &status);
+    // Notifications of a user ({"user", "count"?, "type"?, "title"?, "sender"?, "path"?, "thumb"?}),
+    // a minute apart and the last one now, none pushed; as the backend sends them.
+    QJsonArray createNotifications(const QJsonObject &fields);
 
     QJsonObject record();
     QJsonArray handshakes() { return record().value(QLatin1String("handshakes")).toArray(); }

@@ -3,6 +3,7 @@
 
 #include "blocs/chat/user_chats_bloc.h"
 #include "blocs/lan/lan_session_bloc.h"
+#include "blocs/notifications/notifications_bloc.h"
 #include "blocs/profile/user_profile_bloc.h"
 #include "blocs/room/live_kit_bloc.h"
 #include "blocs/session/session_lifecycle.h"
@@ -18,6 +19,7 @@
 #include "screens/layout/side_bar_frame.h"
 #include "screens/layout/sidebar_lan_indicator.h"
 #include "screens/layout/top_bar.h"
+#include "services/sockets_service.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -39,6 +41,16 @@ QCoro::Task<> followDeviceLanguage()
     co_await LanguageSettings::instance().useDeviceLanguage();
 }
 
+NotificationsContext notificationsContext(const MainLayoutParts &parts, Router &router)
+{
+    NotificationsContext context;
+    context.bloc = parts.notifications;
+    context.invoke = NotificationsContext::invokeThrough(parts.sockets);
+    context.router = &router;
+    context.loadImage = parts.loadImage;
+    return context;
+}
+
 } // namespace
 
 MainLayoutParts MainLayoutParts::fromLocator()
@@ -48,6 +60,8 @@ MainLayoutParts MainLayoutParts::fromLocator()
     parts.userChats = registered<UserChatsBloc>();
     parts.liveKit = registered<LiveKitBloc>();
     parts.lanSession = registered<LanSessionBloc>();
+    parts.notifications = registered<NotificationsBloc>();
+    parts.sockets = registered<SocketsService>();
     if (const std::shared_ptr<NetworkImageCache> images = registered<NetworkImageCache>())
         parts.loadImage = [images](QUrl url) { return images->localFile(std::move(url)); };
     return parts;
@@ -73,7 +87,7 @@ MainLayout::MainLayout(QStackedWidget *pages, Router &router, MainLayoutParts pa
     , m_sideBar(new SideBar(m_parts.loadImage))
     , m_frame(new SideBarFrame(m_sideBar, this))
     , m_content(new QWidget(this))
-    , m_topBar(new TopBar(router, m_content))
+    , m_topBar(new TopBar(router, notificationsContext(m_parts, router), m_content))
     , m_pageArea(new QWidget(m_content))
 {
     setObjectName(QStringLiteral("mainLayout"));

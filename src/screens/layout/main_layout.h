@@ -12,6 +12,8 @@
 
 class LanSessionBloc;
 class LiveKitBloc;
+class NotificationsBloc;
+class SocketsService;
 class QStackedWidget;
 class Router;
 class SideBar;
@@ -27,6 +29,9 @@ struct MainLayoutParts {
     std::shared_ptr<UserChatsBloc> userChats;
     std::shared_ptr<LiveKitBloc> liveKit;
     std::shared_ptr<LanSessionBloc> lanSession;
+    // The bell's holder and the service its commands go through.
+    std::shared_ptr<NotificationsBloc> notifications;
+    std::shared_ptr<SocketsService> sockets;
     // The one sign-out; empty: the registered session's.
     std::function<QCoro::Task<>()> logout;
     // A local file for a picture's URL; empty: the registered image cache, if any.

@@ -3,16 +3,16 @@
 #include "router/router.h"
 #include "screens/layout/back_button.h"
 #include "screens/layout/layout_style.h"
-#include "screens/layout/notifications_bell_slot.h"
+#include "screens/notifications/notifications_bell.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
 
-TopBar::TopBar(Router &router, QWidget *parent)
+TopBar::TopBar(Router &router, NotificationsContext notifications, QWidget *parent)
     : QWidget(parent)
     , m_router(&router)
     , m_back(new BackButton(this))
-    , m_bell(new NotificationsBellSlot(this))
+    , m_bell(new NotificationsBell(std::move(notifications), this))
 {
     setObjectName(QStringLiteral("topBar"));
     setFixedHeight(layoutstyle::size::topBarHeight);

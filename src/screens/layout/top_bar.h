@@ -1,10 +1,12 @@
 #pragma once
 
+#include "screens/notifications/notifications_context.h"
+
 #include <QPointer>
 #include <QWidget>
 
 class BackButton;
-class NotificationsBellSlot;
+class NotificationsBell;
 class Router;
 
 // The bar above every signed-in page, 70 px high with a thin bottom line: a
@@ -15,10 +17,11 @@ class TopBar : public QWidget
     Q_OBJECT
 
 public:
-    explicit TopBar(Router &router, QWidget *parent = nullptr);
+    // notifications: what the bell works with (an empty one shows a bell that stays at 0).
+    explicit TopBar(Router &router, NotificationsContext notifications = {}, QWidget *parent = nullptr);
 
     BackButton *backButton() const { return m_back; }
-    NotificationsBellSlot *bell() const { return m_bell; }
+    NotificationsBell *bell() const { return m_bell; }
     // Follows the router's stack; run on every change of location.
     void refresh();
 
@@ -28,5 +31,5 @@ protected:
 private:
     QPointer<Router> m_router;
     BackButton *m_back;
-    NotificationsBellSlot *m_bell;
+    NotificationsBell *m_bell;
 };
