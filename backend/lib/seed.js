@@ -23,12 +23,31 @@ function seed(ctx) {
     const rocket = store.createMatch({ game: game(1003), platform: 4, date: hours(26).toISOString(), user: alice.id,
       inviteds: [bruno.id], joined: [alice.id, bruno.id], title: 'Friday ranked doubles',
       description: 'Two rounds of doubles, then free play.', duration: 90, private: false, lanEnabled: false });
-    store.createMatch({ game: game(1014), platform: 7, date: hours(50).toISOString(), user: chen.id,
+    const cup = store.createMatch({ game: game(1014), platform: 7, date: hours(50).toISOString(), user: chen.id,
       inviteds: [alice.id], joined: [chen.id], title: 'Mario Kart cup night',
       description: '150cc, all cups.', duration: 60, private: false, lanEnabled: true });
     store.createMatch({ game: game(1001), platform: 4, date: hours(-30).toISOString(), user: bruno.id,
       inviteds: [], joined: [bruno.id, alice.id], title: 'Retakes practice', description: 'Warm-up before the league.',
       duration: 45, private: false, lanEnabled: false });
+
+    // Three pages (of ten) of matches for each of alice's lists: thirty she made, spread over her
+    // platforms and their games, and thirty of bruno's and chen's that she joined.
+    const onPlatform = { 4: [1001, 1007, 1009, 1008, 1012], 187: [1013, 1002, 1005, 1006], 7: [1014, 1015, 1011, 1027] };
+    const platforms = Object.keys(onPlatform).map(Number);
+    for (let n = 0; n < 30; n += 1) {
+      const platform = platforms[n % platforms.length];
+      const games = onPlatform[platform];
+      store.createMatch({ game: game(games[n % games.length]), platform, date: hours(72 + n * 5).toISOString(),
+        user: alice.id, inviteds: [], joined: [alice.id], title: `Alice's session ${n + 1}`, description: '',
+        duration: 30 + (n % 4) * 15, private: false, lanEnabled: platform !== 187 });
+      const host = n % 2 === 0 ? bruno : chen;
+      const hostPlatform = n % 2 === 0 ? 4 : 7;
+      const hostGames = onPlatform[hostPlatform];
+      store.createMatch({ game: game(hostGames[n % hostGames.length]), platform: hostPlatform,
+        date: hours(74 + n * 5).toISOString(), user: host.id, inviteds: [alice.id], joined: [host.id, alice.id],
+        title: `${host.name.split(' ')[0]}'s lobby ${n + 1}`, description: '', duration: 60, private: false,
+        lanEnabled: true });
+    }
 
     const say = (conversation, creator, content, minutesAgo, status = 2) => store.saveMessage({ conversation, creator,
       content, type: 0, status, date: new Date(Date.now() - minutesAgo * 60000) });
@@ -39,8 +58,8 @@ function seed(ctx) {
     store.saveMessage({ conversation: rocket.id, creator: alice.id, content: 'Warm-up at 20:45', type: 2,
       date: new Date(Date.now() - 30 * 60000) });
 
-    store.createNotification({ user: alice.id, type: 2, title: 'Mario Kart cup night', thumb: chen.thumb || null,
-      sender: chen.id, path: '/match' });
+    store.createNotification({ user: alice.id, type: 2, title: 'Mario Kart cup night',
+      thumb: store.mediaUrl(store.gameByRawgId(1014).background), sender: chen.id, path: cup.id });
     store.createNotification({ user: alice.id, type: 0, title: 'Welcome to Tervalin!', path: '/home-user' });
   })();
   ctx.log(`backend: seeded ${USERS.map((u) => u.username).join(', ')} (password "${SEED_PASSWORD}")`);
