@@ -262,7 +262,8 @@ private slots:
             return ScriptedReply::dropped();
         });
         GameSearchStep step(context(), 4);
-        QTRY_COMPARE(asked(QStringLiteral("/match/latest-games/4")), 1);
+        // A dropped connection may be tried again by the HTTP client.
+        QTRY_VERIFY(asked(QStringLiteral("/match/latest-games/4")) >= 1);
         QTest::qWait(100);
         QCOMPARE(step.shows(), GameSearchStep::Shows::loadingLatest);
         type(step.field()->input()->lineEdit(), QStringLiteral("halo"));
