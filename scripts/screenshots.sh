@@ -28,3 +28,7 @@ echo "screenshots: $(find "$out" -name 'settings*.png' | wc -l) settings picture
 cmake --build "$build_dir" --target screens_test_lan_screenshots
 TERVALIN_SCREENSHOT_DIR=$out scripts/run-one-test.sh "$build_dir/tests/screens_test_lan_screenshots"
 echo "screenshots: $(find "$out" -name 'lan-*.png' | wc -l) LAN pictures in $out"
+# The new-match wizard's steps, the form with invitees and the LAN switch, the game and platform cards.
+cmake --build "$build_dir" --target screens_test_new_match_screenshots
+TERVALIN_SCREENSHOT_DIR=$out scripts/run-one-test.sh "$build_dir/tests/screens_test_new_match_screenshots"
+echo "screenshots: $(find "$out" -name 'new-match-*.png' | wc -l) new-match pictures in $out"

@@ -166,7 +166,9 @@ void paintGameImageCard(QPainter &painter, const QRectF &box, qreal radius, cons
         painter.drawPixmap(target, image, QRectF(image.rect()));
     };
     if (picture == GameImages::Picture::none || picture == GameImages::Picture::failed) {
-        cover(svgPixmap(QLatin1String(kNoImage), box.size().toSize(), ratio));
+        // The picture is 3:2; rendered at the size that covers the box, then cut by the clip.
+        const QSize covering = QSizeF(600, 400).scaled(box.size(), Qt::KeepAspectRatioByExpanding).toSize();
+        cover(svgPixmap(QLatin1String(kNoImage), covering, ratio));
     } else if (picture == GameImages::Picture::loading || opacity < 1) {
         // The placeholder: a soft band of light moving across while the picture loads.
         const qreal phase = (QDateTime::currentMSecsSinceEpoch() % kPulseMs) / qreal(kPulseMs);
