@@ -1,6 +1,7 @@
 #include "screens/new_match/game_search_step.h"
 
 #include "components/animation/spinner.h"
+#include "components/forms/form_text_input.h"
 #include "components/forms/search_form.h"
 #include "components/i18n/language_follower.h"
 #include "components/lists/keyed_list_view.h"
@@ -14,6 +15,7 @@
 #include "services/rawg_service.h"
 
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QPointer>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -48,8 +50,11 @@ GameSearchStep::GameSearchStep(NewMatchContext context, int platform, QWidget *p
 {
     setObjectName(QStringLiteral("game_search_step"));
     m_field->setObjectName(QStringLiteral("game_search_field"));
+    m_field->input()->lineEdit()->setObjectName(QStringLiteral("game_search_field_edit"));
     m_latestGrid->setObjectName(QStringLiteral("latest_games_grid"));
     m_resultsGrid->setObjectName(QStringLiteral("search_results_grid"));
+    m_latestGrid->view()->setObjectName(QStringLiteral("latest_games_view"));
+    m_resultsGrid->view()->setObjectName(QStringLiteral("search_results_view"));
     m_message->setObjectName(QStringLiteral("game_search_message"));
     m_message->setAlignment(Qt::AlignCenter);
     m_message->setWordWrap(true);

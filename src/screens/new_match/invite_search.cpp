@@ -1,6 +1,7 @@
 #include "screens/new_match/invite_search.h"
 
 #include "blocs/matches/invitees_cubit.h"
+#include "components/forms/form_text_input.h"
 #include "components/forms/search_form.h"
 #include "components/i18n/language_follower.h"
 #include "components/style/app_style.h"
@@ -13,6 +14,7 @@
 #include "services/user_service.h"
 
 #include <QJsonArray>
+#include <QLineEdit>
 #include <QPointer>
 #include <QScrollArea>
 #include <QTimer>
@@ -27,6 +29,7 @@ InviteSearch::InviteSearch(NewMatchContext context, QWidget *parent)
 {
     setObjectName(QStringLiteral("invite_search"));
     m_field->setObjectName(QStringLiteral("invite_search_field"));
+    m_field->input()->lineEdit()->setObjectName(QStringLiteral("invite_search_field_edit"));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(style::spacing::m);

@@ -113,12 +113,14 @@ NewMatchForm::NewMatchForm(NewMatchContext context, RawgGame game, int platform,
     m_subtitle->setColour(QColor::fromRgba(style::scheme::onSurfaceVariant));
     m_subtitle->setWordWrap(true);
     m_title->setObjectName(QStringLiteral("new_match_title"));
+    m_title->lineEdit()->setObjectName(QStringLiteral("new_match_title_edit"));
     m_title->setPrefixIcon(AppIcon::edit);
     m_title->setAutovalidateMode(FormTextInput::AutovalidateMode::onUserInteraction);
     m_title->setInputAction(FormTextInput::InputAction::next);
     m_date->setObjectName(QStringLiteral("new_match_date"));
     m_date->setMode(DateField::Mode::dateTime);
     m_description->setObjectName(QStringLiteral("new_match_description"));
+    m_description->lineEdit()->setObjectName(QStringLiteral("new_match_description_edit"));
     m_description->setPrefixIcon(AppIcon::description);
     m_description->setInputAction(FormTextInput::InputAction::done);
     connect(m_description, &FormTextInput::submitted, this, [this] { submit(); });
