@@ -15,6 +15,7 @@
 #include "router/router_error_screen.h"
 #include "components/platforms/platform_chip.h"
 #include "screens/dev/dev_page.h"
+#include "screens/new_match/new_match_page.h"
 #include "screens/platforms/platforms_page.h"
 #include "screens/auth/auth_scaffold.h"
 #include "screens/auth/login_page.h"
@@ -155,12 +156,16 @@ private slots:
             const bool home = expected == QLatin1String(routes::homeUser);
             const bool platforms = expected == QLatin1String(routes::platforms);
             const bool dev = expected == QLatin1String(routes::dev);
+            const bool newMatch = expected == QLatin1String(routes::newMatch);
+            const bool newMatchForm = expected == QLatin1String(routes::newMatchForm);
             QWidget *page = router->currentPage();
             QVERIFY2(realPage           ? qobject_cast<AuthScaffold *>(page) != nullptr
                          : home         ? qobject_cast<HomePage *>(page) != nullptr
                          : settingsPage ? qobject_cast<SettingsScrollPage *>(page) != nullptr
                          : platforms    ? qobject_cast<PlatformsPage *>(page) != nullptr
                          : dev          ? qobject_cast<DevPage *>(page) != nullptr
+                         : newMatch     ? qobject_cast<NewMatchPage *>(page) != nullptr
+                         : newMatchForm ? qobject_cast<NewMatchFormPage *>(page) != nullptr
                                         : qobject_cast<PlaceholderPage *>(page) != nullptr,
                      qPrintable(path + QStringLiteral(" shows ") + shown(*router)));
             QCOMPARE(router->current()->inShell,

@@ -9,6 +9,7 @@ DurationDropdown::DurationDropdown(std::shared_ptr<MatchDurationCubit> duration,
 {
     setObjectName(QStringLiteral("duration_dropdown"));
     setPrefixIcon(AppIcon::schedule);
+    setDecoration(&style::durationFieldDecoration);
     QList<DropdownItem> items;
     for (int minutes : choices())
         items << DropdownItem{minutes, QString::number(minutes) + QStringLiteral(" min"), std::nullopt};

@@ -26,6 +26,9 @@ class UserService;
 using NewMatchDelayedCall
     = std::function<void(std::chrono::milliseconds delay, QObject *context, std::function<void()> call)>;
 
+// A single-shot timer for each call.
+NewMatchDelayedCall newMatchTimerCall();
+
 // What the new-match pages use, from the service locator in the application and fakes in tests.
 struct NewMatchContext {
     std::shared_ptr<UserProfileBloc> profile;
@@ -41,13 +44,10 @@ struct NewMatchContext {
     std::function<void(const QString &routeName)> goNamed;
     // Pushes a location with its extra (a latest game opening the form).
     std::function<void(const QString &location, QVariant extra)> push;
-    NewMatchDelayedCall delayed;
+    NewMatchDelayedCall delayed = newMatchTimerCall();
     // Stores the backend's reply to a created match in the local store; empty stores nothing.
     std::function<QCoro::Task<>(QJsonObject match)> storeMatch;
 
     // The registered holders and services, and the router's navigation.
     static NewMatchContext fromLocator(Router &router);
 };
-
-// A single-shot timer for each call.
-NewMatchDelayedCall newMatchTimerCall();

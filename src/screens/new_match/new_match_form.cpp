@@ -127,6 +127,7 @@ NewMatchForm::NewMatchForm(NewMatchContext context, RawgGame game, int platform,
     // The picker's range starts now each time it opens; closing it without a choice empties it.
     connect(m_date, &DateField::pickerDismissed, this, [this] { m_date->setValue(std::nullopt); });
     m_date->installEventFilter(this);
+    m_date->setRange(QDateTime::currentDateTime(), QDateTime::currentDateTime().addDays(kPickerDays));
     m_submit->setObjectName(QStringLiteral("new_match_submit"));
     m_submit->setOnPressed([this] { submit(); });
 
