@@ -36,3 +36,7 @@ echo "screenshots: $(find "$out" -name 'media-settings*.png' | wc -l) media sett
 cmake --build "$build_dir" --target screens_test_people_screenshots
 TERVALIN_SCREENSHOT_DIR=$out scripts/run-one-test.sh "$build_dir/tests/screens_test_people_screenshots"
 echo "screenshots: $(find "$out" -name 'people-*.png' -o -name 'notifications-*.png' | wc -l) people and notifications pictures in $out"
+# The new-match wizard's steps, the form with invitees and the LAN switch, the game and platform cards.
+cmake --build "$build_dir" --target screens_test_new_match_screenshots
+TERVALIN_SCREENSHOT_DIR=$out scripts/run-one-test.sh "$build_dir/tests/screens_test_new_match_screenshots"
+echo "screenshots: $(find "$out" -name 'new-match-*.png' | wc -l) new-match pictures in $out"

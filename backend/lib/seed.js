@@ -36,6 +36,25 @@ function seed(ctx) {
       inviteds: [], joined: [bruno.id, alice.id], title: 'Retakes practice', description: 'Warm-up before the league.',
       duration: 45, private: false, lanEnabled: false });
 
+    // Three pages (of ten) of matches for each of alice's lists: thirty she made, spread over her
+    // platforms and their games, and thirty of bruno's and chen's that she joined.
+    const onPlatform = { 4: [1001, 1007, 1009, 1008, 1012], 187: [1013, 1002, 1005, 1006], 7: [1014, 1015, 1011, 1027] };
+    const platforms = Object.keys(onPlatform).map(Number);
+    for (let n = 0; n < 30; n += 1) {
+      const platform = platforms[n % platforms.length];
+      const games = onPlatform[platform];
+      store.createMatch({ game: game(games[n % games.length]), platform, date: hours(72 + n * 5).toISOString(),
+        user: alice.id, inviteds: [], joined: [alice.id], title: `Alice's session ${n + 1}`, description: '',
+        duration: 30 + (n % 4) * 15, private: false, lanEnabled: platform !== 187 });
+      const host = n % 2 === 0 ? bruno : chen;
+      const hostPlatform = n % 2 === 0 ? 4 : 7;
+      const hostGames = onPlatform[hostPlatform];
+      store.createMatch({ game: game(hostGames[n % hostGames.length]), platform: hostPlatform,
+        date: hours(74 + n * 5).toISOString(), user: host.id, inviteds: [alice.id], joined: [host.id, alice.id],
+        title: `${host.name.split(' ')[0]}'s lobby ${n + 1}`, description: '', duration: 60, private: false,
+        lanEnabled: true });
+    }
+
     const say = (conversation, creator, content, minutesAgo, status = 2) => store.saveMessage({ conversation, creator,
       content, type: 0, status, date: new Date(Date.now() - minutesAgo * 60000) });
     say(ab.id, bruno.id, 'Are we still on for Friday?', 180);
@@ -46,13 +65,15 @@ function seed(ctx) {
       date: new Date(Date.now() - 30 * 60000) });
 
     // More than one page of alice's notifications (20 a page), oldest first and a minute apart:
-    // invitations, a welcome notice, then requests from two players who are not her partners yet.
-    const invitations = [[cup, chen], [rocket, bruno], [retakes, bruno]];
+    // invitations with their game's picture, a welcome notice, then requests from two players who
+    // are not her partners yet.
+    const invitations = [[cup, chen, 1014], [rocket, bruno, 1003], [retakes, bruno, 1001]];
     let minutesAgo = 30;
     const at = () => new Date(Date.now() - (minutesAgo--) * 60000);
     for (let i = 0; i < 20; i += 1) {
-      const [match, owner] = invitations[i % invitations.length];
-      store.createNotification({ user: alice.id, type: 2, title: match.title, thumb: owner.thumb || null,
+      const [match, owner, rawgId] = invitations[i % invitations.length];
+      store.createNotification({ user: alice.id, type: 2, title: match.title,
+        thumb: store.mediaUrl(store.gameByRawgId(rawgId).background),
         sender: owner.id, path: match.id, date: at() });
     }
     store.createNotification({ user: alice.id, type: 0, title: 'Welcome to Tervalin!', path: cup.id, date: at() });

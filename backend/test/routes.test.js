@@ -230,3 +230,29 @@ describe('malformed requests and unknown routes', () => {
     }
   });
 });
+
+describe('creating a match', () => {
+  let b;
+  before(async () => {
+    b = await startBackend();
+  });
+  after(() => b.close());
+
+  it('takes an empty title and names each invitation by the match id, with the game picture', async () => {
+    const ann = await b.signUp('ann_c', [4]);
+    const ben = await b.signUp('ben_c', [4]);
+    const created = await b.call('POST', '/match/create', { token: ann.token, body: { title: '', description: '',
+      date: new Date().toISOString(), inviteds: [ben.id], game: 1003, platform: 4, duration: 30, lanEnabled: false } });
+    assert.equal(created.status, 201, JSON.stringify(created.body));
+    assert.equal(created.body.title, '');
+    const notices = (await b.call('GET', '/notifications', { token: ben.token })).body;
+    const invitation = notices.find((n) => n.type === 2);
+    assert.ok(invitation, JSON.stringify(notices));
+    assert.equal(invitation.path, created.body._id);
+    assert.equal(invitation.thumb, b.ctx.store.mediaUrl(b.ctx.store.gameByRawgId(1003).background));
+    const over = await b.call('POST', '/match/create', { token: ann.token, body: { title: 'x'.repeat(21),
+      description: '', date: new Date().toISOString(), inviteds: [], game: 1003, platform: 4, duration: 30,
+      lanEnabled: false } });
+    assert.equal(over.status, 400);
+  });
+});

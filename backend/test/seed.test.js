@@ -35,3 +35,47 @@ describe('seed', () => {
     }
   });
 });
+
+// The seeded store gives alice's lists three pages each and her platforms games with matches.
+describe('the seed', () => {
+  let b;
+  let token;
+  before(async () => {
+    b = await startBackend(['--seed']);
+    const signedIn = await b.call('POST', '/auth/sign-in', { body: { username: 'alice', password: SEED_PASSWORD } });
+    assert.equal(signedIn.status, 200, JSON.stringify(signedIn.body));
+    token = signedIn.body.token;
+  });
+  after(() => b.close());
+
+  for (const type of ['all', 'created', 'joined']) {
+    it(`holds at least three pages of ten for alice's list "${type}"`, async () => {
+      let cursor;
+      for (let page = 0; page < 3; page += 1) {
+        const query = `type=${type}&limit=10${cursor ? `&cursor=${cursor}` : ''}`;
+        const res = await b.call('GET', `/match/player-matches?${query}`, { token });
+        assert.equal(res.status, 200);
+        assert.equal(res.body.length, 10, `page ${page + 1} of ${type}`);
+        cursor = res.body[9]._id;
+      }
+    });
+  }
+
+  it('gives each of alice\'s platforms games with matches', async () => {
+    const res = await b.call('GET', '/match/player-games-platforms', { token });
+    assert.deepEqual(res.body.map((p) => p.platform), [4, 187, 7]);
+    for (const platform of res.body) assert.ok(platform.games.length >= 4, `platform ${platform.platform}`);
+  });
+
+  it('shows each invitation with the picture of its match\'s game', async () => {
+    const first = (await b.call('GET', '/notifications', { token })).body;
+    const rest = (await b.call('GET', `/notifications?from=${first[first.length - 1]._id}`, { token })).body;
+    const invitations = [...first, ...rest].filter((n) => n.type === 2);
+    assert.ok(invitations.length > 0);
+    for (const invitation of invitations) {
+      const match = (await b.call('GET', `/match/info/${invitation.path}`)).body;
+      const game = (await b.call('GET', `/games/id/${match.game}`, { token })).body;
+      assert.equal(invitation.thumb, game.background, invitation.title);
+    }
+  });
+});

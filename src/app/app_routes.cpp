@@ -21,6 +21,7 @@
 #include "screens/home/home_page.h"
 #include "screens/layout/error_page.h"
 #include "screens/layout/main_layout.h"
+#include "screens/new_match/new_match_page.h"
 #include "screens/notifications/notifications_page.h"
 #include "screens/people/user_profile_page.h"
 #include "screens/people/user_search_page.h"
@@ -177,13 +178,13 @@ std::vector<RouteDef> signedInRoutes()
                route("platforms", routes::names::userPlatforms, settingsPage<UserPlatformsPage>()),
                route("reports", routes::names::reports, settingsPage<ReportsPage>()),
                route("media", routes::names::mediaSettings, &buildMediaSettingsPage)}),
-        route(routes::newMatch, routes::names::newMatch, placeholder(QStringLiteral("NewMatchPage")),
+        route(routes::newMatch, routes::names::newMatch,
+              [](const RouteState &state) { return new NewMatchPage(NewMatchContext::fromLocator(*state.router)); },
               {route("match", nullptr,
                      [](const RouteState &state) {
                          const NewMatchRouteExtra extra = state.extraAs<NewMatchRouteExtra>();
-                         return new PlaceholderPage(QStringLiteral("NewMatchFormPage"),
-                                                    extra.game.name + QStringLiteral(" on platform ")
-                                                        + QString::number(extra.platformId));
+                         return new NewMatchFormPage(NewMatchContext::fromLocator(*state.router), extra.game,
+                                                     extra.platformId);
                      })}),
         route(routes::match, nullptr,
               [](const RouteState &state) {

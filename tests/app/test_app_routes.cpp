@@ -21,6 +21,7 @@
 #include "router/router_error_screen.h"
 #include "components/platforms/platform_chip.h"
 #include "screens/dev/dev_page.h"
+#include "screens/new_match/new_match_page.h"
 #include "screens/platforms/platforms_page.h"
 #include "screens/auth/auth_scaffold.h"
 #include "screens/auth/login_page.h"
@@ -171,10 +172,12 @@ private slots:
             const bool home = expected == QLatin1String(routes::homeUser);
             const bool platforms = expected == QLatin1String(routes::platforms);
             const bool dev = expected == QLatin1String(routes::dev);
-            // The people and notifications pages.
+            // The people, notifications and new-match pages.
             const bool search = expected == QLatin1String(routes::search);
             const bool notifications = expected == QLatin1String(routes::notifications);
             const bool profile = expected.startsWith(QLatin1String("/user/"));
+            const bool newMatch = expected == QLatin1String(routes::newMatch);
+            const bool newMatchForm = expected == QLatin1String(routes::newMatchForm);
             QWidget *page = router->currentPage();
             QVERIFY2(realPage            ? qobject_cast<AuthScaffold *>(page) != nullptr
                          : home          ? qobject_cast<HomePage *>(page) != nullptr
@@ -184,6 +187,8 @@ private slots:
                          : search        ? qobject_cast<UserSearchPage *>(page) != nullptr
                          : notifications ? qobject_cast<NotificationsPage *>(page) != nullptr
                          : profile       ? qobject_cast<UserProfilePage *>(page) != nullptr
+                         : newMatch      ? qobject_cast<NewMatchPage *>(page) != nullptr
+                         : newMatchForm  ? qobject_cast<NewMatchFormPage *>(page) != nullptr
                                          : qobject_cast<PlaceholderPage *>(page) != nullptr,
                      qPrintable(path + QStringLiteral(" shows ") + shown(*router)));
             QCOMPARE(router->current()->inShell,

@@ -3,7 +3,7 @@
 const crypto = require('crypto');
 const express = require('express');
 const { json } = require('../store');
-const { fail, text, nonEmpty, integer, bool, list, body, expect, authenticate } = require('../http');
+const { fail, text, integer, bool, list, body, expect, authenticate } = require('../http');
 const { PLATFORM_IDS } = require('../rawg');
 const { LIMITS, fits } = require('../limits');
 
@@ -67,7 +67,8 @@ function matchRouter(ctx) {
 
   router.post('/match/create', auth, (req, res) => {
     const b = body(req);
-    expect(nonEmpty(b.title) && fits(b.title.trim(), LIMITS.matchTitle), fits(b.description, LIMITS.matchDescription),
+    // An empty title is a match too: the form sends one when the player leaves it blank.
+    expect(text(b.title) && fits(b.title.trim(), LIMITS.matchTitle), fits(b.description, LIMITS.matchDescription),
       list(b.inviteds, text), integer(b.game), integer(b.platform),
       integer(b.duration) && b.duration > 0, bool(b.lanEnabled));
     if (!isoDate(b.date)) throw fail(400, 'INVALID_DATE');
@@ -80,8 +81,9 @@ function matchRouter(ctx) {
       private: b.private === true, lanEnabled: b.lanEnabled });
     const owner = store.userRow(req.userId);
     for (const invited of inviteds) {
-      const notification = store.createNotification({ user: invited, type: 2, title: row.title, thumb: owner.thumb,
-        sender: owner.id, path: `/match/${row.id}` });
+      // The client opens an invitation's path as a match id and shows its thumb as the game's picture.
+      const notification = store.createNotification({ user: invited, type: 2, title: row.title,
+        thumb: store.mediaUrl(game.background), sender: owner.id, path: row.id });
       ctx.emitTo(invited, 'notification:standart_notification', store.notification(notification));
       ctx.emitTo(invited, 'match:invitation', { name: row.title, url: `/match/${row.id}`, match: row.id,
         user: owner.id, img: store.mediaUrl(game.background) });
@@ -150,7 +152,8 @@ function matchRouter(ctx) {
 
   router.patch('/match/update/:id', auth, (req, res) => {
     const b = body(req);
-    expect(nonEmpty(b.title) && fits(b.title.trim(), LIMITS.matchTitle), fits(b.description, LIMITS.matchDescription),
+    // An empty title is a match too: the form sends one when the player leaves it blank.
+    expect(text(b.title) && fits(b.title.trim(), LIMITS.matchTitle), fits(b.description, LIMITS.matchDescription),
       integer(b.date));
     const row = store.updateMatch(owned(req, req.params.id).id, { title: b.title.trim(), description: b.description,
       date: new Date(b.date).toISOString() });

@@ -282,6 +282,12 @@ void DropdownFormField::changeEvent(QEvent *event)
     QWidget::changeEvent(event);
 }
 
+void DropdownFormField::setDecoration(const style::FieldDecoration *decoration)
+{
+    m_decoration = decoration ? decoration : &style::formFieldDecoration;
+    update();
+}
+
 void DropdownFormField::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
@@ -292,7 +298,7 @@ void DropdownFormField::paintEvent(QPaintEvent *)
     outlinedfield::Paint field;
     field.box = boxRect();
     field.state = style::FieldState{hasFocus() || m_menu->isVisible(), m_hovered, !m_error.isEmpty(), !isEnabled()};
-    field.line = style::resolveFieldLine(style::formFieldDecoration, field.state);
+    field.line = style::resolveFieldLine(*m_decoration, field.state);
     field.label = m_label;
     field.labelFloat = m_labelFloat;
     field.restingLabelX = outlinedfield::contentLeft(bool(m_prefix));

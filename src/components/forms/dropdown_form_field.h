@@ -4,6 +4,7 @@
 #include "components/forms/form_field.h"
 #include "components/forms/validators.h"
 #include "components/style/app_icons.h"
+#include "components/style/app_style.h"
 
 #include <QList>
 #include <QVariant>
@@ -49,6 +50,9 @@ public:
     void openMenu();
     bool menuOpen() const;
     DropdownMenu *menu() const { return m_menu; }
+    // The border in each state; the forms' standard one unless set (the decoration must outlive
+    // the field: one of the style's constants).
+    void setDecoration(const style::FieldDecoration *decoration);
 
     // FormField
     QString fieldName() const override { return m_name; }
@@ -92,6 +96,7 @@ private:
     qreal m_labelFloat = 0;
     qreal m_arrowTurn = 0; // 0 pointing down, 1 turned up while the list is open
     DropdownMenu *m_menu;
+    const style::FieldDecoration *m_decoration = &style::formFieldDecoration;
     QVariantAnimation *m_labelAnimation;
     QVariantAnimation *m_arrowAnimation;
     EntryFade *m_fade;

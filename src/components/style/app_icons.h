@@ -57,6 +57,10 @@ enum class AppIcon : char16_t {
     lan = 0xeb2f,
     contentCopy = 0xe14d,
     videogameAssetOff = 0xe500,
+    edit = 0xe3c9,
+    description = 0xe873,
+    schedule = 0xe8b5,
+    highlightOff = 0xe888,
     // A blank glyph: for items that paint their icon themselves.
     none = 0x0020,
 };

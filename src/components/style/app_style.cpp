@@ -51,6 +51,8 @@ FieldLine resolveFieldLine(const FieldDecoration &decoration, const FieldState &
         slot = decoration.error;
     else if (state.focused)
         slot = decoration.focused;
+    else
+        slot = decoration.idle;
     if (slot)
         return lineOf(*slot);
     return themeLine(decoration.base, state);

@@ -82,11 +82,19 @@ struct FieldDecoration {
     const FieldBorder *focusedError = nullptr;
     const FieldBorder *disabled = nullptr;
     bool disabledHasNoLine = false;
+    // Enabled, without focus or error; empty: the theme's standard line.
+    const FieldBorder *idle = nullptr;
 };
 
 // Text fields and drop-downs of the forms.
 inline constexpr FieldDecoration formFieldDecoration{
     fieldBorder, &fieldFocusedBorder, &fieldErrorBorder, &fieldFocusedErrorBorder, nullptr, true};
+// The new match's duration: a blue line, 1 px, and 2 px while focused.
+inline constexpr FieldBorder durationBorder{30, colour::blue, 1, true};
+inline constexpr FieldBorder durationFocusedBorder{30, colour::blue, 2, true};
+inline constexpr FieldDecoration durationFieldDecoration{
+    durationBorder, &durationFocusedBorder, &fieldErrorBorder, &fieldFocusedErrorBorder, nullptr,
+    true,           &durationBorder};
 // The date field: radius-40 corners with the theme's lines in every state.
 inline constexpr FieldDecoration dateFieldDecoration{fieldFocusedBorder};
 

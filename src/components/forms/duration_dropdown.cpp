@@ -1,0 +1,33 @@
+#include "components/forms/duration_dropdown.h"
+
+#include "blocs/matches/match_duration_cubit.h"
+#include "components/style/app_icons.h"
+
+DurationDropdown::DurationDropdown(std::shared_ptr<MatchDurationCubit> duration, QWidget *parent)
+    : DropdownFormField(QStringLiteral("duration"), nullptr, parent)
+    , m_duration(std::move(duration))
+{
+    setObjectName(QStringLiteral("duration_dropdown"));
+    setPrefixIcon(AppIcon::schedule);
+    setDecoration(&style::durationFieldDecoration);
+    QList<DropdownItem> items;
+    for (int minutes : choices())
+        items << DropdownItem{minutes, QString::number(minutes) + QStringLiteral(" min"), std::nullopt};
+    setItems(items);
+    if (m_duration) {
+        setValue(m_duration->state().minutes);
+        connect(m_duration.get(), &BlocBase::stateChanged, this, [this] { setValue(m_duration->state().minutes); });
+    }
+    connect(this, &DropdownFormField::changed, this, [this](const QVariant &value) {
+        if (m_duration && value.isValid())
+            m_duration->setMinutes(value.toInt());
+    });
+}
+
+QList<int> DurationDropdown::choices()
+{
+    QList<int> minutes;
+    for (int m = 5; m <= 60; m += 5)
+        minutes << m;
+    return minutes;
+}
