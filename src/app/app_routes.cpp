@@ -1,6 +1,7 @@
 #include "app/app_routes.h"
 
 #include "app/app_auth_context.h"
+#include "app/app_match_room.h"
 #include "app/app_settings_context.h"
 #include "app/placeholder_page.h"
 #include "models/chat_user.h"
@@ -18,6 +19,8 @@
 #include "screens/home/home_page.h"
 #include "screens/layout/error_page.h"
 #include "screens/layout/main_layout.h"
+#include "screens/matches/match_page.h"
+#include "screens/matches/match_route_page.h"
 #include "screens/platforms/platforms_page.h"
 #include "screens/settings/edit_profile_page.h"
 #include "screens/settings/reports_page.h"
@@ -64,6 +67,20 @@ QWidget *buildGameRoute(const RouteState &state)
     return new PlaceholderPage(
         QStringLiteral("GamePage"),
         QStringLiteral("Platform %1, game %2").arg(platform).arg(state.pathParameter(QStringLiteral("game"))));
+}
+
+// The match page once the stored sign-in token has been read.
+QWidget *buildMatchRoute(const RouteState &state)
+{
+    QPointer<Router> router(state.router);
+    const QString id = state.pathParameter(QStringLiteral("id"));
+    return new MatchRoutePage(&readTokenOrStopSockets, [router, id]() -> QWidget * {
+        if (!router)
+            return new QWidget;
+        MatchPageParts parts = MatchPageParts::fromLocator(*router);
+        parts.room.roomSlots = appMatchRoomSlots();
+        return new MatchPage(id, std::move(parts));
+    });
 }
 
 QWidget *buildSearchGameRoute(const RouteState &state)
@@ -166,11 +183,7 @@ std::vector<RouteDef> signedInRoutes()
                                                     extra.game.name + QStringLiteral(" on platform ")
                                                         + QString::number(extra.platformId));
                      })}),
-        route(routes::match, nullptr,
-              [](const RouteState &state) {
-                  return new PlaceholderPage(QStringLiteral("MatchPage"),
-                                             QStringLiteral("Match ") + state.pathParameter(QStringLiteral("id")));
-              }),
+        route(routes::match, nullptr, &buildMatchRoute),
         route(routes::game, routes::names::game, &buildGameRoute),
         route(routes::searchGame, routes::names::searchGame, &buildSearchGameRoute),
     };

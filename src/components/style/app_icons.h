@@ -56,6 +56,13 @@ enum class AppIcon : char16_t {
     videocam = 0xe04b,
     lan = 0xeb2f,
     videogameAssetOff = 0xe500,
+    share = 0xe80d,
+    edit = 0xe3c9,
+    infoOutline = 0xe88f,
+    label = 0xe892,
+    dateRange = 0xe916,
+    description = 0xe873,
+    block = 0xe14b,
     // A blank glyph: for items that paint their icon themselves.
     none = 0x0020,
 };
