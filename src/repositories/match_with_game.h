@@ -7,4 +7,6 @@
 struct MatchWithGame {
     MatchData match;
     GameData game;
+
+    bool operator==(const MatchWithGame &) const = default;
 };

@@ -122,6 +122,33 @@ private slots:
         QVERIFY(!(InviteesState{{ChatUser{"a", "A", "", "a"}}} == InviteesState{{ChatUser{"a", "B", "", "a"}}}));
     }
 
+    // The form's invitees: the latest pick first, a user held once, a chip's position removes
+    // exactly that user; the duration goes back to 30 after a created match.
+    void inviteesAndDuration()
+    {
+        InviteesCubit invitees;
+        const ChatUser a{"a", "Ada", "", "ada"};
+        const ChatUser b{"b", "Bob", "", "bob"};
+        const ChatUser c{"c", "Cy", "", "cy"};
+        invitees.add(a);
+        invitees.add(b);
+        QCOMPARE(invitees.userIds(), (QStringList{"b", "a"}));
+        QSignalSpy changes(&invitees, &BlocBase::stateChanged);
+        invitees.add(ChatUser{"a", "Ada again", "", "ada"});
+        QCOMPARE(changes.count(), 0);
+        invitees.add(c);
+        invitees.removeAt(1);
+        QCOMPARE(invitees.userIds(), (QStringList{"c", "a"}));
+        invitees.removeAt(5);
+        QCOMPARE(invitees.userIds(), (QStringList{"c", "a"}));
+
+        MatchDurationCubit duration;
+        QCOMPARE(duration.state().minutes, 30);
+        duration.setMinutes(45);
+        duration.reset();
+        QCOMPARE(duration.state().minutes, 30);
+    }
+
     void blocStatusText() { QCOMPARE(::blocStatusText(BlocStatus::failure), "BlocStatus.failure"); }
 
     // The room's holders are made with the signed-in frame; what maps the media libraries

@@ -21,7 +21,39 @@ InviteesCubit::InviteesCubit(InviteesState initial)
 {
 }
 
+void InviteesCubit::add(const ChatUser &user)
+{
+    if (contains(user.id))
+        return;
+    InviteesState next;
+    next.users << user << state().users;
+    emitState(std::move(next));
+}
+
+void InviteesCubit::removeAt(qsizetype index)
+{
+    if (index < 0 || index >= state().users.size())
+        return;
+    InviteesState next = state();
+    next.users.removeAt(index);
+    emitState(std::move(next));
+}
+
 void InviteesCubit::clear()
 {
     emitState(InviteesState{});
+}
+
+QStringList InviteesCubit::userIds() const
+{
+    QStringList ids;
+    for (const ChatUser &user : state().users)
+        ids << user.id;
+    return ids;
+}
+
+bool InviteesCubit::contains(const QString &userId) const
+{
+    return std::any_of(state().users.begin(), state().users.end(),
+                       [&userId](const ChatUser &user) { return user.id == userId; });
 }

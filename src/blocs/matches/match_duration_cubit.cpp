@@ -9,3 +9,8 @@ void MatchDurationCubit::setMinutes(int minutes)
 {
     emitState(MatchDurationState{minutes});
 }
+
+void MatchDurationCubit::reset()
+{
+    emitState(MatchDurationState{kDefaultMinutes});
+}

@@ -1,19 +1,84 @@
 #pragma once
 
+#include "blocs/matches/matches_state.h"
 #include "platform/bloc.h"
+#include "repositories/watch_stream.h"
+#include "services/match_requests.h"
 
-// The match lists of the matches page.
-struct MatchesState {
-    qint64 updatedAt = 0; // ms since the epoch of the last page or failed load; 0 when none
+#include <QList>
+#include <QString>
 
-    bool operator==(const MatchesState &) const = default;
+#include <map>
+
+class MatchRepository;
+
+// Three fresh lists (all, created, joined), the matches page's pull-to-refresh.
+struct InitMatches {};
+// Shows the list of that type, creating it when missing, and loads it when the rule says so.
+struct SelectMatchesFilter {
+    MatchesFilterType type = MatchesFilterType::all;
+};
+// The next ten rows of the query's list: fetched from the backend only while the list is
+// initial, later only a wider watch of the local store.
+struct LoadMoreMatches {
+    MatchesQuery query;
+};
+// What a list's watch delivered: rows of at most limit.
+struct MatchesPageReceived {
+    MatchesFilterType type = MatchesFilterType::all;
+    QList<MatchWithGame> rows;
+    int limit = 0;
+};
+// Sets the status of one match in every list (cancelling a match).
+struct UpdateMatchStatus {
+    QString matchId;
+    MatchStatus status = MatchStatus::cancelled;
+};
+// No lists (sign-out, a created match); the selected match stays.
+struct ResetMatches {};
+// Follows one match and its game from the local store (the match page opens).
+struct WatchSelectedMatch {
+    QString matchId;
+};
+// Ends the selected-match watch and clears the selected match (the match page closes).
+struct StopWatchingSelectedMatch {};
+// What the selected-match watch delivered.
+struct SelectedMatchChanged {
+    MatchWithGame match;
 };
 
-// Back to no lists (sign-out).
-struct ResetMatches {};
-
+// The signed-in player's match lists, each kept live from the local store and grown ten rows
+// at a time, plus the match of the match page. Each list has at most one watch, an owned
+// handle: a load ends the old watch before it opens the new one, a reset and the holder's end
+// end them all, and a delivery for a type no list holds is dropped.
 class MatchesBloc final : public Bloc<MatchesState>
 {
 public:
-    MatchesBloc();
+    // repository: the store's matches; null takes the thread's RepositoryHub at first use.
+    explicit MatchesBloc(MatchRepository *repository = nullptr);
+    ~MatchesBloc() override;
+
+    // The query of the next page of a list: sort desc by date, ten rows, the id of the
+    // list's last match as cursor (none when it is empty).
+    static MatchesQuery nextPageQuery(const MatchesFilterState &list);
+
+private:
+    void onInit(InitMatches event, Emitter out);
+    void onSelectFilter(SelectMatchesFilter event, Emitter out);
+    QCoro::Task<> onLoadMore(LoadMoreMatches event, Emitter out);
+    void onPageReceived(MatchesPageReceived event, Emitter out);
+    void onUpdateStatus(UpdateMatchStatus event, Emitter out);
+    void onReset(ResetMatches event, Emitter out);
+    void onWatchSelected(WatchSelectedMatch event, Emitter out);
+    void onStopWatching(StopWatchingSelectedMatch event, Emitter out);
+    void onSelectedChanged(SelectedMatchChanged event, Emitter out);
+
+    MatchRepository &repository();
+    qint64 wallNowMs() const;
+
+    MatchRepository *m_repository;
+    std::map<MatchesFilterType, WatchStream> m_watches;
+    WatchStream m_selectedWatch;
+    // Moves on at each reset, so a load that was waiting then opens no watch afterwards.
+    quint64 m_resets = 0;
 };
