@@ -72,7 +72,10 @@ public:
         serviceLocator().registerSingleton<SocketsService>(sockets);
         installRealtimeRegistrars(*sockets);
         testkit::awaitTask(sockets->start());
-        QTRY_VERIFY2_WITH_TIMEOUT(sockets->socket() && sockets->socket()->isConnected(), "no connection", 10000);
+        if (!QTest::qWaitFor([this] { return sockets->socket() && sockets->socket()->isConnected(); }, 10000)) {
+            error = QStringLiteral("the client did not connect to the backend");
+            return false;
+        }
         matches = std::make_shared<MatchesBloc>();
         serviceLocator().registerSingleton<MatchesBloc>(matches);
         return true;
@@ -129,7 +132,7 @@ public:
         parts.room.sockets = sockets;
         parts.room.userId = current.user.id;
         parts.room.linkOrigin = webOrigin;
-        parts.room.roomSlots = std::move(slots);
+        parts.room.roomSlots = std::move(roomSlots);
         parts.room.details.userId = current.user.id;
         return parts;
     }
