@@ -295,7 +295,8 @@ private slots:
             QVERIFY(!m_f.storedMatch(id).blockedUsers.contains(m_f.visitor.user.id));
             return;
         }
-        QTRY_VERIFY_WITH_TIMEOUT(toastTitles(m_window.get()).contains(QStringLiteral("User blocked successfully")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(toastTitles(m_window.get()).contains(QStringLiteral("User blocked successfully")),
+                                 10000);
         QTRY_VERIFY(m_f.storedMatch(id).blockedUsers.contains(m_f.visitor.user.id));
         QVERIFY(!m_f.storedMatch(id).joined.contains(m_f.visitor.user.id));
 

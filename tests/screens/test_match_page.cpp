@@ -96,8 +96,8 @@ private slots:
         QTest::addColumn<int>("view");
         QTest::addColumn<int>("builds");
         QTest::newRow("a token: the page") << int(TokenGate::End::token) << int(MatchRoutePage::View::page) << 1;
-        QTest::newRow("no token: the spinner stays") << int(TokenGate::End::none) << int(MatchRoutePage::View::spinner)
-                                                     << 0;
+        QTest::newRow("no token: the spinner stays")
+            << int(TokenGate::End::none) << int(MatchRoutePage::View::spinner) << 0;
         QTest::newRow("a failed read: the error text")
             << int(TokenGate::End::failure) << int(MatchRoutePage::View::error) << 0;
     }
@@ -282,8 +282,9 @@ private slots:
         const QString game = page.roomView()->game().name;
         QTest::mouseClick(page.roomView()->header()->shareButton(), Qt::LeftButton);
         const QString link = webOrigin + QStringLiteral("/match/") + id;
-        QCOMPARE(share->texts,
-                 QStringList{QStringLiteral("🎮 Let's play ") + game + QStringLiteral(" \n⚡️ Join now here: ") + link});
+        QCOMPARE(
+            share->texts,
+            QStringList{QStringLiteral("🎮 Let's play ") + game + QStringLiteral(" \n⚡️ Join now here: ") + link});
         QCOMPARE(page.roomView()->header()->shareButton()->toolTip(), QStringLiteral("⚡️ Share this match!"));
     }
 

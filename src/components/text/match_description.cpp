@@ -9,9 +9,9 @@
 
 namespace {
 
-constexpr QRgb kBox = 0x1F000000;    // black at 12 %
+constexpr QRgb kBox = 0x1F000000; // black at 12 %
 constexpr QRgb kBorder = 0x0DFFFFFF; // white at 5 %
-constexpr QRgb kText = 0xB3FFFFFF;   // white at 70 %
+constexpr QRgb kText = 0xB3FFFFFF; // white at 70 %
 constexpr qreal kRadius = 16;
 constexpr int kPadding = style::spacing::xxl;
 constexpr int kCollapsedLines = 8;

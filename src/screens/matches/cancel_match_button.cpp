@@ -24,8 +24,8 @@ QCoro::Task<bool> askInDialog(QWidget *context, const GameData &)
 {
     const TextCatalog &texts = appTexts();
     // "No" reads the same in both languages.
-    QPointer<ConfirmDialog> dialog = new ConfirmDialog(texts.match().cancellMatchQuestion(), QString(),
-                                                       QStringLiteral("No"), texts.utils().yes());
+    QPointer<ConfirmDialog> dialog
+        = new ConfirmDialog(texts.match().cancellMatchQuestion(), QString(), QStringLiteral("No"), texts.utils().yes());
     dialog->setObjectName(QStringLiteral("cancelMatchQuestion"));
     OverlayHost::of(context).openModal(dialog);
     auto finished = qCoro(dialog.data(), &ModalBarrier::finished);

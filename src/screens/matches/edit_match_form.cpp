@@ -138,12 +138,12 @@ void EditMatchForm::retranslate()
     const TextCatalog &texts = appTexts();
     m_heading->setText(texts.match().editMatch());
     m_title->setLabel(texts.createMatch().matchName());
-    m_title->setValidator(compose({requiredRule(requiredMessage(texts)),
-                                   maxLengthRule(matchstyle::size::titleLimit,
-                                                 maxLengthMessage(texts, matchstyle::size::titleLimit))}));
+    m_title->setValidator(
+        compose({requiredRule(requiredMessage(texts)),
+                 maxLengthRule(matchstyle::size::titleLimit, maxLengthMessage(texts, matchstyle::size::titleLimit))}));
     m_date->setHint(texts.createMatch().date());
     m_description->setLabel(texts.createMatch().description());
-    m_description->setValidator(optionalMaxLengthRule(
-        matchstyle::size::descriptionLimit, maxLengthMessage(texts, matchstyle::size::descriptionLimit)));
+    m_description->setValidator(optionalMaxLengthRule(matchstyle::size::descriptionLimit,
+                                                      maxLengthMessage(texts, matchstyle::size::descriptionLimit)));
     m_submit->setLabel(QStringLiteral("Update")); // the same in both languages
 }

@@ -50,8 +50,8 @@ QWidget *matchIconRow(AppIcon icon, QWidget *content)
 {
     auto *row = new QWidget;
     auto *iconLabel = new QLabel(row);
-    iconLabel->setPixmap(iconPixmap(icon, style::size::fieldIcon, QColor::fromRgba(style::colour::grey),
-                                    row->devicePixelRatioF()));
+    iconLabel->setPixmap(
+        iconPixmap(icon, style::size::fieldIcon, QColor::fromRgba(style::colour::grey), row->devicePixelRatioF()));
     iconLabel->setFixedSize(style::size::fieldIcon, style::size::fieldIcon);
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);

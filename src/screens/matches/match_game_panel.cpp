@@ -121,8 +121,7 @@ MatchGamePanel::MatchGamePanel(std::shared_ptr<NetworkImageCache> images, QWidge
     texts->setObjectName(QStringLiteral("matchPanelTexts"));
     texts->setAttribute(Qt::WA_TranslucentBackground);
     auto *textLayout = new QVBoxLayout(texts);
-    textLayout->setContentsMargins(style::spacing::xxl, style::spacing::xxl, style::spacing::xxl,
-                                   style::spacing::xxl);
+    textLayout->setContentsMargins(style::spacing::xxl, style::spacing::xxl, style::spacing::xxl, style::spacing::xxl);
     textLayout->setSpacing(style::spacing::l);
     textLayout->addWidget(m_title);
     textLayout->addWidget(m_description);

@@ -30,10 +30,10 @@ const QString logPrefix = QStringLiteral("MatchMembersManager: ");
 QCoro::Task<bool> confirmInDialog(QWidget *context, bool block)
 {
     const TextCatalog &texts = appTexts();
-    QPointer<ConfirmDialog> dialog = new ConfirmDialog(
-        block ? texts.match().blockUser() : texts.match().unblockUser(),
-        block ? texts.match().blockUserQuestion() : texts.match().unblockUserQuestion(), texts.utils().cancel(),
-        texts.utils().accept());
+    QPointer<ConfirmDialog> dialog
+        = new ConfirmDialog(block ? texts.match().blockUser() : texts.match().unblockUser(),
+                            block ? texts.match().blockUserQuestion() : texts.match().unblockUserQuestion(),
+                            texts.utils().cancel(), texts.utils().accept());
     dialog->setObjectName(QStringLiteral("memberConfirm"));
     OverlayHost::of(context).openModal(dialog);
     auto finished = qCoro(dialog.data(), &ModalBarrier::finished);
@@ -203,7 +203,8 @@ QCoro::Task<> MatchMembersManager::move(QString userId, bool block)
         }
     }
     if (block && moved) {
-        const bool already = std::any_of(to.cbegin(), to.cend(), [&](const MatchMemberRow &r) { return r.id == userId; });
+        const bool already
+            = std::any_of(to.cbegin(), to.cend(), [&](const MatchMemberRow &r) { return r.id == userId; });
         if (!already)
             to.append(*moved);
     }

@@ -102,13 +102,13 @@ MatchPageParts MatchPageParts::fromLocator(Router &router)
     else
         appLog().warning(QStringLiteral("MatchPage: WEB_URL is not configured; match links have no origin"));
     room.details.userId = room.userId;
-    room.details.cancelled = [matches = registered<MatchesBloc>(), games = registered<PlayerGamesBloc>()](
-                                 const QString &matchId) {
-        if (games)
-            games->add(ResetPlayerGames{});
-        if (matches)
-            matches->add(UpdateMatchStatus{matchId, MatchStatus::cancelled});
-    };
+    room.details.cancelled
+        = [matches = registered<MatchesBloc>(), games = registered<PlayerGamesBloc>()](const QString &matchId) {
+              if (games)
+                  games->add(ResetPlayerGames{});
+              if (matches)
+                  matches->add(UpdateMatchStatus{matchId, MatchStatus::cancelled});
+          };
     QPointer<Router> target(&router);
     room.details.leaveToMatches = [target] {
         if (target)

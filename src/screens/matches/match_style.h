@@ -6,11 +6,11 @@
 namespace matchstyle {
 
 namespace colour {
-inline constexpr QRgb headerBox = 0x05FFFFFF;    // white at 2 %
-inline constexpr QRgb rule = 0x0DFFFFFF;         // white at 5 %
-inline constexpr QRgb gameName = 0x80FFFFFF;     // white at 50 %
-inline constexpr QRgb panelBox = 0x33000000;     // black at 20 %
-inline constexpr QRgb description = 0xB3FFFFFF;  // white at 70 %
+inline constexpr QRgb headerBox = 0x05FFFFFF; // white at 2 %
+inline constexpr QRgb rule = 0x0DFFFFFF; // white at 5 %
+inline constexpr QRgb gameName = 0x80FFFFFF; // white at 50 %
+inline constexpr QRgb panelBox = 0x33000000; // black at 20 %
+inline constexpr QRgb description = 0xB3FFFFFF; // white at 70 %
 inline constexpr QRgb share = style::colour::blue;
 inline constexpr QRgb block = style::colour::red;
 inline constexpr QRgb unblock = style::colour::green;
