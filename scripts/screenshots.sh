@@ -24,3 +24,7 @@ echo "screenshots: $(find "$out" -name 'shell-*.png' -o -name 'error-page-*.png'
 cmake --build "$build_dir" --target screens_test_settings_screenshots
 TERVALIN_SCREENSHOT_DIR=$out scripts/run-one-test.sh "$build_dir/tests/screens_test_settings_screenshots"
 echo "screenshots: $(find "$out" -name 'settings*.png' | wc -l) settings pictures in $out"
+# The match page for its owner and a visitor, and each tab of its details dialog.
+cmake --build "$build_dir" --target screens_test_match_screenshots
+TERVALIN_SCREENSHOT_DIR=$out scripts/run-one-test.sh "$build_dir/tests/screens_test_match_screenshots"
+echo "screenshots: $(find "$out" -name 'match-*.png' | wc -l) match page pictures in $out"

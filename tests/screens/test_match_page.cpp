@@ -320,12 +320,17 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(router.currentPage() && qobject_cast<MatchPage *>(router.currentPage())
                                      && qobject_cast<MatchPage *>(router.currentPage())->roomView(),
                                  10000);
+        // Its details dialog open: it goes with the page.
+        auto *shown = qobject_cast<MatchPage *>(router.currentPage());
+        QVERIFY(shown->roomView()->header()->detailsButton()->openDialog());
+        QCOMPARE(OverlayHost::of(&window).modals().size(), 1);
         const QJsonObject answer = m_f.backend.rest(
             "PATCH", QStringLiteral("/match/block"),
             {{QStringLiteral("matchId"), id}, {QStringLiteral("userId"), m_f.visitor.user.id}}, m_f.owner.token);
         QVERIFY(answer.value("blockedUsers").toArray().contains(m_f.visitor.user.id));
         QTRY_COMPARE_WITH_TIMEOUT(router.location(), QString::fromLatin1(routes::matches), 10000);
         QTRY_VERIFY(toastTitles(&window).contains(QStringLiteral("The host has removed you from the match")));
+        QTRY_VERIFY(OverlayHost::of(&window).modals().isEmpty());
         serviceLocator().unregister<OpenMatchPage>();
     }
 };

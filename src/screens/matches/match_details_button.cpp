@@ -18,6 +18,12 @@ MatchDetailsButton::MatchDetailsButton(MatchDetailsParts parts, QWidget *parent)
     hide();
 }
 
+MatchDetailsButton::~MatchDetailsButton()
+{
+    if (m_dialog)
+        m_dialog->done(ModalBarrier::dismissed);
+}
+
 bool MatchDetailsButton::offered(MatchStatus status)
 {
     return status != MatchStatus::cancelled && status != MatchStatus::finished;

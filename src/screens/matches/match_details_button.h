@@ -17,6 +17,8 @@ class MatchDetailsButton : public IconButton
 
 public:
     explicit MatchDetailsButton(MatchDetailsParts parts, QWidget *parent = nullptr);
+    // An open dialog goes with the page (a removed player's page leaves with it open).
+    ~MatchDetailsButton() override;
 
     void setRows(const MatchData &match, const GameData &game);
     bool isOwner() const;

@@ -153,5 +153,6 @@ void MatchMembersList::arrange()
 void MatchMembersList::retranslate()
 {
     m_membersHeading->setText(appTexts().match().joinedUsers());
+    m_members->setAccessibleName(appTexts().match().joinedUsers());
     m_noMembers->setText(appTexts().match().noJoinedUsers());
 }

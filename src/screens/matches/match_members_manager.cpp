@@ -260,6 +260,8 @@ void MatchMembersManager::retranslate()
 {
     const TextCatalog &texts = appTexts();
     m_heading->setText(texts.match().manageUsers());
+    m_joined->setAccessibleName(texts.match().joinedUsers());
+    m_blocked->setAccessibleName(texts.match().blockedUsers());
     m_joinedHeading->setText(texts.match().joinedUsers());
     m_blockedHeading->setText(texts.match().blockedUsers());
     m_noJoined->setText(texts.match().noJoinedUsers());
