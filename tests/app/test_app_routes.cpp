@@ -12,6 +12,7 @@
 #include "platform/cached_secure_storage.h"
 #include "platform/service_locator.h"
 #include "router/new_match_route_extra.h"
+#include "screens/matches/match_route_page.h"
 #include "router/router_error_screen.h"
 #include "components/platforms/platform_chip.h"
 #include "screens/dev/dev_page.h"
@@ -155,12 +156,14 @@ private slots:
             const bool home = expected == QLatin1String(routes::homeUser);
             const bool platforms = expected == QLatin1String(routes::platforms);
             const bool dev = expected == QLatin1String(routes::dev);
+            const bool match = signedIn && route.pattern == QLatin1String(routes::match);
             QWidget *page = router->currentPage();
             QVERIFY2(realPage           ? qobject_cast<AuthScaffold *>(page) != nullptr
                          : home         ? qobject_cast<HomePage *>(page) != nullptr
                          : settingsPage ? qobject_cast<SettingsScrollPage *>(page) != nullptr
                          : platforms    ? qobject_cast<PlatformsPage *>(page) != nullptr
                          : dev          ? qobject_cast<DevPage *>(page) != nullptr
+                         : match        ? qobject_cast<MatchRoutePage *>(page) != nullptr
                                         : qobject_cast<PlaceholderPage *>(page) != nullptr,
                      qPrintable(path + QStringLiteral(" shows ") + shown(*router)));
             QCOMPARE(router->current()->inShell,
