@@ -26,5 +26,6 @@ TERVALIN_SCREENSHOT_DIR=$out scripts/run-one-test.sh "$build_dir/tests/screens_t
 echo "screenshots: $(find "$out" -name 'settings*.png' | wc -l) settings pictures in $out"
 # The match page for its owner and a visitor, and each tab of its details dialog.
 cmake --build "$build_dir" --target screens_test_match_screenshots
-TERVALIN_SCREENSHOT_DIR=$out scripts/run-one-test.sh "$build_dir/tests/screens_test_match_screenshots"
+TERVALIN_SCREENSHOT_DIR=$out TERVALIN_SOURCE_DIR=$PWD TERVALIN_BACKEND_DIR=$PWD/backend \
+  scripts/run-one-test.sh "$build_dir/tests/screens_test_match_screenshots"
 echo "screenshots: $(find "$out" -name 'match-*.png' | wc -l) match page pictures in $out"

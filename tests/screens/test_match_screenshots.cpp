@@ -27,14 +27,15 @@ class TestMatchScreenshots : public QObject
     MatchFixture m_f;
     QDir m_out;
     QString m_match;
+    Player m_stranger;
 
-    // prepare: what to open on the page before the picture; tab -1 is the page alone.
-    void render(const QString &name, bool owner, int tab)
+    // tab: the dialog's tab to show; -1 is the page alone.
+    void render(const QString &name, const Player &who, int tab)
     {
         for (AppLocale language : {AppLocale::en, AppLocale::es}) {
             testkit::awaitTask(LanguageSettings::instance().setLanguage(language, false));
             for (const QSize size : {QSize(1280, 800), QSize(1100, 800)}) {
-                m_f.signInAs(owner ? m_f.owner : m_f.visitor);
+                m_f.signInAs(who);
                 auto window = std::make_unique<QWidget>();
                 window->setAutoFillBackground(true);
                 auto *layout = new QVBoxLayout(window.get());
@@ -79,6 +80,7 @@ private slots:
             {{"title", "Friday squad"},
              {"description", "Ranked games, mics on. We start at nine sharp; bring your best loadout."},
              {"joined", QJsonArray{m_f.visitor.user.id}}});
+        m_stranger = m_f.player(QStringLiteral("ines"));
         screenshotkit::recordWarnings();
     }
 
@@ -89,12 +91,14 @@ private slots:
         QCOMPARE(screenshotkit::recordedWarnings(), QStringList{});
     }
 
-    void ownerPage() { render(QStringLiteral("match-owner"), true, -1); }
-    void visitorPage() { render(QStringLiteral("match-visitor"), false, -1); }
-    void ownerDetails() { render(QStringLiteral("match-details"), true, 0); }
-    void ownerEdit() { render(QStringLiteral("match-edit"), true, 1); }
-    void ownerManage() { render(QStringLiteral("match-manage"), true, 2); }
-    void visitorMembers() { render(QStringLiteral("match-members"), false, 0); }
+    void ownerPage() { render(QStringLiteral("match-owner"), m_f.owner, -1); }
+    void memberPage() { render(QStringLiteral("match-member"), m_f.visitor, -1); }
+    // Neither owner nor member: the join button in the input's place.
+    void visitorPage() { render(QStringLiteral("match-visitor"), m_stranger, -1); }
+    void ownerDetails() { render(QStringLiteral("match-details"), m_f.owner, 0); }
+    void ownerEdit() { render(QStringLiteral("match-edit"), m_f.owner, 1); }
+    void ownerManage() { render(QStringLiteral("match-manage"), m_f.owner, 2); }
+    void visitorMembers() { render(QStringLiteral("match-members"), m_stranger, 0); }
 };
 
 QTEST_MAIN(TestMatchScreenshots)

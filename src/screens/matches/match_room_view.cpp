@@ -66,6 +66,8 @@ MatchRoomView::MatchRoomView(MatchData match, GameData game, MatchRoomParts part
     if (!m_chatInput) {
         m_defaultInput = new QStackedWidget;
         m_defaultInput->setObjectName(QStringLiteral("matchDefaultInput"));
+        m_defaultInput->setContentsMargins(style::spacing::xxl, style::spacing::s, style::spacing::xxl,
+                                           style::spacing::l);
         auto *nothing = new QWidget;
         nothing->setFixedHeight(0);
         m_ended = new QLabel;
