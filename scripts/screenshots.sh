@@ -29,3 +29,7 @@ cmake --build "$build_dir" --target screens_test_match_screenshots
 TERVALIN_SCREENSHOT_DIR=$out TERVALIN_SOURCE_DIR=$PWD TERVALIN_BACKEND_DIR=$PWD/backend \
   scripts/run-one-test.sh "$build_dir/tests/screens_test_match_screenshots"
 echo "screenshots: $(find "$out" -name 'match-*.png' | wc -l) match page pictures in $out"
+# The LAN panel in each case and the side bar's LAN indicator in both forms.
+cmake --build "$build_dir" --target screens_test_lan_screenshots
+TERVALIN_SCREENSHOT_DIR=$out scripts/run-one-test.sh "$build_dir/tests/screens_test_lan_screenshots"
+echo "screenshots: $(find "$out" -name 'lan-*.png' | wc -l) LAN pictures in $out"

@@ -22,7 +22,7 @@ async function world(b) {
   await b.call('PATCH', `/match/join/${match._id}`, { token: ben.token });
   const message = store.saveMessage({ conversation: friendship.id, creator: ben.id, content: 'hi ann' });
   const notification = store.createNotification({ user: ann.id, type: 0, title: 'Welcome', path: '/home-user' });
-  return { ann, ben, friendship, game, match, message, notification };
+  return { ann, ben, friendship, game, match, message, notification, store };
 }
 
 const isArray = (body) => assert.ok(Array.isArray(body), JSON.stringify(body));
@@ -49,7 +49,10 @@ const AUTHORIZED = [
     (r, w) => assert.equal(r[0]._id, w.match._id)],
   ['POST /match/create', 'POST', () => '/match/create', () => ({ title: 'Later', description: '', date: '2030-01-01T20:00:00.000Z',
     inviteds: [], game: 1014, platform: 7, duration: 30, lanEnabled: true }), (r) => assert.equal(r.lanEnabled, true)],
-  ['GET /match/netbird-key/:id', 'GET', (w) => `/match/netbird-key/${w.match._id}`, null,
+  ['GET /match/netbird-key/:id', 'GET', (w) => {
+    w.store.updateMatch(w.match._id, { status: 1 }); // the key is for a running match only
+    return `/match/netbird-key/${w.match._id}`;
+  }, null,
     (r) => assert.equal(typeof r.setupKey, 'string')],
   ['POST /match/join-live-room', 'POST', () => '/match/join-live-room', (w) => ({ match: w.match._id, audio: true, video: true }),
     (r) => assert.equal(typeof r.token, 'string')],
@@ -207,6 +210,7 @@ describe('malformed requests and unknown routes', () => {
     ['unknown route', 'GET', '/no/such/route', {}, 404, 'NOT_FOUND'],
     ['unknown method on a route', 'DELETE', '/auth/sign-in', {}, 404, 'NOT_FOUND'],
     ['unknown match', 'GET', '/match/info/none', {}, 404, 'NO_MATCH_FOUND'],
+    ['LAN key of a match not running', 'GET', () => `/match/netbird-key/${w.match._id}`, {}, 409, 'MATCH_NOT_RUNNING', true],
     ['block in an unknown match', 'PATCH', '/match/block', json({ matchId: 'm', userId: 'u' }), 404, 'NO_MATCH_FOUND', true],
   ];
   for (const [name, method, path, payload, status, message, authorized] of BAD) {

@@ -16,6 +16,7 @@
 #include "blocs/room/live_kit_bloc.h"
 #include "blocs/room/media_settings_bloc.h"
 #include "blocs/session/session_lifecycle.h"
+#include "lan/netbird_cli_service.h"
 #include "platform/app_log.h"
 #include "platform/cached_secure_storage.h"
 #include "platform/error_reporter.h"
@@ -119,7 +120,12 @@ void registerServices()
             return std::make_shared<MatchPageLeaver>(std::move(selectedId), appRouter());
         });
     }
-    // The virtual-LAN service registers here once it exists.
+    // The process-wide VPN client service, made at the first LAN start: its daemon client loads
+    // gRPC only at its first call.
+    if (!locator.isRegistered<NetbirdCliService>()) {
+        appLog().debug(QStringLiteral("Registering NetbirdCliService singleton..."));
+        locator.registerLazySingleton<NetbirdCliService>([] { return NetbirdCliService::instance(); });
+    }
 }
 
 void releaseRegistrations()

@@ -38,6 +38,22 @@ struct DisconnectResponse {
     QString errorMessage;
 };
 
+struct PeerInfo {
+    QString ip;
+    QString fqdn;
+    QString connectionType;
+    bool direct = false;
+
+    bool operator==(const PeerInfo &) const = default;
+};
+
+struct StatusStreamResponse {
+    QString state; // the VPN client's status text
+    QString localIp; // empty while none is assigned
+    QList<PeerInfo> peers;
+    QString error;
+};
+
 // A call's outcome: the response, or the failure as text ("UNAVAILABLE: failed to connect").
 template<typename Response>
 struct Reply {
@@ -49,6 +65,21 @@ struct Reply {
 
 template<typename Response>
 using Done = std::function<void(const Reply<Response> &)>;
+
+// One status stream's two callbacks: each response, then once its end (error empty when the
+// daemon closed it, else the failure as text). Neither runs after the subscription is gone.
+struct StatusHandlers {
+    std::function<void(const StatusStreamResponse &)> response;
+    std::function<void(const QString &error)> end;
+};
+
+// A status stream under way. Cancelling (or dropping it) ends the stream; no handler runs after.
+class StatusSubscription
+{
+public:
+    virtual ~StatusSubscription() = default;
+    virtual void cancel() = 0;
+};
 
 } // namespace daemonrpc
 
@@ -66,6 +97,8 @@ public:
         = 0;
     virtual void disconnect(std::chrono::milliseconds deadline, daemonrpc::Done<daemonrpc::DisconnectResponse> done)
         = 0;
+    // The status stream, without a deadline. The handlers run on the UI thread.
+    virtual std::unique_ptr<daemonrpc::StatusSubscription> subscribeStatus(daemonrpc::StatusHandlers handlers) = 0;
 };
 
 // The root object of the daemon's late module ("libtervalin_daemon_grpc.so").
@@ -79,5 +112,5 @@ public:
     virtual std::unique_ptr<TervalinDaemonClient> createClient(const QString &target) = 0;
 };
 
-#define TervalinDaemonModule_iid "org.tervalin.DaemonModule/1"
+#define TervalinDaemonModule_iid "org.tervalin.DaemonModule/2"
 Q_DECLARE_INTERFACE(DaemonModule, TervalinDaemonModule_iid)

@@ -65,3 +65,28 @@ void LateDaemonClient::disconnect(std::chrono::milliseconds deadline,
     else
         fail(std::move(done));
 }
+
+namespace {
+// The stream of a client without its module: it ends at once with the module's error.
+class FailedSubscription final : public daemonrpc::StatusSubscription
+{
+public:
+    void cancel() override { m_context.reset(); }
+    std::unique_ptr<QObject> m_context = std::make_unique<QObject>();
+};
+} // namespace
+
+std::unique_ptr<daemonrpc::StatusSubscription> LateDaemonClient::subscribeStatus(daemonrpc::StatusHandlers handlers)
+{
+    if (TervalinDaemonClient *real = client())
+        return real->subscribeStatus(std::move(handlers));
+    auto failed = std::make_unique<FailedSubscription>();
+    QMetaObject::invokeMethod(
+        failed->m_context.get(),
+        [end = std::move(handlers.end), error = m_error] {
+            if (end)
+                end(error);
+        },
+        Qt::QueuedConnection);
+    return failed;
+}

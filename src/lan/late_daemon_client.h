@@ -22,6 +22,7 @@ public:
     void connect(const daemonrpc::ConnectRequest &request, std::chrono::milliseconds deadline,
                  daemonrpc::Done<daemonrpc::ConnectResponse> done) override;
     void disconnect(std::chrono::milliseconds deadline, daemonrpc::Done<daemonrpc::DisconnectResponse> done) override;
+    std::unique_ptr<daemonrpc::StatusSubscription> subscribeStatus(daemonrpc::StatusHandlers handlers) override;
 
     // Whether the real client exists yet (it does after the first call, when the module loaded).
     bool isMade() const { return m_client != nullptr; }

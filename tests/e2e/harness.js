@@ -263,7 +263,8 @@ async function startSession({ backendArgs = [] } = {}) {
 
   // notices: false starts the app without a notification server on its bus.
   // box: the sandbox of an app already launched, for a second start of the same player.
-  const launch = async ({ args = [], notices = true, box } = {}) => {
+  // env: variables added to the app's environment (a fake LAN daemon's port, say).
+  const launch = async ({ args = [], notices = true, box, env = {} } = {}) => {
     if (notices && !(NOTIFICATION_SERVER && fs.existsSync(NOTIFICATION_SERVER))) {
       throw new Error('TERVALIN_NOTIFICATION_SERVER does not name the built tervalin_notification_server');
     }
@@ -273,7 +274,8 @@ async function startSession({ backendArgs = [] } = {}) {
     const socketPath = path.join(own.hook, `hook-${n}.sock`);
     const controlPath = path.join(own.hook, `notices-${n}.sock`);
     const child = spawn('dbus-run-session', ['--', 'sh', '-c', LAUNCHER, 'sh', notices ? NOTIFICATION_SERVER : '',
-      controlPath, APP, ...args], { env: envFor(own, url, socketPath), stdio: ['ignore', 'inherit', 'inherit'], detached: true });
+      controlPath, APP, ...args], { env: { ...envFor(own, url, socketPath), ...env }, stdio: ['ignore', 'inherit', 'inherit'],
+      detached: true });
     apps.push(child);
     // An app that ends before its hook is up fails the journey at once, not at the time limit.
     const ended = () => (child.exitCode !== null || child.signalCode !== null
@@ -368,6 +370,27 @@ async function signInThroughApp(hook, username, password = 'tervalin-demo') {
   await hook.waitForRoute('/home-user');
 }
 
+const FAKE_DAEMON = process.env.TERVALIN_FAKE_DAEMON || '';
+
+// The LAN daemon's stand-in (tests/lan/fake_daemon_main.cpp) on a free loopback port: hand its
+// port to an app as TERVALIN_LAN_DAEMON_PORT. It answers "Connected" with ip after a Connect.
+async function startFakeDaemon({ ip = '100.64.0.5' } = {}) {
+  if (!(FAKE_DAEMON && fs.existsSync(FAKE_DAEMON))) {
+    throw new Error('TERVALIN_FAKE_DAEMON does not name the built tervalin_fake_daemon');
+  }
+  const child = spawn(FAKE_DAEMON, ['--port', '0', '--ip', ip], { stdio: ['ignore', 'pipe', 'inherit'] });
+  const port = await new Promise((resolve, reject) => {
+    let seen = '';
+    child.stdout.on('data', (chunk) => {
+      seen += chunk;
+      const line = /^port (\d+)$/m.exec(seen);
+      if (line) resolve(Number(line[1]));
+    });
+    child.on('exit', (code) => reject(new Error(`the fake daemon ended (code ${code})`)));
+  });
+  return { port, ip, stop: () => { child.kill('SIGTERM'); return exitOf(child); } };
+}
+
 module.exports = {
-  skip, startSession, sandbox, envFor, Hook, Notices, waitFor, exitOf, rest, signInThroughApp, SOURCE_DIR, APP,
+  skip, startSession, startFakeDaemon, sandbox, envFor, Hook, Notices, waitFor, exitOf, rest, signInThroughApp, SOURCE_DIR, APP,
 };

@@ -72,8 +72,17 @@ private slots:
         client.connect(daemonrpc::ConnectRequest{}, std::chrono::milliseconds(1000),
                        [&errors](const auto &reply) { errors << reply.error; });
         client.disconnect(std::chrono::milliseconds(1000), [&errors](const auto &reply) { errors << reply.error; });
+        daemonrpc::StatusHandlers handlers;
+        handlers.end = [&errors](const QString &error) { errors << error; };
+        const auto stream = client.subscribeStatus(std::move(handlers));
+        // A cancelled stream of a missing module ends silently.
+        daemonrpc::StatusHandlers silent;
+        silent.end = [&errors](const QString &) { errors << QStringLiteral("cancelled stream ended"); };
+        client.subscribeStatus(std::move(silent))->cancel();
         QVERIFY(errors.isEmpty());
-        QTRY_COMPARE(errors.size(), 3);
+        QTRY_COMPARE(errors.size(), 4);
+        QTest::qWait(50);
+        QCOMPARE(errors.size(), 4);
         QVERIFY(!client.isMade());
         for (const QString &error : errors)
             QVERIFY2(error.contains(QLatin1String("libtervalin_absent_module.so is missing")), qPrintable(error));

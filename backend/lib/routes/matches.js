@@ -93,6 +93,8 @@ function matchRouter(ctx) {
   router.get('/match/netbird-key/:id', auth, (req, res) => {
     const row = found(req.params.id);
     if (!store.matchMembers(row).includes(req.userId)) throw fail(403, 'NOT_A_PLAYER');
+    // The LAN is for the time the match is played.
+    if (row.status !== 1) throw fail(409, 'MATCH_NOT_RUNNING');
     res.json({ setupKey: crypto.createHash('sha256').update(`lan:${row.id}:${ctx.secret}`).digest('hex').slice(0, 36) });
   });
 

@@ -55,6 +55,7 @@ enum class AppIcon : char16_t {
     notifications = 0xe7f4,
     videocam = 0xe04b,
     lan = 0xeb2f,
+    contentCopy = 0xe14d,
     videogameAssetOff = 0xe500,
     share = 0xe80d,
     edit = 0xe3c9,

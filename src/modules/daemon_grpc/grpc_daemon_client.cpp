@@ -62,6 +62,105 @@ void unary(std::shared_ptr<Call<Request, Response>> call, std::chrono::milliseco
           });
 }
 
+// The status stream's call: shared by its reader (on gRPC's threads) and its subscription (on
+// the UI thread), so that a cancel after the stream's end still finds its context.
+struct StreamCall {
+    std::shared_ptr<grpc::Channel> channel;
+    grpc::ClientContext context;
+    tervalin_daemon::StatusStreamRequest request;
+};
+
+daemonrpc::StatusStreamResponse statusValue(const tervalin_daemon::StatusStreamResponse &response)
+{
+    daemonrpc::StatusStreamResponse value{text(response.state()), text(response.localip()), {}, text(response.error())};
+    for (const tervalin_daemon::PeerInfo &peer : response.peers())
+        value.peers.append({text(peer.ip()), text(peer.fqdn()), text(peer.connectiontype()), peer.direct()});
+    return value;
+}
+
+// Reads the status stream on gRPC's threads and hands each response, then the end, to the UI
+// thread, where they run while both the client and the subscription are there. Deletes itself
+// when gRPC is done with the call.
+class StatusReader final : public grpc::ClientReadReactor<tervalin_daemon::StatusStreamResponse>
+{
+public:
+    StatusReader(std::shared_ptr<StreamCall> call, std::shared_ptr<bool> alive, std::shared_ptr<bool> active,
+                 daemonrpc::StatusHandlers handlers)
+        : m_call(std::move(call))
+        , m_alive(std::move(alive))
+        , m_active(std::move(active))
+        , m_handlers(std::move(handlers))
+    {
+    }
+
+    void start(tervalin_daemon::TervalinDaemon::Stub::async_interface *async)
+    {
+        async->SubscribeStatus(&m_call->context, &m_call->request, this);
+        StartRead(&m_response);
+        StartCall();
+    }
+
+    void OnReadDone(bool ok) override
+    {
+        if (!ok)
+            return; // OnDone follows with the stream's status
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [alive = m_alive, active = m_active, handler = m_handlers.response, value = statusValue(m_response)] {
+                if (*alive && *active && handler)
+                    handler(value);
+            },
+            Qt::QueuedConnection);
+        StartRead(&m_response);
+    }
+
+    void OnDone(const grpc::Status &status) override
+    {
+        const QString error = status.ok()
+            ? QString()
+            : codeName(status.error_code()) + QStringLiteral(": ") + text(status.error_message());
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [alive = m_alive, active = m_active, end = m_handlers.end, error, call = std::move(m_call)] {
+                if (!*alive || !*active)
+                    return;
+                *active = false;
+                if (end)
+                    end(error);
+            },
+            Qt::QueuedConnection);
+        delete this;
+    }
+
+private:
+    std::shared_ptr<StreamCall> m_call;
+    std::shared_ptr<bool> m_alive;
+    std::shared_ptr<bool> m_active;
+    daemonrpc::StatusHandlers m_handlers;
+    tervalin_daemon::StatusStreamResponse m_response;
+};
+
+class GrpcStatusSubscription final : public daemonrpc::StatusSubscription
+{
+public:
+    GrpcStatusSubscription(std::shared_ptr<StreamCall> call, std::shared_ptr<bool> active)
+        : m_call(std::move(call))
+        , m_active(std::move(active))
+    {
+    }
+    ~GrpcStatusSubscription() override { cancel(); }
+
+    void cancel() override
+    {
+        *m_active = false;
+        m_call->context.TryCancel();
+    }
+
+private:
+    std::shared_ptr<StreamCall> m_call;
+    std::shared_ptr<bool> m_active;
+};
+
 } // namespace
 
 GrpcDaemonClient::GrpcDaemonClient(const QString &target)
@@ -126,4 +225,14 @@ void GrpcDaemonClient::disconnect(std::chrono::milliseconds deadline,
             return daemonrpc::DisconnectResponse{response.success(), text(response.errormessage())};
         },
         std::move(done));
+}
+
+std::unique_ptr<daemonrpc::StatusSubscription> GrpcDaemonClient::subscribeStatus(daemonrpc::StatusHandlers handlers)
+{
+    auto call = std::make_shared<StreamCall>();
+    call->channel = m_channel;
+    auto active = std::make_shared<bool>(true);
+    auto *reader = new StatusReader(call, m_alive, active, std::move(handlers));
+    reader->start(m_stub->async());
+    return std::make_unique<GrpcStatusSubscription>(std::move(call), std::move(active));
 }

@@ -20,6 +20,7 @@ public:
     void connect(const daemonrpc::ConnectRequest &request, std::chrono::milliseconds deadline,
                  daemonrpc::Done<daemonrpc::ConnectResponse> done) override;
     void disconnect(std::chrono::milliseconds deadline, daemonrpc::Done<daemonrpc::DisconnectResponse> done) override;
+    std::unique_ptr<daemonrpc::StatusSubscription> subscribeStatus(daemonrpc::StatusHandlers handlers) override;
 
 private:
     std::shared_ptr<grpc::Channel> m_channel;

@@ -16,6 +16,7 @@
 #include "screens/layout/layout_style.h"
 #include "screens/layout/side_bar.h"
 #include "screens/layout/side_bar_frame.h"
+#include "screens/layout/sidebar_lan_indicator.h"
 #include "screens/layout/top_bar.h"
 
 #include <QApplication>
@@ -110,8 +111,10 @@ MainLayout::MainLayout(QStackedWidget *pages, Router &router, MainLayoutParts pa
         connect(m_parts.userChats.get(), &BlocBase::stateChanged, this, &MainLayout::refreshChats);
     if (m_parts.liveKit)
         connect(m_parts.liveKit.get(), &BlocBase::stateChanged, this, &MainLayout::refreshRoom);
-    if (m_parts.lanSession)
+    if (m_parts.lanSession) {
+        m_sideBar->setLanIndicator(new SidebarLanIndicator(m_parts.lanSession));
         connect(m_parts.lanSession.get(), &BlocBase::stateChanged, this, &MainLayout::refreshLan);
+    }
     refreshChats();
     refreshRoom();
     refreshLan();
