@@ -108,8 +108,8 @@ url="http://127.0.0.1:$port"
 # The configuration asset of this run: the committed one, pointed at the local backend.
 env_file="$work_dir/tervalin.env"
 # The game search goes to the backend's stand-in as well.
-grep -v -E '^(API_URL|SOCKETS_URL|RAWG_API_URL|RAWG_MEDIA_URL)=' assets/.env.prod > "$env_file"
-printf 'API_URL=%s\nSOCKETS_URL=%s\nRAWG_API_URL=%s/rawg\nRAWG_MEDIA_URL=%s/rawg\n' "$url" "$url" "$url" "$url" >> "$env_file"
+grep -v -E '^(API_URL|SOCKETS_URL|RAWG_API_URL|RAWG_MEDIA_URL|WEB_URL)=' assets/.env.prod > "$env_file"
+printf 'API_URL=%s\nSOCKETS_URL=%s\nRAWG_API_URL=%s/rawg\nRAWG_MEDIA_URL=%s/rawg\nWEB_URL=%s\n' "$url" "$url" "$url" "$url" "$url" >> "$env_file"
 export TERVALIN_ENV_FILE="$env_file"
 
 # Not exec: the backend this script started stops when the client exits.

@@ -24,6 +24,11 @@ echo "screenshots: $(find "$out" -name 'shell-*.png' -o -name 'error-page-*.png'
 cmake --build "$build_dir" --target screens_test_settings_screenshots
 TERVALIN_SCREENSHOT_DIR=$out scripts/run-one-test.sh "$build_dir/tests/screens_test_settings_screenshots"
 echo "screenshots: $(find "$out" -name 'settings*.png' | wc -l) settings pictures in $out"
+# The match page for its owner and a visitor, and each tab of its details dialog.
+cmake --build "$build_dir" --target screens_test_match_screenshots
+TERVALIN_SCREENSHOT_DIR=$out TERVALIN_SOURCE_DIR=$PWD TERVALIN_BACKEND_DIR=$PWD/backend \
+  scripts/run-one-test.sh "$build_dir/tests/screens_test_match_screenshots"
+echo "screenshots: $(find "$out" -name 'match-*.png' | wc -l) match page pictures in $out"
 # The LAN panel in each case and the side bar's LAN indicator in both forms.
 cmake --build "$build_dir" --target screens_test_lan_screenshots
 TERVALIN_SCREENSHOT_DIR=$out scripts/run-one-test.sh "$build_dir/tests/screens_test_lan_screenshots"

@@ -1,6 +1,7 @@
 #include "app/app_routes.h"
 
 #include "app/app_auth_context.h"
+#include "app/app_match_room.h"
 #include "app/app_settings_context.h"
 #include "app/placeholder_page.h"
 #include "blocs/room/live_kit_bloc.h"
@@ -21,6 +22,8 @@
 #include "screens/home/home_page.h"
 #include "screens/layout/error_page.h"
 #include "screens/layout/main_layout.h"
+#include "screens/matches/match_page.h"
+#include "screens/matches/match_route_page.h"
 #include "screens/new_match/new_match_page.h"
 #include "screens/notifications/notifications_page.h"
 #include "screens/people/user_profile_page.h"
@@ -72,6 +75,20 @@ QWidget *buildGameRoute(const RouteState &state)
     return new PlaceholderPage(
         QStringLiteral("GamePage"),
         QStringLiteral("Platform %1, game %2").arg(platform).arg(state.pathParameter(QStringLiteral("game"))));
+}
+
+// The match page once the stored sign-in token has been read.
+QWidget *buildMatchRoute(const RouteState &state)
+{
+    QPointer<Router> router(state.router);
+    const QString id = state.pathParameter(QStringLiteral("id"));
+    return new MatchRoutePage(&readTokenOrStopSockets, [router, id]() -> QWidget * {
+        if (!router)
+            return new QWidget;
+        MatchPageParts parts = MatchPageParts::fromLocator(*router);
+        parts.room.roomSlots = appMatchRoomSlots();
+        return new MatchPage(id, std::move(parts));
+    });
 }
 
 QWidget *buildSearchGameRoute(const RouteState &state)
@@ -186,11 +203,7 @@ std::vector<RouteDef> signedInRoutes()
                          return new NewMatchFormPage(NewMatchContext::fromLocator(*state.router), extra.game,
                                                      extra.platformId);
                      })}),
-        route(routes::match, nullptr,
-              [](const RouteState &state) {
-                  return new PlaceholderPage(QStringLiteral("MatchPage"),
-                                             QStringLiteral("Match ") + state.pathParameter(QStringLiteral("id")));
-              }),
+        route(routes::match, nullptr, &buildMatchRoute),
         route(routes::game, routes::names::game, &buildGameRoute),
         route(routes::searchGame, routes::names::searchGame, &buildSearchGameRoute),
     };

@@ -25,8 +25,10 @@
 #include "platform/network_image_cache.h"
 #include "platform/settings_preferences_store.h"
 #include "platform/service_locator.h"
+#include "realtime/open_match_page.h"
 #include "realtime/realtime_registrars.h"
 #include "router/app_router.h"
+#include "screens/matches/match_page_leaver.h"
 #include "services/sockets_service.h"
 
 #include <QStackedWidget>
@@ -113,6 +115,19 @@ void registerServices()
                 AppTray::showWindow(router.outlet()->window());
             });
             return notifications;
+        });
+    }
+    // The match page as the realtime listeners see it: the match the holder watches for it.
+    if (!locator.isRegistered<OpenMatchPage>()) {
+        locator.registerLazySingleton<OpenMatchPage>([]() -> std::shared_ptr<OpenMatchPage> {
+            auto selectedId = []() -> std::optional<QString> {
+                if (!serviceLocator().isRegistered<MatchesBloc>())
+                    return std::nullopt;
+                const std::optional<MatchWithGame> &selected
+                    = serviceLocator().getShared<MatchesBloc>()->state().selectedMatch;
+                return selected ? std::optional<QString>(selected->match.id) : std::nullopt;
+            };
+            return std::make_shared<MatchPageLeaver>(std::move(selectedId), appRouter());
         });
     }
     // The process-wide VPN client service, made at the first LAN start: its daemon client loads

@@ -23,6 +23,8 @@ inline constexpr auto rawgApiKey = "RAWG_API_KEY";
 inline constexpr auto rawgApiUrl = "RAWG_API_URL";
 inline constexpr auto rawgMediaUrl = "RAWG_MEDIA_URL";
 inline constexpr auto sentryDsn = "SENTRY_DSN";
+// The service's web origin: a match's share link is this, "/match/" and the match id.
+inline constexpr auto webUrl = "WEB_URL";
 } // namespace configkeys
 
 // The configuration asset "assets/.env.prod": key=value lines. It is compiled

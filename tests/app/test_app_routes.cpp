@@ -18,6 +18,7 @@
 #include "platform/cached_secure_storage.h"
 #include "platform/service_locator.h"
 #include "router/new_match_route_extra.h"
+#include "screens/matches/match_route_page.h"
 #include "router/router_error_screen.h"
 #include "components/platforms/platform_chip.h"
 #include "screens/dev/dev_page.h"
@@ -178,6 +179,7 @@ private slots:
             const bool profile = expected.startsWith(QLatin1String("/user/"));
             const bool newMatch = expected == QLatin1String(routes::newMatch);
             const bool newMatchForm = expected == QLatin1String(routes::newMatchForm);
+            const bool match = signedIn && route.pattern == QLatin1String(routes::match);
             QWidget *page = router->currentPage();
             QVERIFY2(realPage            ? qobject_cast<AuthScaffold *>(page) != nullptr
                          : home          ? qobject_cast<HomePage *>(page) != nullptr
@@ -189,6 +191,7 @@ private slots:
                          : profile       ? qobject_cast<UserProfilePage *>(page) != nullptr
                          : newMatch      ? qobject_cast<NewMatchPage *>(page) != nullptr
                          : newMatchForm  ? qobject_cast<NewMatchFormPage *>(page) != nullptr
+                         : match         ? qobject_cast<MatchRoutePage *>(page) != nullptr
                                          : qobject_cast<PlaceholderPage *>(page) != nullptr,
                      qPrintable(path + QStringLiteral(" shows ") + shown(*router)));
             QCOMPARE(router->current()->inShell,

@@ -61,6 +61,11 @@ enum class AppIcon : char16_t {
     description = 0xe873,
     schedule = 0xe8b5,
     highlightOff = 0xe888,
+    share = 0xe80d,
+    infoOutline = 0xe88f,
+    label = 0xe892,
+    dateRange = 0xe916,
+    block = 0xe14b,
     // A blank glyph: for items that paint their icon themselves.
     none = 0x0020,
 };

@@ -1,0 +1,7 @@
+#pragma once
+
+#include "screens/matches/match_room_slots.h"
+
+// The parts of a match's room that the features beside the match page build: the live-room
+// card, the LAN panel, the match chat view and the chat input. One line per feature.
+MatchRoomSlots appMatchRoomSlots();

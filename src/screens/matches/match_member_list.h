@@ -1,0 +1,54 @@
+#pragma once
+
+#include "components/lists/keyed_list_model.h"
+#include "components/lists/keyed_list_view.h"
+#include "models/public_user.h"
+
+#include <QList>
+#include <QString>
+
+// One player in the details dialog's lists.
+struct MatchMemberRow {
+    QString id;
+    QString name;
+    QString username;
+    QString thumb;
+
+    static MatchMemberRow from(const PublicUser &user);
+    bool operator==(const MatchMemberRow &) const = default;
+};
+
+struct MatchMemberRows {
+    static QString key(const MatchMemberRow &row) { return row.id; }
+    static QString accessibleText(const MatchMemberRow &row) { return row.name + QStringLiteral(" @") + row.username; }
+};
+
+using MatchMemberModel = KeyedListModel<MatchMemberRow, MatchMemberRows>;
+
+// Players as painted rows: a round picture (the initials), the name and, under it, the user
+// name; with an action, a button at the row's end (block or unblock) that a click or Enter on
+// the row presses.
+class MatchMemberList : public KeyedListView
+{
+    Q_OBJECT
+
+public:
+    enum class Action { none, block, unblock };
+    static constexpr int kActionArea = 1;
+
+    explicit MatchMemberList(Action action = Action::none, QWidget *parent = nullptr);
+
+    void setMembers(const QList<MatchMemberRow> &members);
+    QList<MatchMemberRow> members() const { return m_model.rows(); }
+    const MatchMemberModel &memberModel() const { return m_model; }
+    Action action() const { return m_action; }
+
+    QSize sizeHint() const override;
+
+signals:
+    void actionRequested(const QString &userId);
+
+private:
+    Action m_action;
+    MatchMemberModel m_model;
+};

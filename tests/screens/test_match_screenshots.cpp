@@ -1,0 +1,105 @@
+// Renders the match page for its owner and for a visitor, and each tab of the details dialog,
+// in both languages, at the usual window size and at the minimum one, into PNG files, against
+// the local backend; fails when any of them makes Qt warn. scripts/screenshots.sh runs it with
+// TERVALIN_SCREENSHOT_DIR set.
+
+#include "i18n/language_settings.h"
+#include "screens/match_page_kit.h"
+#include "screens/matches/match_details_button.h"
+#include "screens/matches/match_details_dialog.h"
+#include "screens/matches/match_header.h"
+#include "screens/matches/match_info_tab.h"
+#include "screens/matches/match_members_list.h"
+#include "screens/matches/match_members_manager.h"
+#include "support/screenshot_kit.h"
+
+#include <QDir>
+#include <QVBoxLayout>
+
+#include <functional>
+
+using namespace matchkit;
+
+class TestMatchScreenshots : public QObject
+{
+    Q_OBJECT
+
+    MatchFixture m_f;
+    QDir m_out;
+    QString m_match;
+    Player m_stranger;
+
+    // tab: the dialog's tab to show; -1 is the page alone.
+    void render(const QString &name, const Player &who, int tab)
+    {
+        for (AppLocale language : {AppLocale::en, AppLocale::es}) {
+            testkit::awaitTask(LanguageSettings::instance().setLanguage(language, false));
+            for (const QSize size : {QSize(1280, 800), QSize(1100, 800)}) {
+                m_f.signInAs(who);
+                auto window = std::make_unique<QWidget>();
+                window->setAutoFillBackground(true);
+                auto *layout = new QVBoxLayout(window.get());
+                layout->setContentsMargins(0, 0, 0, 0);
+                auto *page = new MatchPage(m_match, m_f.parts());
+                layout->addWidget(page);
+                window->setAttribute(Qt::WA_DontShowOnScreen);
+                window->resize(size);
+                window->show();
+                QTRY_VERIFY_WITH_TIMEOUT(page->roomView(), 10000);
+                if (tab >= 0) {
+                    MatchDetailsButton *button = page->roomView()->header()->detailsButton();
+                    MatchDetailsDialog *dialog = button->openDialog();
+                    dialog->showTab(tab);
+                    if (dialog->infoTab())
+                        QTRY_VERIFY_WITH_TIMEOUT(dialog->infoTab()->view() != MatchInfoTab::View::spinner, 10000);
+                    if (dialog->manager())
+                        QTRY_VERIFY_WITH_TIMEOUT(!dialog->manager()->loading(), 10000);
+                    if (dialog->membersList())
+                        QTRY_VERIFY_WITH_TIMEOUT(!dialog->membersList()->loading(), 10000);
+                }
+                for (int pass = 0; pass < 5; ++pass)
+                    QCoreApplication::processEvents();
+                const QString file = m_out.filePath(QStringLiteral("%1-%2-%3x%4.png")
+                                                        .arg(name, languageCode(language))
+                                                        .arg(size.width())
+                                                        .arg(size.height()));
+                QVERIFY2(window->grab().save(file), qPrintable(file));
+            }
+        }
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QString error;
+        if (!m_f.setUp(error))
+            QFAIL(qPrintable(error));
+        m_out = screenshotkit::outputDir();
+        QVERIFY(m_out.mkpath(QStringLiteral(".")));
+        m_match = m_f.createMatch(
+            {{"title", "Friday squad"},
+             {"description", "Ranked games, mics on. We start at nine sharp; bring your best loadout."},
+             {"joined", QJsonArray{m_f.visitor.user.id}}});
+        m_stranger = m_f.player(QStringLiteral("ines"));
+        screenshotkit::recordWarnings();
+    }
+
+    void cleanupTestCase()
+    {
+        screenshotkit::stopRecordingWarnings();
+        testkit::awaitTask(LanguageSettings::instance().setLanguage(AppLocale::en, false));
+        QCOMPARE(screenshotkit::recordedWarnings(), QStringList{});
+    }
+
+    void ownerPage() { render(QStringLiteral("match-owner"), m_f.owner, -1); }
+    void memberPage() { render(QStringLiteral("match-member"), m_f.visitor, -1); }
+    // Neither owner nor member: the join button in the input's place.
+    void visitorPage() { render(QStringLiteral("match-visitor"), m_stranger, -1); }
+    void ownerDetails() { render(QStringLiteral("match-details"), m_f.owner, 0); }
+    void ownerEdit() { render(QStringLiteral("match-edit"), m_f.owner, 1); }
+    void ownerManage() { render(QStringLiteral("match-manage"), m_f.owner, 2); }
+    void visitorMembers() { render(QStringLiteral("match-members"), m_stranger, 0); }
+};
+
+QTEST_MAIN(TestMatchScreenshots)
+#include "test_match_screenshots.moc"
