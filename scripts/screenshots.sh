@@ -28,3 +28,7 @@ echo "screenshots: $(find "$out" -name 'settings*.png' | wc -l) settings picture
 cmake --build "$build_dir" --target screens_test_lan_screenshots
 TERVALIN_SCREENSHOT_DIR=$out scripts/run-one-test.sh "$build_dir/tests/screens_test_lan_screenshots"
 echo "screenshots: $(find "$out" -name 'lan-*.png' | wc -l) LAN pictures in $out"
+# The chat's message areas: the match chat and a user chat's ticks.
+cmake --build "$build_dir" --target screens_test_chat_screenshots
+TERVALIN_SCREENSHOT_DIR=$out scripts/run-one-test.sh "$build_dir/tests/screens_test_chat_screenshots"
+echo "screenshots: $(find "$out" -name 'chat-*.png' | wc -l) chat pictures in $out"

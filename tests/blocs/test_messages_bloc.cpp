@@ -16,12 +16,13 @@ void addBackendMessages(TestBackend &backend, const QString &conversation, int c
 {
     QJsonArray messages;
     for (int i = 0; i < count; ++i)
-        messages.append(QJsonObject{{QStringLiteral("id"), prefix + QString::number(i)},
-                                    {QStringLiteral("creator"), peer},
-                                    {QStringLiteral("conversation"), conversation},
-                                    {QStringLiteral("content"), QStringLiteral("hello ") + QString::number(i)},
-                                    {QStringLiteral("type"), 2},
-                                    {QStringLiteral("date"), start.addSecs(60 * i).toUTC().toString(Qt::ISODateWithMs)}});
+        messages.append(
+            QJsonObject{{QStringLiteral("id"), prefix + QString::number(i)},
+                        {QStringLiteral("creator"), peer},
+                        {QStringLiteral("conversation"), conversation},
+                        {QStringLiteral("content"), QStringLiteral("hello ") + QString::number(i)},
+                        {QStringLiteral("type"), 2},
+                        {QStringLiteral("date"), start.addSecs(60 * i).toUTC().toString(Qt::ISODateWithMs)}});
     backend.addMessages(messages);
 }
 
@@ -77,7 +78,8 @@ class TestMessagesBloc : public QObject
 
     bool markedEnded(const QString &conversation)
     {
-        const auto rows = rowsOf<ConversationData>(ConversationTable(), QStringLiteral("WHERE \"id\" = ?"), {conversation});
+        const auto rows
+            = rowsOf<ConversationData>(ConversationTable(), QStringLiteral("WHERE \"id\" = ?"), {conversation});
         return !rows.isEmpty() && rows.first().hasReachedEnd;
     }
 

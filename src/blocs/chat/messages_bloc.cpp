@@ -121,8 +121,7 @@ QCoro::Task<> MessagesBloc::onFetchOlder(MessagesFetchOlderEvent event, Emitter 
     bool pageEmpty = true;
     bool reachedEnd = false;
     try {
-        const QList<ChatMessageData> page
-            = co_await chatRepository.getMessagesInRoom(conversation, cursor, event.type);
+        const QList<ChatMessageData> page = co_await chatRepository.getMessagesInRoom(conversation, cursor, event.type);
         pageEmpty = page.isEmpty();
         if (out.isActive()) {
             const std::optional<ConversationData> row = co_await conversationRepository.getConversation(conversation);
