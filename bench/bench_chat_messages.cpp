@@ -197,8 +197,10 @@ void scrollToOldest(benchmark::State &state)
             if (bloc.state().hasReachedMax)
                 break;
             const int rows = view.list()->model().rowCount();
-            benchwait::until([&] { return view.list()->model().rowCount() > rows || bloc.state().hasReachedMax; },
-                             benchwait::kTaskTimeoutMs);
+            const bool grew = benchwait::until(
+                [&] { return view.list()->model().rowCount() > rows || bloc.state().hasReachedMax; }, 10000);
+            if (!grew)
+                break;
             QCoreApplication::processEvents();
         }
         if (view.list()->model().rowCount() != kSize) {
@@ -247,10 +249,6 @@ void scrollToOldest(benchmark::State &state)
     state.counters["pages_asked_twice"] = double(cursors.size() - distinct.size());
 }
 
-} // namespace
-
-} // namespace
-
 void firstFrameOf10(benchmark::State &state)
 {
     firstFrame(state, 10);
@@ -260,6 +258,8 @@ void firstFrameOf10000(benchmark::State &state)
 {
     firstFrame(state, 10000);
 }
+
+} // namespace
 
 BENCHMARK(firstFrameOf10)->Name("chat_open/first_frame/reference")->Unit(benchmark::kMillisecond);
 BENCHMARK(firstFrameOf10000)->Name("chat_open/first_frame/10000_messages")->Unit(benchmark::kMillisecond);
