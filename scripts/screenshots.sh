@@ -45,3 +45,7 @@ echo "screenshots: $(find "$out" -name 'people-*.png' -o -name 'notifications-*.
 cmake --build "$build_dir" --target screens_test_new_match_screenshots
 TERVALIN_SCREENSHOT_DIR=$out scripts/run-one-test.sh "$build_dir/tests/screens_test_new_match_screenshots"
 echo "screenshots: $(find "$out" -name 'new-match-*.png' | wc -l) new-match pictures in $out"
+# The chat's message areas: the match chat and a user chat's ticks.
+cmake --build "$build_dir" --target screens_test_chat_screenshots
+TERVALIN_SCREENSHOT_DIR=$out scripts/run-one-test.sh "$build_dir/tests/screens_test_chat_screenshots"
+echo "screenshots: $(find "$out" -name 'chat-*.png' | wc -l) chat pictures in $out"

@@ -4,6 +4,17 @@
 // the app is not empty. Runs only on an empty store; the accounts are listed in the README.
 const SEED_PASSWORD = 'tervalin-demo';
 
+// The long conversations: one match chat and one user chat of this many messages each, for the
+// run command and the chat benchmark.
+const LONG_CHAT = 10000;
+
+const LINES = [
+  'gg', 'Are you still up for ranked tonight? I can host from 21:00.', 'ok, see you there',
+  'I moved the lobby to the EU server, the ping is better for most of us. Bring a headset: voice is on and we '
+    + 'sort out the teams at the start.',
+  'Warm-up first?', 'One more round and I am off.',
+];
+
 const USERS = [
   { name: 'Alice Moreau', username: 'alice', email: 'alice@example.test', platforms: [4, 187, 7] },
   { name: 'Bruno Silva', username: 'bruno', email: 'bruno@example.test', platforms: [4, 186] },
@@ -64,6 +75,21 @@ function seed(ctx) {
     store.saveMessage({ conversation: rocket.id, creator: alice.id, content: 'Warm-up at 20:45', type: 2,
       date: new Date(Date.now() - 30 * 60000) });
 
+    // A minute apart, the newest an hour ago, the speakers taking turns in runs of one to three.
+    const marathon = store.createMatch({ game: game(1003), platform: 4, date: hours(72).toISOString(), user: chen.id,
+      inviteds: [alice.id, bruno.id], joined: [chen.id, alice.id, bruno.id], title: 'Season marathon',
+      description: 'The long-running squad chat.', duration: 120, private: false, lanEnabled: false });
+    const longChat = (conversation, type, speakers) => {
+      for (let i = 0; i < LONG_CHAT; i += 1) {
+        const minutesAgo = 60 + (LONG_CHAT - i);
+        store.saveMessage({ conversation, creator: speakers[Math.floor(i / ((i % 3) + 1)) % speakers.length].id,
+          content: `${LINES[i % LINES.length]} (${i + 1})`, type, status: 2,
+          date: new Date(Date.now() - minutesAgo * 60000) });
+      }
+    };
+    longChat(marathon.id, 2, [chen, alice, bruno]);
+    longChat(ac.id, 0, [alice, chen]);
+
     // More than one page of alice's notifications (20 a page), oldest first and a minute apart:
     // invitations with their game's picture, a welcome notice, then requests from two players who
     // are not her partners yet.
@@ -73,7 +99,8 @@ function seed(ctx) {
     for (let i = 0; i < 20; i += 1) {
       const [match, owner, rawgId] = invitations[i % invitations.length];
       store.createNotification({ user: alice.id, type: 2, title: match.title,
-        thumb: store.mediaUrl(store.gameByRawgId(rawgId).background),
+        // Stored as the picture's path: the origin is known only once the server listens.
+        thumb: store.gameByRawgId(rawgId).background,
         sender: owner.id, path: match.id, date: at() });
     }
     store.createNotification({ user: alice.id, type: 0, title: 'Welcome to Tervalin!', path: cup.id, date: at() });
@@ -87,4 +114,4 @@ function seed(ctx) {
   return true;
 }
 
-module.exports = { seed, SEED_PASSWORD, USERS, REQUESTERS };
+module.exports = { seed, SEED_PASSWORD, USERS, REQUESTERS, LONG_CHAT };

@@ -330,8 +330,9 @@ class Store {
   // --- notifications
 
   notification(row) {
-    return { _id: row.id, user: row.user, type: row.type, title: row.title, thumb: row.thumb, sender: row.sender,
-      path: row.path, read: row.read === 1, date: row.date };
+    // A picture stored as a path (the seed's) is served from this backend's origin.
+    return { _id: row.id, user: row.user, type: row.type, title: row.title, thumb: this.mediaUrl(row.thumb),
+      sender: row.sender, path: row.path, read: row.read === 1, date: row.date };
   }
 
   createNotification({ user, type, title, thumb = null, sender = null, path, date = newDate() }) {

@@ -3,7 +3,7 @@
 const assert = require('node:assert/strict');
 const { describe, it, before, after } = require('node:test');
 const { startBackend } = require('./helpers');
-const { SEED_PASSWORD } = require('../lib/seed');
+const { SEED_PASSWORD, LONG_CHAT } = require('../lib/seed');
 
 // What a first start shows alice: more than a page of notifications, requests she can answer and
 // invitations that name a match.
@@ -77,5 +77,22 @@ describe('the seed', () => {
       const game = (await b.call('GET', `/games/id/${match.game}`, { token })).body;
       assert.equal(invitation.thumb, game.background, invitation.title);
     }
+  });
+});
+
+describe('the seed\'s long conversations', () => {
+  let backend;
+  after(() => backend && backend.close());
+
+  it('holds a match chat and a user chat of the long size, pageable from the newest', async () => {
+    backend = await startBackend(['--seed']);
+    const { db } = backend.ctx;
+    const counts = db.prepare(`SELECT conversation, type, COUNT(*) n FROM messages GROUP BY conversation
+      HAVING n >= ? ORDER BY type`).all(LONG_CHAT);
+    assert.deepEqual(counts.map((c) => c.type), [0, 2]);
+    assert.equal(counts[0].n, LONG_CHAT + 1); // the user chat's one short message stays its newest
+    assert.equal(counts[1].n, LONG_CHAT);
+    const match = db.prepare('SELECT id FROM matches WHERE id = ?').get(counts[1].conversation);
+    assert.ok(match, 'the long match chat belongs to a match');
   });
 });

@@ -7,4 +7,9 @@
 struct ChatMessageWithUser {
     ChatMessageData message;
     UserData user;
+
+    friend bool operator==(const ChatMessageWithUser &a, const ChatMessageWithUser &b)
+    {
+        return a.message == b.message && a.user == b.user;
+    }
 };

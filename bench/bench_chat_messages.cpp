@@ -1,0 +1,270 @@
+// The match chat over the app's store: a conversation of 10 and one of 10,000 stored messages
+// (the backend has nothing older, so every page comes from the store, as after a catch-up).
+//
+// First frame: from making the chat view (its state holder's fetch and watch) to the first
+// synchronous paint of its list with rows in it; the 10-message conversation is the reference,
+// so the figure is the ratio the chat must keep under 1.5. The counters add the resident memory
+// the open conversation added.
+//
+// Scrolling: the 10,000-message chat scrolled from the newest to the oldest message, a
+// viewport's height per frame, the older pages arriving through the state holder as the top
+// comes near; beside it a bare QListView of the same 10,000 rows with Qt's default delegate,
+// scrolled over the same distance in the same number of frames. The counters give the median
+// and 99th percentile frames, their ratios to the bare view, and the older pages asked for
+// (each cursor once).
+
+#include "blocs/chat/messages_bloc.h"
+#include "components/lists/keyed_list_view.h"
+#include "database/app_database.h"
+#include "platform/app_log.h"
+#include "platform/memory_secure_storage.h"
+#include "repositories/repository_hub.h"
+#include "screens/chat/match_chat_view.h"
+#include "screens/chat/message_list.h"
+#include "support/event_wait.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QListView>
+#include <QScrollBar>
+#include <QStringListModel>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <memory>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+const QString kMe = QStringLiteral("u0");
+const QDateTime kFirst = QDateTime::fromSecsSinceEpoch(1714500000);
+
+QString conversationOf(int size)
+{
+    return QStringLiteral("match-%1").arg(size);
+}
+
+QString contentOf(int i)
+{
+    static const QStringList texts{
+        QStringLiteral("gg"),
+        QStringLiteral("Are you still up for ranked tonight? I can host from 21:00."),
+        QStringLiteral("I moved the match to Saturday, the lobby is open for everyone who joined last time, bring "
+                       "a headset because the LAN voice is on and we will sort out teams at the start."),
+        QStringLiteral("ok, see you there @player_1"),
+    };
+    return texts[i % texts.size()] + QStringLiteral(" #") + QString::number(i);
+}
+
+struct Store {
+    QTemporaryDir dir;
+    std::unique_ptr<AppDatabase> db;
+    std::unique_ptr<RepositoryHub> hub;
+};
+
+Store *storeOrSkip(benchmark::State &state)
+{
+    static std::unique_ptr<Store> slot;
+    if (slot)
+        return slot.get();
+    auto s = std::make_unique<Store>();
+    s->db
+        = std::make_unique<AppDatabase>(DatabaseServer::start(s->dir.filePath(QLatin1String(AppDatabase::kFileName))));
+    const QStringList tables{QLatin1String(UserTable::kName), QLatin1String(ChatMessageTable::kName),
+                             QLatin1String(ConversationTable::kName)};
+    auto fill = [](StoreSession &session) {
+        for (int u = 0; u < 3; ++u) {
+            UserCompanion user;
+            user.id = QStringLiteral("u%1").arg(u);
+            user.name = QStringLiteral("Player ") + QString::number(u);
+            user.username = QStringLiteral("player_") + QString::number(u);
+            user.thumb = QString();
+            user.image = QString();
+            user.lastUpdated = QDateTime::currentDateTimeUtc().addYears(1);
+            user.subscriptionStatus = SubscriptionStatus::free;
+            session.insert(user);
+        }
+        for (int size : {10, 10000}) {
+            ConversationCompanion conversation;
+            conversation.id = conversationOf(size);
+            conversation.hasReachedEnd = true;
+            session.insert(conversation);
+            for (int i = 0; i < size; ++i) {
+                ChatMessageCompanion row;
+                row.id = QStringLiteral("%1-%2").arg(conversationOf(size)).arg(i, 6, 10, QLatin1Char('0'));
+                row.status = ChatMessageStatus::read;
+                row.content = contentOf(i);
+                row.conversation = conversationOf(size);
+                row.creator = QStringLiteral("u%1").arg(i / 2 % 3);
+                row.date = kFirst.addSecs(i * 90);
+                row.updatedAt = std::optional<QDateTime>();
+                row.type = ChatMessageType::match;
+                row.pending = false;
+                session.insert(row);
+            }
+        }
+    };
+    if (!benchwait::taskOrSkip(state, s->db->transaction(tables, std::move(fill))))
+        return nullptr;
+    s->hub = RepositoryHub::create(*s->db, {std::make_shared<MemorySecureStorage>(), {}});
+    slot = std::move(s);
+    return slot.get();
+}
+
+qint64 residentKb()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toLongLong() * (sysconf(_SC_PAGESIZE) / 1024) : 0;
+}
+
+// Opens the conversation of `size` messages once per iteration.
+void firstFrame(benchmark::State &state, int size)
+{
+    Store *s = storeOrSkip(state);
+    if (!s)
+        return;
+    qint64 addedKb = 0;
+    for (auto _ : state) {
+        const qint64 before = residentKb();
+        MessagesBloc bloc(&s->hub->chatRepository(), &s->hub->conversationRepository());
+        MatchChatView view(&bloc, conversationOf(size), kMe);
+        view.resize(480, 720);
+        view.show();
+        const bool shown = benchwait::until(
+            [&] { return view.list()->model().rowCount() > 0 && view.list()->isVisible(); }, benchwait::kTaskTimeoutMs);
+        if (!shown) {
+            state.SkipWithError("the conversation never showed its rows");
+            break;
+        }
+        view.list()->view()->viewport()->repaint();
+        state.PauseTiming();
+        addedKb = std::max(addedKb, residentKb() - before);
+        view.hide();
+        state.ResumeTiming();
+    }
+    state.counters["rss_added_kb"] = double(addedKb);
+}
+
+struct Frames {
+    std::vector<double> milliseconds;
+
+    double at(double fraction)
+    {
+        std::sort(milliseconds.begin(), milliseconds.end());
+        if (milliseconds.empty())
+            return 0;
+        return milliseconds[std::min(milliseconds.size() - 1, std::size_t(fraction * double(milliseconds.size())))];
+    }
+};
+
+void scrollToOldest(benchmark::State &state)
+{
+    Store *s = storeOrSkip(state);
+    if (!s)
+        return;
+    constexpr int kSize = 10000;
+    QStringList cursors;
+    const int observer = appLog().addObserver([&cursors](const AppLogger::Record &record) {
+        if (record.message.contains(QLatin1String("Cursor: ")) && !record.message.endsWith(QLatin1String("null")))
+            cursors << record.message.section(QStringLiteral("Cursor: "), 1);
+    });
+    Frames chatFrames;
+    Frames bareFrames;
+    QElapsedTimer timer;
+    for (auto _ : state) {
+        MessagesBloc bloc(&s->hub->chatRepository(), &s->hub->conversationRepository());
+        MatchChatView view(&bloc, conversationOf(kSize), kMe);
+        view.resize(480, 720);
+        view.show();
+        benchwait::until([&] { return view.list()->model().rowCount() > 0; }, benchwait::kTaskTimeoutMs);
+        QScrollBar *bar = view.list()->view()->verticalScrollBar();
+        const int page = std::max(1, view.list()->view()->viewport()->height());
+        timer.start();
+        // Up a viewport per frame; at the top, the next page is waited for (not a frame).
+        while (true) {
+            const qint64 start = timer.nsecsElapsed();
+            bar->setValue(bar->value() - page);
+            view.list()->view()->viewport()->repaint();
+            chatFrames.milliseconds.push_back(double(timer.nsecsElapsed() - start) / 1e6);
+            if (bar->value() > 0)
+                continue;
+            if (bloc.state().hasReachedMax)
+                break;
+            const int rows = view.list()->model().rowCount();
+            const bool grew = benchwait::until(
+                [&] { return view.list()->model().rowCount() > rows || bloc.state().hasReachedMax; }, 10000);
+            if (!grew)
+                break;
+            QCoreApplication::processEvents();
+        }
+        if (view.list()->model().rowCount() != kSize) {
+            state.SkipWithError("the chat did not reach its oldest message");
+            break;
+        }
+
+        // The bare view: the same rows, the same number of frames over the same distance.
+        QStringList texts;
+        for (const MessageRow &row : view.list()->model().rows())
+            texts << row.item.message.content;
+        QStringListModel model(texts);
+        QListView bare;
+        bare.setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+        bare.setWordWrap(true);
+        bare.setModel(&model);
+        bare.resize(480, 720);
+        bare.show();
+        QCoreApplication::processEvents();
+        QScrollBar *bareBar = bare.verticalScrollBar();
+        bareBar->setValue(bareBar->maximum());
+        const std::size_t frames = chatFrames.milliseconds.size();
+        for (std::size_t step = 0; step < frames; ++step) {
+            const qint64 start = timer.nsecsElapsed();
+            bareBar->setValue(int(qint64(bareBar->maximum()) * qint64(frames - 1 - step) / qint64(frames)));
+            bare.viewport()->repaint();
+            bareFrames.milliseconds.push_back(double(timer.nsecsElapsed() - start) / 1e6);
+        }
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+    }
+    appLog().removeObserver(observer);
+    const double chatMedian = chatFrames.at(0.5);
+    const double chatP99 = chatFrames.at(0.99);
+    const double bareMedian = bareFrames.at(0.5);
+    const double bareP99 = bareFrames.at(0.99);
+    state.counters["frames"] = double(chatFrames.milliseconds.size());
+    state.counters["chat_p50_ms"] = chatMedian;
+    state.counters["chat_p99_ms"] = chatP99;
+    state.counters["bare_p50_ms"] = bareMedian;
+    state.counters["bare_p99_ms"] = bareP99;
+    state.counters["ratio_p50"] = bareMedian > 0 ? chatMedian / bareMedian : 0;
+    state.counters["ratio_p99"] = bareP99 > 0 ? chatP99 / bareP99 : 0;
+    QStringList distinct = cursors;
+    distinct.removeDuplicates();
+    state.counters["pages_asked"] = double(cursors.size());
+    state.counters["pages_asked_twice"] = double(cursors.size() - distinct.size());
+}
+
+void firstFrameOf10(benchmark::State &state)
+{
+    firstFrame(state, 10);
+}
+
+void firstFrameOf10000(benchmark::State &state)
+{
+    firstFrame(state, 10000);
+}
+
+} // namespace
+
+BENCHMARK(firstFrameOf10)->Name("chat_open/first_frame/reference")->Unit(benchmark::kMillisecond);
+BENCHMARK(firstFrameOf10000)->Name("chat_open/first_frame/10000_messages")->Unit(benchmark::kMillisecond);
+BENCHMARK(scrollToOldest)
+    ->Name("chat_scroll/10000_messages/newest_to_oldest_beside_bare")
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "database/tables/match_table.h"
+#include "database/tables/user_table.h"
+
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+
+class MentionPopup;
+class MessageComposer;
+class QLabel;
+class QStackedLayout;
+class SendButton;
+class SocketsService;
+class UserRepository;
+
+// The candidates for a typed "@word": usernames that contain the word, ignoring case, except
+// one that equals it exactly.
+QList<UserData> mentionMatches(const QList<UserData> &users, const QString &word);
+// Who can be mentioned in a match: its players without me, then its owner unless that is me.
+QStringList mentionCandidateIds(const MatchData &match, const QString &me);
+
+// The input under a user chat: the field and the send button.
+class UserChatInput final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    UserChatInput(SocketsService *sockets, QString conversation, QWidget *parent = nullptr);
+
+    MessageComposer *composer() const { return m_composer; }
+    void send();
+
+private:
+    SocketsService *m_sockets;
+    QString m_conversation;
+    MessageComposer *m_composer;
+    SendButton *m_send;
+};
+
+// The input under a match chat: "Match ended" once the match is over, the join button for a
+// user who is not in it, else the field with @mentions of the match's players.
+class MatchChatInput final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // joinButton makes the match page's join button (it reports the joined match itself).
+    MatchChatInput(SocketsService *sockets, UserRepository *users, MatchData match, QString me,
+                   std::function<QWidget *(QWidget *parent)> joinButton, QWidget *parent = nullptr);
+
+    // The match changed (status, players): the input shows what fits it.
+    void setMatch(const MatchData &match);
+    MessageComposer *composer() const { return m_composer; }
+    MentionPopup *mentions() const { return m_popup; }
+    // The mention candidates, once loaded (tests).
+    const QList<UserData> &candidates() const { return m_candidates; }
+    void send();
+
+signals:
+    void candidatesLoaded();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QCoro::Task<> loadCandidates();
+    void updateMentions();
+    void chooseMention(const UserData &user);
+    void retranslate();
+
+    SocketsService *m_sockets;
+    UserRepository *m_users;
+    MatchData m_match;
+    QString m_me;
+    std::function<QWidget *(QWidget *)> m_makeJoinButton;
+    QStackedLayout *m_pages;
+    QLabel *m_ended;
+    QWidget *m_joinSlot;
+    QWidget *m_joinButton = nullptr;
+    QWidget *m_fieldRow;
+    QLabel *m_loading;
+    MessageComposer *m_composer;
+    SendButton *m_send;
+    MentionPopup *m_popup;
+    QList<UserData> m_candidates;
+    bool m_loadStarted = false;
+    bool m_loaded = false;
+};

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+class MessageList;
+class MessagesBloc;
+class QLabel;
+class QStackedLayout;
+class SocketsService;
+class Spinner;
+
+// The chat of one match on the match page: its messages with the players' avatars and names,
+// older pages as the user scrolls back. It shares the process-wide MessagesBloc with any other
+// match chat and shows only the rows of its own match.
+class MatchChatView final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // me: the signed-in user's id. The match chat sends no read receipts, so it needs no sockets.
+    MatchChatView(MessagesBloc *messages, QString matchId, QString me, QWidget *parent = nullptr);
+    ~MatchChatView() override;
+
+    MessageList *list() const { return m_list; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void open();
+    void refresh();
+    void retranslate();
+
+    MessagesBloc *m_messages;
+    QString m_matchId;
+    QStackedLayout *m_pages;
+    QLabel *m_message;
+    Spinner *m_spinner;
+    MessageList *m_list;
+};

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QPlainTextEdit>
+
+// The chat's text field: 1 to 5 lines, the hint "Message". The main Enter key without Shift
+// sends (on its press, never on auto-repeat) and is consumed; Shift+Enter and the keypad's
+// Enter break the line.
+class MessageComposer final : public QPlainTextEdit
+{
+    Q_OBJECT
+
+public:
+    explicit MessageComposer(QWidget *parent = nullptr);
+
+    void retranslate();
+
+signals:
+    void submitted();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void fitLines();
+};
+
+// The round send button; its colours follow whether the field holds text.
+class SendButton final : public QAbstractButton
+{
+    Q_OBJECT
+
+public:
+    explicit SendButton(QWidget *parent = nullptr);
+    void setActive(bool active);
+    QSize sizeHint() const override { return {40, 40}; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    bool m_active = false;
+};

@@ -1,0 +1,45 @@
+#include "screens/chat/message_rows.h"
+
+#include "i18n/date_patterns.h"
+
+QString MessageRowTraits::accessibleText(const MessageRow &row)
+{
+    const QString sender = row.own ? QString() : row.item.user.name + QStringLiteral(": ");
+    return sender + row.item.message.content + QStringLiteral(", ") + row.time;
+}
+
+QString daySeparatorLabel(const QDateTime &date, const QDateTime &now, const TextCatalog &texts)
+{
+    const QDateTime today(now.toLocalTime().date(), QTime(0, 0));
+    const QDateTime yesterday = today.addSecs(-24 * 3600);
+    const QDateTime day(date.toLocalTime().date(), QTime(0, 0));
+    if (day == today)
+        return texts.chat().today();
+    if (day == yesterday)
+        return texts.chat().yesterday();
+    return formatDatePattern(date, u"yMMMMd", texts.language());
+}
+
+QList<MessageRow> messageRows(const QList<ChatMessageWithUser> &newestFirst, const QString &me,
+                              const QSet<QString> &expanded, const QDateTime &now, const TextCatalog &texts)
+{
+    const qsizetype n = newestFirst.size();
+    QList<MessageRow> rows;
+    rows.reserve(n);
+    for (qsizetype i = n - 1; i >= 0; --i) {
+        const ChatMessageWithUser &item = newestFirst.at(i);
+        const QString &creator = item.message.creator;
+        MessageRow row;
+        row.item = item;
+        row.own = creator == me;
+        row.firstOfGroup = i == n - 1 || newestFirst.at(i + 1).message.creator != creator;
+        row.lastOfGroup = i == 0 || newestFirst.at(i - 1).message.creator != creator;
+        const QDate day = item.message.date.toLocalTime().date();
+        if (i == n - 1 || newestFirst.at(i + 1).message.date.toLocalTime().date() != day)
+            row.separator = daySeparatorLabel(item.message.date, now, texts);
+        row.time = formatDatePattern(item.message.date, u"Hm", texts.language());
+        row.expanded = expanded.contains(item.message.id);
+        rows.append(std::move(row));
+    }
+    return rows;
+}

@@ -1,0 +1,311 @@
+// The chat's message rows, bubble menu, keyboard and mentions, offscreen.
+#include "components/style/app_theme.h"
+#include "screens/chat/chat_inputs.h"
+#include "screens/chat/mention_popup.h"
+#include "screens/chat/message_composer.h"
+#include "screens/chat/message_delegate.h"
+#include "screens/chat/message_list.h"
+#include "components/lists/keyed_list_view.h"
+#include "platform/app_log.h"
+#include "screens/chat/message_menu.h"
+#include "screens/chat/message_rows.h"
+
+#include "components/i18n/language_follower.h"
+
+#include <QApplication>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <ctime>
+
+namespace {
+
+ChatMessageWithUser message(const QString &id, const QString &creator, const QDateTime &date,
+                            const QString &content = QStringLiteral("hi"))
+{
+    ChatMessageWithUser row;
+    row.message.id = id;
+    row.message.creator = creator;
+    row.message.date = date;
+    row.message.content = content;
+    row.message.conversation = QStringLiteral("m-1");
+    row.message.type = ChatMessageType::match;
+    row.user.id = creator;
+    row.user.name = QStringLiteral("Name ") + creator;
+    row.user.username = creator;
+    return row;
+}
+
+UserData user(const QString &id, const QString &username)
+{
+    UserData u;
+    u.id = id;
+    u.username = username;
+    u.name = username.toUpper();
+    return u;
+}
+
+QDateTime local(int y, int m, int d, int h, int min)
+{
+    return QDateTime(QDate(y, m, d), QTime(h, min), Qt::LocalTime);
+}
+
+} // namespace
+
+class TestChatMessages : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        // The daylight-saving case needs a zone that has one.
+        qputenv("TZ", "Europe/Berlin");
+        tzset();
+        applyAppTheme(*qApp);
+    }
+
+    // "id creator day-month hh:mm" oldest first; each expected row: first, last, separator.
+    void groupsAndSeparators_data()
+    {
+        QTest::addColumn<QDateTime>("now");
+        QTest::addColumn<QStringList>("messages");
+        QTest::addColumn<QStringList>("expected"); // per row, oldest first: "first last label"
+        const QDateTime now = local(2026, 6, 10, 12, 0);
+        // clang-format off
+        QTest::newRow("same sender, one day") << now
+            << QStringList{"a u1 2026-06-10T10:00", "b u1 2026-06-10T10:05"}
+            << QStringList{"1 0 Today", "0 1 -"};
+        QTest::newRow("23:59 and 00:01") << now
+            << QStringList{"a u1 2026-06-09T23:59", "b u1 2026-06-10T00:01"}
+            << QStringList{"1 0 Yesterday", "0 1 Today"};
+        QTest::newRow("three of one player, then another") << now
+            << QStringList{"a u2 2026-06-10T09:00", "b u2 2026-06-10T09:01", "c u2 2026-06-10T09:02", "d u1 2026-06-10T09:03"}
+            << QStringList{"1 0 Today", "0 0 -", "0 1 -", "1 1 -"};
+        QTest::newRow("an earlier year") << now
+            << QStringList{"a u1 2024-05-01T10:00"}
+            << QStringList{"1 1 May 1, 2024"};
+        // Sunday 29 March 2026 the clocks went forward: that midnight is 23 hours before the next.
+        QTest::newRow("yesterday across daylight saving") << local(2026, 3, 30, 10, 0)
+            << QStringList{"a u1 2026-03-29T12:00", "b u1 2026-03-30T09:00"}
+            << QStringList{"1 0 March 29, 2026", "0 1 Today"};
+        // clang-format on
+    }
+
+    void groupsAndSeparators()
+    {
+        QFETCH(QDateTime, now);
+        QFETCH(QStringList, messages);
+        QFETCH(QStringList, expected);
+        QList<ChatMessageWithUser> newestFirst;
+        for (const QString &line : messages) {
+            const QStringList part = line.split(u' ');
+            newestFirst.prepend(message(part[0], part[1], QDateTime::fromString(part[2], Qt::ISODate)));
+        }
+        const QList<MessageRow> rows = messageRows(newestFirst, QStringLiteral("u1"), {}, now, appTexts());
+        QCOMPARE(rows.size(), expected.size());
+        for (int i = 0; i < rows.size(); ++i) {
+            const QStringList want = expected[i].split(u' ');
+            QCOMPARE(rows[i].firstOfGroup, want[0] == u"1");
+            QCOMPARE(rows[i].lastOfGroup, want[1] == u"1");
+            QCOMPARE(rows[i].separator, want[2] == u"-" ? QString() : QStringList(want.mid(2)).join(u' '));
+        }
+    }
+
+    // The separator above the oldest loaded row moves up when an older page arrives.
+    void separatorMovesUpWithTheNextPage()
+    {
+        const QDateTime now = local(2026, 6, 10, 12, 0);
+        QList<ChatMessageWithUser> page{message("b", "u1", local(2026, 6, 10, 10, 5))};
+        QList<MessageRow> rows = messageRows(page, "u1", {}, now, appTexts());
+        QCOMPARE(rows[0].separator, QStringLiteral("Today"));
+        page.append(message("a", "u2", local(2026, 6, 10, 10, 0)));
+        rows = messageRows(page, "u1", {}, now, appTexts());
+        QCOMPARE(rows[0].separator, QStringLiteral("Today"));
+        QVERIFY(rows[1].separator.isEmpty());
+    }
+
+    void menuAnchors_data()
+    {
+        QTest::addColumn<int>("bubble");
+        QTest::addColumn<QPoint>("pointer"); // x0 of the bubble, y of the pointer
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QPoint>("expected");
+        const auto kind = [](MenuBubble b) { return int(b); };
+        // clang-format off
+        QTest::newRow("own user")               << kind(MenuBubble::ownUser)      << QPoint(500, 400) << 200 << QPoint(372, 300);
+        QTest::newRow("received user at left")  << kind(MenuBubble::receivedUser) << QPoint(20, 400)  << 200 << QPoint(8, 300);
+        QTest::newRow("received user at right") << kind(MenuBubble::receivedUser) << QPoint(990, 400) << 200 << QPoint(760, 300);
+        QTest::newRow("own match")              << kind(MenuBubble::ownMatch)     << QPoint(500, 400) << 200 << QPoint(372, 380);
+        QTest::newRow("other match")            << kind(MenuBubble::otherMatch)   << QPoint(40, 400)  << 150 << QPoint(198, 380);
+        QTest::newRow("other match, no size")   << kind(MenuBubble::otherMatch)   << QPoint(40, 400)  << 0   << QPoint(248, 380);
+        QTest::newRow("other match, far right") << kind(MenuBubble::otherMatch)   << QPoint(700, 400) << 200 << QPoint(660, 380);
+        QTest::newRow("near the top")           << kind(MenuBubble::ownUser)      << QPoint(500, 30)  << 200 << QPoint(372, 8);
+        QTest::newRow("near the bottom")        << kind(MenuBubble::ownMatch)     << QPoint(500, 790) << 200 << QPoint(372, 540);
+        // clang-format on
+    }
+
+    void menuAnchors()
+    {
+        QFETCH(int, bubble);
+        QFETCH(QPoint, pointer);
+        QFETCH(int, width);
+        QFETCH(QPoint, expected);
+        QCOMPARE(messageMenuPosition(MenuBubble(bubble), pointer.x(), width, pointer.y(), QSize(800, 600)), expected);
+    }
+
+    void enterKeys_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<bool>("autoRepeat");
+        QTest::addColumn<int>("sent");
+        QTest::addColumn<QString>("left"); // the field's text after the key
+        // clang-format off
+        QTest::newRow("Enter sends")            << "hello" << int(Qt::Key_Return) << int(Qt::NoModifier)      << false << 1 << "";
+        QTest::newRow("Shift+Enter breaks")     << "hello" << int(Qt::Key_Return) << int(Qt::ShiftModifier)   << false << 0 << "hello\n";
+        QTest::newRow("keypad Enter breaks")    << "hello" << int(Qt::Key_Enter)  << int(Qt::KeypadModifier)  << false << 0 << "hello\n";
+        QTest::newRow("auto-repeat is eaten")   << "hello" << int(Qt::Key_Return) << int(Qt::NoModifier)      << true  << 0 << "hello";
+        QTest::newRow("empty sends nothing")    << ""      << int(Qt::Key_Return) << int(Qt::NoModifier)      << false << 0 << "";
+        QTest::newRow("spaces are sent")        << "   "   << int(Qt::Key_Return) << int(Qt::NoModifier)      << false << 1 << "";
+        // clang-format on
+    }
+
+    void enterKeys()
+    {
+        QFETCH(QString, typed);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(bool, autoRepeat);
+        QFETCH(int, sent);
+        QFETCH(QString, left);
+        QWidget window;
+        auto *composer = new MessageComposer(&window);
+        int sends = 0;
+        QStringList texts;
+        // The inputs' own send: nothing for an empty text, else the text as typed, and clear.
+        QObject::connect(composer, &MessageComposer::submitted, composer, [&] {
+            if (composer->toPlainText().isEmpty())
+                return;
+            ++sends;
+            texts << composer->toPlainText();
+            composer->clear();
+        });
+        window.show();
+        composer->setFocus();
+        QTest::keyClicks(composer, typed);
+        QKeyEvent press(QEvent::KeyPress, key, Qt::KeyboardModifiers(modifiers), QString(u'\r'), autoRepeat);
+        QApplication::sendEvent(composer, &press);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::KeyboardModifiers(modifiers), QString(u'\r'), autoRepeat);
+        QApplication::sendEvent(composer, &release);
+        QCOMPARE(sends, sent);
+        QCOMPARE(composer->toPlainText(), left);
+        if (sent)
+            QCOMPARE(texts.first(), typed);
+    }
+
+    void mentionFilter_data()
+    {
+        QTest::addColumn<QString>("word");
+        QTest::addColumn<QStringList>("expected");
+        // clang-format off
+        QTest::newRow("substring")          << "ru"    << QStringList{"bruno", "Rufus"};
+        QTest::newRow("case is ignored")    << "RU"    << QStringList{"bruno", "Rufus"};
+        QTest::newRow("exact name left out")<< "bruno" << QStringList{};
+        QTest::newRow("other case stays")   << "Bruno" << QStringList{"bruno"};
+        QTest::newRow("bare @ lists all")   << ""      << QStringList{"bruno", "chen", "Rufus"};
+        // clang-format on
+    }
+
+    void mentionFilter()
+    {
+        QFETCH(QString, word);
+        QFETCH(QStringList, expected);
+        const QList<UserData> users{user("1", "bruno"), user("2", "chen"), user("3", "Rufus")};
+        QStringList found;
+        for (const UserData &u : mentionMatches(users, word))
+            found << u.username;
+        QCOMPARE(found, expected);
+    }
+
+    void mentionCandidates_data()
+    {
+        QTest::addColumn<QStringList>("joined");
+        QTest::addColumn<QString>("owner");
+        QTest::addColumn<QStringList>("expected");
+        // clang-format off
+        QTest::newRow("players and owner")     << QStringList{"me", "b"} << "c"  << QStringList{"b", "c"};
+        QTest::newRow("owner among players")   << QStringList{"c", "me"} << "c"  << QStringList{"c"};
+        QTest::newRow("only me gives none")    << QStringList{"me"}      << "me" << QStringList{};
+        QTest::newRow("owner me, not joined")  << QStringList{"b"}       << "me" << QStringList{"b"};
+        // clang-format on
+    }
+
+    void mentionCandidates()
+    {
+        QFETCH(QStringList, joined);
+        QFETCH(QString, owner);
+        QFETCH(QStringList, expected);
+        MatchData match;
+        match.joined = joined;
+        match.user = owner;
+        QCOMPARE(mentionCandidateIds(match, QStringLiteral("me")), expected);
+    }
+
+    // A link opens through the system's handler; one it cannot open is logged by the message's id,
+    // never by what the message says.
+    void linksOpenAndFailuresLogNoText()
+    {
+        QWidget window;
+        window.resize(600, 400);
+        auto *list = new MessageList(MessageListKind::match, QStringLiteral("u1"), nullptr, &window);
+        list->resize(600, 400);
+        QList<QUrl> opened;
+        bool succeed = true;
+        list->setUrlOpener([&](const QUrl &url) {
+            opened << url;
+            return succeed;
+        });
+        list->setMessages({message("m1", "u2", QDateTime::currentDateTime(), "go to www.secret.test/x now")});
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QModelIndex index = list->model().index(0, 0);
+        const QRect row = list->view()->visualRect(index);
+        QStyleOptionViewItem option;
+        option.rect = row;
+        const auto &layout = static_cast<const MessageLayout &>(list->delegate()->layoutOf(option, index));
+        const HitArea *link = nullptr;
+        for (const HitArea &area : layout.hitAreas)
+            link = area.id == MessageLayout::linkArea ? &area : link;
+        QVERIFY(link);
+        QCOMPARE(link->value, QStringLiteral("www.secret.test/x"));
+        QTest::mouseClick(list->view()->viewport(), Qt::LeftButton, {}, row.topLeft() + link->rect.center());
+        QCOMPARE(opened, QList<QUrl>{QUrl(QStringLiteral("https://www.secret.test/x"))});
+
+        QStringList logged;
+        const int observer = appLog().addObserver([&](const AppLogger::Record &r) { logged << r.message; });
+        succeed = false;
+        QTest::mouseClick(list->view()->viewport(), Qt::LeftButton, {}, row.topLeft() + link->rect.center());
+        appLog().removeObserver(observer);
+        QCOMPARE(opened.size(), 2);
+        QVERIFY(logged.join(u'\n').contains(QLatin1String("m1")));
+        QVERIFY(!logged.join(u'\n').contains(QLatin1String("secret")));
+    }
+
+    void linksAndMentionsAreFound()
+    {
+        const QString text = QStringLiteral("see https://a.test/x, www.b.test and ftp://c.test @ana hi@bob @ben.");
+        QStringList links;
+        for (const auto &[start, length] : linkSpans(text))
+            links << text.mid(start, length);
+        QCOMPARE(links, (QStringList{"https://a.test/x", "www.b.test"}));
+        QStringList mentions;
+        for (const auto &[start, length] : mentionSpans(text))
+            mentions << text.mid(start, length);
+        QCOMPARE(mentions, (QStringList{"@ana", "@ben."}));
+    }
+};
+
+QTEST_MAIN(TestChatMessages)
+#include "test_chat_messages.moc"
