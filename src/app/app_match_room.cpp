@@ -1,9 +1,37 @@
 #include "app/app_match_room.h"
 
+#include "blocs/chat/messages_bloc.h"
+#include "blocs/lan/lan_session_bloc.h"
+#include "platform/service_locator.h"
+#include "repositories/repository_hub.h"
+#include "screens/chat/chat_inputs.h"
+#include "screens/chat/match_chat_view.h"
+#include "screens/lan/lan_panel.h"
+#include "screens/matches/join_match_button.h"
+#include "screens/matches/match_room_view.h"
+#include "services/sockets_service.h"
+
 MatchRoomSlots appMatchRoomSlots()
 {
     MatchRoomSlots fill;
-    // fill.liveRoomCard, fill.lanPanel, fill.chatView and fill.chatInput come with their
-    // features; until then the room view keeps its own places.
+    // fill.liveRoomCard comes with the live room; until then the room view keeps its place.
+    fill.lanPanel = [](MatchRoomView &view) -> QWidget * {
+        return new LanPanel(serviceLocator().getShared<LanSessionBloc>(), view.shownMatch().id);
+    };
+    fill.chatView = [](MatchRoomView &view) -> QWidget * {
+        return new MatchChatView(serviceLocator().getShared<MessagesBloc>().get(), view.shownMatch().id, view.userId());
+    };
+    fill.chatInput = [](MatchRoomView &view) -> QWidget * {
+        MatchRoomView *room = &view;
+        auto *input = new MatchChatInput(
+            &socketsService(), &RepositoryHub::instance().userRepository(), view.shownMatch(), view.userId(),
+            [room](QWidget *parent) -> QWidget * {
+                auto *join = new JoinMatchButton(room->shownMatch(), room->userId(), parent);
+                QObject::connect(join, &JoinMatchButton::joined, room, &MatchRoomView::setShownMatch);
+                return join;
+            });
+        QObject::connect(&view, &MatchRoomView::shownMatchChanged, input, &MatchChatInput::setMatch);
+        return input;
+    };
     return fill;
 }
