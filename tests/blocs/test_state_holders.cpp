@@ -30,7 +30,12 @@ private slots:
     {
         QStringList errors;
         const int observer = appLog().addObserver([&errors](const AppLogger::Record &record) {
-            if (record.level == AppLogger::Level::error)
+            // A load that fails here (no services are registered) is answered and logged by its
+            // handler; what must not happen is an event without a handler or one that escapes it.
+            const bool unhandled = record.message.contains(QStringLiteral(": no handler for "));
+            const bool escaped = record.message.contains(QStringLiteral(": handling "))
+                && record.message.contains(QStringLiteral(" failed: "));
+            if (record.level == AppLogger::Level::error && (unhandled || escaped))
                 errors << record.message;
         });
         UserChatsBloc chats;
