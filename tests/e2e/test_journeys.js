@@ -57,9 +57,10 @@ describe('account journeys', { skip }, () => {
       await hook.waitForRoute('/welcome');
       await hook.click('welcome_register');
       await hook.waitForRoute('/register');
-      await hook.type('name_edit', 'Dana Player');
-      await hook.type('username_edit', 'dana');
-      await hook.type('email_edit', 'dana@example.test');
+      // A name the seed does not hold, so the name check lets the platform step show.
+      await hook.type('name_edit', 'Dara Player');
+      await hook.type('username_edit', 'dara');
+      await hook.type('email_edit', 'dara@example.test');
       await hook.type('password_edit', 'dana-secret');
       await hook.click('register_next');
       // The platform step shows once the backend said the name and e-mail are free.
@@ -70,9 +71,9 @@ describe('account journeys', { skip }, () => {
       await hook.waitForRoute('/home-user');
 
       const signIn = await rest(session.url, 'POST', '/auth/sign-in',
-        { body: { username: 'dana', password: 'dana-secret' } });
+        { body: { username: 'dara', password: 'dana-secret' } });
       assert.equal(signIn.status, 200);
-      assert.equal(signIn.body.user.name, 'Dana Player');
+      assert.equal(signIn.body.user.name, 'Dara Player');
       assert.deepEqual([...signIn.body.user.platforms].sort((a, b) => a - b), [4, 187]);
 
       await hook.signOut();
