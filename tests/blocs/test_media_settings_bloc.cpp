@@ -26,8 +26,9 @@ public:
     {
         ++enumerations;
         if (gate) {
-            const std::shared_ptr<ManualGate> waiting = gate;
-            co_await ManualGateAwaiter{waiting};
+            // Named, not a temporary inside co_await: GCC 12 destroys such a temporary twice.
+            ManualGateAwaiter waiting{gate};
+            co_await waiting;
         }
         co_return m_devices;
     }
