@@ -14,13 +14,6 @@
 
 namespace {
 
-template<typename T>
-std::shared_ptr<T> registered()
-{
-    ServiceLocator &locator = serviceLocator();
-    return locator.isRegistered<T>() ? locator.getShared<T>() : nullptr;
-}
-
 SettingsNavigation routerNavigation(Router &router)
 {
     // Pages may outlive a router torn down first (tests, quitting).
@@ -55,9 +48,9 @@ SettingsPageContext appSettingsPageContext(Router &router)
     SettingsPageContext context;
     context.users = std::make_shared<UserService>(secureStorage());
     context.reports = std::make_shared<ReportsService>(secureStorage());
-    context.profile = registered<UserProfileBloc>();
-    context.playerGames = registered<PlayerGamesBloc>();
-    context.images = registered<NetworkImageCache>();
+    context.profile = serviceLocator().findShared<UserProfileBloc>();
+    context.playerGames = serviceLocator().findShared<PlayerGamesBloc>();
+    context.images = serviceLocator().findShared<NetworkImageCache>();
     context.navigation = routerNavigation(router);
     context.signOut = &signOut;
     return context;

@@ -51,6 +51,13 @@ public:
         return std::static_pointer_cast<T>(instance(typeid(T)));
     }
 
+    // The instance, made now if it is lazy; null when nothing registered T.
+    template<typename T>
+    std::shared_ptr<T> findShared()
+    {
+        return isRegistered<T>() ? getShared<T>() : nullptr;
+    }
+
     // The instance when it exists already, else null: never runs a lazy factory.
     template<typename T>
     std::shared_ptr<T> madeShared() const

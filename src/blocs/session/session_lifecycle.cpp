@@ -30,12 +30,6 @@ QString prefix()
     return QStringLiteral("SessionLifecycle: ");
 }
 
-template<class T>
-std::shared_ptr<T> registered()
-{
-    return serviceLocator().isRegistered<T>() ? serviceLocator().getShared<T>() : nullptr;
-}
-
 // The status of a failed request's reply, 0 when none came.
 int replyStatus(std::exception_ptr error)
 {
@@ -56,19 +50,19 @@ int replyStatus(std::exception_ptr error)
 SessionParts SessionParts::fromLocator()
 {
     SessionParts parts;
-    parts.userChats = registered<UserChatsBloc>();
-    parts.userProfile = registered<UserProfileBloc>();
-    parts.messages = registered<MessagesBloc>();
-    parts.matches = registered<MatchesBloc>();
+    parts.userChats = serviceLocator().findShared<UserChatsBloc>();
+    parts.userProfile = serviceLocator().findShared<UserProfileBloc>();
+    parts.messages = serviceLocator().findShared<MessagesBloc>();
+    parts.matches = serviceLocator().findShared<MatchesBloc>();
     parts.mediaSettings = [] { return serviceLocator().madeShared<MediaSettingsBloc>(); };
-    parts.playerGames = registered<PlayerGamesBloc>();
-    parts.notifications = registered<NotificationsBloc>();
-    parts.friendships = registered<FriendshipsBloc>();
-    parts.lanSession = registered<LanSessionBloc>();
-    parts.invitees = registered<InviteesCubit>();
-    parts.liveKit = registered<LiveKitBloc>();
-    parts.sockets = registered<SocketsService>();
-    parts.storage = registered<SecureStorage>();
+    parts.playerGames = serviceLocator().findShared<PlayerGamesBloc>();
+    parts.notifications = serviceLocator().findShared<NotificationsBloc>();
+    parts.friendships = serviceLocator().findShared<FriendshipsBloc>();
+    parts.lanSession = serviceLocator().findShared<LanSessionBloc>();
+    parts.invitees = serviceLocator().findShared<InviteesCubit>();
+    parts.liveKit = serviceLocator().findShared<LiveKitBloc>();
+    parts.sockets = serviceLocator().findShared<SocketsService>();
+    parts.storage = serviceLocator().findShared<SecureStorage>();
     return parts;
 }
 

@@ -30,12 +30,6 @@
 
 namespace {
 
-template<class T>
-std::shared_ptr<T> registered()
-{
-    return serviceLocator().isRegistered<T>() ? serviceLocator().getShared<T>() : nullptr;
-}
-
 QCoro::Task<> followDeviceLanguage()
 {
     co_await LanguageSettings::instance().useDeviceLanguage();
@@ -56,13 +50,13 @@ NotificationsContext notificationsContext(const MainLayoutParts &parts, Router &
 MainLayoutParts MainLayoutParts::fromLocator()
 {
     MainLayoutParts parts;
-    parts.userProfile = registered<UserProfileBloc>();
-    parts.userChats = registered<UserChatsBloc>();
-    parts.liveKit = registered<LiveKitBloc>();
-    parts.lanSession = registered<LanSessionBloc>();
-    parts.notifications = registered<NotificationsBloc>();
-    parts.sockets = registered<SocketsService>();
-    if (const std::shared_ptr<NetworkImageCache> images = registered<NetworkImageCache>())
+    parts.userProfile = serviceLocator().findShared<UserProfileBloc>();
+    parts.userChats = serviceLocator().findShared<UserChatsBloc>();
+    parts.liveKit = serviceLocator().findShared<LiveKitBloc>();
+    parts.lanSession = serviceLocator().findShared<LanSessionBloc>();
+    parts.notifications = serviceLocator().findShared<NotificationsBloc>();
+    parts.sockets = serviceLocator().findShared<SocketsService>();
+    if (const std::shared_ptr<NetworkImageCache> images = serviceLocator().findShared<NetworkImageCache>())
         parts.loadImage = [images](QUrl url) { return images->localFile(std::move(url)); };
     return parts;
 }

@@ -77,38 +77,28 @@ void MatchPage::follow()
     m_stack->setCurrentWidget(m_room);
 }
 
-namespace {
-
-template<typename T>
-std::shared_ptr<T> registered()
-{
-    return serviceLocator().isRegistered<T>() ? serviceLocator().getShared<T>() : nullptr;
-}
-
-} // namespace
-
 MatchPageParts MatchPageParts::fromLocator(Router &router)
 {
     MatchPageParts parts;
     parts.feed = MatchesBlocFeed::fromLocator();
-    parts.notifications = registered<LocalNotificationsService>();
+    parts.notifications = serviceLocator().findShared<LocalNotificationsService>();
     MatchRoomParts &room = parts.room;
-    room.sockets = registered<SocketsService>();
-    if (const std::shared_ptr<UserProfileBloc> profile = registered<UserProfileBloc>())
+    room.sockets = serviceLocator().findShared<SocketsService>();
+    if (const std::shared_ptr<UserProfileBloc> profile = serviceLocator().findShared<UserProfileBloc>())
         room.userId = profile->state().id;
-    room.images = registered<NetworkImageCache>();
+    room.images = serviceLocator().findShared<NetworkImageCache>();
     if (AppConfig::contains(QString::fromLatin1(configkeys::webUrl)))
         room.linkOrigin = AppConfig::value(QString::fromLatin1(configkeys::webUrl));
     else
         appLog().warning(QStringLiteral("MatchPage: WEB_URL is not configured; match links have no origin"));
     room.details.userId = room.userId;
-    room.details.cancelled
-        = [matches = registered<MatchesBloc>(), games = registered<PlayerGamesBloc>()](const QString &matchId) {
-              if (games)
-                  games->add(ResetPlayerGames{});
-              if (matches)
-                  matches->add(UpdateMatchStatus{matchId, MatchStatus::cancelled});
-          };
+    room.details.cancelled = [matches = serviceLocator().findShared<MatchesBloc>(),
+                              games = serviceLocator().findShared<PlayerGamesBloc>()](const QString &matchId) {
+        if (games)
+            games->add(ResetPlayerGames{});
+        if (matches)
+            matches->add(UpdateMatchStatus{matchId, MatchStatus::cancelled});
+    };
     QPointer<Router> target(&router);
     room.details.leaveToMatches = [target] {
         if (target)

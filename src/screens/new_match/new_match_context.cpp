@@ -18,17 +18,6 @@
 #include <QPointer>
 #include <QTimer>
 
-namespace {
-
-template<typename T>
-std::shared_ptr<T> registered()
-{
-    ServiceLocator &locator = serviceLocator();
-    return locator.isRegistered<T>() ? locator.getShared<T>() : nullptr;
-}
-
-} // namespace
-
 NewMatchDelayedCall newMatchTimerCall()
 {
     return [](std::chrono::milliseconds delay, QObject *context, std::function<void()> call) {
@@ -39,15 +28,15 @@ NewMatchDelayedCall newMatchTimerCall()
 NewMatchContext NewMatchContext::fromLocator(Router &router)
 {
     NewMatchContext context;
-    context.profile = registered<UserProfileBloc>();
-    context.duration = registered<MatchDurationCubit>();
-    context.invitees = registered<InviteesCubit>();
-    context.playerGames = registered<PlayerGamesBloc>();
-    context.matches = registered<MatchesBloc>();
+    context.profile = serviceLocator().findShared<UserProfileBloc>();
+    context.duration = serviceLocator().findShared<MatchDurationCubit>();
+    context.invitees = serviceLocator().findShared<InviteesCubit>();
+    context.playerGames = serviceLocator().findShared<PlayerGamesBloc>();
+    context.matches = serviceLocator().findShared<MatchesBloc>();
     context.matchService = std::make_shared<MatchService>();
     context.rawg = std::make_shared<RawgService>();
     context.users = std::make_shared<UserService>();
-    context.images = registered<NetworkImageCache>();
+    context.images = serviceLocator().findShared<NetworkImageCache>();
     QPointer<Router> target(&router);
     context.goNamed = [target](const QString &name) {
         if (target)

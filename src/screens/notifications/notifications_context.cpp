@@ -5,24 +5,13 @@
 #include "platform/service_locator.h"
 #include "router/router.h"
 
-namespace {
-
-template<typename T>
-std::shared_ptr<T> registered()
-{
-    ServiceLocator &locator = serviceLocator();
-    return locator.isRegistered<T>() ? locator.getShared<T>() : nullptr;
-}
-
-} // namespace
-
 NotificationsContext NotificationsContext::fromLocator(Router *router)
 {
     NotificationsContext context;
-    context.bloc = registered<NotificationsBloc>();
-    context.invoke = invokeThrough(registered<SocketsService>());
+    context.bloc = serviceLocator().findShared<NotificationsBloc>();
+    context.invoke = invokeThrough(serviceLocator().findShared<SocketsService>());
     context.router = router;
-    if (const std::shared_ptr<NetworkImageCache> images = registered<NetworkImageCache>())
+    if (const std::shared_ptr<NetworkImageCache> images = serviceLocator().findShared<NetworkImageCache>())
         context.loadImage = [images](QUrl url) { return images->localFile(std::move(url)); };
     return context;
 }

@@ -9,21 +9,10 @@
 
 #include <QTimer>
 
-namespace {
-
-template<typename T>
-std::shared_ptr<T> registered()
-{
-    ServiceLocator &locator = serviceLocator();
-    return locator.isRegistered<T>() ? locator.getShared<T>() : nullptr;
-}
-
-} // namespace
-
 PeopleContext PeopleContext::fromLocator(Router *router)
 {
     PeopleContext context;
-    const std::shared_ptr<SocketsService> sockets = registered<SocketsService>();
+    const std::shared_ptr<SocketsService> sockets = serviceLocator().findShared<SocketsService>();
     context.sockets = sockets.get();
     if (sockets)
         context.invoke
@@ -31,7 +20,7 @@ PeopleContext PeopleContext::fromLocator(Router *router)
     context.router = router;
     context.users = std::make_shared<const UserService>();
     context.reports = std::make_shared<const ReportsService>();
-    context.images = registered<NetworkImageCache>();
+    context.images = serviceLocator().findShared<NetworkImageCache>();
     context.pickImage = &pickImageFile;
     context.delayed = [](QObject *owner, std::chrono::milliseconds delay, std::function<void()> call) {
         QTimer::singleShot(delay, owner, std::move(call));
