@@ -70,6 +70,7 @@ private:
     QJsonObject window(const QJsonObject &request);
     QJsonObject closeWindow(const QJsonObject &request);
     QJsonObject go(const QJsonObject &request);
+    QJsonObject clipboard(const QJsonObject &request);
 
     QLocalServer m_server;
     std::function<QString()> m_currentRoute;
