@@ -24,6 +24,7 @@
 #include "screens/dev/dev_page.h"
 #include "screens/new_match/new_match_page.h"
 #include "screens/platforms/platforms_page.h"
+#include "screens/room/live_room_page.h"
 #include "screens/auth/auth_scaffold.h"
 #include "screens/auth/login_page.h"
 #include "screens/auth/register_page.h"
@@ -180,6 +181,7 @@ private slots:
             const bool newMatch = expected == QLatin1String(routes::newMatch);
             const bool newMatchForm = expected == QLatin1String(routes::newMatchForm);
             const bool match = signedIn && route.pattern == QLatin1String(routes::match);
+            const bool room = expected == QLatin1String(routes::room);
             QWidget *page = router->currentPage();
             QVERIFY2(realPage            ? qobject_cast<AuthScaffold *>(page) != nullptr
                          : home          ? qobject_cast<HomePage *>(page) != nullptr
@@ -192,6 +194,7 @@ private slots:
                          : newMatch      ? qobject_cast<NewMatchPage *>(page) != nullptr
                          : newMatchForm  ? qobject_cast<NewMatchFormPage *>(page) != nullptr
                          : match         ? qobject_cast<MatchRoutePage *>(page) != nullptr
+                         : room          ? qobject_cast<LiveRoomPage *>(page) != nullptr
                                          : qobject_cast<PlaceholderPage *>(page) != nullptr,
                      qPrintable(path + QStringLiteral(" shows ") + shown(*router)));
             QCOMPARE(router->current()->inShell,
@@ -241,7 +244,7 @@ private slots:
         router->go(location);
         QTRY_COMPARE(router->path(), signedIn);
         if (signedIn == QLatin1String("/room"))
-            QCOMPARE(shown(*router), QStringLiteral("LiveRoomPage"));
+            QCOMPARE(shown(*router), QStringLiteral("liveRoomPage"));
     }
 
     void signedOutPagesInTheirFrames_data()
