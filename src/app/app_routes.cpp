@@ -30,6 +30,7 @@
 #include "screens/people/user_profile_page.h"
 #include "screens/people/user_search_page.h"
 #include "screens/platforms/platforms_page.h"
+#include "screens/room/live_room_page.h"
 #include "screens/settings/edit_profile_page.h"
 #include "screens/settings/media_settings_page.h"
 #include "screens/settings/reports_page.h"
@@ -87,7 +88,7 @@ QWidget *buildMatchRoute(const RouteState &state)
         if (!router)
             return new QWidget;
         MatchPageParts parts = MatchPageParts::fromLocator(*router);
-        parts.room.roomSlots = appMatchRoomSlots();
+        parts.room.roomSlots = appMatchRoomSlots(router.data());
         return new MatchPage(id, std::move(parts));
     });
 }
@@ -191,7 +192,8 @@ std::vector<RouteDef> signedInRoutes()
                   return new UserProfilePage(state.pathParameter(QStringLiteral("id")),
                                              PeopleContext::fromLocator(state.router));
               }),
-        route(routes::room, routes::names::room, placeholder(QStringLiteral("LiveRoomPage"))),
+        route(routes::room, routes::names::room,
+              [](const RouteState &state) { return new LiveRoomPage(RoomViewContext::fromLocator(state.router)); }),
         route(routes::settings, routes::names::settings, settingsPage<SettingsPage>(),
               {route("edit-profile", routes::names::editProfile, settingsPage<EditProfilePage>()),
                route("platforms", routes::names::userPlatforms, settingsPage<UserPlatformsPage>()),

@@ -25,6 +25,7 @@
 #include "screens/dev/dev_page.h"
 #include "screens/new_match/new_match_page.h"
 #include "screens/platforms/platforms_page.h"
+#include "screens/room/live_room_page.h"
 #include "screens/auth/auth_scaffold.h"
 #include "screens/auth/login_page.h"
 #include "screens/auth/register_page.h"
@@ -182,6 +183,7 @@ private slots:
             const bool newMatchForm = expected == QLatin1String(routes::newMatchForm);
             const bool match = signedIn && route.pattern == QLatin1String(routes::match);
             const bool matches = expected == QLatin1String(routes::matches);
+            const bool room = expected == QLatin1String(routes::room);
             QWidget *page = router->currentPage();
             QVERIFY2(realPage            ? qobject_cast<AuthScaffold *>(page) != nullptr
                          : home          ? qobject_cast<HomePage *>(page) != nullptr
@@ -195,6 +197,7 @@ private slots:
                          : newMatchForm  ? qobject_cast<NewMatchFormPage *>(page) != nullptr
                          : match         ? qobject_cast<MatchRoutePage *>(page) != nullptr
                          : matches       ? qobject_cast<MatchesPage *>(page) != nullptr
+                         : room          ? qobject_cast<LiveRoomPage *>(page) != nullptr
                                          : qobject_cast<PlaceholderPage *>(page) != nullptr,
                      qPrintable(path + QStringLiteral(" shows ") + shown(*router)));
             QCOMPARE(router->current()->inShell,
@@ -244,7 +247,7 @@ private slots:
         router->go(location);
         QTRY_COMPARE(router->path(), signedIn);
         if (signedIn == QLatin1String("/room"))
-            QCOMPARE(shown(*router), QStringLiteral("LiveRoomPage"));
+            QCOMPARE(shown(*router), QStringLiteral("liveRoomPage"));
     }
 
     void signedOutPagesInTheirFrames_data()
