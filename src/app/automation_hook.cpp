@@ -9,6 +9,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QClipboard>
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -192,7 +193,8 @@ AutomationHook::AutomationHook(std::function<QString()> currentRoute, QObject *p
                  {QStringLiteral("activateRow"), &AutomationHook::activateRow},
                  {QStringLiteral("window"), &AutomationHook::window},
                  {QStringLiteral("close"), &AutomationHook::closeWindow},
-                 {QStringLiteral("go"), &AutomationHook::go}}
+                 {QStringLiteral("go"), &AutomationHook::go},
+                 {QStringLiteral("clipboard"), &AutomationHook::clipboard}}
 {
     connect(&m_server, &QLocalServer::newConnection, this, &AutomationHook::onNewConnection);
 }
@@ -566,6 +568,11 @@ QJsonObject AutomationHook::go(const QJsonObject &request)
     QMetaObject::invokeMethod(
         this, [this, where = location.toString()] { m_navigate(where); }, Qt::QueuedConnection);
     return QJsonObject{{QStringLiteral("ok"), true}};
+}
+
+QJsonObject AutomationHook::clipboard(const QJsonObject &)
+{
+    return QJsonObject{{QStringLiteral("ok"), true}, {QStringLiteral("text"), QGuiApplication::clipboard()->text()}};
 }
 
 QJsonObject AutomationHook::closeWindow(const QJsonObject &request)

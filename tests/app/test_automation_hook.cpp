@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QClipboard>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -509,6 +510,16 @@ private slots:
         QVERIFY(!m_window->isVisible());
         QVERIFY(!hook.handle({{"cmd", "window"}}).value("ok").toBool(true));
         QVERIFY(!hook.handle({{"cmd", "close"}, {"name", "nothing"}}).value("ok").toBool(true));
+    }
+
+    // What a share button copied, as a user would paste it.
+    void readsTheClipboard()
+    {
+        AutomationHook hook({});
+        QGuiApplication::clipboard()->setText(QStringLiteral("join here: https://play.example/match/m1"));
+        const QJsonObject reply = hook.handle({{"cmd", "clipboard"}});
+        QVERIFY(reply.value("ok").toBool());
+        QCOMPARE(reply.value("text").toString(), QStringLiteral("join here: https://play.example/match/m1"));
     }
 
     // A second start naming the running one's socket leaves it alone; a socket nobody listens on goes.
