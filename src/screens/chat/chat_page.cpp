@@ -53,6 +53,8 @@ ChatPage::ChatPage(ChatContext context, std::optional<ChatUser> partner, QWidget
     , m_addFriend(nullptr)
 {
     setObjectName(QStringLiteral("ChatPage"));
+    if (m_context.now)
+        m_conversations->list()->setClock(m_context.now);
     m_side->setObjectName(QStringLiteral("chatSidePanel"));
     m_title->setObjectName(QStringLiteral("chatTitle"));
     m_title->setTextFont(style::displayFont(size::titleFont));

@@ -5,6 +5,7 @@
 #include "router/router.h"
 #include "screens/chat/chat_inputs.h"
 #include "screens/chat/chat_user_header.h"
+#include "screens/chat/message_list.h"
 #include "screens/chat/user_chat_messages.h"
 
 #include <QPointer>
@@ -29,6 +30,8 @@ UserChatColumn::UserChatColumn(const ChatUser &partner, const FriendshipData &fr
     m_header = new ChatUserHeader(partner, context.images, this);
     const QString me = context.me ? context.me() : QString();
     m_area = new UserChatMessages(m_messages.get(), m_conversation, me, context.sockets.get(), this);
+    if (context.now)
+        m_area->list()->setClock(context.now);
     m_input = new UserChatInput(context.sockets.get(), m_conversation, this);
     QPointer<Router> router = context.router;
     const QString profile = routes::withParameter(routes::userProfile, partner.id);
