@@ -18,6 +18,7 @@
 #include "platform/cached_secure_storage.h"
 #include "platform/service_locator.h"
 #include "router/new_match_route_extra.h"
+#include "screens/browse/matches_page.h"
 #include "screens/matches/match_route_page.h"
 #include "router/router_error_screen.h"
 #include "components/platforms/platform_chip.h"
@@ -183,6 +184,7 @@ private slots:
             const bool newMatch = expected == QLatin1String(routes::newMatch);
             const bool newMatchForm = expected == QLatin1String(routes::newMatchForm);
             const bool match = signedIn && route.pattern == QLatin1String(routes::match);
+            const bool matches = expected == QLatin1String(routes::matches);
             // The chat pages and the friends page.
             const bool chat = expected == QLatin1String(routes::chat);
             const bool userChat = expected == QLatin1String(routes::userChat);
@@ -199,6 +201,7 @@ private slots:
                          : newMatch      ? qobject_cast<NewMatchPage *>(page) != nullptr
                          : newMatchForm  ? qobject_cast<NewMatchFormPage *>(page) != nullptr
                          : match         ? qobject_cast<MatchRoutePage *>(page) != nullptr
+                         : matches       ? qobject_cast<MatchesPage *>(page) != nullptr
                          : chat          ? qobject_cast<ChatPage *>(page) != nullptr
                          : userChat      ? qobject_cast<UserChatPage *>(page) != nullptr
                          : friends       ? qobject_cast<FriendshipsPage *>(page) != nullptr
