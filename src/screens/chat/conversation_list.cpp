@@ -15,6 +15,8 @@ ConversationList::ConversationList(ListPictures::Loader loadImage, QWidget *pare
     setModel(&m_model);
     setRowDelegate(m_delegate);
     setMouseTracking(true);
+    // The whole list comes with the holder's fetch: it never asks for more as it scrolls.
+    setEndReached(true);
     setFrameShape(QFrame::NoFrame);
     viewport()->setAutoFillBackground(false);
     setStyleSheet(QStringLiteral("background: transparent"));

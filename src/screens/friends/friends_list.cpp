@@ -85,7 +85,10 @@ void FriendsList::retranslate()
 
 void FriendsList::setFriends(const QList<UserData> &friends, bool hasReachedMax)
 {
-    m_model.setRows(friendCells(friends, hasReachedMax));
+    // The progress cell follows friends only: alone it would be the row the view keeps in place
+    // as the first page arrives above it, which scrolls the grid to its end.
+    m_model.setRows(friends.isEmpty() ? QList<FriendCell>() : friendCells(friends, hasReachedMax));
+    setEndReached(hasReachedMax);
     updateSpinner();
 }
 
