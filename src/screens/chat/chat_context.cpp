@@ -11,9 +11,10 @@
 
 namespace {
 
-QCoro::Task<FriendshipData> lookUpFriendship(std::shared_ptr<LocalNotificationsService> notices, QString partnerId)
+QCoro::Task<FriendshipData> lookUpFriendship(std::function<FriendshipRepository &()> source,
+                                             std::shared_ptr<LocalNotificationsService> notices, QString partnerId)
 {
-    FriendshipRepository &friendships = RepositoryHub::instance().friendshipRepository();
+    FriendshipRepository &friendships = source();
     const FriendshipData friendship = co_await friendships.getFriendshipByUser(partnerId);
     if (notices) {
         QCoro::Task<> closing = notices->deleteRoomMessages(friendship.id);
@@ -24,10 +25,16 @@ QCoro::Task<FriendshipData> lookUpFriendship(std::shared_ptr<LocalNotificationsS
 
 } // namespace
 
-ChatContext::FriendshipLookup storeFriendshipLookup()
+ChatContext::FriendshipLookup storeFriendshipLookup(std::function<FriendshipRepository &()> friendships,
+                                                    std::shared_ptr<LocalNotificationsService> notices)
 {
-    const std::shared_ptr<LocalNotificationsService> notices = serviceLocator().findShared<LocalNotificationsService>();
-    return [notices](QString partnerId) { return lookUpFriendship(notices, std::move(partnerId)); };
+    if (!friendships)
+        friendships = []() -> FriendshipRepository & { return RepositoryHub::instance().friendshipRepository(); };
+    if (!notices)
+        notices = serviceLocator().findShared<LocalNotificationsService>();
+    return [friendships, notices](QString partnerId) {
+        return lookUpFriendship(friendships, notices, std::move(partnerId));
+    };
 }
 
 ChatContext ChatContext::fromLocator(Router *router)

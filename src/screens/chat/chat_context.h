@@ -39,5 +39,10 @@ struct ChatContext {
     static ChatContext fromLocator(Router *router);
 };
 
-// openUserChat over the thread's store and the registered desktop notices.
-ChatContext::FriendshipLookup storeFriendshipLookup();
+class FriendshipRepository;
+class LocalNotificationsService;
+
+// openUserChat over a store's friendships (empty: the thread's) and the desktop notices (null:
+// the registered ones, if any).
+ChatContext::FriendshipLookup storeFriendshipLookup(std::function<FriendshipRepository &()> friendships = {},
+                                                    std::shared_ptr<LocalNotificationsService> notices = nullptr);
