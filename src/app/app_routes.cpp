@@ -19,7 +19,10 @@
 #include "screens/auth/reset_password_page.h"
 #include "screens/auth/welcome_page.h"
 #include "screens/browse/matches_page.h"
+#include "screens/chat/chat_page.h"
+#include "screens/chat/user_chat_page.h"
 #include "screens/dev/dev_page.h"
+#include "screens/friends/friendships_page.h"
 #include "screens/home/home_page.h"
 #include "screens/layout/error_page.h"
 #include "screens/layout/main_layout.h"
@@ -66,6 +69,14 @@ QWidget *leaveFor(const RouteState &state, const char *location)
     empty->setObjectName(QStringLiteral("leaving"));
     empty->setFixedSize(0, 0);
     return empty;
+}
+
+// The chat partner a route carries; an extra of any other kind names none.
+std::optional<ChatUser> chatPartner(const RouteState &state)
+{
+    if (state.extra.metaType() != QMetaType::fromType<ChatUser>())
+        return std::nullopt;
+    return state.extra.value<ChatUser>();
 }
 
 QWidget *buildGameRoute(const RouteState &state)
@@ -160,20 +171,16 @@ std::vector<RouteDef> signedInRoutes()
               [](const RouteState &state) { return new HomePage(HomePageParts::fromLocator(*state.router)); }),
         route(routes::chat, routes::names::chat,
               [](const RouteState &state) {
-                  const std::optional<ChatUser> user = state.optionalExtra<ChatUser>();
-                  return new PlaceholderPage(QStringLiteral("ChatPage"),
-                                             user ? QStringLiteral("Opens the chat with ") + user->username
-                                                  : QString());
+                  return new ChatPage(ChatContext::fromLocator(state.router), chatPartner(state));
               }),
         route(routes::userChat, routes::names::userChat,
               [](const RouteState &state) {
-                  const ChatUser user = state.extraAs<ChatUser>();
-                  return new PlaceholderPage(QStringLiteral("UserChatPage"),
-                                             QStringLiteral("Chat with ") + user.username);
+                  return new UserChatPage(ChatContext::fromLocator(state.router), chatPartner(state));
               }),
         route(routes::search, routes::names::search,
               [](const RouteState &state) { return new UserSearchPage(PeopleContext::fromLocator(state.router)); }),
-        route(routes::friendships, routes::names::friendships, placeholder(QStringLiteral("FriendshipsPage"))),
+        route(routes::friendships, routes::names::friendships,
+              [](const RouteState &state) { return new FriendshipsPage(FriendsContext::fromLocator(state.router)); }),
         route(routes::platforms, routes::names::platforms, [](const RouteState &) { return new PlatformsPage; },
               {route(":id", routes::names::platformGames,
                      [](const RouteState &state) {

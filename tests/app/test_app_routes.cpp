@@ -22,7 +22,10 @@
 #include "screens/matches/match_route_page.h"
 #include "router/router_error_screen.h"
 #include "components/platforms/platform_chip.h"
+#include "screens/chat/chat_page.h"
+#include "screens/chat/user_chat_page.h"
 #include "screens/dev/dev_page.h"
+#include "screens/friends/friendships_page.h"
 #include "screens/new_match/new_match_page.h"
 #include "screens/platforms/platforms_page.h"
 #include "screens/room/live_room_page.h"
@@ -184,6 +187,10 @@ private slots:
             const bool match = signedIn && route.pattern == QLatin1String(routes::match);
             const bool matches = expected == QLatin1String(routes::matches);
             const bool room = expected == QLatin1String(routes::room);
+            // The chat pages and the friends page.
+            const bool chat = expected == QLatin1String(routes::chat);
+            const bool userChat = expected == QLatin1String(routes::userChat);
+            const bool friends = expected == QLatin1String(routes::friendships);
             QWidget *page = router->currentPage();
             QVERIFY2(realPage            ? qobject_cast<AuthScaffold *>(page) != nullptr
                          : home          ? qobject_cast<HomePage *>(page) != nullptr
@@ -198,6 +205,9 @@ private slots:
                          : match         ? qobject_cast<MatchRoutePage *>(page) != nullptr
                          : matches       ? qobject_cast<MatchesPage *>(page) != nullptr
                          : room          ? qobject_cast<LiveRoomPage *>(page) != nullptr
+                         : chat          ? qobject_cast<ChatPage *>(page) != nullptr
+                         : userChat      ? qobject_cast<UserChatPage *>(page) != nullptr
+                         : friends       ? qobject_cast<FriendshipsPage *>(page) != nullptr
                                          : qobject_cast<PlaceholderPage *>(page) != nullptr,
                      qPrintable(path + QStringLiteral(" shows ") + shown(*router)));
             QCOMPARE(router->current()->inShell,
@@ -394,11 +404,10 @@ private slots:
         const ChatUser ana{QStringLiteral("u1"), QStringLiteral("Ana"), {}, QStringLiteral("ana")};
         const std::vector<Case> cases{
             {"/user-chat", QVariant::fromValue(ana), "UserChatPage"},
-            {"/user-chat", QVariant(), "errorPage"},
-            {"/user-chat", QVariant(QStringLiteral("ana")), "errorPage"},
             {"/chat", QVariant(), "ChatPage"},
             {"/chat", QVariant::fromValue(ana), "ChatPage"},
-            {"/chat", QVariant(3), "errorPage"},
+            // Another kind of extra names no partner: the page opens with none chosen.
+            {"/chat", QVariant(3), "ChatPage"},
             {"/new/match", QVariant(), "errorPage"},
             {"/new/match", QVariant::fromValue(ana), "errorPage"},
             {"/search-game", QVariant(QStringLiteral("4")), "errorPage"},
@@ -409,12 +418,19 @@ private slots:
             QVERIFY2(shown(*router) == QLatin1String(c.shown), c.location);
             QCOMPARE(router->path(), QString::fromLatin1(c.location));
         }
+        // A user chat without a partner, or with another kind of extra, shows nothing and goes
+        // to "/" (home, through the redirect) after its first frame.
+        for (const QVariant &extra : {QVariant(), QVariant(QStringLiteral("ana"))}) {
+            router->go(QStringLiteral("/user-chat"), extra);
+            QVERIFY2(shown(*router) == QLatin1String("UserChatPage"), "/user-chat without a partner");
+            QTRY_COMPARE(router->path(), QStringLiteral("/home-user"));
+        }
         // The error page's button goes to "/", which the redirect turns into home.
-        router->go(QStringLiteral("/user-chat"));
+        router->go(QStringLiteral("/new/match"));
         auto *error = qobject_cast<ErrorPage *>(router->currentPage());
         QVERIFY(error);
         QCOMPARE(error->title(), QStringLiteral("UNKNOWN ERROR"));
-        QVERIFY(error->details().contains(QStringLiteral("/user-chat")));
+        QVERIFY(error->details().contains(QStringLiteral("/new/match")));
         SubmitButton *reload = error->reloadButton();
         QCOMPARE(reload->label(), QStringLiteral("Reload"));
         reload->click();
