@@ -21,6 +21,10 @@
 #include "screens/matches/match_route_page.h"
 #include "router/router_error_screen.h"
 #include "components/platforms/platform_chip.h"
+#include "screens/browse/matches_page.h"
+#include "screens/games/game_page.h"
+#include "screens/games/platform_games_page.h"
+#include "screens/games/search_game_page.h"
 #include "screens/dev/dev_page.h"
 #include "screens/new_match/new_match_page.h"
 #include "screens/platforms/platforms_page.h"
@@ -180,6 +184,10 @@ private slots:
             const bool newMatch = expected == QLatin1String(routes::newMatch);
             const bool newMatchForm = expected == QLatin1String(routes::newMatchForm);
             const bool match = signedIn && route.pattern == QLatin1String(routes::match);
+            // The browsing pages: my matches, a game, the game search, a platform's games.
+            const bool browsing = expected == QLatin1String(routes::matches)
+                || expected.startsWith(QLatin1String("/platform/")) || expected.startsWith(QLatin1String("/platforms/"))
+                || expected == QLatin1String(routes::searchGame);
             QWidget *page = router->currentPage();
             QVERIFY2(realPage            ? qobject_cast<AuthScaffold *>(page) != nullptr
                          : home          ? qobject_cast<HomePage *>(page) != nullptr
@@ -192,7 +200,10 @@ private slots:
                          : newMatch      ? qobject_cast<NewMatchPage *>(page) != nullptr
                          : newMatchForm  ? qobject_cast<NewMatchFormPage *>(page) != nullptr
                          : match         ? qobject_cast<MatchRoutePage *>(page) != nullptr
-                                         : qobject_cast<PlaceholderPage *>(page) != nullptr,
+                         : browsing
+                         ? (qobject_cast<MatchesPage *>(page) || qobject_cast<GamePage *>(page)
+                            || qobject_cast<SearchGamePage *>(page) || qobject_cast<PlatformGamesPage *>(page))
+                         : qobject_cast<PlaceholderPage *>(page) != nullptr,
                      qPrintable(path + QStringLiteral(" shows ") + shown(*router)));
             QCOMPARE(router->current()->inShell,
                      expected != QLatin1String(routes::welcome) && !isSignOutPage(expected));

@@ -117,9 +117,9 @@ MatchCardGeometry layOutMatchCard(const MatchWithGame &row, int width)
     geometry.title = QRectF(kInner, y, inner, title.height());
     y = geometry.title.bottom() + kDateGap;
     const AppLocale language = appTexts().language();
-    geometry.dateText = date.elidedText(
-        formatDatePattern(row.match.date.toLocalTime(), u"EEEE, d MMMM yyyy - hh:mm a", language), Qt::ElideRight,
-        inner);
+    geometry.dateText
+        = date.elidedText(formatDatePattern(row.match.date.toLocalTime(), u"EEEE, d MMMM yyyy - hh:mm a", language),
+                          Qt::ElideRight, inner);
     geometry.date = QRectF(kInner, y, inner, date.height());
     y = geometry.date.bottom() + kChipGap;
     geometry.statusText = matchStatusText(row.match.status);

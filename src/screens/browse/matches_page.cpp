@@ -33,11 +33,11 @@ MatchesPage::MatchesPage(BrowseContext context, QWidget *parent)
     , m_filter(new MatchesFilterBar(this))
     , m_body(new MatchesListBody(m_context.matches, m_context.images, this))
     , m_refresh(new RefreshTrigger(this, RefreshTrigger::atOnce([this] {
-        if (m_context.matches)
-            m_context.matches->add(InitMatches{});
-    })))
+                                       if (m_context.matches)
+                                           m_context.matches->add(InitMatches{});
+                                   })))
 {
-    setObjectName(QStringLiteral("matchesPage"));
+    setObjectName(QStringLiteral("MatchesPage"));
     m_title->setObjectName(QStringLiteral("matches_title"));
     m_title->setTextFont(style::displayFont(kTitleSize));
     m_title->setWordWrap(false);
