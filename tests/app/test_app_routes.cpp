@@ -18,6 +18,7 @@
 #include "platform/cached_secure_storage.h"
 #include "platform/service_locator.h"
 #include "router/new_match_route_extra.h"
+#include "screens/browse/matches_page.h"
 #include "screens/matches/match_route_page.h"
 #include "router/router_error_screen.h"
 #include "components/platforms/platform_chip.h"

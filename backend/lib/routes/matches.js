@@ -105,6 +105,8 @@ function matchRouter(ctx) {
     expect(text(b.match), bool(b.audio), bool(b.video));
     const row = found(b.match);
     if (!store.matchMembers(row).includes(req.userId)) throw fail(403, 'NOT_A_PLAYER');
+    // The room is open while the match is played, as the LAN is.
+    if (row.status !== 1) throw fail(409, 'MATCH_NOT_RUNNING');
     res.json({ token: crypto.randomBytes(24).toString('base64url') });
   });
 

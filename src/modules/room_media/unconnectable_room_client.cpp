@@ -57,6 +57,31 @@ void UnconnectableRoomClient::setScreenShareEnabled(bool, const QString &, RoomD
     answer(std::move(done), reason());
 }
 
+void UnconnectableRoomClient::publishScreenShare(const ScreenShareTrackOptions &, RoomDone done)
+{
+    answer(std::move(done), reason());
+}
+
+void UnconnectableRoomClient::restartCamera(bool, RoomDone done)
+{
+    answer(std::move(done), reason());
+}
+
+void UnconnectableRoomClient::setSubscribed(const QString &, const QString &, bool, RoomDone done)
+{
+    answer(std::move(done), reason());
+}
+
+void UnconnectableRoomClient::setPreferredFrameRate(const QString &, const QString &, int, RoomDone done)
+{
+    answer(std::move(done), reason());
+}
+
+void UnconnectableRoomClient::setPreferredQuality(const QString &, const QString &, VideoQuality, RoomDone done)
+{
+    answer(std::move(done), reason());
+}
+
 void UnconnectableRoomClient::switchAudioInput(const QString &, RoomDone done)
 {
     answer(std::move(done), reason());

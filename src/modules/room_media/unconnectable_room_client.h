@@ -25,12 +25,21 @@ public:
     void setMicrophoneEnabled(bool enabled, RoomDone done) override;
     void setCameraEnabled(bool enabled, RoomDone done) override;
     void setScreenShareEnabled(bool enabled, const QString &sourceId, RoomDone done) override;
+    void publishScreenShare(const ScreenShareTrackOptions &options, RoomDone done) override;
+    void restartCamera(bool frontCamera, RoomDone done) override;
     void switchAudioInput(const QString &deviceId, RoomDone done) override;
     void switchAudioOutput(const QString &deviceId, RoomDone done) override;
     void switchVideoInput(const QString &deviceId, RoomDone done) override;
+    QString selectedAudioInput() const override { return {}; }
+    QString selectedAudioOutput() const override { return {}; }
+    QString selectedVideoInput() const override { return {}; }
     void screenSources(std::function<void(const QList<ScreenSource> &, const QString &error)> done) override;
+    void setSubscribed(const QString &identity, const QString &publicationSid, bool subscribed, RoomDone done) override;
+    void setPreferredFrameRate(const QString &identity, const QString &publicationSid, int fps, RoomDone done) override;
+    void setPreferredQuality(const QString &identity, const QString &publicationSid, VideoQuality quality,
+                             RoomDone done) override;
     QWidget *createVideoView(const QString &, QWidget *) override { return nullptr; }
-    std::unique_ptr<AudioVisualizer> createAudioVisualizer(const QString &,
+    std::unique_ptr<AudioVisualizer> createAudioVisualizer(const QString &, int,
                                                            std::function<void(const QList<float> &)>) override
     {
         return nullptr;
