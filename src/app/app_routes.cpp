@@ -23,6 +23,9 @@
 #include "screens/chat/user_chat_page.h"
 #include "screens/dev/dev_page.h"
 #include "screens/friends/friendships_page.h"
+#include "screens/games/game_page.h"
+#include "screens/games/platform_games_page.h"
+#include "screens/games/search_game_page.h"
 #include "screens/home/home_page.h"
 #include "screens/layout/error_page.h"
 #include "screens/layout/main_layout.h"
@@ -85,9 +88,9 @@ QWidget *buildGameRoute(const RouteState &state)
     const int platform = state.pathParameter(QStringLiteral("platform")).toInt(&isNumber);
     if (!isNumber)
         return leaveFor(state, routes::homeUser);
-    return new PlaceholderPage(
-        QStringLiteral("GamePage"),
-        QStringLiteral("Platform %1, game %2").arg(platform).arg(state.pathParameter(QStringLiteral("game"))));
+    // A number that is no platform's RAWG id: the page cannot be built.
+    const PlatformId id = platformIdFromId(platform);
+    return new GamePage(id, state.pathParameter(QStringLiteral("game")), BrowseContext::fromLocator(*state.router));
 }
 
 // The match page once the stored sign-in token has been read.
@@ -109,7 +112,7 @@ QWidget *buildSearchGameRoute(const RouteState &state)
     const std::optional<int> platform = state.optionalExtra<int>();
     if (!platform)
         return leaveFor(state, routes::newMatch);
-    return new PlaceholderPage(QStringLiteral("SearchGamePage"), QStringLiteral("Platform %1").arg(*platform));
+    return new SearchGamePage(NewMatchContext::fromLocator(*state.router), *platform);
 }
 
 // A signed-out page in its frame; the page is built over the context of the
@@ -184,9 +187,8 @@ std::vector<RouteDef> signedInRoutes()
         route(routes::platforms, routes::names::platforms, [](const RouteState &) { return new PlatformsPage; },
               {route(":id", routes::names::platformGames,
                      [](const RouteState &state) {
-                         return new PlaceholderPage(QStringLiteral("PlatformGamesPage"),
-                                                    QStringLiteral("Platform ")
-                                                        + state.pathParameter(QStringLiteral("id")));
+                         return new PlatformGamesPage(state.pathParameter(QStringLiteral("id")),
+                                                      BrowseContext::fromLocator(*state.router));
                      })}),
         route(routes::notifications, routes::names::notifications,
               [](const RouteState &state) {

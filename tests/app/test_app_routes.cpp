@@ -24,6 +24,9 @@
 #include "components/platforms/platform_chip.h"
 #include "screens/chat/chat_page.h"
 #include "screens/chat/user_chat_page.h"
+#include "screens/games/game_page.h"
+#include "screens/games/platform_games_page.h"
+#include "screens/games/search_game_page.h"
 #include "screens/dev/dev_page.h"
 #include "screens/friends/friendships_page.h"
 #include "screens/new_match/new_match_page.h"
@@ -185,12 +188,15 @@ private slots:
             const bool newMatch = expected == QLatin1String(routes::newMatch);
             const bool newMatchForm = expected == QLatin1String(routes::newMatchForm);
             const bool match = signedIn && route.pattern == QLatin1String(routes::match);
-            const bool matches = expected == QLatin1String(routes::matches);
             const bool room = expected == QLatin1String(routes::room);
             // The chat pages and the friends page.
             const bool chat = expected == QLatin1String(routes::chat);
             const bool userChat = expected == QLatin1String(routes::userChat);
             const bool friends = expected == QLatin1String(routes::friendships);
+            // The browsing pages: my matches, a game, the game search, a platform's games.
+            const bool browsing = expected == QLatin1String(routes::matches)
+                || expected.startsWith(QLatin1String("/platform/")) || expected.startsWith(QLatin1String("/platforms/"))
+                || expected == QLatin1String(routes::searchGame);
             QWidget *page = router->currentPage();
             QVERIFY2(realPage            ? qobject_cast<AuthScaffold *>(page) != nullptr
                          : home          ? qobject_cast<HomePage *>(page) != nullptr
@@ -203,12 +209,14 @@ private slots:
                          : newMatch      ? qobject_cast<NewMatchPage *>(page) != nullptr
                          : newMatchForm  ? qobject_cast<NewMatchFormPage *>(page) != nullptr
                          : match         ? qobject_cast<MatchRoutePage *>(page) != nullptr
-                         : matches       ? qobject_cast<MatchesPage *>(page) != nullptr
                          : room          ? qobject_cast<LiveRoomPage *>(page) != nullptr
                          : chat          ? qobject_cast<ChatPage *>(page) != nullptr
                          : userChat      ? qobject_cast<UserChatPage *>(page) != nullptr
                          : friends       ? qobject_cast<FriendshipsPage *>(page) != nullptr
-                                         : qobject_cast<PlaceholderPage *>(page) != nullptr,
+                         : browsing
+                         ? (qobject_cast<MatchesPage *>(page) || qobject_cast<GamePage *>(page)
+                            || qobject_cast<SearchGamePage *>(page) || qobject_cast<PlatformGamesPage *>(page))
+                         : qobject_cast<PlaceholderPage *>(page) != nullptr,
                      qPrintable(path + QStringLiteral(" shows ") + shown(*router)));
             QCOMPARE(router->current()->inShell,
                      expected != QLatin1String(routes::welcome) && !isSignOutPage(expected));
