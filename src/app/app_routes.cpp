@@ -3,7 +3,6 @@
 #include "app/app_auth_context.h"
 #include "app/app_match_room.h"
 #include "app/app_settings_context.h"
-#include "app/placeholder_page.h"
 #include "blocs/room/live_kit_bloc.h"
 #include "blocs/room/media_settings_bloc.h"
 #include "models/chat_user.h"
@@ -51,12 +50,6 @@ namespace {
 QString text(const char *latin1)
 {
     return QString::fromLatin1(latin1);
-}
-
-// A page of a later part of the application; the note says where it sits.
-PageFactory placeholder(const QString &pageName, const QString &note = {})
-{
-    return [pageName, note](const RouteState &) { return new PlaceholderPage(pageName, note); };
 }
 
 RouteDef route(const char *path, const char *name, PageFactory build, std::vector<RouteDef> children = {})

@@ -10,7 +10,6 @@
 #include "components/feedback/toast.h"
 #include "components/buttons/icon_button.h"
 #include "components/buttons/link_button.h"
-#include "app/placeholder_page.h"
 #include "models/chat_user.h"
 #include "models/route_names.h"
 #include "platform/app_config.h"
@@ -174,8 +173,7 @@ private slots:
             logged.clear();
             router->go(sample.location, sample.extra);
             QVERIFY2(router->path() == expected, qPrintable(path + QStringLiteral(" ended on ") + router->path()));
-            // The signed-out pages, home and the settings pages are the real ones, the
-            // other signed-in ones still placeholders.
+            // Every location shows its own page.
             const bool realPage = expected == QLatin1String(routes::welcome) || isSignOutPage(expected);
             const bool settingsPage = expected.startsWith(QLatin1String(routes::settings));
             const bool home = expected == QLatin1String(routes::homeUser);
@@ -216,7 +214,7 @@ private slots:
                          : browsing
                          ? (qobject_cast<MatchesPage *>(page) || qobject_cast<GamePage *>(page)
                             || qobject_cast<SearchGamePage *>(page) || qobject_cast<PlatformGamesPage *>(page))
-                         : qobject_cast<PlaceholderPage *>(page) != nullptr,
+                         : false,
                      qPrintable(path + QStringLiteral(" shows ") + shown(*router)));
             QCOMPARE(router->current()->inShell,
                      expected != QLatin1String(routes::welcome) && !isSignOutPage(expected));
