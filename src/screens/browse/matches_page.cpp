@@ -37,7 +37,7 @@ MatchesPage::MatchesPage(BrowseContext context, QWidget *parent)
                                            m_context.matches->add(InitMatches{});
                                    })))
 {
-    setObjectName(QStringLiteral("matchesPage"));
+    setObjectName(QStringLiteral("MatchesPage"));
     m_title->setObjectName(QStringLiteral("matches_title"));
     m_title->setTextFont(style::displayFont(kTitleSize));
     m_title->setWordWrap(false);

@@ -3,6 +3,7 @@
 #include "components/i18n/language_follower.h"
 #include "components/style/app_icons.h"
 #include "components/style/app_style.h"
+#include "components/text/web_links.h"
 #include "screens/chat/chat_style.h"
 
 #include <QFontMetrics>
@@ -59,9 +60,7 @@ AppIcon statusIconOf(MessageTick tick)
 
 QList<std::pair<int, int>> linkSpans(const QString &text)
 {
-    static const QRegularExpression pattern(QStringLiteral(R"((?:https?://|www\.)[^\s<>"]+[^\s<>".,;:!?)\]'])"),
-                                            QRegularExpression::CaseInsensitiveOption);
-    return spansOf(pattern, text, 0);
+    return webLinkSpans(text);
 }
 
 QList<std::pair<int, int>> mentionSpans(const QString &text)
