@@ -49,3 +49,8 @@ echo "screenshots: $(find "$out" -name 'new-match-*.png' | wc -l) new-match pict
 cmake --build "$build_dir" --target screens_test_chat_screenshots
 TERVALIN_SCREENSHOT_DIR=$out scripts/run-one-test.sh "$build_dir/tests/screens_test_chat_screenshots"
 echo "screenshots: $(find "$out" -name 'chat-*.png' | wc -l) chat pictures in $out"
+# The live room: the match page's card, the room page in each status, the stage alone, with
+# others and with a shared screen, the device menu, and the side bar's controls.
+cmake --build "$build_dir" --target screens_test_room_screenshots
+TERVALIN_SCREENSHOT_DIR=$out scripts/run-one-test.sh "$build_dir/tests/screens_test_room_screenshots"
+echo "screenshots: $(find "$out" -name 'room-*.png' | wc -l) live room pictures in $out"

@@ -1,6 +1,7 @@
 #include "app/automation_hook.h"
 
 #include "app/automation_input.h"
+#include "app/automation_room.h"
 #include "app/automation_rows.h"
 #include "components/forms/form_text_input.h"
 #include "platform/app_log.h"
@@ -192,7 +193,8 @@ AutomationHook::AutomationHook(std::function<QString()> currentRoute, QObject *p
                  {QStringLiteral("activateRow"), &AutomationHook::activateRow},
                  {QStringLiteral("window"), &AutomationHook::window},
                  {QStringLiteral("close"), &AutomationHook::closeWindow},
-                 {QStringLiteral("go"), &AutomationHook::go}}
+                 {QStringLiteral("go"), &AutomationHook::go},
+                 {QStringLiteral("room"), &AutomationHook::room}}
 {
     connect(&m_server, &QLocalServer::newConnection, this, &AutomationHook::onNewConnection);
 }
@@ -566,6 +568,11 @@ QJsonObject AutomationHook::go(const QJsonObject &request)
     QMetaObject::invokeMethod(
         this, [this, where = location.toString()] { m_navigate(where); }, Qt::QueuedConnection);
     return QJsonObject{{QStringLiteral("ok"), true}};
+}
+
+QJsonObject AutomationHook::room(const QJsonObject &request)
+{
+    return automation::scriptRoom(request);
 }
 
 QJsonObject AutomationHook::closeWindow(const QJsonObject &request)

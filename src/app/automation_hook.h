@@ -70,6 +70,8 @@ private:
     QJsonObject window(const QJsonObject &request);
     QJsonObject closeWindow(const QJsonObject &request);
     QJsonObject go(const QJsonObject &request);
+    // The scripted room's other side (automation_room.h).
+    QJsonObject room(const QJsonObject &request);
 
     QLocalServer m_server;
     std::function<QString()> m_currentRoute;
