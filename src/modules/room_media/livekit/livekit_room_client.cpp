@@ -333,7 +333,8 @@ void LiveKitRoomClient::publish(const std::shared_ptr<LocalTrack> &track, RoomDo
             m_published.removeIf([&track](const Published &p) { return p.track == track; });
             return done(QStringLiteral("the media server refused the track: ") + why);
         }
-        mine->publicationHandle = callback.publication().handle().id();
+        // The sid names the publication from here on; the library ends its own at leaving.
+        m_ffi->dropHandle(callback.publication().handle().id());
         mine->sid = text(callback.publication().info().sid());
         if (m_local)
             m_local->publications.append(publicationOf(callback.publication().info()));
@@ -423,7 +424,6 @@ void LiveKitRoomClient::unpublish(TrackSource source)
         const QString sid = entry->sid;
         m_local->publications.removeIf([&sid](const TrackPublication &p) { return p.sid == sid; });
     }
-    m_ffi->dropHandle(entry->publicationHandle);
     m_ffi->dropHandle(entry->trackHandle);
     m_ffi->dropHandle(entry->sourceHandle);
     const auto track = entry->track;
@@ -475,7 +475,7 @@ void LiveKitRoomClient::onRoomEvent(const proto::RoomEvent &event)
         const QString identity = text(event.participant_disconnected().participant_identity());
         if (RoomParticipant *gone = remote(identity)) {
             for (const TrackPublication &publication : gone->publications)
-                forget(publication.sid);
+                forget(publication.sid, true);
         }
         m_remotes.removeIf([&identity](const RoomParticipant &p) { return p.identity == identity; });
         return raise(Kind::participantDisconnected, identity, {},
@@ -496,7 +496,7 @@ void LiveKitRoomClient::onRoomEvent(const proto::RoomEvent &event)
     case proto::RoomEvent::kTrackUnpublished: {
         const QString identity = text(event.track_unpublished().participant_identity());
         const QString sid = text(event.track_unpublished().publication_sid());
-        forget(sid);
+        forget(sid, true);
         if (RoomParticipant *participant = remote(identity))
             participant->publications.removeIf([&sid](const TrackPublication &p) { return p.sid == sid; });
         return raise(Kind::trackUnpublished, identity, sid);
@@ -510,7 +510,7 @@ void LiveKitRoomClient::onRoomEvent(const proto::RoomEvent &event)
     case proto::RoomEvent::kTrackUnsubscribed: {
         const QString identity = text(event.track_unsubscribed().participant_identity());
         const QString sid = text(event.track_unsubscribed().track_sid());
-        forget(sid);
+        forget(sid, true);
         if (RoomParticipant *participant = remote(identity)) {
             for (TrackPublication &publication : participant->publications) {
                 if (publication.sid == sid)
@@ -650,7 +650,7 @@ void LiveKitRoomClient::receive(const QString &identity, const proto::OwnedTrack
     }
 }
 
-void LiveKitRoomClient::forget(const QString &trackSid)
+void LiveKitRoomClient::forget(const QString &trackSid, bool trackFreed)
 {
     const auto found = m_received.find(trackSid);
     if (found == m_received.end())
@@ -659,7 +659,8 @@ void LiveKitRoomClient::forget(const QString &trackSid)
         m_ffi->removeStreamHandlers(found->streamHandle);
         m_ffi->dropHandle(found->streamHandle);
     }
-    m_ffi->dropHandle(found->trackHandle);
+    if (!trackFreed)
+        m_ffi->dropHandle(found->trackHandle);
     m_received.erase(found);
 }
 
@@ -747,7 +748,6 @@ void LiveKitRoomClient::releaseAll()
     }
     if (m_ffi) {
         for (const Published &entry : std::as_const(m_published)) {
-            m_ffi->dropHandle(entry.publicationHandle);
             m_ffi->dropHandle(entry.trackHandle);
             m_ffi->dropHandle(entry.sourceHandle);
         }

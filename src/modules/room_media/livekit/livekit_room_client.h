@@ -57,7 +57,6 @@ private:
         std::shared_ptr<LocalTrack> track;
         quint64 sourceHandle = 0;
         quint64 trackHandle = 0;
-        quint64 publicationHandle = 0;
         QString sid;
         TrackSource source = TrackSource::unknown;
     };
@@ -80,7 +79,9 @@ private:
     void publish(const std::shared_ptr<LocalTrack> &track, RoomDone done);
     void unpublish(TrackSource source);
     void receive(const QString &identity, const livekit::proto::OwnedTrack &track);
-    void forget(const QString &trackSid);
+    // Ends a received track; trackFreed: the library has freed its track handle itself (it
+    // does when the track is unsubscribed or its participant leaves).
+    void forget(const QString &trackSid, bool trackFreed = false);
     void raise(RoomEvent::Kind kind, const QString &identity = {}, const QString &trackId = {},
                const QString &value = {});
     // Asks asynchronously; the callback of that id comes to then.
