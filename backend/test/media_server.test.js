@@ -19,6 +19,8 @@ describe('live-room media server', () => {
       platform: 4, duration: 60, lanEnabled: false } });
     assert.equal(created.status, 201, JSON.stringify(created.body));
     match = created.body;
+    // The room is open while the match is played.
+    b.ctx.social.startMatch(b.ctx.store.matchRow(match._id));
   });
   after(() => b.close());
 

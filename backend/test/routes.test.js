@@ -211,6 +211,8 @@ describe('malformed requests and unknown routes', () => {
     ['unknown method on a route', 'DELETE', '/auth/sign-in', {}, 404, 'NOT_FOUND'],
     ['unknown match', 'GET', '/match/info/none', {}, 404, 'NO_MATCH_FOUND'],
     ['LAN key of a match not running', 'GET', () => `/match/netbird-key/${w.match._id}`, {}, 409, 'MATCH_NOT_RUNNING', true],
+    ['room token of a match not running', 'POST', '/match/join-live-room',
+      { get body() { return { match: w.match._id, audio: true, video: true }; } }, 409, 'MATCH_NOT_RUNNING', true],
     ['block in an unknown match', 'PATCH', '/match/block', json({ matchId: 'm', userId: 'u' }), 404, 'NO_MATCH_FOUND', true],
   ];
   for (const [name, method, path, payload, status, message, authorized] of BAD) {

@@ -18,6 +18,7 @@
 #include "screens/auth/register_page.h"
 #include "screens/auth/reset_password_page.h"
 #include "screens/auth/welcome_page.h"
+#include "screens/browse/matches_page.h"
 #include "screens/dev/dev_page.h"
 #include "screens/home/home_page.h"
 #include "screens/layout/error_page.h"
@@ -183,7 +184,8 @@ std::vector<RouteDef> signedInRoutes()
               [](const RouteState &state) {
                   return new NotificationsPage(NotificationsContext::fromLocator(state.router));
               }),
-        route(routes::matches, routes::names::matches, placeholder(QStringLiteral("MatchesPage"))),
+        route(routes::matches, routes::names::matches,
+              [](const RouteState &state) { return new MatchesPage(BrowseContext::fromLocator(*state.router)); }),
         route(routes::userProfile, nullptr,
               [](const RouteState &state) {
                   return new UserProfilePage(state.pathParameter(QStringLiteral("id")),

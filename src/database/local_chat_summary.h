@@ -14,6 +14,11 @@ struct LocalChatSummary {
     qint64 unreadCount = 0;
     ChatMessageData message;
 
+    friend bool operator==(const LocalChatSummary &a, const LocalChatSummary &b)
+    {
+        return a.unreadCount == b.unreadCount && a.user == b.user && a.message == b.message;
+    }
+
     // {"user": the user row's JSON, "unreadCount": n, "message": the message row's JSON}.
     OrderedJson toOrderedJson() const;
     QJsonObject toJson() const { return toOrderedJson().toObject(); }

@@ -69,11 +69,15 @@ public:
     virtual ~AudioVisualizer() = default;
 };
 
-// A screen or a window that can be shared.
+// A screen or a window that can be shared. A whole screen's id is "screen:" and the name
+// Qt gives it (QScreen::name()), so the picker can list screens from Qt for any client; a
+// window's id is the client's own.
 struct ScreenSource {
     QString id;
     QString name;
     bool isWindow = false;
+
+    static QString screenId(const QString &screenName) { return QStringLiteral("screen:") + screenName; }
 
     bool operator==(const ScreenSource &) const = default;
 };
@@ -109,24 +113,47 @@ public:
     virtual QList<RoomParticipant> remoteParticipants() const = 0;
     virtual std::optional<RoomParticipant> localParticipant() const = 0;
 
-    // The local participant's switches.
+    // The local participant's switches. A microphone or camera switched on without a track
+    // publishes a new one with the room's default capture; off mutes it. Screen sharing off
+    // unpublishes the shared screen.
     virtual void setMicrophoneEnabled(bool enabled, RoomDone done) = 0;
     virtual void setCameraEnabled(bool enabled, RoomDone done) = 0;
     virtual void setScreenShareEnabled(bool enabled, const QString &sourceId, RoomDone done) = 0;
+    // Makes a screen-share track of options.sourceId and publishes it as the local
+    // participant's screen-share video.
+    virtual void publishScreenShare(const ScreenShareTrackOptions &options, RoomDone done) = 0;
+    // Restarts the local camera track with the other camera of a front/back pair (a desktop
+    // with one camera restarts the same one).
+    virtual void restartCamera(bool frontCamera, RoomDone done) = 0;
 
     // Device selection while joined.
     virtual void switchAudioInput(const QString &deviceId, RoomDone done) = 0;
     virtual void switchAudioOutput(const QString &deviceId, RoomDone done) = 0;
     virtual void switchVideoInput(const QString &deviceId, RoomDone done) = 0;
+    // The devices in use now; empty: the system's default (or none chosen yet).
+    virtual QString selectedAudioInput() const = 0;
+    virtual QString selectedAudioOutput() const = 0;
+    virtual QString selectedVideoInput() const = 0;
 
+    // What the client can share besides Qt's screens: windows, where it can capture them.
     virtual void screenSources(std::function<void(const QList<ScreenSource> &, const QString &error)> done) = 0;
+
+    // A remote participant's publication (by the participant's identity and the
+    // publication's sid): subscribe or not, and what we would like to receive of a video.
+    virtual void setSubscribed(const QString &identity, const QString &publicationSid, bool subscribed, RoomDone done)
+        = 0;
+    virtual void setPreferredFrameRate(const QString &identity, const QString &publicationSid, int fps, RoomDone done)
+        = 0;
+    virtual void setPreferredQuality(const QString &identity, const QString &publicationSid, VideoQuality quality,
+                                     RoomDone done)
+        = 0;
 
     // A widget showing the video track of that id (a publication's sid or a local track's
     // id), owned by parent; null when there is none.
     virtual QWidget *createVideoView(const QString &trackId, QWidget *parent) = 0;
-    // Calls onBands with the track's levels (0 to 1, a few bands) while the result lives;
-    // null when there is no such audio track.
-    virtual std::unique_ptr<AudioVisualizer> createAudioVisualizer(const QString &trackId,
+    // Calls onBands with the track's levels in that many bands (each 0 to 1) while the result
+    // lives; null when there is no such audio track.
+    virtual std::unique_ptr<AudioVisualizer> createAudioVisualizer(const QString &trackId, int bands,
                                                                    std::function<void(const QList<float> &)> onBands)
         = 0;
 };

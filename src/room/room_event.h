@@ -29,6 +29,9 @@ struct RoomEvent {
         speakingChanged,
         trackMuted,
         trackUnmuted,
+        connectionQualityChanged,
+        // One segment of a participant's transcription: value is its text, isFinal its flag.
+        transcriptionReceived,
     };
 
     Kind kind = Kind::roomDisconnected;
@@ -43,6 +46,8 @@ struct RoomEvent {
     int delayMs = 0;
     // Audio playback status changed.
     bool canPlaybackAudio = true;
+    // A transcription segment.
+    bool isFinal = false;
 
     bool isParticipantEvent() const { return kind >= Kind::localTrackSubscribed; }
 
@@ -71,6 +76,8 @@ struct RoomEvent {
         case Kind::speakingChanged: return QStringLiteral("SpeakingChangedEvent");
         case Kind::trackMuted: return QStringLiteral("TrackMutedEvent");
         case Kind::trackUnmuted: return QStringLiteral("TrackUnmutedEvent");
+        case Kind::connectionQualityChanged: return QStringLiteral("ParticipantConnectionQualityUpdatedEvent");
+        case Kind::transcriptionReceived: return QStringLiteral("TranscriptionEvent");
         }
         return QStringLiteral("RoomEvent");
     }

@@ -10,6 +10,9 @@
 
 enum class TrackKind { audio, video };
 enum class TrackSource { camera, microphone, screenShare, screenShareAudio, unknown };
+enum class ConnectionQuality { unknown, excellent, good, poor };
+// A remote video's preferred quality (its simulcast layer).
+enum class VideoQuality { low, medium, high };
 
 // One track a participant publishes.
 struct TrackPublication {
@@ -18,7 +21,11 @@ struct TrackPublication {
     TrackKind kind = TrackKind::video;
     TrackSource source = TrackSource::unknown;
     bool muted = false;
+    // A remote publication: its track is here (the server allowed the subscription and the
+    // track arrived). A local publication always has its track.
     bool subscribed = false;
+    // A remote publication: false when the server does not let us subscribe to it.
+    bool subscriptionAllowed = true;
 
     bool operator==(const TrackPublication &) const = default;
 };
@@ -37,6 +44,9 @@ struct RoomParticipant {
     // The join time in seconds since the epoch from the server's participant information;
     // none without that information.
     std::optional<qint64> joinedAtSeconds;
+    ConnectionQuality connectionQuality = ConnectionQuality::unknown;
+    // Whether it reports its publications as end-to-end encrypted.
+    bool isEncrypted = false;
     QList<TrackPublication> publications;
 
     bool hasVideo() const

@@ -47,6 +47,18 @@ struct VideoEncoding {
     bool operator==(const VideoEncoding &) const = default;
 };
 
+// A screen-share track made while joined: what it captures, at which size and rate, and its
+// encoding.
+struct ScreenShareTrackOptions {
+    // A ScreenSource's id.
+    QString sourceId;
+    ScreenShareCaptureOptions capture;
+    VideoEncoding encoding{15, 2'500'000};
+    int maxFrameRate = 15;
+
+    bool operator==(const ScreenShareTrackOptions &) const = default;
+};
+
 // One simulcast layer: its size and encoding.
 struct VideoLayer {
     int width = 0;

@@ -111,6 +111,7 @@ void ScriptedRoomClient::addLocalPublication(const std::shared_ptr<LocalTrack> &
     publication.sid = track->id();
     publication.kind = track->kind();
     publication.source = track->source();
+    publication.subscribed = true;
     if (track->source() == TrackSource::microphone)
         publication.name = m_settings.microphoneTrackName;
     m_local->publications.append(publication);
@@ -143,47 +144,192 @@ void ScriptedRoomClient::dispose()
 void ScriptedRoomClient::setMicrophoneEnabled(bool enabled, RoomDone done)
 {
     m_script->calls.append(QStringLiteral("microphone ") + yesNo(enabled));
-    m_script->later([done] { done({}); });
+    const std::weak_ptr<ScriptedRoomClient> self = weak_from_this();
+    finish(ScriptedStep::setMicrophone, std::move(done), [self, enabled] {
+        if (const auto room = self.lock())
+            room->switchLocal(TrackSource::microphone, enabled);
+    });
 }
 
 void ScriptedRoomClient::setCameraEnabled(bool enabled, RoomDone done)
 {
     m_script->calls.append(QStringLiteral("camera ") + yesNo(enabled));
-    m_script->later([done] { done({}); });
+    const std::weak_ptr<ScriptedRoomClient> self = weak_from_this();
+    finish(ScriptedStep::setCamera, std::move(done), [self, enabled] {
+        if (const auto room = self.lock())
+            room->switchLocal(TrackSource::camera, enabled);
+    });
+}
+
+void ScriptedRoomClient::switchLocal(TrackSource source, bool enabled)
+{
+    if (!m_local)
+        return;
+    for (TrackPublication &publication : m_local->publications) {
+        if (publication.source == source) {
+            publication.muted = !enabled;
+            raise(participantEvent(enabled ? RoomEvent::Kind::trackUnmuted : RoomEvent::Kind::trackMuted,
+                                   m_local->identity, publication.sid));
+            return;
+        }
+    }
+    if (!enabled)
+        return;
+    // Switched on without a track: a new one with the room's default capture.
+    TrackPublication publication;
+    const bool microphone = source == TrackSource::microphone;
+    publication.sid = QStringLiteral("TR_%1_%2")
+                          .arg(microphone ? QStringLiteral("microphone") : QStringLiteral("camera"))
+                          .arg(m_script->nextTrack++);
+    publication.kind = microphone ? TrackKind::audio : TrackKind::video;
+    publication.source = source;
+    publication.subscribed = true;
+    if (microphone)
+        publication.name = m_settings.microphoneTrackName;
+    m_local->publications.append(publication);
+    raise(participantEvent(RoomEvent::Kind::localTrackPublished, m_local->identity, publication.sid));
 }
 
 void ScriptedRoomClient::setScreenShareEnabled(bool enabled, const QString &sourceId, RoomDone done)
 {
-    m_script->calls.append(QStringLiteral("screen share %1 %2").arg(yesNo(enabled), sourceId));
-    m_script->later([done] { done({}); });
+    m_script->calls.append(QStringLiteral("screen share %1 %2").arg(yesNo(enabled), sourceId).trimmed());
+    const std::weak_ptr<ScriptedRoomClient> self = weak_from_this();
+    finish(enabled ? ScriptedStep::publishScreenShare : ScriptedStep::stopScreenShare, std::move(done),
+           [self, enabled] {
+               if (const auto room = self.lock())
+                   room->setLocalScreenShare(enabled);
+           });
+}
+
+void ScriptedRoomClient::publishScreenShare(const ScreenShareTrackOptions &options, RoomDone done)
+{
+    m_script->calls.append(QStringLiteral("publish screen share %1 %2x%3 fps=%4 encoding=%5/%6")
+                               .arg(options.sourceId)
+                               .arg(options.capture.width)
+                               .arg(options.capture.height)
+                               .arg(options.maxFrameRate)
+                               .arg(options.encoding.maxFrameRate)
+                               .arg(options.encoding.maxBitrate));
+    const std::weak_ptr<ScriptedRoomClient> self = weak_from_this();
+    finish(ScriptedStep::publishScreenShare, std::move(done), [self] {
+        if (const auto room = self.lock())
+            room->setLocalScreenShare(true);
+    });
+}
+
+void ScriptedRoomClient::setLocalScreenShare(bool enabled)
+{
+    if (!m_local)
+        return;
+    if (!enabled) {
+        QStringList gone;
+        for (const TrackPublication &publication : std::as_const(m_local->publications)) {
+            if (publication.source == TrackSource::screenShare || publication.source == TrackSource::screenShareAudio)
+                gone.append(publication.sid);
+        }
+        m_local->publications.removeIf([](const TrackPublication &publication) {
+            return publication.source == TrackSource::screenShare
+                || publication.source == TrackSource::screenShareAudio;
+        });
+        for (const QString &sid : std::as_const(gone))
+            raise(participantEvent(RoomEvent::Kind::localTrackUnpublished, m_local->identity, sid));
+        return;
+    }
+    TrackPublication publication;
+    publication.sid = QStringLiteral("TR_screen_%1").arg(m_script->nextTrack++);
+    publication.kind = TrackKind::video;
+    publication.source = TrackSource::screenShare;
+    publication.subscribed = true;
+    m_local->publications.append(publication);
+    raise(participantEvent(RoomEvent::Kind::localTrackPublished, m_local->identity, publication.sid));
+}
+
+void ScriptedRoomClient::restartCamera(bool frontCamera, RoomDone done)
+{
+    m_script->calls.append(QStringLiteral("restart camera ")
+                           + (frontCamera ? QStringLiteral("front") : QStringLiteral("back")));
+    finish(ScriptedStep::restartCamera, std::move(done));
 }
 
 void ScriptedRoomClient::switchAudioInput(const QString &deviceId, RoomDone done)
 {
     m_script->calls.append(QStringLiteral("audio input ") + deviceId);
-    m_script->later([done] { done({}); });
+    const std::weak_ptr<ScriptedRoomClient> self = weak_from_this();
+    finish(ScriptedStep::switchDevice, std::move(done), [self, deviceId] {
+        if (const auto room = self.lock())
+            room->m_audioInput = deviceId;
+    });
 }
 
 void ScriptedRoomClient::switchAudioOutput(const QString &deviceId, RoomDone done)
 {
     m_script->calls.append(QStringLiteral("audio output ") + deviceId);
-    m_script->later([done] { done({}); });
+    const std::weak_ptr<ScriptedRoomClient> self = weak_from_this();
+    finish(ScriptedStep::switchDevice, std::move(done), [self, deviceId] {
+        if (const auto room = self.lock())
+            room->m_audioOutput = deviceId;
+    });
 }
 
 void ScriptedRoomClient::switchVideoInput(const QString &deviceId, RoomDone done)
 {
     m_script->calls.append(QStringLiteral("video input ") + deviceId);
-    m_script->later([done] { done({}); });
+    const std::weak_ptr<ScriptedRoomClient> self = weak_from_this();
+    finish(ScriptedStep::switchDevice, std::move(done), [self, deviceId] {
+        if (const auto room = self.lock())
+            room->m_videoInput = deviceId;
+    });
 }
 
 void ScriptedRoomClient::screenSources(std::function<void(const QList<ScreenSource> &, const QString &error)> done)
 {
     m_script->calls.append(QStringLiteral("screen sources"));
-    m_script->later([done] {
-        done({{QStringLiteral("screen-1"), QStringLiteral("Scripted Screen"), false},
-              {QStringLiteral("window-1"), QStringLiteral("Scripted Window"), true}},
+    const QString error = m_script->failureOf(ScriptedStep::screenSources);
+    m_script->complete(ScriptedStep::screenSources, [done, error] {
+        if (!error.isEmpty()) {
+            done({}, error);
+            return;
+        }
+        done({{QStringLiteral("window-1"), QStringLiteral("Scripted Window"), true},
+              {QStringLiteral("window-2"), QStringLiteral("Scripted Terminal"), true}},
              {});
     });
+}
+
+void ScriptedRoomClient::setSubscribed(const QString &identity, const QString &publicationSid, bool subscribed,
+                                       RoomDone done)
+{
+    m_script->calls.append(QStringLiteral("subscribe %1 %2 %3").arg(identity, publicationSid, yesNo(subscribed)));
+    const std::weak_ptr<ScriptedRoomClient> self = weak_from_this();
+    finish(ScriptedStep::subscription, std::move(done), [self, identity, publicationSid, subscribed] {
+        const auto room = self.lock();
+        RoomParticipant *participant = room ? room->findParticipant(identity) : nullptr;
+        if (!participant)
+            return;
+        for (TrackPublication &publication : participant->publications) {
+            if (publication.sid == publicationSid && publication.subscriptionAllowed)
+                publication.subscribed = subscribed;
+        }
+        room->raise(participantEvent(subscribed ? RoomEvent::Kind::trackSubscribed : RoomEvent::Kind::trackUnsubscribed,
+                                     identity, publicationSid));
+    });
+}
+
+void ScriptedRoomClient::setPreferredFrameRate(const QString &identity, const QString &publicationSid, int fps,
+                                               RoomDone done)
+{
+    m_script->calls.append(QStringLiteral("preferred fps %1 %2 %3").arg(identity, publicationSid).arg(fps));
+    finish(ScriptedStep::subscription, std::move(done));
+}
+
+void ScriptedRoomClient::setPreferredQuality(const QString &identity, const QString &publicationSid,
+                                             VideoQuality quality, RoomDone done)
+{
+    const QString name = quality == VideoQuality::high ? QStringLiteral("high")
+        : quality == VideoQuality::medium              ? QStringLiteral("medium")
+                                                       : QStringLiteral("low");
+    m_script->calls.append(QStringLiteral("preferred quality %1 %2 %3").arg(identity, publicationSid, name));
+    finish(ScriptedStep::subscription, std::move(done));
 }
 
 QWidget *ScriptedRoomClient::createVideoView(const QString &trackId, QWidget *parent)
@@ -191,14 +337,56 @@ QWidget *ScriptedRoomClient::createVideoView(const QString &trackId, QWidget *pa
     return new ScriptedVideoView(trackId, parent);
 }
 
-std::unique_ptr<AudioVisualizer> ScriptedRoomClient::createAudioVisualizer(const QString &,
-                                                                           std::function<void(const QList<float> &)>)
+class ScriptedRoomClient::Visualizer final : public AudioVisualizer
 {
-    return std::make_unique<AudioVisualizer>();
+public:
+    explicit Visualizer(std::shared_ptr<std::function<void(const QList<float> &)>> onBands)
+        : m_onBands(std::move(onBands))
+    {
+    }
+
+private:
+    // The room holds it weakly: the bands stop with this object.
+    std::shared_ptr<std::function<void(const QList<float> &)>> m_onBands;
+};
+
+std::unique_ptr<AudioVisualizer>
+ScriptedRoomClient::createAudioVisualizer(const QString &trackId, int bands,
+                                          std::function<void(const QList<float> &)> onBands)
+{
+    m_script->calls.append(QStringLiteral("visualizer %1 bands=%2").arg(trackId).arg(bands));
+    auto handler = std::make_shared<std::function<void(const QList<float> &)>>(std::move(onBands));
+    m_visualizers.push_back({trackId, handler});
+    return std::make_unique<Visualizer>(handler);
 }
 
-RoomParticipant *ScriptedRoomClient::remote(const QString &identity)
+int ScriptedRoomClient::visualizerCount() const
 {
+    int count = 0;
+    for (const Band &band : m_visualizers)
+        count += band.onBands.expired() ? 0 : 1;
+    return count;
+}
+
+void ScriptedRoomClient::sendBands(const QString &trackId, QList<float> bands)
+{
+    std::vector<std::weak_ptr<std::function<void(const QList<float> &)>>> targets;
+    for (const Band &band : m_visualizers) {
+        if (band.trackId == trackId)
+            targets.push_back(band.onBands);
+    }
+    m_script->later([targets, bands] {
+        for (const auto &weak : targets) {
+            if (const auto onBands = weak.lock())
+                (*onBands)(bands);
+        }
+    });
+}
+
+RoomParticipant *ScriptedRoomClient::findParticipant(const QString &identity)
+{
+    if (m_local && m_local->identity == identity)
+        return &*m_local;
     for (RoomParticipant &participant : m_remote) {
         if (participant.identity == identity)
             return &participant;
@@ -226,7 +414,7 @@ void ScriptedRoomClient::leave(const QString &identity)
 
 void ScriptedRoomClient::speak(const QString &identity, double level, qint64 atMs)
 {
-    if (RoomParticipant *participant = remote(identity)) {
+    if (RoomParticipant *participant = findParticipant(identity)) {
         participant->isSpeaking = true;
         participant->audioLevel = level;
         participant->lastSpokeAtMs = atMs;
@@ -236,7 +424,7 @@ void ScriptedRoomClient::speak(const QString &identity, double level, qint64 atM
 
 void ScriptedRoomClient::stopSpeaking(const QString &identity)
 {
-    if (RoomParticipant *participant = remote(identity)) {
+    if (RoomParticipant *participant = findParticipant(identity)) {
         participant->isSpeaking = false;
         participant->audioLevel = 0;
         raise(participantEvent(RoomEvent::Kind::speakingChanged, identity));
@@ -245,7 +433,7 @@ void ScriptedRoomClient::stopSpeaking(const QString &identity)
 
 void ScriptedRoomClient::publish(const QString &identity, TrackPublication publication)
 {
-    if (RoomParticipant *participant = remote(identity)) {
+    if (RoomParticipant *participant = findParticipant(identity)) {
         const QString sid = publication.sid;
         participant->publications.append(std::move(publication));
         raise(participantEvent(RoomEvent::Kind::trackPublished, identity, sid));
@@ -254,7 +442,7 @@ void ScriptedRoomClient::publish(const QString &identity, TrackPublication publi
 
 void ScriptedRoomClient::unpublish(const QString &identity, const QString &sid)
 {
-    if (RoomParticipant *participant = remote(identity)) {
+    if (RoomParticipant *participant = findParticipant(identity)) {
         participant->publications.removeIf([&sid](const TrackPublication &p) { return p.sid == sid; });
         raise(participantEvent(RoomEvent::Kind::trackUnpublished, identity, sid));
     }
@@ -262,7 +450,7 @@ void ScriptedRoomClient::unpublish(const QString &identity, const QString &sid)
 
 void ScriptedRoomClient::setMuted(const QString &identity, const QString &sid, bool muted)
 {
-    if (RoomParticipant *participant = remote(identity)) {
+    if (RoomParticipant *participant = findParticipant(identity)) {
         for (TrackPublication &publication : participant->publications) {
             if (publication.sid == sid)
                 publication.muted = muted;

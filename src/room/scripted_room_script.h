@@ -21,6 +21,15 @@ enum class ScriptedStep {
     prepareConnection,
     connect,
     disconnect,
+    // Calls while joined.
+    setMicrophone,
+    setCamera,
+    publishScreenShare,
+    stopScreenShare,
+    restartCamera,
+    switchDevice,
+    screenSources,
+    subscription,
 };
 
 // What a scripted factory, its rooms and its tracks share: the failures and holds a test

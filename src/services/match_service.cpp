@@ -120,9 +120,10 @@ QCoro::Task<QJsonObject> MatchService::createMatch(QJsonObject body) const
 {
     rest::Call call("POST", matchPath(QStringLiteral("create")), body);
     call.headers = {{"Content-Type", "application/json"}, {"Accept", "application/json"}};
-    return rest::call<QJsonObject>(
-        m_clients, std::move(call), rest::expectObject,
-        rest::style::answer<QJsonObject>(rest::errorAnswer(), QStringLiteral("MatchService: match creation failed: ")));
+    // A refusal keeps the backend's own code ("NO_GAME_FOUND", "INVALID_DATE"), so the form can say why;
+    // only a failure without one reads NETWORK_ERROR.
+    return rest::call<QJsonObject>(m_clients, std::move(call), rest::expectObject,
+                                   rest::style::answerMap(QStringLiteral("MatchService: match creation failed: ")));
 }
 
 QCoro::Task<std::optional<QString>> MatchService::getNetbirdKey(QString matchId) const

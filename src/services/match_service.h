@@ -44,7 +44,7 @@ public:
     QCoro::Task<Match> getMatchInfo(QString id) const;
     // GET /match/sync-from?date=<ISO-8601>. Style: pass.
     QCoro::Task<QList<Match>> syncMatchesFrom(QDateTime date) const;
-    // POST /match/create with the caller's map. Style: error answer (never fails).
+    // POST /match/create with the caller's map. Style: answer map (never fails).
     QCoro::Task<QJsonObject> createMatch(QJsonObject body) const;
     // GET /match/netbird-key/<id>: the setup key, or none on any failure.
     QCoro::Task<std::optional<QString>> getNetbirdKey(QString matchId) const;

@@ -84,9 +84,9 @@ private slots:
     // home page visit fetches again.
     void conversationResetKeepsTheUnreadCount()
     {
-        UserChatsBloc chats(UserChatsState{BlocStatus::success, 3});
+        UserChatsBloc chats({}, UserChatsState{BlocStatus::success, {}, false, 3});
         chats.add(UserChatsResetEvent{});
-        QCOMPARE(chats.state(), (UserChatsState{BlocStatus::initial, 3}));
+        QCOMPARE(chats.state(), (UserChatsState{BlocStatus::initial, {}, false, 3}));
         chats.add(UserChatsWatchEvent{});
         chats.add(UserChatsWatchEvent{}); // restarted, not refused
         QCOMPARE(chats.state().unreadChats, 3);

@@ -4,8 +4,12 @@
 #include <QSignalSpy>
 #include <QTest>
 
+using namespace std::chrono_literals;
+
 // A paging list asks for its next page when the user arrives near its end: once per arrival,
-// not once per pixel scrolled there, and again only after leaving the end or after more rows.
+// not once per pixel scrolled there, and again after leaving the end or after more rows. The
+// holders throttle and drop these asks, so a list resting at its end asks again until its holder
+// says the end is reached.
 class TestNearEndWatcher : public QObject
 {
     Q_OBJECT
@@ -103,6 +107,87 @@ private slots:
         QCOMPARE(fired.size(), 0);
         watcher.setSuspended(false);
         QCOMPARE(fired.size(), 1);
+    }
+
+    void restingAtTheEndAsksAgainUntilTheEndIsSaid()
+    {
+        QScrollBar bar;
+        bar.setRange(0, 1000);
+        NearEndWatcher watcher(&bar);
+        watcher.setRepeatPauses(5ms, 10ms);
+        QSignalSpy fired(&watcher, &NearEndWatcher::nearEnd);
+        bar.setValue(950);
+        QCOMPARE(fired.size(), 1);
+        // No page came (the holder dropped the ask): it asks again, and again.
+        QTRY_VERIFY(fired.size() >= 4);
+
+        watcher.setEndReached(true);
+        QVERIFY(!watcher.isAskingAgain());
+        const int asked = fired.size();
+        QTest::qWait(40);
+        bar.setValue(1000);
+        bar.setRange(0, 1100);
+        QCOMPARE(fired.size(), asked);
+        // The holder has more again (a reset): the list resting there asks at once.
+        watcher.setEndReached(false);
+        QCOMPARE(fired.size(), asked + 1);
+        QVERIFY(watcher.isAskingAgain());
+    }
+
+    void whatStopsTheAsking_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::newRow("scrolled away from the end") << QStringLiteral("away");
+        QTest::newRow("hidden") << QStringLiteral("hidden");
+        QTest::newRow("the end said") << QStringLiteral("end");
+    }
+
+    void whatStopsTheAsking()
+    {
+        QFETCH(QString, what);
+        QScrollBar bar;
+        bar.setRange(0, 1000);
+        NearEndWatcher watcher(&bar);
+        watcher.setRepeatPauses(5ms, 10ms);
+        QSignalSpy fired(&watcher, &NearEndWatcher::nearEnd);
+        bar.setValue(1000);
+        QTRY_VERIFY(fired.size() >= 2);
+        if (what == u"away")
+            bar.setValue(100);
+        else if (what == u"hidden")
+            watcher.setShown(false);
+        else
+            watcher.setEndReached(true);
+        QVERIFY(!watcher.isAskingAgain());
+        const int asked = fired.size();
+        QTest::qWait(40);
+        QCOMPARE(fired.size(), asked);
+        // Shown again at the end, or back at it: a new arrival.
+        if (what == u"away")
+            bar.setValue(1000);
+        else if (what == u"hidden")
+            watcher.setShown(true);
+        else
+            return;
+        QCOMPARE(fired.size(), asked + 1);
+    }
+
+    void suspendedItKeepsTheNextAskForLater()
+    {
+        QScrollBar bar;
+        bar.setRange(0, 1000);
+        NearEndWatcher watcher(&bar);
+        watcher.setRepeatPauses(5ms, 10ms);
+        QSignalSpy fired(&watcher, &NearEndWatcher::nearEnd);
+        bar.setValue(1000);
+        QCOMPARE(fired.size(), 1);
+        watcher.setSuspended(true);
+        QTest::qWait(30);
+        QCOMPARE(fired.size(), 1);
+        // Still resting there, with no new rows: the ask is due again.
+        watcher.setSuspended(false);
+        QVERIFY(watcher.isAskingAgain());
+        QTRY_VERIFY(fired.size() >= 2);
     }
 };
 

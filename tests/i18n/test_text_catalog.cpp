@@ -84,8 +84,9 @@ private slots:
     void bothCatalogsHoldTheSameKeysAndParameters()
     {
         for (const auto &texts : {en, es}) {
-            // The design's 441 texts in 29 sections, the password eye's two names and the store viewer's page.
-            QCOMPARE(texts->size(), 451);
+            // The design's 441 texts in 29 sections, the password eye's two names, the store viewer's page and the edit
+            // form's required match name.
+            QCOMPARE(texts->size(), 452);
             QCOMPARE(texts->sections().size(), 30);
             int parameterised = 0;
             std::map<qsizetype, int> byParts;
@@ -94,7 +95,7 @@ private slots:
                 ++byParts[key.count(u'.') + 1];
             }
             QCOMPARE(parameterised, 27);
-            QCOMPARE(byParts[2], 235);
+            QCOMPARE(byParts[2], 236);
             QCOMPARE(byParts[3], 205);
             QCOMPARE(byParts[4], 11);
             QCOMPARE(compiledKeyDifferences(*texts), QStringList());
@@ -119,7 +120,7 @@ private slots:
             {"RECOVER_PASSWORD", {6, 0}},
             {"LOGIN", {7, 0}},
             {"CREATE_MATCH", {34, 1}},
-            {"MATCH", {27, 0}},
+            {"MATCH", {28, 0}},
             {"SEARCH", {7, 0}},
             {"MATCHES", {9, 0}},
             {"CONNECTIONS", {18, 2}},
@@ -494,7 +495,7 @@ private slots:
     void everyAccessorGivesTheEntryOfItsKey()
     {
         const auto keys = compiledTextKeys();
-        QCOMPARE(qsizetype(keys.size()), 451);
+        QCOMPARE(qsizetype(keys.size()), 452);
         for (std::size_t id = 0; id < keys.size(); ++id) {
             const QString key = QString::fromLatin1(keys[id].key);
             for (const auto &texts : {en, es}) {

@@ -180,6 +180,8 @@ private slots:
             = m_backend.createMatch({{QStringLiteral("user"), ann.id}, {QStringLiteral("joined"), QJsonArray{ben.id}}});
         m_matchId = match.value(QLatin1String("_id")).toString();
         QVERIFY(!m_matchId.isEmpty());
+        // The room is open while the match is played.
+        m_backend.setMatchStatus(m_matchId, QStringLiteral("running"));
         QString whyNot;
         m_factory = roommedia::makeRoomClientFactory(&whyNot);
         QVERIFY2(m_factory, qPrintable(whyNot));
@@ -281,7 +283,7 @@ private slots:
 
         float loudest = 0;
         const std::unique_ptr<AudioVisualizer> visualizer
-            = ben->room->createAudioVisualizer(audioSid, [&loudest](const QList<float> &bands) {
+            = ben->room->createAudioVisualizer(audioSid, 5, [&loudest](const QList<float> &bands) {
                   for (const float band : bands)
                       loudest = std::max(loudest, band);
               });

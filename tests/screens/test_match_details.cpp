@@ -6,6 +6,7 @@
 #include "components/buttons/submit_button.h"
 #include "components/forms/date_field.h"
 #include "components/forms/form_text_input.h"
+#include "i18n/language_settings.h"
 #include "platform/spawn.h"
 #include "screens/match_page_kit.h"
 #include "screens/matches/cancel_match_button.h"
@@ -19,6 +20,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QTabBar>
 
 using namespace matchkit;
@@ -205,6 +207,34 @@ private slots:
             QTest::qWait(100);
             QCOMPARE(m_f.backend.requests(QStringLiteral("/match/update/") + id).size(), before);
         }
+    }
+
+    // The edit's title is required, so unlike the new-match form's it is not labelled optional;
+    // every text of the form follows the language.
+    void editTextsInBothLanguages_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("submit");
+        // clang-format off
+        QTest::newRow("en") << int(AppLocale::en) << "Match name"           << "Update";
+        QTest::newRow("es") << int(AppLocale::es) << "Nombre de la partida" << "Actualizar";
+        // clang-format on
+    }
+    void editTextsInBothLanguages()
+    {
+        QFETCH(int, language);
+        QFETCH(QString, title);
+        QFETCH(QString, submit);
+        const auto back
+            = qScopeGuard([] { testkit::awaitTask(LanguageSettings::instance().setLanguage(AppLocale::en, false)); });
+        testkit::awaitTask(LanguageSettings::instance().setLanguage(AppLocale(language), false));
+        MatchPage *page = openPage(m_f.createMatch());
+        MatchDetailsDialog *dialog = openDialog(page);
+        dialog->showTab(1);
+        EditMatchForm *form = dialog->editForm();
+        QCOMPARE(form->titleField()->label(), title);
+        QCOMPARE(form->submitButton()->label(), submit);
     }
 
     // An edit goes out with the date as integer milliseconds (the backend refuses any other

@@ -3,7 +3,12 @@
 // the local backend; fails when any of them makes Qt warn. scripts/screenshots.sh runs it with
 // TERVALIN_SCREENSHOT_DIR set.
 
+#include "blocs/chat/messages_bloc.h"
 #include "i18n/language_settings.h"
+#include "screens/chat/chat_inputs.h"
+#include "screens/chat/match_chat_view.h"
+#include "screens/chat/message_list.h"
+#include "screens/matches/join_match_button.h"
 #include "screens/match_page_kit.h"
 #include "screens/matches/match_details_button.h"
 #include "screens/matches/match_details_dialog.h"
@@ -28,6 +33,29 @@ class TestMatchScreenshots : public QObject
     QDir m_out;
     QString m_match;
     Player m_stranger;
+    std::unique_ptr<MessagesBloc> m_messages;
+
+    // The chat view and input in their slots, as the application fills them.
+    MatchRoomSlots chatSlots()
+    {
+        MatchRoomSlots fill;
+        fill.chatView = [this](MatchRoomView &view) -> QWidget * {
+            return new MatchChatView(m_messages.get(), view.shownMatch().id, view.userId());
+        };
+        fill.chatInput = [this](MatchRoomView &view) -> QWidget * {
+            MatchRoomView *room = &view;
+            auto *input = new MatchChatInput(
+                m_f.sockets.get(), &RepositoryHub::instance().userRepository(), view.shownMatch(), view.userId(),
+                [room](QWidget *parent) -> QWidget * {
+                    auto *join = new JoinMatchButton(room->shownMatch(), room->userId(), parent);
+                    QObject::connect(join, &JoinMatchButton::joined, room, &MatchRoomView::setShownMatch);
+                    return join;
+                });
+            QObject::connect(&view, &MatchRoomView::shownMatchChanged, input, &MatchChatInput::setMatch);
+            return input;
+        };
+        return fill;
+    }
 
     // tab: the dialog's tab to show; -1 is the page alone.
     void render(const QString &name, const Player &who, int tab)
@@ -40,12 +68,15 @@ class TestMatchScreenshots : public QObject
                 window->setAutoFillBackground(true);
                 auto *layout = new QVBoxLayout(window.get());
                 layout->setContentsMargins(0, 0, 0, 0);
-                auto *page = new MatchPage(m_match, m_f.parts());
+                auto *page = new MatchPage(m_match, m_f.parts(chatSlots()));
                 layout->addWidget(page);
                 window->setAttribute(Qt::WA_DontShowOnScreen);
                 window->resize(size);
                 window->show();
                 QTRY_VERIFY_WITH_TIMEOUT(page->roomView(), 10000);
+                auto *chat = page->roomView()->findChild<MatchChatView *>();
+                QVERIFY(chat);
+                QTRY_COMPARE_WITH_TIMEOUT(chat->list()->model().rowCount(), 4, 10000);
                 if (tab >= 0) {
                     MatchDetailsButton *button = page->roomView()->header()->detailsButton();
                     MatchDetailsDialog *dialog = button->openDialog();
@@ -81,6 +112,21 @@ private slots:
              {"description", "Ranked games, mics on. We start at nine sharp; bring your best loadout."},
              {"joined", QJsonArray{m_f.visitor.user.id}}});
         m_stranger = m_f.player(QStringLiteral("ines"));
+        const QString owner = m_f.owner.user.id;
+        const QString member = m_f.visitor.user.id;
+        QJsonArray chat;
+        QDateTime at = QDateTime::currentDateTimeUtc().addSecs(-600);
+        for (const auto &[creator, content] :
+             {std::pair{owner, "Lobby opens at 20:45, ranked queue at nine."}, std::pair{member, "Count me in!"},
+              std::pair{member, "Can we try the new map first?"}, std::pair{owner, "Sure, one warm-up round."}}) {
+            at = at.addSecs(90);
+            chat.append(QJsonObject{{"creator", creator},
+                                    {"conversation", m_match},
+                                    {"content", content},
+                                    {"date", at.toString(Qt::ISODateWithMs)}});
+        }
+        m_f.backend.addMessages(chat);
+        m_messages = std::make_unique<MessagesBloc>();
         screenshotkit::recordWarnings();
     }
 

@@ -21,6 +21,8 @@
 #include "support/test_backend.h"
 
 #include <QLineEdit>
+#include <QScopeGuard>
+#include <QTcpServer>
 #include <QTest>
 
 #include <ctime>
@@ -82,6 +84,15 @@ private:
         created.reset();
         part<SubmitButton>("new_match_submit")->click();
         QTRY_VERIFY_WITH_TIMEOUT(!form || !form->loading(), 10000);
+    }
+    // An API address on a loopback port nobody listens on: the request fails without a reply.
+    static QString closedPortUrl()
+    {
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost);
+        const quint16 port = probe.serverPort();
+        probe.close();
+        return QStringLiteral("http://127.0.0.1:%1").arg(port);
     }
     QStringList storedTitles()
     {
@@ -216,15 +227,33 @@ private slots:
         QCOMPARE(created.has_value(), message.isEmpty());
     }
 
+    void aRefusalShowsItsReasonAndKeepsTheForm_data()
+    {
+        QTest::addColumn<int>("game");
+        QTest::addColumn<bool>("reachable");
+        QTest::addColumn<QString>("shown");
+        // clang-format off
+        QTest::newRow("unknown game: the backend's own code") << 999'999 << true << "No game found";
+        QTest::newRow("no backend: no code of its own") << 1003 << false << "Network error";
+        // clang-format on
+    }
     void aRefusalShowsItsReasonAndKeepsTheForm()
     {
-        open(4, 999'999); // a game the backend does not know
+        QFETCH(int, game);
+        QFETCH(bool, reachable);
+        QFETCH(QString, shown);
+        const QString apiUrl = backend.url(QString());
+        if (!reachable)
+            AppConfig::setValues({{QString::fromLatin1(configkeys::apiUrl), closedPortUrl()}});
+        const auto restore = qScopeGuard([apiUrl] {
+            AppConfig::setValues({{QString::fromLatin1(configkeys::apiUrl), apiUrl}});
+        });
+        open(4, game);
         QTest::keyClicks(line("new_match_title"), QStringLiteral("Kept"));
         holders().invitees->add(ChatUser{bob.id, "Bob", "", bob.username});
         submitAndWait();
         QVERIFY(!created);
-        // The service answers every failed create with NETWORK_ERROR, the 404's own code included.
-        QTRY_COMPARE(settingskit::errorDialogs(window.get()), QStringList{QStringLiteral("Network error")});
+        QTRY_COMPARE(settingskit::errorDialogs(window.get()), QStringList{shown});
         QCOMPARE(line("new_match_title")->text(), QStringLiteral("Kept"));
         QCOMPARE(holders().invitees->userIds(), QStringList{bob.id});
         QVERIFY(wentTo.isEmpty());

@@ -12,6 +12,7 @@
 #include "screens/new_match/new_match_form.h"
 #include "screens/new_match/new_match_page.h"
 #include "screens/new_match/wizard_step_header.h"
+#include "router/new_match_route_extra.h"
 #include "screens/new_match_kit.h"
 #include "screens/page_test_kit.h"
 #include "platform/service_locator.h"
@@ -204,6 +205,40 @@ private slots:
         QCOMPARE(page->game()->name, QStringLiteral("Halo halo"));
         QTest::keyClick(page.get(), Qt::Key_Escape);
         QCOMPARE(page->step(), 1);
+    }
+
+    // Where the step has no owner to tell (the search-game page), a picked game opens the form
+    // for it and the platform; the field's clear button shows but does nothing.
+    void withoutAPickActionAGameOpensTheForm()
+    {
+        routeGames();
+        NewMatchContext c = context();
+        QList<std::pair<QString, NewMatchRouteExtra>> pushed;
+        c.push = [&pushed](const QString &location, QVariant extra) {
+            pushed.append({location, extra.value<NewMatchRouteExtra>()});
+        };
+        GameSearchStep step(c, 7, nullptr, GameSearchStep::OnPick::openForm);
+        int told = 0;
+        connect(&step, &GameSearchStep::picked, this, [&told] { ++told; });
+        step.resize(1000, 700);
+        step.setVisible(true);
+        QTRY_COMPARE(step.shows(), GameSearchStep::Shows::latest);
+        clickCell(step.latestGrid(), 1);
+        QCOMPARE(pushed.size(), 1);
+        QCOMPARE(pushed.at(0).first, QStringLiteral("/new/match"));
+        QCOMPARE(pushed.at(0).second.game.id, 502); // the RAWG id, not the backend's
+        QCOMPARE(pushed.at(0).second.game.name, QStringLiteral("Fall Guys"));
+        QCOMPARE(pushed.at(0).second.platformId, 7);
+        type(step.field()->input()->lineEdit(), QStringLiteral("halo"));
+        QVERIFY(step.field()->showsClearButton());
+        QVERIFY(!step.field()->clearable());
+        timers.advance(1s);
+        QTRY_COMPARE(step.shows(), GameSearchStep::Shows::results);
+        clickCell(step.resultsGrid(), 0);
+        QCOMPARE(pushed.size(), 2);
+        QCOMPARE(pushed.at(1).second.game.id, 900);
+        QCOMPARE(pushed.at(1).second.platformId, 7);
+        QCOMPARE(told, 0);
     }
 
     void fiveQuickCharactersAskOnceASecondAfterTheLast()

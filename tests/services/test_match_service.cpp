@@ -123,7 +123,7 @@ const QList<std::pair<QString, StyleCase>> &styleTable()
         {"getLatestGames", {Style::thrownNetworkMap, true, false, "MatchService: latest games failed", L::error}},
         {"getMatchInfo", {Style::pass}},
         {"syncMatchesFrom", {Style::pass}},
-        {"createMatch", {Style::errorAnswer, true, false, "MatchService: match creation failed", L::warning}},
+        {"createMatch", {Style::answerMap, true, false, "MatchService: match creation failed", L::warning}},
         {"getNetbirdKey", {Style::noKey}},
         {"getMatchesByPlatformAndGame", {Style::pass}},
         {"getMatches", {Style::logAndPass, true, false, "Error in MatchService.getMatches: ", L::warning}},

@@ -106,6 +106,8 @@ function matchRouter(ctx) {
     expect(text(b.match), bool(b.audio), bool(b.video));
     const row = found(b.match);
     if (!store.matchMembers(row).includes(req.userId)) throw fail(403, 'NOT_A_PLAYER');
+    // The room is open while the match is played, as the LAN is.
+    if (row.status !== 1) throw fail(409, 'MATCH_NOT_RUNNING');
     const user = store.userRow(req.userId);
     const token = await ctx.media.token({ identity: req.userId, name: (user && user.username) || '', room: row.id });
     res.json({ token });

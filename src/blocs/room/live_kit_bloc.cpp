@@ -356,7 +356,9 @@ void LiveKitBloc::onRoomEvent(const RoomEvent &event)
     case Kind::dataReceived:
     case Kind::speakingChanged:
     case Kind::trackMuted:
-    case Kind::trackUnmuted: break;
+    case Kind::trackUnmuted:
+    case Kind::connectionQualityChanged:
+    case Kind::transcriptionReceived: break;
     }
 }
 

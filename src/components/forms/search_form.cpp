@@ -77,6 +77,16 @@ void SearchForm::setText(const QString &text)
     m_input->setText(text);
 }
 
+void SearchForm::setClearable(bool clearable)
+{
+    m_clear->setEnabled(clearable);
+}
+
+bool SearchForm::clearable() const
+{
+    return m_clear->isEnabled();
+}
+
 bool SearchForm::showsSpinner() const
 {
     return m_suffix->currentWidget() == m_spinner;

@@ -23,6 +23,9 @@ public:
     QString text() const;
     void setText(const QString &text);
     FormTextInput *input() const { return m_input; }
+    // A field whose owner gives it no clear action still shows the clear button, disabled.
+    void setClearable(bool clearable);
+    bool clearable() const;
     // The trailing element now shown: the spinner, the clear button, or none.
     bool showsSpinner() const;
     bool showsClearButton() const;

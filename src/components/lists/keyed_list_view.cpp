@@ -117,6 +117,23 @@ int KeyedListView::rowWidth() const
     return qMax(1, (usable - (columns - 1) * gap) / columns);
 }
 
+void KeyedListView::setEndReached(bool reached)
+{
+    m_nearEnd->setEndReached(reached);
+}
+
+void KeyedListView::showEvent(QShowEvent *event)
+{
+    QListView::showEvent(event);
+    m_nearEnd->setShown(true);
+}
+
+void KeyedListView::hideEvent(QHideEvent *event)
+{
+    QListView::hideEvent(event);
+    m_nearEnd->setShown(false);
+}
+
 QString KeyedListView::currentKey() const
 {
     return currentIndex().data(KeyedListModelBase::KeyRole).toString();

@@ -40,15 +40,21 @@ public:
     // The width a row is laid out at: the viewport's less the spacing, or a grid cell's.
     int rowWidth() const;
     QString currentKey() const;
+    // The holder's "nothing older/further to load": a list resting at its end asks again until
+    // this is said (see NearEndWatcher). Connect it to the holder's end flag.
+    void setEndReached(bool reached);
+    NearEndWatcher *nearEndWatcher() const { return m_nearEnd; }
 
 signals:
     // Enter or Return on the current row, or a click on a row outside its hit areas.
     void rowActivated(const QString &key);
     void hitAreaClicked(const QString &key, int area, const QString &value);
-    // Once per arrival near the end (see NearEndWatcher).
+    // Once per arrival near the end, and again while resting there (see NearEndWatcher).
     void nearEnd();
 
 protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;

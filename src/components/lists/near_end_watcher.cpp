@@ -2,6 +2,8 @@
 
 #include <QScrollBar>
 
+#include <algorithm>
+
 bool isScrolledNearEnd(int value, int maximum, bool reversed)
 {
     if (maximum <= 0)
@@ -15,6 +17,8 @@ NearEndWatcher::NearEndWatcher(QScrollBar *bar, QObject *parent)
     , m_bar(bar)
     , m_maximum(bar->maximum())
 {
+    m_repeat.setSingleShot(true);
+    connect(&m_repeat, &QTimer::timeout, this, &NearEndWatcher::askAgain);
     connect(bar, &QScrollBar::valueChanged, this, &NearEndWatcher::check);
     connect(bar, &QScrollBar::rangeChanged, this, &NearEndWatcher::onRangeChanged);
 }
@@ -34,6 +38,34 @@ void NearEndWatcher::setSuspended(bool suspended)
         check();
 }
 
+void NearEndWatcher::setEndReached(bool reached)
+{
+    if (reached == m_endReached)
+        return;
+    m_endReached = reached;
+    // A holder that has more again (a reset, another conversation) is a new end to arrive at.
+    if (!reached)
+        m_armed = true;
+    check();
+}
+
+void NearEndWatcher::setShown(bool shown)
+{
+    if (shown == m_shown)
+        return;
+    m_shown = shown;
+    if (shown)
+        m_armed = true;
+    check();
+}
+
+void NearEndWatcher::setRepeatPauses(std::chrono::milliseconds first, std::chrono::milliseconds longest)
+{
+    m_firstPause = first;
+    m_longestPause = std::max(first, longest);
+    m_pause = first;
+}
+
 void NearEndWatcher::onRangeChanged(int, int maximum)
 {
     // More rows: the end the user sits at is a new one to arrive at.
@@ -43,16 +75,47 @@ void NearEndWatcher::onRangeChanged(int, int maximum)
     check();
 }
 
+bool NearEndWatcher::mayAsk() const
+{
+    return m_bar && !m_suspended && m_shown && !m_endReached;
+}
+
 void NearEndWatcher::check()
 {
-    if (m_suspended || !m_bar)
+    if (!m_bar || m_suspended)
+        return;
+    if (!mayAsk()) {
+        m_repeat.stop();
+        return;
+    }
+    if (!isScrolledNearEnd(m_bar->value(), m_bar->maximum(), m_reversed)) {
+        m_armed = true;
+        m_repeat.stop();
+        return;
+    }
+    if (!m_armed) {
+        // Resting in the zone (back from a suspension): the next ask stays due.
+        if (!m_repeat.isActive())
+            m_repeat.start(m_pause);
+        return;
+    }
+    m_armed = false;
+    m_pause = m_firstPause;
+    // Started before the signal: what its receivers do (an end reached, a new page) may stop it.
+    m_repeat.start(m_pause);
+    emit nearEnd();
+}
+
+void NearEndWatcher::askAgain()
+{
+    // Whatever lifts a suspension, a hiding or the end looks again itself.
+    if (!mayAsk())
         return;
     if (!isScrolledNearEnd(m_bar->value(), m_bar->maximum(), m_reversed)) {
         m_armed = true;
         return;
     }
-    if (!m_armed)
-        return;
-    m_armed = false;
+    m_pause = std::min(m_pause * 2, m_longestPause);
+    m_repeat.start(m_pause);
     emit nearEnd();
 }

@@ -2,6 +2,9 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
+
+#include <chrono>
 
 class QScrollBar;
 
@@ -11,18 +14,33 @@ class QScrollBar;
 bool isScrolledNearEnd(int value, int maximum, bool reversed);
 
 // Says `nearEnd` once each time a scroll bar arrives in the end zone, not once per pixel in
-// it: it fires again after the user left the zone or the list grew. While suspended (a view
-// putting its rows back in place after a change) it only notes growth.
+// it: it fires again after the user left the zone or the list grew. A list resting in the zone
+// that did not grow asks again, at growing intervals, until its holder says the end is reached:
+// the holders throttle and drop load-more requests, so an arrival's one request may be lost.
+// While suspended (a view putting its rows back in place after a change) it only notes growth;
+// while hidden it asks nothing.
 class NearEndWatcher : public QObject
 {
     Q_OBJECT
 
 public:
+    // The first pause outlasts the holders' 100 ms throttle; each next one doubles.
+    static constexpr std::chrono::milliseconds firstRepeat{150};
+    static constexpr std::chrono::milliseconds longestRepeat{2000};
+
     explicit NearEndWatcher(QScrollBar *bar, QObject *parent = nullptr);
 
     void setReversed(bool reversed);
     bool isReversed() const { return m_reversed; }
     void setSuspended(bool suspended);
+    // The holder has nothing more to give: no more asking until it says otherwise.
+    void setEndReached(bool reached);
+    bool isEndReached() const { return m_endReached; }
+    void setShown(bool shown);
+    // Tests shorten the pauses between the asks of a resting list.
+    void setRepeatPauses(std::chrono::milliseconds first, std::chrono::milliseconds longest);
+    // Whether a resting list's next ask is due.
+    bool isAskingAgain() const { return m_repeat.isActive(); }
 
 signals:
     void nearEnd();
@@ -30,10 +48,18 @@ signals:
 private:
     void onRangeChanged(int minimum, int maximum);
     void check();
+    void askAgain();
+    bool mayAsk() const;
 
     QPointer<QScrollBar> m_bar;
+    QTimer m_repeat;
+    std::chrono::milliseconds m_firstPause = firstRepeat;
+    std::chrono::milliseconds m_longestPause = longestRepeat;
+    std::chrono::milliseconds m_pause = firstRepeat;
     bool m_reversed = false;
     bool m_armed = true;
     bool m_suspended = false;
+    bool m_endReached = false;
+    bool m_shown = true;
     int m_maximum = 0;
 };

@@ -67,6 +67,7 @@ void MatchChatView::refresh()
     const MessagesState &state = m_messages->state();
     const bool own = state.conversation == m_matchId;
     const bool empty = !own || state.messages.isEmpty();
+    m_list->setEndReached(own && state.hasReachedMax);
     m_list->setMessages(own ? state.messages : QList<ChatMessageWithUser>{});
     retranslate();
     if (own && empty && state.status == BlocStatus::failure)

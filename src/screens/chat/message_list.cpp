@@ -77,6 +77,11 @@ void MessageList::setMessages(const QList<ChatMessageWithUser> &newestFirst)
     rebuild();
 }
 
+void MessageList::setEndReached(bool reached)
+{
+    m_view->setEndReached(reached);
+}
+
 void MessageList::setClock(std::function<QDateTime()> now)
 {
     m_now = std::move(now);

@@ -25,6 +25,8 @@ public:
 
     // The holder's rows, newest first.
     void setMessages(const QList<ChatMessageWithUser> &newestFirst);
+    // The holder has no older message: the list stops asking for them.
+    void setEndReached(bool reached);
     // What "now" is for the day separators (tests).
     void setClock(std::function<QDateTime()> now);
     // How URLs are opened (tests); false when the system could not open it.

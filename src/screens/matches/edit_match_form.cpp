@@ -137,7 +137,8 @@ void EditMatchForm::retranslate()
     using namespace validation;
     const TextCatalog &texts = appTexts();
     m_heading->setText(texts.match().editMatch());
-    m_title->setLabel(texts.createMatch().matchName());
+    // Unlike the new-match form's, this title is required, so its label does not say "optional".
+    m_title->setLabel(texts.match().matchName());
     m_title->setValidator(
         compose({requiredRule(requiredMessage(texts)),
                  maxLengthRule(matchstyle::size::titleLimit, maxLengthMessage(texts, matchstyle::size::titleLimit))}));
@@ -145,5 +146,5 @@ void EditMatchForm::retranslate()
     m_description->setLabel(texts.createMatch().description());
     m_description->setValidator(optionalMaxLengthRule(matchstyle::size::descriptionLimit,
                                                       maxLengthMessage(texts, matchstyle::size::descriptionLimit)));
-    m_submit->setLabel(QStringLiteral("Update")); // the same in both languages
+    m_submit->setLabel(texts.profile().userPage().update());
 }

@@ -8,9 +8,11 @@
 #include "components/media/game_results_grid.h"
 #include "components/style/app_style.h"
 #include "components/text/plain_text.h"
+#include "models/route_names.h"
 #include "platform/alive_check.h"
 #include "platform/log_and_pass.h"
 #include "platform/spawn.h"
+#include "router/new_match_route_extra.h"
 #include "services/match_service.h"
 #include "services/rawg_service.h"
 
@@ -31,10 +33,11 @@ QString keyOf(int id, qsizetype index)
 
 } // namespace
 
-GameSearchStep::GameSearchStep(NewMatchContext context, int platform, QWidget *parent)
+GameSearchStep::GameSearchStep(NewMatchContext context, int platform, QWidget *parent, OnPick onPick)
     : QWidget(parent)
     , m_context(std::move(context))
     , m_platform(platform)
+    , m_onPick(onPick)
     , m_field(new SearchForm({}, this))
     , m_pages(new QStackedWidget(this))
     , m_loadingPage(new QWidget(m_pages))
@@ -51,6 +54,7 @@ GameSearchStep::GameSearchStep(NewMatchContext context, int platform, QWidget *p
     setObjectName(QStringLiteral("game_search_step"));
     m_field->setObjectName(QStringLiteral("game_search_field"));
     m_field->input()->lineEdit()->setObjectName(QStringLiteral("game_search_field_edit"));
+    m_field->setClearable(false); // the step gives the field no clear action
     m_latestGrid->setObjectName(QStringLiteral("latest_games_grid"));
     m_resultsGrid->setObjectName(QStringLiteral("search_results_grid"));
     m_latestGrid->view()->setObjectName(QStringLiteral("latest_games_view"));
@@ -91,14 +95,14 @@ GameSearchStep::GameSearchStep(NewMatchContext context, int platform, QWidget *p
             if (keyOf(m_latest.at(i).gameId, i) == key) {
                 const GameSummary &game = m_latest.at(i);
                 // The form and the backend know a game by its RAWG id.
-                emit picked(RawgGame{game.name, game.gameId, game.background});
+                choose(RawgGame{game.name, game.gameId, game.background});
                 return;
             }
     });
     connect(m_resultsGrid, &GameResultsGrid::picked, this, [this](const QString &key) {
         for (qsizetype i = 0; i < m_results.size(); ++i)
             if (keyOf(m_results.at(i).id, i) == key) {
-                emit picked(m_results.at(i));
+                choose(m_results.at(i));
                 return;
             }
     });
@@ -211,6 +215,16 @@ QCoro::Task<> GameSearchStep::search(QString text, quint64 ask)
                           m_results.at(i).backgroundImage.value_or(QString())};
     m_resultsGrid->setGames(cells);
     show(m_results.isEmpty() ? Shows::noResults : Shows::results);
+}
+
+void GameSearchStep::choose(const RawgGame &game)
+{
+    if (m_onPick == OnPick::emitPicked) {
+        emit picked(game);
+        return;
+    }
+    if (m_context.push)
+        m_context.push(QLatin1String(routes::newMatchForm), QVariant::fromValue(NewMatchRouteExtra{game, m_platform}));
 }
 
 void GameSearchStep::show(Shows shows)

@@ -30,7 +30,12 @@ public:
 
     enum class Shows { loadingLatest, noLatest, latest, nothing, searching, searchFailed, noResults, results };
 
-    GameSearchStep(NewMatchContext context, int platform, QWidget *parent = nullptr);
+    // What picking a game does: tell the owner (the wizard), or, where there is no owner to
+    // tell (the search-game page), open the new-match form for it ("/new/match").
+    enum class OnPick { emitPicked, openForm };
+
+    GameSearchStep(NewMatchContext context, int platform, QWidget *parent = nullptr,
+                   OnPick onPick = OnPick::emitPicked);
 
     Shows shows() const { return m_shows; }
     SearchForm *field() const { return m_field; }
@@ -49,9 +54,11 @@ private:
     QCoro::Task<> loadLatest(quint64 ask);
     QCoro::Task<> search(QString text, quint64 ask);
     void show(Shows shows);
+    void choose(const RawgGame &game);
 
     NewMatchContext m_context;
     int m_platform;
+    OnPick m_onPick;
     SearchForm *m_field;
     QStackedWidget *m_pages;
     QWidget *m_loadingPage;

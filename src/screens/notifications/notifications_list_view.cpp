@@ -76,6 +76,7 @@ void NotificationsListView::retranslate()
 void NotificationsListView::refresh()
 {
     const NotificationsState state = m_context.bloc ? m_context.bloc->state() : NotificationsState{};
+    m_list->setEndReached(state.hasReachedMax);
     m_list->setNotifications(state.data);
     const bool tiles = m_list->model().rowCount() > 0;
     const bool initial = state.status == BlocStatus::initial;

@@ -1,10 +1,15 @@
 #include "modules/room_media/livekit/livekit_room_client.h"
 
 #include "modules/room_media/livekit/audio_bands.h"
+#include "modules/room_media/qt_camera_track.h"
+#include "modules/room_media/qt_microphone_track.h"
+#include "modules/room_media/qt_screen_track.h"
 #include "modules/room_media/qt_video_view.h"
 
+#include <QAudioSink>
 #include <QDateTime>
 #include <QDebug>
+#include <QMediaDevices>
 #include <QTimer>
 
 namespace proto = livekit::proto;
@@ -426,6 +431,8 @@ void LiveKitRoomClient::unpublish(TrackSource source)
     }
     m_ffi->dropHandle(entry->trackHandle);
     m_ffi->dropHandle(entry->sourceHandle);
+    if (entry->ours)
+        entry->track->stop();
     const auto track = entry->track;
     m_published.removeIf([&track](const Published &p) { return p.track == track; });
 }
@@ -644,8 +651,10 @@ void LiveKitRoomClient::receive(const QString &identity, const proto::OwnedTrack
         });
     } else {
         m_ffi->setAudioFrameHandler(received.streamHandle, [self, sid](const QByteArray &pcm, int, int channels) {
-            if (self)
-                self->tapAudio(sid, pcm, channels);
+            if (!self)
+                return;
+            self->tapAudio(sid, pcm, channels);
+            self->play(sid, pcm, channels);
         });
     }
 }
@@ -662,6 +671,67 @@ void LiveKitRoomClient::forget(const QString &trackSid, bool trackFreed)
     if (!trackFreed)
         m_ffi->dropHandle(found->trackHandle);
     m_received.erase(found);
+    m_playQueues.remove(trackSid);
+}
+
+void LiveKitRoomClient::play(const QString &trackSid, const QByteArray &pcm, int channels)
+{
+    if (channels != 1)
+        return;
+    if (!m_output) {
+        QAudioDevice device = QMediaDevices::defaultAudioOutput();
+        for (const QAudioDevice &candidate : QMediaDevices::audioOutputs()) {
+            if (!m_audioOutput.isEmpty() && QString::fromUtf8(candidate.id()) == m_audioOutput)
+                device = candidate;
+        }
+        // A machine without a speaker hears nothing; the levels still move.
+        if (device.isNull())
+            return;
+        QAudioFormat format;
+        format.setSampleRate(kSampleRate);
+        format.setChannelCount(1);
+        format.setSampleFormat(QAudioFormat::Int16);
+        m_output = std::make_unique<QAudioSink>(device, format);
+        m_outputDevice = m_output->start();
+        if (!m_outputDevice) {
+            qWarning() << "LiveKitRoomClient: the speaker did not open; remote audio is not played";
+            return;
+        }
+        m_mixTimer = new QTimer(this);
+        m_mixTimer->setInterval(10);
+        QObject::connect(m_mixTimer, &QTimer::timeout, this, &LiveKitRoomClient::mixOut);
+        m_mixTimer->start();
+    }
+    QByteArray &queue = m_playQueues[trackSid];
+    queue += pcm;
+    // More than 200 ms behind: the oldest goes, so the room stays live.
+    constexpr qsizetype most = kSampleRate / 5 * qsizetype(sizeof(qint16));
+    if (queue.size() > most)
+        queue.remove(0, queue.size() - most);
+}
+
+void LiveKitRoomClient::mixOut()
+{
+    if (!m_outputDevice)
+        return;
+    constexpr int frames = kSampleRate / 100;
+    QList<int> mixed(frames, 0);
+    bool any = false;
+    for (auto queue = m_playQueues.begin(); queue != m_playQueues.end(); ++queue) {
+        const qsizetype bytes = std::min<qsizetype>(queue->size(), frames * qsizetype(sizeof(qint16)));
+        const auto *samples = reinterpret_cast<const qint16 *>(queue->constData());
+        for (qsizetype i = 0; i < bytes / qsizetype(sizeof(qint16)); ++i)
+            mixed[i] += samples[i];
+        queue->remove(0, bytes);
+        any = any || bytes > 0;
+    }
+    if (!any)
+        return;
+    QByteArray out(frames * qsizetype(sizeof(qint16)), Qt::Uninitialized);
+    auto *samples = reinterpret_cast<qint16 *>(out.data());
+    for (int i = 0; i < frames; ++i)
+        samples[i] = qint16(std::clamp(mixed[i], -32768, 32767));
+    m_outputDevice->write(out);
 }
 
 void LiveKitRoomClient::tapAudio(const QString &trackKey, const QByteArray &pcm, int channels)
@@ -745,7 +815,16 @@ void LiveKitRoomClient::releaseAll()
     for (Published &entry : m_published) {
         entry.track->setAudioHandler({});
         entry.track->setVideoHandler({});
+        if (entry.ours)
+            entry.track->stop();
     }
+    if (m_mixTimer)
+        m_mixTimer->stop();
+    if (m_output)
+        m_output->stop();
+    m_output.reset();
+    m_outputDevice = nullptr;
+    m_playQueues.clear();
     if (m_ffi) {
         for (const Published &entry : std::as_const(m_published)) {
             m_ffi->dropHandle(entry.trackHandle);
@@ -807,15 +886,50 @@ TrackPublication LiveKitRoomClient::publicationOf(const proto::TrackPublicationI
     return publication;
 }
 
+void LiveKitRoomClient::startAndPublish(const std::shared_ptr<LocalTrack> &track, RoomDone done)
+{
+    const std::weak_ptr<bool> alive = m_alive;
+    track->start([this, alive, track, done](const QString &error) {
+        if (alive.expired())
+            return;
+        if (!error.isEmpty()) {
+            track->stop();
+            return done(error);
+        }
+        if (m_phase != Phase::connected) {
+            track->stop();
+            return done(QStringLiteral("the room is not joined"));
+        }
+        unpublish(track->source());
+        publish(track, [this, alive, track, done](const QString &publishError) {
+            if (alive.expired())
+                return;
+            if (publishError.isEmpty()) {
+                if (Published *entry = published(track->source()))
+                    entry->ours = true;
+            } else {
+                track->stop();
+            }
+            done(publishError);
+        });
+    });
+}
+
 void LiveKitRoomClient::setMicrophoneEnabled(bool enabled, RoomDone done)
 {
-    Published *entry = published(TrackSource::microphone);
     if (m_phase != Phase::connected)
         return later(std::move(done), QStringLiteral("the room is not joined"));
+    Published *entry = published(TrackSource::microphone);
     if (!entry) {
         if (!enabled)
             return later(std::move(done), {});
-        return later(std::move(done), QStringLiteral("no microphone track is published"));
+        AudioCaptureOptions capture = m_settings.defaultMicrophone;
+        capture.deviceId = m_audioInput;
+        QString error;
+        const std::shared_ptr<LocalTrack> microphone = QtMicrophoneTrack::create(capture, &error);
+        if (!microphone)
+            return later(std::move(done), error);
+        return startAndPublish(microphone, std::move(done));
     }
     proto::FfiRequest request;
     request.mutable_local_track_mute()->set_track_handle(entry->trackHandle);
@@ -823,7 +937,7 @@ void LiveKitRoomClient::setMicrophoneEnabled(bool enabled, RoomDone done)
     proto::FfiResponse response;
     QString error;
     m_ffi->request(request, &response, &error);
-    if (m_local) {
+    if (m_local && error.isEmpty()) {
         for (TrackPublication &publication : m_local->publications) {
             if (publication.sid == entry->sid)
                 publication.muted = !enabled;
@@ -834,47 +948,137 @@ void LiveKitRoomClient::setMicrophoneEnabled(bool enabled, RoomDone done)
 
 void LiveKitRoomClient::setCameraEnabled(bool enabled, RoomDone done)
 {
-    Published *entry = published(TrackSource::camera);
     if (m_phase != Phase::connected)
         return later(std::move(done), QStringLiteral("the room is not joined"));
-    if (!entry)
-        return later(std::move(done), enabled ? QStringLiteral("no camera track is published") : QString());
+    Published *entry = published(TrackSource::camera);
+    if (!entry) {
+        if (!enabled)
+            return later(std::move(done), {});
+        CameraCaptureOptions capture = m_settings.defaultCamera;
+        capture.deviceId = m_videoInput;
+        QString error;
+        const std::shared_ptr<LocalTrack> camera = QtCameraTrack::create(capture, &error);
+        if (!camera)
+            return later(std::move(done), error);
+        return startAndPublish(camera, std::move(done));
+    }
     proto::FfiRequest request;
     request.mutable_local_track_mute()->set_track_handle(entry->trackHandle);
     request.mutable_local_track_mute()->set_mute(!enabled);
     proto::FfiResponse response;
     QString error;
     m_ffi->request(request, &response, &error);
+    if (m_local && error.isEmpty()) {
+        for (TrackPublication &publication : m_local->publications) {
+            if (publication.sid == entry->sid)
+                publication.muted = !enabled;
+        }
+    }
     later(std::move(done), error);
 }
 
-void LiveKitRoomClient::setScreenShareEnabled(bool enabled, const QString &, RoomDone done)
+void LiveKitRoomClient::setScreenShareEnabled(bool enabled, const QString &sourceId, RoomDone done)
 {
     if (!enabled) {
         unpublish(TrackSource::screenShare);
         return later(std::move(done), {});
     }
-    later(std::move(done), QStringLiteral("screen sharing is not available yet"));
+    ScreenShareTrackOptions options;
+    options.sourceId = sourceId;
+    options.capture = m_settings.defaultScreenShare;
+    options.encoding = m_settings.screenShareEncoding;
+    options.maxFrameRate = m_settings.screenShareEncoding.maxFrameRate;
+    publishScreenShare(options, std::move(done));
 }
 
-void LiveKitRoomClient::switchAudioInput(const QString &, RoomDone done)
+void LiveKitRoomClient::publishScreenShare(const ScreenShareTrackOptions &options, RoomDone done)
 {
-    later(std::move(done), QStringLiteral("switching the microphone is not available yet"));
+    if (m_phase != Phase::connected)
+        return later(std::move(done), QStringLiteral("the room is not joined"));
+    QString error;
+    const std::shared_ptr<LocalTrack> screen = QtScreenTrack::create(options, &error);
+    if (!screen)
+        return later(std::move(done), error);
+    startAndPublish(screen, std::move(done));
 }
 
-void LiveKitRoomClient::switchAudioOutput(const QString &, RoomDone done)
+void LiveKitRoomClient::restartCamera(bool, RoomDone done)
 {
-    later(std::move(done), QStringLiteral("switching the speaker is not available yet"));
+    // A desktop's cameras are no front and back pair: the same camera starts again.
+    if (m_phase != Phase::connected)
+        return later(std::move(done), QStringLiteral("the room is not joined"));
+    Published *entry = published(TrackSource::camera);
+    if (!entry)
+        return later(std::move(done), QStringLiteral("no camera track is published"));
+    CameraCaptureOptions capture = m_settings.defaultCamera;
+    capture.deviceId = entry->track->deviceId();
+    QString error;
+    const std::shared_ptr<LocalTrack> camera = QtCameraTrack::create(capture, &error);
+    if (!camera)
+        return later(std::move(done), error);
+    startAndPublish(camera, std::move(done));
 }
 
-void LiveKitRoomClient::switchVideoInput(const QString &, RoomDone done)
+void LiveKitRoomClient::switchAudioInput(const QString &deviceId, RoomDone done)
 {
-    later(std::move(done), QStringLiteral("switching the camera is not available yet"));
+    m_audioInput = deviceId;
+    if (m_phase != Phase::connected || !published(TrackSource::microphone))
+        return later(std::move(done), {});
+    AudioCaptureOptions capture = m_settings.defaultMicrophone;
+    capture.deviceId = deviceId;
+    QString error;
+    const std::shared_ptr<LocalTrack> microphone = QtMicrophoneTrack::create(capture, &error);
+    if (!microphone)
+        return later(std::move(done), error);
+    startAndPublish(microphone, std::move(done));
+}
+
+void LiveKitRoomClient::switchAudioOutput(const QString &deviceId, RoomDone done)
+{
+    m_audioOutput = deviceId;
+    // The next remote audio opens the chosen speaker.
+    if (m_mixTimer)
+        m_mixTimer->stop();
+    if (m_output)
+        m_output->stop();
+    m_output.reset();
+    m_outputDevice = nullptr;
+    later(std::move(done), {});
+}
+
+void LiveKitRoomClient::switchVideoInput(const QString &deviceId, RoomDone done)
+{
+    m_videoInput = deviceId;
+    if (m_phase != Phase::connected || !published(TrackSource::camera))
+        return later(std::move(done), {});
+    CameraCaptureOptions capture = m_settings.defaultCamera;
+    capture.deviceId = deviceId;
+    QString error;
+    const std::shared_ptr<LocalTrack> camera = QtCameraTrack::create(capture, &error);
+    if (!camera)
+        return later(std::move(done), error);
+    startAndPublish(camera, std::move(done));
 }
 
 void LiveKitRoomClient::screenSources(std::function<void(const QList<ScreenSource> &, const QString &error)> done)
 {
-    QTimer::singleShot(0, this, [done] { done({}, QStringLiteral("screen sharing is not available yet")); });
+    // Windows cannot be captured here; the picker lists Qt's screens itself.
+    QTimer::singleShot(0, this, [done] { done({}, {}); });
+}
+
+void LiveKitRoomClient::setSubscribed(const QString &, const QString &, bool, RoomDone done)
+{
+    later(std::move(done), QStringLiteral("choosing subscriptions is not available in this room client yet"));
+}
+
+void LiveKitRoomClient::setPreferredFrameRate(const QString &, const QString &, int, RoomDone done)
+{
+    later(std::move(done), QStringLiteral("a preferred frame rate is not available in this room client yet"));
+}
+
+void LiveKitRoomClient::setPreferredQuality(const QString &, const QString &, VideoQuality, RoomDone done)
+{
+    later(std::move(done), QStringLiteral("a preferred quality is not available in this room client yet"));
 }
 
 QWidget *LiveKitRoomClient::createVideoView(const QString &trackId, QWidget *parent)
@@ -894,7 +1098,8 @@ QWidget *LiveKitRoomClient::createVideoView(const QString &trackId, QWidget *par
 }
 
 std::unique_ptr<AudioVisualizer>
-LiveKitRoomClient::createAudioVisualizer(const QString &trackId, std::function<void(const QList<float> &)> onBands)
+LiveKitRoomClient::createAudioVisualizer(const QString &trackId, int bands,
+                                         std::function<void(const QList<float> &)> onBands)
 {
     QString key = trackId;
     bool known = m_received.contains(trackId) && m_received.value(trackId).kind == TrackKind::audio;
@@ -907,8 +1112,9 @@ LiveKitRoomClient::createAudioVisualizer(const QString &trackId, std::function<v
     if (!known)
         return nullptr;
     const int id = ++m_lastTapId;
-    m_audioTaps[key].insert(
-        id, [onBands](const QByteArray &pcm, int channels) { onBands(livekitaudio::fiveBands(pcm, channels)); });
+    m_audioTaps[key].insert(id, [onBands, bands](const QByteArray &pcm, int channels) {
+        onBands(livekitaudio::levelBands(pcm, channels, bands));
+    });
     const QPointer<LiveKitRoomClient> self(this);
     return std::make_unique<Visualizer>([self, key, id] {
         if (!self)

@@ -7,10 +7,13 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 
 #include <memory>
 #include <optional>
 
+class QAudioSink;
+class QIODevice;
 class QtVideoView;
 
 // A room of the media server's protocol over the media client library. The library is loaded
@@ -37,12 +40,21 @@ public:
     void setMicrophoneEnabled(bool enabled, RoomDone done) override;
     void setCameraEnabled(bool enabled, RoomDone done) override;
     void setScreenShareEnabled(bool enabled, const QString &sourceId, RoomDone done) override;
+    void publishScreenShare(const ScreenShareTrackOptions &options, RoomDone done) override;
+    void restartCamera(bool frontCamera, RoomDone done) override;
     void switchAudioInput(const QString &deviceId, RoomDone done) override;
     void switchAudioOutput(const QString &deviceId, RoomDone done) override;
     void switchVideoInput(const QString &deviceId, RoomDone done) override;
+    QString selectedAudioInput() const override { return m_audioInput; }
+    QString selectedAudioOutput() const override { return m_audioOutput; }
+    QString selectedVideoInput() const override { return m_videoInput; }
     void screenSources(std::function<void(const QList<ScreenSource> &, const QString &error)> done) override;
+    void setSubscribed(const QString &identity, const QString &publicationSid, bool subscribed, RoomDone done) override;
+    void setPreferredFrameRate(const QString &identity, const QString &publicationSid, int fps, RoomDone done) override;
+    void setPreferredQuality(const QString &identity, const QString &publicationSid, VideoQuality quality,
+                             RoomDone done) override;
     QWidget *createVideoView(const QString &trackId, QWidget *parent) override;
-    std::unique_ptr<AudioVisualizer> createAudioVisualizer(const QString &trackId,
+    std::unique_ptr<AudioVisualizer> createAudioVisualizer(const QString &trackId, int bands,
                                                            std::function<void(const QList<float> &)> onBands) override;
 
     class Listener;
@@ -59,6 +71,8 @@ private:
         quint64 trackHandle = 0;
         QString sid;
         TrackSource source = TrackSource::unknown;
+        // Made by this room (a switch turned on), so stopped by it too.
+        bool ours = false;
     };
     // A remote track we receive: its handle and the stream of its frames.
     struct Received {
@@ -78,6 +92,10 @@ private:
     void publishNext(QList<std::shared_ptr<LocalTrack>> tracks, RoomDone done);
     void publish(const std::shared_ptr<LocalTrack> &track, RoomDone done);
     void unpublish(TrackSource source);
+    // Starts a track this room made and publishes it in place of the one of its source.
+    void startAndPublish(const std::shared_ptr<LocalTrack> &track, RoomDone done);
+    void play(const QString &trackSid, const QByteArray &pcm, int channels);
+    void mixOut();
     void receive(const QString &identity, const livekit::proto::OwnedTrack &track);
     // Ends a received track; trackFreed: the library has freed its track handle itself (it
     // does when the track is unsubscribed or its participant leaves).
@@ -109,6 +127,14 @@ private:
     // Who hears the PCM of a track (a remote sid, or a local track's id or sid).
     QHash<QString, QHash<int, AudioTap>> m_audioTaps;
     int m_lastTapId = 0;
+    QString m_audioInput;
+    QString m_audioOutput;
+    QString m_videoInput;
+    // Remote audio, mixed into one output every 10 ms: what each track has queued.
+    QHash<QString, QByteArray> m_playQueues;
+    std::unique_ptr<QAudioSink> m_output;
+    QIODevice *m_outputDevice = nullptr;
+    QTimer *m_mixTimer = nullptr;
     void tapAudio(const QString &trackKey, const QByteArray &pcm, int channels);
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
