@@ -15,6 +15,7 @@
 #include <QUuid>
 #include <QWidget>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -305,6 +306,61 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(ben->heard(RoomEvent::Kind::participantDisconnected, m_ann.id), 5000);
         QVERIFY(ben->room->remoteParticipants().isEmpty());
         leave(*ben);
+        tone->stop();
+        pattern->stop();
+    }
+
+    // A minute of a call (the test command runs it under AddressSanitizer): the media keeps
+    // coming the whole time, and leaving and freeing both rooms is clean.
+    void aMinuteOfMediaStaysSound()
+    {
+        auto ben = join(m_mediaUrl, roomToken(m_ben));
+        QVERIFY(ben);
+        QTRY_VERIFY_WITH_TIMEOUT(ben->answered, 15000);
+        QVERIFY2(ben->error.isEmpty(), qPrintable(ben->error));
+        auto tone = std::make_shared<SyntheticTrack>(TrackKind::audio);
+        auto pattern = std::make_shared<SyntheticTrack>(TrackKind::video);
+        tone->start([](const QString &) {});
+        pattern->start([](const QString &) {});
+        auto ann = join(m_mediaUrl, roomToken(m_ann), tone, pattern);
+        QVERIFY(ann);
+        QTRY_VERIFY_WITH_TIMEOUT(ann->answered, 15000);
+        QVERIFY2(ann->error.isEmpty(), qPrintable(ann->error));
+        QTRY_VERIFY_WITH_TIMEOUT(!ben->room->remoteParticipants().isEmpty()
+                                     && ben->room->remoteParticipants().constFirst().publications.size() == 2,
+                                 5000);
+        const RoomParticipant annSeen = ben->room->remoteParticipants().constFirst();
+        const QString videoSid = publicationSid(annSeen, TrackKind::video);
+        const QString audioSid = publicationSid(annSeen, TrackKind::audio);
+        QTRY_VERIFY_WITH_TIMEOUT(ben->heard(RoomEvent::Kind::trackSubscribed, m_ann.id, videoSid)
+                                     && ben->heard(RoomEvent::Kind::trackSubscribed, m_ann.id, audioSid),
+                                 5000);
+        QWidget stage;
+        QWidget *view = ben->room->createVideoView(videoSid, &stage);
+        QVERIFY(view);
+        view->resize(320, 240);
+        int heardBlocks = 0;
+        const std::unique_ptr<AudioVisualizer> visualizer
+            = ben->room->createAudioVisualizer(audioSid, 5, [&heardBlocks](const QList<float> &bands) {
+                  if (*std::max_element(bands.begin(), bands.end()) > 0.3F)
+                      ++heardBlocks;
+              });
+        QVERIFY(visualizer);
+
+        const int seconds = qEnvironmentVariableIntValue("TERVALIN_ROOM_SOAK_SECONDS") > 0
+            ? qEnvironmentVariableIntValue("TERVALIN_ROOM_SOAK_SECONDS")
+            : 60;
+        QTest::qWait(seconds * 1000);
+        // 100 blocks a second are sent; most must have come through, and the picture still does.
+        QVERIFY2(heardBlocks > seconds * 60, qPrintable(QString::number(heardBlocks)));
+        const QImage seen = view->grab().toImage();
+        QVERIFY(near(seen.pixelColor(60, 120), Qt::red) && near(seen.pixelColor(260, 120), Qt::blue));
+
+        leave(*ann);
+        QTRY_VERIFY_WITH_TIMEOUT(ben->heard(RoomEvent::Kind::participantDisconnected, m_ann.id), 5000);
+        leave(*ben);
+        ann->room->dispose();
+        ben->room->dispose();
         tone->stop();
         pattern->stop();
     }
