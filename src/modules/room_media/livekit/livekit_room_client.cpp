@@ -85,9 +85,44 @@ LiveKitRoomClient::LiveKitRoomClient(const RoomSettings &settings)
 {
 }
 
+// A join given up while the server answered: the room that was made is left, its handles freed.
+void LiveKitRoomClient::abandon(FfiLibrary *ffi, const proto::ConnectCallback &callback)
+{
+    if (!callback.has_result() || ffi->isDisposed())
+        return;
+    proto::FfiRequest request;
+    request.mutable_disconnect()->set_room_handle(callback.result().room().handle().id());
+    request.mutable_disconnect()->set_request_async_id(ffi->nextAsyncId());
+    proto::FfiResponse response;
+    ffi->request(request, &response, nullptr);
+    ffi->dropHandle(callback.result().room().handle().id());
+    ffi->dropHandle(callback.result().local_participant().handle().id());
+    for (const auto &participant : callback.result().participants()) {
+        ffi->dropHandle(participant.participant().handle().id());
+        for (const auto &publication : participant.publications())
+            ffi->dropHandle(publication.handle().id());
+    }
+}
+
 LiveKitRoomClient::~LiveKitRoomClient()
 {
     *m_alive = false;
+    if (m_ffi && !m_ffi->isDisposed()) {
+        // A join still under way outlives this room: whatever it makes is left and freed then.
+        for (auto pending = m_pending.constBegin(); pending != m_pending.constEnd(); ++pending) {
+            if (pending.key() != m_connectAsyncId)
+                continue;
+            FfiLibrary *ffi = m_ffi;
+            const quint64 asyncId = m_connectAsyncId;
+            auto handlerId = std::make_shared<int>(0);
+            *handlerId = ffi->addEventHandler([ffi, asyncId, handlerId](const Event &event) {
+                if (event.has_connect() && event.connect().async_id() == asyncId) {
+                    abandon(ffi, event.connect());
+                    ffi->removeEventHandler(*handlerId);
+                }
+            });
+        }
+    }
     if (m_phase == Phase::connected && m_ffi && !m_ffi->isDisposed() && m_roomHandle != 0) {
         // Gone without leaving: leave now, so the others see it go.
         proto::FfiRequest request;
@@ -162,6 +197,7 @@ void LiveKitRoomClient::connect(const RoomConnectOptions &options, RoomDone done
     roomOptions->set_dynacast(m_settings.dynacast);
     const quint64 asyncId = m_ffi->nextAsyncId();
     connect->set_request_async_id(asyncId);
+    m_connectAsyncId = asyncId;
     m_phase = Phase::connecting;
     awaitCallback(asyncId, [this, options, done](const Event &event) { onConnected(event.connect(), options, done); });
     proto::FfiResponse response;
@@ -174,24 +210,8 @@ void LiveKitRoomClient::connect(const RoomConnectOptions &options, RoomDone done
 
 void LiveKitRoomClient::onConnected(const proto::ConnectCallback &callback, RoomConnectOptions options, RoomDone done)
 {
-    if (m_phase == Phase::disposed) {
-        // Given up while the server answered: leave the room that was made, free its handles.
-        if (callback.has_result()) {
-            proto::FfiRequest request;
-            request.mutable_disconnect()->set_room_handle(callback.result().room().handle().id());
-            request.mutable_disconnect()->set_request_async_id(m_ffi->nextAsyncId());
-            proto::FfiResponse response;
-            m_ffi->request(request, &response, nullptr);
-            m_ffi->dropHandle(callback.result().room().handle().id());
-            m_ffi->dropHandle(callback.result().local_participant().handle().id());
-            for (const auto &participant : callback.result().participants()) {
-                m_ffi->dropHandle(participant.participant().handle().id());
-                for (const auto &publication : participant.publications())
-                    m_ffi->dropHandle(publication.handle().id());
-            }
-        }
-        return;
-    }
+    if (m_phase == Phase::disposed)
+        return abandon(m_ffi, callback);
     if (!callback.has_result()) {
         m_phase = Phase::idle;
         const QString why = callback.has_error() ? text(callback.error()) : QStringLiteral("no reason given");

@@ -105,6 +105,7 @@ private:
     // Asks asynchronously; the callback of that id comes to then.
     void awaitCallback(quint64 asyncId, std::function<void(const Event &)> then);
     void releaseAll();
+    static void abandon(FfiLibrary *ffi, const livekit::proto::ConnectCallback &callback);
     RoomParticipant *remote(const QString &identity);
     Published *published(TrackSource source);
     static RoomParticipant participantOf(const livekit::proto::ParticipantInfo &info, bool isLocal);
@@ -114,6 +115,7 @@ private:
     FfiLibrary *m_ffi = nullptr;
     int m_handlerId = 0;
     Phase m_phase = Phase::idle;
+    quint64 m_connectAsyncId = 0;
     quint64 m_roomHandle = 0;
     quint64 m_localHandle = 0;
     std::optional<RoomParticipant> m_local;
