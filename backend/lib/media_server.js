@@ -18,6 +18,11 @@ const VERSION = '1.8.0';
 // The simulcast layers a publisher may send, best last: the forwarder takes the best it gets.
 const LAYER_RANK = { q: 1, h: 2, f: 3 };
 const KEYFRAME_INTERVAL_MS = 2000;
+// Who speaks, from the audio level each packet carries (RFC 6464: 0 is the loudest, 127
+// silence, in -dBov): louder than this over the last window counts as speaking.
+const AUDIO_LEVEL_URI = 'urn:ietf:params:rtp-hdrext:ssrc-audio-level';
+const SPEAKING_DBOV = 50;
+const SPEAKER_WINDOW_MS = 300;
 
 function newId(prefix) {
   return prefix + crypto.randomBytes(6).toString('hex');
@@ -43,6 +48,15 @@ function peerConfig() {
       audio: [werift.useSdesMid(), werift.useAudioLevelIndication()],
     },
   };
+}
+
+// The id an offer gives the audio level header extension, or null.
+function audioLevelId(sdp) {
+  for (const line of sdp.split(/\r?\n/)) {
+    const match = /^a=extmap:(\d+)(?:\/\w+)? (\S+)/.exec(line);
+    if (match && match[2] === AUDIO_LEVEL_URI) return Number(match[1]);
+  }
+  return null;
 }
 
 // The track id each m-section of an offer carries ("a=msid:<stream> <track>"), by mid.
@@ -84,6 +98,8 @@ class Participant {
     this.subscriberBusy = false;
     this.subscriberAgain = false;
     this.midTracks = new Map();
+    this.audioLevelId = null;
+    this.loudest = 127; // the loudest level of the current window, in -dBov
     this.gone = false;
     this.wirePeer(this.publisher, lk.SignalTarget.PUBLISHER);
     this.wirePeer(this.subscriber, lk.SignalTarget.SUBSCRIBER);
@@ -138,6 +154,8 @@ class Participant {
 
   async onPublisherOffer(offer) {
     for (const [mid, id] of trackIdsByMid(offer.sdp)) this.midTracks.set(mid, id);
+    const levelId = audioLevelId(offer.sdp);
+    if (levelId !== null) this.audioLevelId = levelId;
     await this.publisher.setRemoteDescription({ type: 'offer', sdp: offer.sdp });
     const answer = await this.publisher.createAnswer();
     await this.publisher.setLocalDescription(answer);
@@ -204,6 +222,10 @@ class Participant {
       if (published.layer !== track) return;
       // A layer named by rid learns its ssrc from its packets; keyframes are asked by it.
       published.ssrc = rtp.header.ssrc;
+      if (published.kind === 'audio' && !published.info.muted && this.audioLevelId !== null) {
+        const level = rtp.header.extensions.find((e) => e.id === this.audioLevelId);
+        if (level && level.payload.length > 0) this.loudest = Math.min(this.loudest, level.payload[0] & 0x7f);
+      }
       const bytes = rtp.serialize();
       for (const sink of published.sinks) sink.writeRtp(bytes);
     });
@@ -286,6 +308,33 @@ class Room {
     this.sid = newId('RM_');
     this.createdAt = BigInt(Math.floor(Date.now() / 1000));
     this.participants = new Map(); // identity -> Participant
+    this.speaking = new Map(); // sid -> level (0 to 1) of who spoke in the last window
+    this.speakerTimer = setInterval(() => this.updateSpeakers(), SPEAKER_WINDOW_MS);
+    this.speakerTimer.unref();
+  }
+
+  // Tells everyone who started or stopped speaking in the last window, with their levels.
+  updateSpeakers() {
+    const now = new Map();
+    for (const participant of this.participants.values()) {
+      if (participant.loudest < SPEAKING_DBOV) now.set(participant.sid, 1 - participant.loudest / SPEAKING_DBOV);
+      participant.loudest = 127;
+    }
+    const changed = [];
+    for (const [sid, level] of now) {
+      if (!this.speaking.has(sid)) changed.push(new lk.SpeakerInfo({ sid, level, active: true }));
+    }
+    for (const sid of this.speaking.keys()) {
+      if (!now.has(sid)) changed.push(new lk.SpeakerInfo({ sid, level: 0, active: false }));
+    }
+    this.speaking = now;
+    if (changed.length === 0) return;
+    const update = new lk.SpeakersChanged({ speakers: changed });
+    for (const participant of this.participants.values()) participant.send('speakersChanged', update);
+  }
+
+  close() {
+    clearInterval(this.speakerTimer);
   }
 
   info() {
@@ -383,6 +432,7 @@ class MediaServer {
   close() {
     for (const room of this.rooms.values()) {
       for (const participant of [...room.participants.values()]) room.leave(participant, lk.DisconnectReason.SERVER_SHUTDOWN);
+      room.close();
     }
     if (this.server) this.server.close();
   }
@@ -426,7 +476,10 @@ class MediaServer {
       }));
       ws.on('close', () => {
         room.leave(participant);
-        if (room.participants.size === 0) this.rooms.delete(roomName);
+        if (room.participants.size === 0 && this.rooms.get(roomName) === room) {
+          room.close();
+          this.rooms.delete(roomName);
+        }
       });
       ws.on('error', () => {});
       room.join(participant);

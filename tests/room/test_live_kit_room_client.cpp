@@ -291,7 +291,12 @@ private slots:
         QVERIFY(visualizer);
         QTRY_VERIFY_WITH_TIMEOUT(loudest > 0.3F, 5000);
 
-        // Ann mutes: Ben sees her microphone muted.
+        // The server hears her tone as speech, and says so.
+        QTRY_VERIFY_WITH_TIMEOUT(ben->heard(RoomEvent::Kind::speakingChanged, m_ann.id), 5000);
+        QVERIFY(ben->room->remoteParticipants().constFirst().isSpeaking);
+        QVERIFY(ben->room->remoteParticipants().constFirst().lastSpokeAtMs > 0);
+
+        // Ann mutes: Ben sees her microphone muted, and her no longer speaking.
         bool muted = false;
         ann->room->setMicrophoneEnabled(false, [&muted](const QString &error) { muted = error.isEmpty(); });
         QTRY_VERIFY(muted);
@@ -300,6 +305,7 @@ private slots:
         for (const TrackPublication &publication : ben->room->remoteParticipants().constFirst().publications)
             shownMuted = shownMuted || (publication.sid == audioSid && publication.muted);
         QVERIFY(shownMuted);
+        QTRY_VERIFY_WITH_TIMEOUT(!ben->room->remoteParticipants().constFirst().isSpeaking, 5000);
 
         // Ann leaves: Ben sees her go.
         leave(*ann);
