@@ -4,6 +4,7 @@
 #include "components/forms/form_text_input.h"
 #include "components/forms/search_form.h"
 #include "components/i18n/language_follower.h"
+#include "components/layout/scroll_into_view.h"
 #include "components/style/app_style.h"
 #include "platform/alive_check.h"
 #include "platform/app_log.h"
@@ -16,7 +17,6 @@
 #include <QJsonArray>
 #include <QLineEdit>
 #include <QPointer>
-#include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -105,13 +105,11 @@ QCoro::Task<> InviteSearch::search(QString query, quint64 generation)
     }
     setSearching(false);
     if (!m_found.isEmpty()) {
+        // After the layout has placed the results.
         QPointer<InviteSearch> self(this);
         QTimer::singleShot(0, this, [self] {
-            for (QWidget *up = self ? self->parentWidget() : nullptr; up; up = up->parentWidget())
-                if (auto *scroll = qobject_cast<QScrollArea *>(up)) {
-                    scroll->ensureWidgetVisible(self->m_results);
-                    return;
-                }
+            if (self)
+                scrollIntoView(self->m_results, kScrollIntoView);
         });
     }
 }

@@ -21,6 +21,7 @@ class InviteSearch : public QWidget
 
 public:
     static constexpr std::chrono::milliseconds kDebounce{500};
+    static constexpr std::chrono::milliseconds kScrollIntoView{300};
 
     InviteSearch(NewMatchContext context, QWidget *parent = nullptr);
     ~InviteSearch() override;
