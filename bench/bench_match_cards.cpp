@@ -26,8 +26,8 @@ constexpr int kSteps = 400;
 QList<MatchWithGame> matches()
 {
     static const QStringList games{"Rocket League", "Fall Guys", "Counter-Strike 2", "Apex Legends", "Overwatch 2"};
-    const PlatformId platforms[] = {PlatformId::pc, PlatformId::playstation5, PlatformId::switch1,
-                                    PlatformId::xboxSeries, PlatformId::mobile};
+    const PlatformId platforms[]
+        = {PlatformId::pc, PlatformId::playstation5, PlatformId::switch1, PlatformId::xboxSeries, PlatformId::mobile};
     QList<MatchWithGame> rows;
     for (int i = 0; i < kMatches; ++i) {
         MatchWithGame row;

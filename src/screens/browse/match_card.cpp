@@ -135,7 +135,7 @@ MatchCardGeometry layOutMatchCard(const MatchWithGame &row, int width)
 }
 
 void paintMatchCard(QPainter &painter, const QRectF &box, const MatchWithGame &row, const MatchCardGeometry &geometry,
-                    const MatchCardPicture &picture, bool highlighted, qreal ratio)
+                    const MatchCardPicture &picture, qreal ratio)
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
@@ -170,10 +170,15 @@ void paintMatchCard(QPainter &painter, const QRectF &box, const MatchWithGame &r
     painter.setPen(QColor::fromRgba(style::colour::black));
     painter.drawText(chip, Qt::AlignCenter, geometry.statusText);
 
-    if (highlighted) {
-        painter.setPen(QPen(style::withOpacity(style::colour::white, 0.7), 1.5));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(box.adjusted(0.75, 0.75, -0.75, -0.75), kBoxRadius, kBoxRadius);
-    }
+    painter.restore();
+}
+
+void paintMatchCardHighlight(QPainter &painter, const QRectF &box)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(style::withOpacity(style::colour::white, 0.7), 1.5));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(box.adjusted(0.75, 0.75, -0.75, -0.75), kBoxRadius, kBoxRadius);
     painter.restore();
 }
