@@ -48,7 +48,8 @@ protected:
         m_images->request(layout.url);
         const GameImages::Picture state = m_images->picture(layout.url);
         const qreal opacity = m_images->opacity(layout.url);
-        MatchCardPicture picture{int(state), m_images->pixmap(layout.url), opacity};
+        const qreal placeholder = m_images->placeholderOpacity(layout.url);
+        MatchCardPicture picture{int(state), m_images->pixmap(layout.url), opacity, placeholder};
         const QRectF box(option.rect.left(), option.rect.top(), option.rect.width(), layout.geometry.height);
         const qreal ratio = painter->device()->devicePixelRatioF();
         // A card that no fade moves is painted once and then copied: scrolling a long list

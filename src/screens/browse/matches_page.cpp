@@ -84,6 +84,7 @@ MatchesPage::MatchesPage(BrowseContext context, QWidget *parent)
     if (m_context.matches) {
         connect(m_context.matches.get(), &BlocBase::stateChanged, this, &MatchesPage::onState);
         m_filter->setType(m_context.matches->state().filterType);
+        showEndReached(m_context.matches->state());
         m_body->apply(m_context.matches->state());
         m_hadLists = !m_context.matches->state().filters.isEmpty();
     }
@@ -110,7 +111,15 @@ void MatchesPage::onState()
         later([this] { m_context.matches->add(InitMatches{}); });
     }
     m_hadLists = !state.filters.isEmpty();
+    showEndReached(state);
     m_body->apply(state);
+}
+
+void MatchesPage::showEndReached(const MatchesState &state)
+{
+    // The cards stop asking for pages once the shown list has them all.
+    const MatchesFilterState *list = state.filter(state.filterType);
+    m_body->cards()->setEndReached(list && list->hasReachedMax);
 }
 
 void MatchesPage::loadMore()
