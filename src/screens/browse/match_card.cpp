@@ -147,7 +147,7 @@ void paintMatchCard(QPainter &painter, const QRectF &box, const MatchWithGame &r
     const QPointF origin = box.topLeft();
     const QRectF pictureBox = geometry.picture.translated(origin);
     paintGameImageCard(painter, pictureBox, kPictureRadius, row.game.name, GameImages::Picture(picture.state),
-                       picture.pixmap, picture.opacity, ratio);
+                       picture.pixmap, GameImages::Fade{picture.placeholderOpacity, picture.opacity}, ratio);
     paintBadge(painter, pictureBox, rawgId(row.match.platform), ratio);
 
     painter.setFont(titleFont());
