@@ -9,6 +9,7 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFileDialog>
@@ -194,6 +195,7 @@ AutomationHook::AutomationHook(std::function<QString()> currentRoute, QObject *p
                  {QStringLiteral("window"), &AutomationHook::window},
                  {QStringLiteral("close"), &AutomationHook::closeWindow},
                  {QStringLiteral("go"), &AutomationHook::go},
+                 {QStringLiteral("clipboard"), &AutomationHook::clipboard},
                  {QStringLiteral("room"), &AutomationHook::room}}
 {
     connect(&m_server, &QLocalServer::newConnection, this, &AutomationHook::onNewConnection);
@@ -568,6 +570,13 @@ QJsonObject AutomationHook::go(const QJsonObject &request)
     QMetaObject::invokeMethod(
         this, [this, where = location.toString()] { m_navigate(where); }, Qt::QueuedConnection);
     return QJsonObject{{QStringLiteral("ok"), true}};
+}
+
+// What a paste would give: a copy button's effect, where the offscreen platform's clipboard lives
+// in the process.
+QJsonObject AutomationHook::clipboard(const QJsonObject &)
+{
+    return QJsonObject{{QStringLiteral("ok"), true}, {QStringLiteral("text"), QGuiApplication::clipboard()->text()}};
 }
 
 QJsonObject AutomationHook::room(const QJsonObject &request)

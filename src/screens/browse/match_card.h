@@ -33,6 +33,7 @@ struct MatchCardPicture {
     int state = 0; // a GameImages::Picture
     QPixmap pixmap;
     qreal opacity = 0;
+    qreal placeholderOpacity = 1;
 };
 
 // The card: the game's picture card with the platform badge in its corner, the title in cyan,

@@ -45,7 +45,7 @@ protected:
     {
         m_images->request(layout.url);
         MatchCardPicture picture{int(m_images->picture(layout.url)), m_images->pixmap(layout.url),
-                                 m_images->opacity(layout.url)};
+                                 m_images->opacity(layout.url), m_images->placeholderOpacity(layout.url)};
         const QRectF box(option.rect.left(), option.rect.top(), option.rect.width(), layout.geometry.height);
         const bool highlighted = option.state & (QStyle::State_MouseOver | QStyle::State_HasFocus);
         paintMatchCard(*painter, box, row, layout.geometry, picture, highlighted,
