@@ -526,18 +526,18 @@ private slots:
         LiveRoomPage *page = openRoom(world);
         QVERIFY(page);
         RoomControls *controls = page->stage()->controls();
+        QCOMPARE(controls->leaveButton()->accessibleName(), QStringLiteral("Leave call"));
         world.confirmAnswer = false;
         QTest::mouseClick(controls->leaveButton(), Qt::LeftButton);
         QTRY_COMPARE(world.confirmations, 1);
         QTest::qWait(20);
         QCOMPARE(world.liveKit->state().status, LiveKitStatus::connected);
         QCOMPARE(world.router->path(), QStringLiteral("/room"));
-        QCOMPARE(controls->leaveButton()->accessibleName(), QStringLiteral("Leave call"));
         world.confirmAnswer = true;
         QTest::mouseClick(controls->leaveButton(), Qt::LeftButton);
         QTRY_COMPARE(world.liveKit->state().status, LiveKitStatus::disconnected);
         QCOMPARE(world.confirmations, 2);
-        // Leaving closed the page, and its controls with it.
+        // Popped: the page and its controls have gone.
         QCOMPARE(world.router->path(), QStringLiteral("/"));
     }
 
