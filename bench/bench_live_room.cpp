@@ -307,8 +307,12 @@ void BM_CallReference(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_JoinConnect)->Name("live_room/join/connect")->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_JoinReference)->Name("live_room/join/reference")->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_JoinConnect)->Name("live_room/join/connect")->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_JoinReference)
+    ->Name("live_room/join/reference")
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
 BENCHMARK(BM_CallCall)->Name("live_room/call720p/call")->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK(BM_CallReference)
     ->Name("live_room/call720p/reference")

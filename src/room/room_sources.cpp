@@ -12,9 +12,45 @@ bool scriptedRoomRequested()
     return qEnvironmentVariable(scriptedRoomVariable) == QLatin1String("1");
 }
 
+bool scriptedDevicesRequested()
+{
+    return scriptedRoomRequested() || qEnvironmentVariable(scriptedRoomVariable) == QLatin1String("devices");
+}
+
+namespace {
+
+// Rooms of the late module, tracks of the scripted devices.
+class RealRoomScriptedTracks final : public RoomClientFactory
+{
+public:
+    explicit RealRoomScriptedTracks(std::unique_ptr<RoomClientFactory> rooms)
+        : m_rooms(std::move(rooms))
+    {
+    }
+
+    std::shared_ptr<RoomClient> createRoom(const RoomSettings &settings, QString *error) override
+    {
+        return m_rooms->createRoom(settings, error);
+    }
+    std::shared_ptr<LocalTrack> createMicrophoneTrack(const AudioCaptureOptions &options, QString *error) override
+    {
+        return m_tracks.createMicrophoneTrack(options, error);
+    }
+    std::shared_ptr<LocalTrack> createCameraTrack(const CameraCaptureOptions &options, QString *error) override
+    {
+        return m_tracks.createCameraTrack(options, error);
+    }
+
+private:
+    std::unique_ptr<RoomClientFactory> m_rooms;
+    ScriptedRoomClientFactory m_tracks;
+};
+
+} // namespace
+
 std::shared_ptr<MediaDevices> makeMediaDevices()
 {
-    if (scriptedRoomRequested()) {
+    if (scriptedDevicesRequested()) {
         appLog().warning(QStringLiteral("RoomSources: scripted media devices in use (TERVALIN_SCRIPTED_ROOM)"));
         return std::make_shared<MediaDevices>([] { return std::make_unique<ScriptedMediaDevices>(); });
     }
@@ -27,7 +63,12 @@ std::unique_ptr<RoomClientFactory> makeRoomClients()
         appLog().warning(QStringLiteral("RoomSources: the scripted room in use (TERVALIN_SCRIPTED_ROOM)"));
         return std::make_unique<ScriptedRoomClientFactory>();
     }
-    return roommedia::makeRoomClientFactory(nullptr);
+    std::unique_ptr<RoomClientFactory> rooms = roommedia::makeRoomClientFactory(nullptr);
+    if (rooms && scriptedDevicesRequested()) {
+        appLog().warning(QStringLiteral("RoomSources: the real room with scripted devices (TERVALIN_SCRIPTED_ROOM)"));
+        return std::make_unique<RealRoomScriptedTracks>(std::move(rooms));
+    }
+    return rooms;
 }
 
 } // namespace roomsources

@@ -47,12 +47,13 @@ function sandbox() {
   return { root, ...dirs, remove: () => fs.rmSync(root, { recursive: true, force: true }) };
 }
 
-function envFor(box, backendUrl, socketPath) {
+function envFor(box, backendUrl, socketPath, mediaUrl) {
   const envFile = path.join(box.root, 'tervalin.env');
   const asset = fs.readFileSync(path.join(SOURCE_DIR, 'assets', '.env.prod'), 'utf8')
-    .split('\n').filter((line) => !/^(API_URL|SOCKETS_URL|RAWG_API_URL|RAWG_MEDIA_URL)=/.test(line));
+    .split('\n').filter((line) => !/^(API_URL|SOCKETS_URL|RAWG_API_URL|RAWG_MEDIA_URL|LIVEKIT_URL)=/.test(line));
+  // The live room's media server is the backend's own, on a port of its run.
   const local = [`API_URL=${backendUrl}`, `SOCKETS_URL=${backendUrl}`,
-    `RAWG_API_URL=${backendUrl}/rawg`, `RAWG_MEDIA_URL=${backendUrl}/rawg`];
+    `RAWG_API_URL=${backendUrl}/rawg`, `RAWG_MEDIA_URL=${backendUrl}/rawg`, `LIVEKIT_URL=${mediaUrl}`];
   fs.writeFileSync(envFile, [...asset, ...local, ''].join('\n'));
   return {
     ...process.env,
@@ -287,7 +288,7 @@ async function startSession({ backendArgs = [] } = {}) {
     const socketPath = path.join(own.hook, `hook-${n}.sock`);
     const controlPath = path.join(own.hook, `notices-${n}.sock`);
     const child = spawn('dbus-run-session', ['--', 'sh', '-c', LAUNCHER, 'sh', notices ? NOTIFICATION_SERVER : '',
-      controlPath, APP, ...args], { env: { ...envFor(own, url, socketPath), ...env }, stdio: ['ignore', 'inherit', 'inherit'],
+      controlPath, APP, ...args], { env: { ...envFor(own, url, socketPath, backend.ctx.media.url), ...env }, stdio: ['ignore', 'inherit', 'inherit'],
       detached: true });
     apps.push(child);
     // An app that ends before its hook is up fails the journey at once, not at the time limit.
@@ -302,7 +303,7 @@ async function startSession({ backendArgs = [] } = {}) {
   // (the first player's unless another app is named).
   const open = (link, app) => {
     const box = app ? app.box : boxes[0];
-    const env = envFor(box, url, '');
+    const env = envFor(box, url, '', backend.ctx.media.url);
     delete env.TERVALIN_AUTOMATION_SOCKET;
     const child = spawn(APP, [link], { env, stdio: ['ignore', 'inherit', 'inherit'] });
     apps.push(child);

@@ -1,11 +1,13 @@
 #include "platform/late_module.h"
 #include "room/room_media_module.h"
+#include "room/room_sources.h"
 #include "support/test_backend.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QJsonArray>
+#include <QPalette>
 #include <QScopeGuard>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -314,6 +316,65 @@ private slots:
         leave(*ben);
         tone->stop();
         pattern->stop();
+    }
+
+    // The journeys' devices on a machine without any (TERVALIN_SCRIPTED_ROOM=devices): the
+    // real room carries the scripted camera's frames and microphone's tone.
+    void scriptedDevicesCarryMediaThroughTheRealRoom()
+    {
+        qputenv(roomsources::scriptedRoomVariable, "devices");
+        const auto restore = qScopeGuard([] { qunsetenv(roomsources::scriptedRoomVariable); });
+        const std::unique_ptr<RoomClientFactory> clients = roomsources::makeRoomClients();
+        QVERIFY(clients);
+        QString error;
+        const std::shared_ptr<LocalTrack> microphone = clients->createMicrophoneTrack({}, &error);
+        const std::shared_ptr<LocalTrack> camera = clients->createCameraTrack({}, &error);
+        QVERIFY2(microphone && camera, qPrintable(error));
+        bool started = false;
+        microphone->start([](const QString &) {});
+        camera->start([&started](const QString &) { started = true; });
+        QTRY_VERIFY(started);
+
+        auto ben = join(m_mediaUrl, roomToken(m_ben));
+        QVERIFY(ben);
+        QTRY_VERIFY_WITH_TIMEOUT(ben->answered, 15000);
+        auto ann = std::make_unique<Client>();
+        ann->room = clients->createRoom(RoomSettings{}, &error);
+        QVERIFY2(ann->room, qPrintable(error));
+        Client *raw = ann.get();
+        ann->room->connect(RoomConnectOptions{m_mediaUrl, roomToken(m_ann), microphone, camera, false},
+                           [raw](const QString &text) {
+                               raw->answered = true;
+                               raw->error = text;
+                           });
+        QTRY_VERIFY_WITH_TIMEOUT(ann->answered, 15000);
+        QVERIFY2(ann->error.isEmpty(), qPrintable(ann->error));
+        QTRY_VERIFY_WITH_TIMEOUT(!ben->room->remoteParticipants().isEmpty()
+                                     && ben->room->remoteParticipants().constFirst().publications.size() == 2,
+                                 5000);
+        const RoomParticipant annSeen = ben->room->remoteParticipants().constFirst();
+        const QString videoSid = publicationSid(annSeen, TrackKind::video);
+        const QString audioSid = publicationSid(annSeen, TrackKind::audio);
+        QTRY_VERIFY_WITH_TIMEOUT(ben->heard(RoomEvent::Kind::trackSubscribed, m_ann.id, videoSid)
+                                     && ben->heard(RoomEvent::Kind::trackSubscribed, m_ann.id, audioSid),
+                                 5000);
+        QWidget stage;
+        QWidget *view = ben->room->createVideoView(videoSid, &stage);
+        QVERIFY(view);
+        view->resize(320, 180);
+        const QColor background = view->palette().color(QPalette::Window);
+        QTRY_VERIFY_WITH_TIMEOUT(view->grab().toImage().pixelColor(5, 90) != background, 5000);
+        float loudest = 0;
+        const std::unique_ptr<AudioVisualizer> visualizer
+            = ben->room->createAudioVisualizer(audioSid, 5, [&loudest](const QList<float> &bands) {
+                  loudest = std::max(loudest, *std::max_element(bands.begin(), bands.end()));
+              });
+        QVERIFY(visualizer);
+        QTRY_VERIFY_WITH_TIMEOUT(loudest > 0.3F, 5000);
+        leave(*ann);
+        leave(*ben);
+        microphone->stop();
+        camera->stop();
     }
 
     // A minute of a call (the test command runs it under AddressSanitizer): the media keeps
