@@ -27,6 +27,17 @@ const REQUESTERS = [
   { name: 'Eli Novak', username: 'eli', email: 'eli@example.test', platforms: [7] },
 ];
 
+// More than two pages (20 a page) of alice's friends besides bruno and chen, a few of whom have
+// written to her and wait for an answer.
+const FRIEND_FIRST = ['Ada', 'Bea', 'Cai', 'Dov', 'Ema', 'Fin', 'Gus', 'Hana', 'Ivo', 'Juno', 'Kai', 'Lia', 'Milo',
+  'Nia', 'Otto'];
+const FRIEND_LAST = ['Varga', 'Okoro', 'Lindqvist'];
+const FRIENDS = FRIEND_LAST.flatMap((last, l) => FRIEND_FIRST.map((first, f) => ({
+  name: `${first} ${last}`, username: `${first.toLowerCase()}${l + 1}`,
+  email: `${first.toLowerCase()}${l + 1}@example.test`, platforms: [[4], [187], [7]][(f + l) % 3],
+}))).slice(0, 43);
+const FRIEND_NOTES = ['Up for a round later?', 'Thanks for the match yesterday!', 'Did you see the new patch notes?'];
+
 function seed(ctx) {
   const { store, db } = ctx;
   if (db.prepare('SELECT COUNT(*) n FROM users').get().n > 0) return false;
@@ -109,9 +120,15 @@ function seed(ctx) {
       store.createNotification({ user: alice.id, type: 1, title: requester.username, thumb: requester.thumb || null,
         sender: requester.id, path: `/user/${requester.id}`, date: at() });
     }
+
+    FRIENDS.forEach((u, i) => {
+      const friend = store.createUser({ ...u, password: SEED_PASSWORD });
+      const friendship = store.createFriendship(alice.id, friend.id);
+      if (i < FRIEND_NOTES.length) say(friendship.id, friend.id, FRIEND_NOTES[i], 20 + i * 7, 0);
+    });
   })();
   ctx.log(`backend: seeded ${USERS.map((u) => u.username).join(', ')} (password "${SEED_PASSWORD}")`);
   return true;
 }
 
-module.exports = { seed, SEED_PASSWORD, USERS, REQUESTERS, LONG_CHAT };
+module.exports = { seed, SEED_PASSWORD, USERS, REQUESTERS, FRIENDS, LONG_CHAT };

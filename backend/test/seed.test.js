@@ -61,6 +61,16 @@ describe('the seed', () => {
     });
   }
 
+  it('gives alice more than two pages of friends', async () => {
+    const pages = [];
+    for (let page = 1; page <= 3; page += 1) {
+      const res = await b.call('GET', `/friendship/all?page=${page}`, { token });
+      assert.equal(res.status, 200);
+      pages.push(res.body.length);
+    }
+    assert.deepEqual(pages, [20, 20, 5]);
+  });
+
   it('gives each of alice\'s platforms games with matches', async () => {
     const res = await b.call('GET', '/match/player-games-platforms', { token });
     assert.deepEqual(res.body.map((p) => p.platform), [4, 187, 7]);

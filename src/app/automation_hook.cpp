@@ -8,8 +8,8 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
-#include <QComboBox>
 #include <QClipboard>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -570,6 +570,8 @@ QJsonObject AutomationHook::go(const QJsonObject &request)
     return QJsonObject{{QStringLiteral("ok"), true}};
 }
 
+// What a paste would give: a copy button's effect, where the offscreen platform's clipboard lives
+// in the process.
 QJsonObject AutomationHook::clipboard(const QJsonObject &)
 {
     return QJsonObject{{QStringLiteral("ok"), true}, {QStringLiteral("text"), QGuiApplication::clipboard()->text()}};

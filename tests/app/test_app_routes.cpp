@@ -10,7 +10,6 @@
 #include "components/feedback/toast.h"
 #include "components/buttons/icon_button.h"
 #include "components/buttons/link_button.h"
-#include "app/placeholder_page.h"
 #include "models/chat_user.h"
 #include "models/route_names.h"
 #include "platform/app_config.h"
@@ -18,12 +17,20 @@
 #include "platform/cached_secure_storage.h"
 #include "platform/service_locator.h"
 #include "router/new_match_route_extra.h"
+#include "screens/browse/matches_page.h"
 #include "screens/matches/match_route_page.h"
 #include "router/router_error_screen.h"
 #include "components/platforms/platform_chip.h"
+#include "screens/chat/chat_page.h"
+#include "screens/chat/user_chat_page.h"
+#include "screens/games/game_page.h"
+#include "screens/games/platform_games_page.h"
+#include "screens/games/search_game_page.h"
 #include "screens/dev/dev_page.h"
+#include "screens/friends/friendships_page.h"
 #include "screens/new_match/new_match_page.h"
 #include "screens/platforms/platforms_page.h"
+#include "screens/room/live_room_page.h"
 #include "screens/auth/auth_scaffold.h"
 #include "screens/auth/login_page.h"
 #include "screens/auth/register_page.h"
@@ -166,8 +173,7 @@ private slots:
             logged.clear();
             router->go(sample.location, sample.extra);
             QVERIFY2(router->path() == expected, qPrintable(path + QStringLiteral(" ended on ") + router->path()));
-            // The signed-out pages, home and the settings pages are the real ones, the
-            // other signed-in ones still placeholders.
+            // Every location shows its own page.
             const bool realPage = expected == QLatin1String(routes::welcome) || isSignOutPage(expected);
             const bool settingsPage = expected.startsWith(QLatin1String(routes::settings));
             const bool home = expected == QLatin1String(routes::homeUser);
@@ -180,6 +186,15 @@ private slots:
             const bool newMatch = expected == QLatin1String(routes::newMatch);
             const bool newMatchForm = expected == QLatin1String(routes::newMatchForm);
             const bool match = signedIn && route.pattern == QLatin1String(routes::match);
+            const bool room = expected == QLatin1String(routes::room);
+            // The chat pages and the friends page.
+            const bool chat = expected == QLatin1String(routes::chat);
+            const bool userChat = expected == QLatin1String(routes::userChat);
+            const bool friends = expected == QLatin1String(routes::friendships);
+            // The browsing pages: my matches, a game, the game search, a platform's games.
+            const bool browsing = expected == QLatin1String(routes::matches)
+                || expected.startsWith(QLatin1String("/platform/")) || expected.startsWith(QLatin1String("/platforms/"))
+                || expected == QLatin1String(routes::searchGame);
             QWidget *page = router->currentPage();
             QVERIFY2(realPage            ? qobject_cast<AuthScaffold *>(page) != nullptr
                          : home          ? qobject_cast<HomePage *>(page) != nullptr
@@ -192,7 +207,14 @@ private slots:
                          : newMatch      ? qobject_cast<NewMatchPage *>(page) != nullptr
                          : newMatchForm  ? qobject_cast<NewMatchFormPage *>(page) != nullptr
                          : match         ? qobject_cast<MatchRoutePage *>(page) != nullptr
-                                         : qobject_cast<PlaceholderPage *>(page) != nullptr,
+                         : room          ? qobject_cast<LiveRoomPage *>(page) != nullptr
+                         : chat          ? qobject_cast<ChatPage *>(page) != nullptr
+                         : userChat      ? qobject_cast<UserChatPage *>(page) != nullptr
+                         : friends       ? qobject_cast<FriendshipsPage *>(page) != nullptr
+                         : browsing
+                         ? (qobject_cast<MatchesPage *>(page) || qobject_cast<GamePage *>(page)
+                            || qobject_cast<SearchGamePage *>(page) || qobject_cast<PlatformGamesPage *>(page))
+                         : false,
                      qPrintable(path + QStringLiteral(" shows ") + shown(*router)));
             QCOMPARE(router->current()->inShell,
                      expected != QLatin1String(routes::welcome) && !isSignOutPage(expected));
@@ -241,7 +263,7 @@ private slots:
         router->go(location);
         QTRY_COMPARE(router->path(), signedIn);
         if (signedIn == QLatin1String("/room"))
-            QCOMPARE(shown(*router), QStringLiteral("LiveRoomPage"));
+            QCOMPARE(shown(*router), QStringLiteral("liveRoomPage"));
     }
 
     void signedOutPagesInTheirFrames_data()
@@ -388,11 +410,10 @@ private slots:
         const ChatUser ana{QStringLiteral("u1"), QStringLiteral("Ana"), {}, QStringLiteral("ana")};
         const std::vector<Case> cases{
             {"/user-chat", QVariant::fromValue(ana), "UserChatPage"},
-            {"/user-chat", QVariant(), "errorPage"},
-            {"/user-chat", QVariant(QStringLiteral("ana")), "errorPage"},
             {"/chat", QVariant(), "ChatPage"},
             {"/chat", QVariant::fromValue(ana), "ChatPage"},
-            {"/chat", QVariant(3), "errorPage"},
+            // Another kind of extra names no partner: the page opens with none chosen.
+            {"/chat", QVariant(3), "ChatPage"},
             {"/new/match", QVariant(), "errorPage"},
             {"/new/match", QVariant::fromValue(ana), "errorPage"},
             {"/search-game", QVariant(QStringLiteral("4")), "errorPage"},
@@ -403,12 +424,19 @@ private slots:
             QVERIFY2(shown(*router) == QLatin1String(c.shown), c.location);
             QCOMPARE(router->path(), QString::fromLatin1(c.location));
         }
+        // A user chat without a partner, or with another kind of extra, shows nothing and goes
+        // to "/" (home, through the redirect) after its first frame.
+        for (const QVariant &extra : {QVariant(), QVariant(QStringLiteral("ana"))}) {
+            router->go(QStringLiteral("/user-chat"), extra);
+            QVERIFY2(shown(*router) == QLatin1String("UserChatPage"), "/user-chat without a partner");
+            QTRY_COMPARE(router->path(), QStringLiteral("/home-user"));
+        }
         // The error page's button goes to "/", which the redirect turns into home.
-        router->go(QStringLiteral("/user-chat"));
+        router->go(QStringLiteral("/new/match"));
         auto *error = qobject_cast<ErrorPage *>(router->currentPage());
         QVERIFY(error);
         QCOMPARE(error->title(), QStringLiteral("UNKNOWN ERROR"));
-        QVERIFY(error->details().contains(QStringLiteral("/user-chat")));
+        QVERIFY(error->details().contains(QStringLiteral("/new/match")));
         SubmitButton *reload = error->reloadButton();
         QCOMPARE(reload->label(), QStringLiteral("Reload"));
         reload->click();

@@ -2,6 +2,7 @@
 #include "components/forms/form_text_input.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QContextMenuEvent>
 #include <QListWidget>
 #include <QScrollArea>
@@ -17,7 +18,6 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QClipboard>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -512,14 +512,13 @@ private slots:
         QVERIFY(!hook.handle({{"cmd", "close"}, {"name", "nothing"}}).value("ok").toBool(true));
     }
 
-    // What a share button copied, as a user would paste it.
     void readsTheClipboard()
     {
         AutomationHook hook({});
-        QGuiApplication::clipboard()->setText(QStringLiteral("join here: https://play.example/match/m1"));
+        QGuiApplication::clipboard()->setText(QStringLiteral("100.64.0.5"));
         const QJsonObject reply = hook.handle({{"cmd", "clipboard"}});
         QVERIFY(reply.value("ok").toBool());
-        QCOMPARE(reply.value("text").toString(), QStringLiteral("join here: https://play.example/match/m1"));
+        QCOMPARE(reply.value("text").toString(), QStringLiteral("100.64.0.5"));
     }
 
     // A second start naming the running one's socket leaves it alone; a socket nobody listens on goes.

@@ -42,8 +42,8 @@ void sortFriendsByName(QList<UserData> &users)
                      [](const UserData &a, const UserData &b) { return a.name.toLower() < b.name.toLower(); });
 }
 
-FriendshipsBloc::FriendshipsBloc(FriendshipSource friendships, UserSource users)
-    : Bloc(kName, FriendshipsState{})
+FriendshipsBloc::FriendshipsBloc(FriendshipSource friendships, UserSource users, FriendshipsState initial)
+    : Bloc(kName, std::move(initial))
     , m_friendships(friendships ? std::move(friendships) : FriendshipSource([]() -> FriendshipRepository & {
         return RepositoryHub::instance().friendshipRepository();
     }))

@@ -45,7 +45,7 @@ public:
     using UserSource = std::function<UserRepository &()>;
 
     // Without sources it uses the thread's RepositoryHub, made at the first load.
-    explicit FriendshipsBloc(FriendshipSource friendships = {}, UserSource users = {});
+    explicit FriendshipsBloc(FriendshipSource friendships = {}, UserSource users = {}, FriendshipsState initial = {});
 
     // A load is running (the next one that is not a reload is dropped).
     bool isLoading() const { return m_loading; }

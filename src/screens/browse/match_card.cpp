@@ -33,6 +33,7 @@ constexpr int kBadgePad = 6;
 constexpr int kBadgeInset = 8;
 constexpr QRgb kTitle = 0xFF18FFFF;
 constexpr QRgb kBox = 0xFF140A2A;
+constexpr char16_t kDatePattern[] = u"EEEE, d MMMM yyyy - hh:mm a";
 
 QFont titleFont()
 {
@@ -117,9 +118,9 @@ MatchCardGeometry layOutMatchCard(const MatchWithGame &row, int width)
     geometry.title = QRectF(kInner, y, inner, title.height());
     y = geometry.title.bottom() + kDateGap;
     const AppLocale language = appTexts().language();
-    geometry.dateText = date.elidedText(
-        formatDatePattern(row.match.date.toLocalTime(), u"EEEE, d MMMM yyyy - hh:mm a", language), Qt::ElideRight,
-        inner);
+    geometry.dateText
+        = date.elidedText(formatDatePattern(row.match.date.toLocalTime(), u"EEEE, d MMMM yyyy - hh:mm a", language),
+                          Qt::ElideRight, inner);
     geometry.date = QRectF(kInner, y, inner, date.height());
     y = geometry.date.bottom() + kChipGap;
     geometry.statusText = matchStatusText(row.match.status);
@@ -154,7 +155,8 @@ void paintMatchCard(QPainter &painter, const QRectF &box, const MatchWithGame &r
     painter.drawText(geometry.title.translated(origin), Qt::AlignLeft | Qt::AlignVCenter, geometry.titleText);
     painter.setFont(dateFont());
     painter.setPen(style::withOpacity(style::colour::white, 0.7));
-    painter.drawText(geometry.date.translated(origin), Qt::AlignLeft | Qt::AlignVCenter, geometry.dateText);
+    painter.drawText(geometry.date.translated(origin), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
+                     geometry.dateText);
 
     const QRectF chip = geometry.chip.translated(origin);
     painter.setPen(Qt::NoPen);

@@ -1,0 +1,33 @@
+#include "screens/chat/conversation_rows.h"
+
+#include "blocs/chat/user_chats_bloc.h"
+#include "i18n/date_patterns.h"
+
+QString ConversationRows::accessibleText(const ConversationRow &row)
+{
+    return row.summary.user.name + QStringLiteral(", ") + row.time + QStringLiteral(": ")
+        + row.summary.message.content.left(200);
+}
+
+QString conversationTime(const QDateTime &date, const QDateTime &now, AppLocale language)
+{
+    const QDateTime local = date.toLocalTime();
+    if (local.date() == now.toLocalTime().date())
+        return formatDatePattern(local, u"jm", language);
+    return formatDatePattern(local, u"dd/MM", language);
+}
+
+QList<ConversationRow> conversationRows(const QList<LocalChatSummary> &chats, const QDateTime &now, AppLocale language)
+{
+    QList<ConversationRow> rows;
+    rows.reserve(chats.size());
+    for (const LocalChatSummary &summary : chats) {
+        ConversationRow row;
+        row.summary = summary;
+        row.unread = isUnreadChat(summary);
+        row.mine = summary.message.creator != summary.user.id;
+        row.time = conversationTime(summary.message.date, now, language);
+        rows.append(std::move(row));
+    }
+    return rows;
+}
