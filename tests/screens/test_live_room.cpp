@@ -532,12 +532,13 @@ private slots:
         QTest::qWait(20);
         QCOMPARE(world.liveKit->state().status, LiveKitStatus::connected);
         QCOMPARE(world.router->path(), QStringLiteral("/room"));
+        QCOMPARE(controls->leaveButton()->accessibleName(), QStringLiteral("Leave call"));
         world.confirmAnswer = true;
         QTest::mouseClick(controls->leaveButton(), Qt::LeftButton);
         QTRY_COMPARE(world.liveKit->state().status, LiveKitStatus::disconnected);
         QCOMPARE(world.confirmations, 2);
+        // Leaving closed the page, and its controls with it.
         QCOMPARE(world.router->path(), QStringLiteral("/"));
-        QCOMPARE(controls->leaveButton()->accessibleName(), QStringLiteral("Leave call"));
     }
 
     // The side bar's controls: a round item collapsed, a card expanded; both open the room page

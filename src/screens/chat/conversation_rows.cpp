@@ -17,7 +17,8 @@ QString conversationTime(const QDateTime &date, const QDateTime &now, AppLocale 
     return formatDatePattern(local, u"dd/MM", language);
 }
 
-QList<ConversationRow> conversationRows(const QList<LocalChatSummary> &chats, const QDateTime &now, AppLocale language)
+QList<ConversationRow> conversationRows(const QList<LocalChatSummary> &chats, const QDateTime &now, AppLocale language,
+                                        QHash<qint64, QString> *times)
 {
     QList<ConversationRow> rows;
     rows.reserve(chats.size());
@@ -26,7 +27,15 @@ QList<ConversationRow> conversationRows(const QList<LocalChatSummary> &chats, co
         row.summary = summary;
         row.unread = isUnreadChat(summary);
         row.mine = summary.message.creator != summary.user.id;
-        row.time = conversationTime(summary.message.date, now, language);
+        const qint64 second = summary.message.date.toSecsSinceEpoch();
+        const auto known = times ? times->constFind(second) : QHash<qint64, QString>::const_iterator();
+        if (times && known != times->cend()) {
+            row.time = *known;
+        } else {
+            row.time = conversationTime(summary.message.date, now, language);
+            if (times)
+                times->insert(second, row.time);
+        }
         rows.append(std::move(row));
     }
     return rows;

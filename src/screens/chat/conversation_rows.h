@@ -5,6 +5,7 @@
 #include "i18n/app_locale.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -27,5 +28,7 @@ using ConversationListModel = KeyedListModel<ConversationRow, ConversationRows>;
 
 // The latest message's time: the short time when it is of today (local calendar day), else "dd/MM".
 QString conversationTime(const QDateTime &date, const QDateTime &now, AppLocale language);
-// The holder's conversations as rows, in its order (newest latest message first).
-QList<ConversationRow> conversationRows(const QList<LocalChatSummary> &chats, const QDateTime &now, AppLocale language);
+// The holder's conversations as rows, in its order (newest latest message first). times keeps
+// the labels already made for this day and language, by the message's time in seconds.
+QList<ConversationRow> conversationRows(const QList<LocalChatSummary> &chats, const QDateTime &now, AppLocale language,
+                                        QHash<qint64, QString> *times = nullptr);
