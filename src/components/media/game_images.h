@@ -41,6 +41,8 @@ public:
     static constexpr std::chrono::milliseconds kFadeIn{300};
     // The two opacities a time after the picture arrived.
     static Fade fadeAt(std::chrono::milliseconds sinceArrival);
+    // Both, now: what paintGameImageCard takes.
+    Fade fade(const QString &url) const { return {placeholderOpacity(url), opacity(url)}; }
 
 signals:
     // Something painted from these pictures changed: a picture arrived or a fade moved.

@@ -75,8 +75,7 @@ protected:
         const QRectF inner = box.adjusted(kBoxPadding, kBoxPadding, -kBoxPadding, -kBoxPadding);
         const QRectF picture(inner.left(), inner.top(), inner.width(), inner.height() - kLabelHeight);
         paintGameImageCard(*painter, picture, kPictureRadius, game.name, m_images->picture(layout.url),
-                           m_images->pixmap(layout.url),
-                           GameImages::Fade{m_images->placeholderOpacity(layout.url), m_images->opacity(layout.url)},
+                           m_images->pixmap(layout.url), m_images->fade(layout.url),
                            painter->device()->devicePixelRatioF());
         // Cut at the card's edge, as the label is written in one line.
         const QRectF label(inner.left() + 4, picture.bottom(), inner.width() - 4, kLabelHeight);
