@@ -19,6 +19,7 @@
 #include "screens/chat/user_chat_view.h"
 #include "screens/chat/user_chats_view.h"
 #include "screens/notifications_kit.h"
+#include "services/sockets_service.h"
 #include "support/await_task.h"
 #include "support/manual_gate.h"
 #include "support/notification_server/notification_server.h"
@@ -232,6 +233,24 @@ private slots:
         QCOMPARE(m_lookups, (QStringList{kChen, kBruno}));
         // The friends button is a named button that leads to the friends page.
         QCOMPARE(page->addFriendButton()->accessibleName(), QStringLiteral("Friends"));
+    }
+
+    // The page's context may hold the last reference to the connection: the open chat's message
+    // area still reaches it when it leaves its room on the way out (the app's quit).
+    void theConnectionOutlivesTheOpenChatsWayOut()
+    {
+        auto sockets = std::make_shared<SocketsService>(m_storage);
+        const std::weak_ptr<SocketsService> watched = sockets;
+        ChatContext c = context();
+        c.sockets = std::move(sockets);
+        ChatPage *page = show(std::move(c), chatUser(kChen));
+        QTRY_COMPARE(page->chatView()->shown(), QStringLiteral("chat"));
+        bool aliveAtLeave = false;
+        connect(page->chatView()->column()->messageArea(), &QObject::destroyed, this,
+                [&aliveAtLeave, watched] { aliveAtLeave = !watched.expired(); });
+        m_window.reset();
+        QVERIFY(aliveAtLeave);
+        QVERIFY(watched.expired());
     }
 
     // A screen reader hears the dot and the ticks as words after the message.
