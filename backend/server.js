@@ -10,7 +10,11 @@
 //                  [--public-url URL] [--session-days N] [--sign-in-attempts N]
 //                  [--sign-in-address-attempts N] [--control] [--token T[=userId]]...
 //                  [--ping-interval ms] [--ping-timeout ms] [--max-payload bytes]
-//                  [--exit-on-stdin-close]
+//                  [--exit-on-stdin-close] [--media-port N]
+//
+// The live room's stand-in media server (lib/media_server.js) listens on --media-port of the
+// same host: 7880 by default (the configuration asset's LIVEKIT_URL), a free port with
+// --control (GET /_control/media names it).
 
 const crypto = require('crypto');
 const fs = require('fs');
@@ -35,6 +39,7 @@ const { socialRouter } = require('./lib/routes/social');
 const { seed } = require('./lib/seed');
 const { SignInLimiter } = require('./lib/limits');
 const { proofKey, proofOf, NONCE } = require('./lib/proof');
+const { MediaServer } = require('./lib/media_server');
 
 function parseArgs(argv, env) {
   const options = {
@@ -53,10 +58,11 @@ function parseArgs(argv, env) {
     sessionDays: 30, // how long a session token lasts
     signInAttempts: 10, // failed sign-ins of one account in 15 minutes before it waits
     signInAddressAttempts: 100, // failed sign-ins from one address in 15 minutes before it waits
+    mediaPort: null, // the media server's port; 7880, or a free one with --control
   };
   const numbers = { '--port': 'port', '--ping-interval': 'pingInterval', '--ping-timeout': 'pingTimeout',
     '--max-payload': 'maxPayload', '--session-days': 'sessionDays', '--sign-in-attempts': 'signInAttempts',
-    '--sign-in-address-attempts': 'signInAddressAttempts' };
+    '--sign-in-address-attempts': 'signInAddressAttempts', '--media-port': 'mediaPort' };
   const texts = { '--host': 'host', '--db': 'db', '--outbox': 'outbox', '--public-url': 'publicUrl' };
   for (let i = 0; i < argv.length; i += 1) {
     const arg = argv[i];
@@ -98,9 +104,12 @@ function parseArgs(argv, env) {
   }
   if (options.tokens.length > 0 && !options.control) throw new Error('--token needs --control');
   if (options.control && options.tokens.length === 0) options.tokens.push('test-token');
+
   // Tests never touch the user's data.
   if (!options.db) options.db = options.control ? ':memory:' : path.join(dataDir(), 'backend.sqlite');
   if (!options.outbox && options.db !== ':memory:') options.outbox = path.join(dataDir(), 'outbox.jsonl');
+  // A backend of tests (the control API, or data in memory) keeps off the run command's port.
+  if (options.mediaPort === null) options.mediaPort = options.control || options.db === ':memory:' ? 0 : 7880;
   return options;
 }
 
@@ -137,6 +146,7 @@ function createBackend(options, log = (line) => process.stderr.write(`${line}\n`
     resetHooks: [],
     refuseConnections: false,
     io: null,
+    media: new MediaServer(),
   };
   // A session token (a test's own tokens too, with the control API on), or with `allowReset`
   // a reset link's token.
@@ -164,6 +174,7 @@ function createBackend(options, log = (line) => process.stderr.write(`${line}\n`
   ctx.social = attachSocial(ctx);
   if (ctx.control) {
     app.use('/_control', controlGuard(ctx));
+    app.get('/_control/media', (req, res) => res.json({ url: ctx.media.url }));
     app.use('/_control/chat', chatControlRouter(ctx, chatSide));
     app.use('/_control', controlRouter(ctx));
     app.use(restRulesMiddleware(ctx, chatSide));
@@ -189,6 +200,7 @@ function createBackend(options, log = (line) => process.stderr.write(`${line}\n`
   attachRealtime(server, ctx);
 
   const close = () => new Promise((resolve) => {
+    ctx.media.close();
     ctx.social.stop();
     ctx.io.close();
     server.close(() => {
@@ -198,7 +210,7 @@ function createBackend(options, log = (line) => process.stderr.write(`${line}\n`
     });
   });
 
-  const listen = () => new Promise((resolve, reject) => {
+  const listenApi = () => new Promise((resolve, reject) => {
     server.once('error', reject);
     server.listen(options.port, options.host, () => {
       const { port } = server.address();
@@ -208,6 +220,17 @@ function createBackend(options, log = (line) => process.stderr.write(`${line}\n`
       resolve(port);
     });
   });
+  // Without its media server the backend still serves everything else; joins then fail there.
+  const listen = async () => {
+    const port = await listenApi();
+    try {
+      const url = await ctx.media.listen(options.mediaPort, options.host);
+      log(`tervalin-backend: live-room media server on ${url}`);
+    } catch (e) {
+      log(`tervalin-backend: the live-room media server cannot listen on ${options.host}:${options.mediaPort}: ${e.message}`);
+    }
+    return port;
+  };
 
   return { ctx, app, server, listen, close };
 }

@@ -21,3 +21,9 @@ export CMAKE_BUILD_PARALLEL_LEVEL=$BUILD_JOBS
 
 # Ninja's own status line, "[step/total]", with the elapsed time, also when the output is a file.
 export NINJA_STATUS=${NINJA_STATUS:-"[%f/%t %es] "}
+
+# Where scripts/install-deps.sh keeps the media client library of the given version; the build
+# reads the same folder (TERVALIN_DEPS_DIR, else the user's cache).
+livekit_ffi_dir() {
+  echo "${TERVALIN_DEPS_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/tervalin-deps}/livekit-ffi-$1"
+}

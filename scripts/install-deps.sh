@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs everything the build, the tests and the application need on Debian 12:
-# the Debian packages, then the npm packages of the test backend. Safe to run twice.
+# the Debian packages, the npm packages of the test backend, and the live room's media client
+# library. Safe to run twice.
 # Each step says what it does; a failing one ends with a line saying what to do.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -41,7 +42,7 @@ if ! node_headers_ok && dpkg-query -W -f='${Version}' nodejs 2>/dev/null | grep 
   packages+=(libnode-dev)
 fi
 
-echo "install-deps: [1/2] Debian packages"
+echo "install-deps: [1/3] Debian packages"
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -58,7 +59,7 @@ else
 fi
 
 # The test backend (Node.js is preinstalled; never install Debian's npm over it).
-echo "install-deps: [2/2] npm packages of the test backend"
+echo "install-deps: [2/3] npm packages of the test backend"
 if [[ -f backend/package-lock.json ]]; then
   lock_hash=$(sha256sum backend/package-lock.json | cut -d' ' -f1)
   stamp=backend/node_modules/.tervalin-lock-hash
@@ -75,5 +76,31 @@ if [[ -f backend/package-lock.json ]]; then
   else
     echo "install-deps: test backend packages up to date"
   fi
+fi
+
+# The live room's media client library: one prebuilt shared library from npm, pinned by version
+# and SHA-256 (cmake/livekit_ffi.pin), kept outside the clone so that every build and clone
+# shares one copy. The build copies it beside the room's module; the client checks the hash
+# again before loading it.
+echo "install-deps: [3/3] the media client library"
+ffi_version=$(sed -n 's/^LIVEKIT_FFI_VERSION=//p' cmake/livekit_ffi.pin)
+ffi_sha256=$(sed -n 's/^LIVEKIT_FFI_SHA256=//p' cmake/livekit_ffi.pin)
+ffi_dir=$(livekit_ffi_dir "$ffi_version")
+ffi_file=$ffi_dir/rtc-node.linux-x64-gnu.node
+if [[ -f $ffi_file && $(sha256sum "$ffi_file" | cut -d' ' -f1) == "$ffi_sha256" ]]; then
+  echo "install-deps: media client library $ffi_version up to date"
+else
+  echo "install-deps: fetching @livekit/rtc-ffi-bindings-linux-x64-gnu@$ffi_version from npm (11 MB)"
+  hint="npm pack @livekit/rtc-ffi-bindings-linux-x64-gnu@$ffi_version failed (see above): check that the npm registry can be reached, then run scripts/install-deps.sh again"
+  ffi_tmp=$(mktemp -d)
+  (cd "$ffi_tmp" && npm pack --silent "@livekit/rtc-ffi-bindings-linux-x64-gnu@$ffi_version" >/dev/null)
+  tar -xzf "$ffi_tmp"/livekit-rtc-ffi-bindings-linux-x64-gnu-"$ffi_version".tgz -C "$ffi_tmp" package/rtc-node.linux-x64-gnu.node
+  hint="the downloaded media client library does not have the SHA-256 of cmake/livekit_ffi.pin: it was not installed; check the npm registry in use (npm config get registry)"
+  [[ $(sha256sum "$ffi_tmp/package/rtc-node.linux-x64-gnu.node" | cut -d' ' -f1) == "$ffi_sha256" ]]
+  mkdir -p "$ffi_dir"
+  chmod 755 "$ffi_dir"
+  install -m 644 "$ffi_tmp/package/rtc-node.linux-x64-gnu.node" "$ffi_file"
+  rm -rf "$ffi_tmp"
+  echo "install-deps: media client library installed in $ffi_dir"
 fi
 hint=""

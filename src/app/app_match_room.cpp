@@ -2,19 +2,35 @@
 
 #include "blocs/chat/messages_bloc.h"
 #include "blocs/lan/lan_session_bloc.h"
+#include "blocs/room/live_kit_bloc.h"
 #include "platform/service_locator.h"
 #include "repositories/repository_hub.h"
+#include "router/router.h"
 #include "screens/chat/chat_inputs.h"
 #include "screens/chat/match_chat_view.h"
 #include "screens/lan/lan_panel.h"
 #include "screens/matches/join_match_button.h"
 #include "screens/matches/match_room_view.h"
+#include "screens/room/live_room_card.h"
 #include "services/sockets_service.h"
 
-MatchRoomSlots appMatchRoomSlots()
+#include <QPointer>
+
+MatchRoomSlots appMatchRoomSlots(Router *router)
 {
     MatchRoomSlots fill;
-    // fill.liveRoomCard comes with the live room; until then the room view keeps its place.
+    fill.liveRoomCard = [router](MatchRoomView &view) -> QWidget * {
+        LiveRoomCard::Parts parts;
+        parts.liveKit = serviceLocator().findShared<LiveKitBloc>();
+        QPointer<Router> target(router);
+        parts.push = [target](const QString &location) {
+            if (target)
+                target->push(location);
+        };
+        auto *card = new LiveRoomCard(view.shownMatch(), view.userId(), std::move(parts));
+        QObject::connect(&view, &MatchRoomView::shownMatchChanged, card, &LiveRoomCard::setMatch);
+        return card;
+    };
     fill.lanPanel = [](MatchRoomView &view) -> QWidget * {
         return new LanPanel(serviceLocator().getShared<LanSessionBloc>(), view.shownMatch().id);
     };

@@ -4,4 +4,7 @@
 
 // The parts of a match's room that the features beside the match page build: the live-room
 // card, the LAN panel, the match chat view and the chat input. One line per feature.
-MatchRoomSlots appMatchRoomSlots();
+class Router;
+
+// router: where the live-room card opens the room page.
+MatchRoomSlots appMatchRoomSlots(Router *router);

@@ -3,7 +3,6 @@
 #include "app/app_auth_context.h"
 #include "app/app_match_room.h"
 #include "app/app_settings_context.h"
-#include "app/placeholder_page.h"
 #include "blocs/room/live_kit_bloc.h"
 #include "blocs/room/media_settings_bloc.h"
 #include "models/chat_user.h"
@@ -23,6 +22,9 @@
 #include "screens/chat/user_chat_page.h"
 #include "screens/dev/dev_page.h"
 #include "screens/friends/friendships_page.h"
+#include "screens/games/game_page.h"
+#include "screens/games/platform_games_page.h"
+#include "screens/games/search_game_page.h"
 #include "screens/home/home_page.h"
 #include "screens/layout/error_page.h"
 #include "screens/layout/main_layout.h"
@@ -33,6 +35,7 @@
 #include "screens/people/user_profile_page.h"
 #include "screens/people/user_search_page.h"
 #include "screens/platforms/platforms_page.h"
+#include "screens/room/live_room_page.h"
 #include "screens/settings/edit_profile_page.h"
 #include "screens/settings/media_settings_page.h"
 #include "screens/settings/reports_page.h"
@@ -47,12 +50,6 @@ namespace {
 QString text(const char *latin1)
 {
     return QString::fromLatin1(latin1);
-}
-
-// A page of a later part of the application; the note says where it sits.
-PageFactory placeholder(const QString &pageName, const QString &note = {})
-{
-    return [pageName, note](const RouteState &) { return new PlaceholderPage(pageName, note); };
 }
 
 RouteDef route(const char *path, const char *name, PageFactory build, std::vector<RouteDef> children = {})
@@ -84,9 +81,9 @@ QWidget *buildGameRoute(const RouteState &state)
     const int platform = state.pathParameter(QStringLiteral("platform")).toInt(&isNumber);
     if (!isNumber)
         return leaveFor(state, routes::homeUser);
-    return new PlaceholderPage(
-        QStringLiteral("GamePage"),
-        QStringLiteral("Platform %1, game %2").arg(platform).arg(state.pathParameter(QStringLiteral("game"))));
+    // A number that is no platform's RAWG id: the page cannot be built.
+    const PlatformId id = platformIdFromId(platform);
+    return new GamePage(id, state.pathParameter(QStringLiteral("game")), BrowseContext::fromLocator(*state.router));
 }
 
 // The match page once the stored sign-in token has been read.
@@ -98,7 +95,7 @@ QWidget *buildMatchRoute(const RouteState &state)
         if (!router)
             return new QWidget;
         MatchPageParts parts = MatchPageParts::fromLocator(*router);
-        parts.room.roomSlots = appMatchRoomSlots();
+        parts.room.roomSlots = appMatchRoomSlots(router.data());
         return new MatchPage(id, std::move(parts));
     });
 }
@@ -108,7 +105,7 @@ QWidget *buildSearchGameRoute(const RouteState &state)
     const std::optional<int> platform = state.optionalExtra<int>();
     if (!platform)
         return leaveFor(state, routes::newMatch);
-    return new PlaceholderPage(QStringLiteral("SearchGamePage"), QStringLiteral("Platform %1").arg(*platform));
+    return new SearchGamePage(NewMatchContext::fromLocator(*state.router), *platform);
 }
 
 // A signed-out page in its frame; the page is built over the context of the
@@ -183,9 +180,8 @@ std::vector<RouteDef> signedInRoutes()
         route(routes::platforms, routes::names::platforms, [](const RouteState &) { return new PlatformsPage; },
               {route(":id", routes::names::platformGames,
                      [](const RouteState &state) {
-                         return new PlaceholderPage(QStringLiteral("PlatformGamesPage"),
-                                                    QStringLiteral("Platform ")
-                                                        + state.pathParameter(QStringLiteral("id")));
+                         return new PlatformGamesPage(state.pathParameter(QStringLiteral("id")),
+                                                      BrowseContext::fromLocator(*state.router));
                      })}),
         route(routes::notifications, routes::names::notifications,
               [](const RouteState &state) {
@@ -198,7 +194,8 @@ std::vector<RouteDef> signedInRoutes()
                   return new UserProfilePage(state.pathParameter(QStringLiteral("id")),
                                              PeopleContext::fromLocator(state.router));
               }),
-        route(routes::room, routes::names::room, placeholder(QStringLiteral("LiveRoomPage"))),
+        route(routes::room, routes::names::room,
+              [](const RouteState &state) { return new LiveRoomPage(RoomViewContext::fromLocator(state.router)); }),
         route(routes::settings, routes::names::settings, settingsPage<SettingsPage>(),
               {route("edit-profile", routes::names::editProfile, settingsPage<EditProfilePage>()),
                route("platforms", routes::names::userPlatforms, settingsPage<UserPlatformsPage>()),

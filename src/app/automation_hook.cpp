@@ -1,6 +1,7 @@
 #include "app/automation_hook.h"
 
 #include "app/automation_input.h"
+#include "app/automation_room.h"
 #include "app/automation_rows.h"
 #include "components/forms/form_text_input.h"
 #include "platform/app_log.h"
@@ -8,6 +9,7 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFileDialog>
@@ -192,7 +194,9 @@ AutomationHook::AutomationHook(std::function<QString()> currentRoute, QObject *p
                  {QStringLiteral("activateRow"), &AutomationHook::activateRow},
                  {QStringLiteral("window"), &AutomationHook::window},
                  {QStringLiteral("close"), &AutomationHook::closeWindow},
-                 {QStringLiteral("go"), &AutomationHook::go}}
+                 {QStringLiteral("go"), &AutomationHook::go},
+                 {QStringLiteral("clipboard"), &AutomationHook::clipboard},
+                 {QStringLiteral("room"), &AutomationHook::room}}
 {
     connect(&m_server, &QLocalServer::newConnection, this, &AutomationHook::onNewConnection);
 }
@@ -566,6 +570,18 @@ QJsonObject AutomationHook::go(const QJsonObject &request)
     QMetaObject::invokeMethod(
         this, [this, where = location.toString()] { m_navigate(where); }, Qt::QueuedConnection);
     return QJsonObject{{QStringLiteral("ok"), true}};
+}
+
+// What a paste would give: a copy button's effect, where the offscreen platform's clipboard lives
+// in the process.
+QJsonObject AutomationHook::clipboard(const QJsonObject &)
+{
+    return QJsonObject{{QStringLiteral("ok"), true}, {QStringLiteral("text"), QGuiApplication::clipboard()->text()}};
+}
+
+QJsonObject AutomationHook::room(const QJsonObject &request)
+{
+    return automation::scriptRoom(request);
 }
 
 QJsonObject AutomationHook::closeWindow(const QJsonObject &request)

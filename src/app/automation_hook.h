@@ -22,8 +22,9 @@ class QWidget;
 // only, that lists widgets by object name (or finds them by accessible name), types into them,
 // clicks them (any button, at a point, on a row), presses keys with modifiers, hovers, scrolls
 // the wheel, drags, reads and opens the rows of item views, reads them (never a password
-// field's text), answers an open file dialog with a file, tells the current route and the
-// window's state, closes the window as its title bar would, and quits. It is compiled only into
+// field's text), answers an open file dialog with a file, tells the current route, the
+// window's state and the clipboard's text (a shared link), closes the window as its title bar
+// would, and quits. It is compiled only into
 // builds made for the tests (TERVALIN_AUTOMATION_HOOK), and exists only when the environment
 // names its socket path. One JSON object per line each way.
 class AutomationHook : public QObject
@@ -70,6 +71,9 @@ private:
     QJsonObject window(const QJsonObject &request);
     QJsonObject closeWindow(const QJsonObject &request);
     QJsonObject go(const QJsonObject &request);
+    QJsonObject clipboard(const QJsonObject &request);
+    // The scripted room's other side (automation_room.h).
+    QJsonObject room(const QJsonObject &request);
 
     QLocalServer m_server;
     std::function<QString()> m_currentRoute;

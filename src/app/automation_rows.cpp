@@ -40,15 +40,32 @@ std::optional<QJsonObject> listRows(const QAbstractItemView *view, const QJsonOb
     const int total = model ? model->rowCount(root) : 0;
     const qint64 first = qint64(firstValue.toDouble(0));
     const qint64 end = qMin<qint64>(total, first + qint64(countValue.toDouble(maxRows)));
+    // The model's own named roles (a keyed list's key, what a row shows that its text does not
+    // say), by name; the revision counter says nothing to a reader.
+    QList<std::pair<int, QString>> named;
+    if (model) {
+        const QHash<int, QByteArray> names = model->roleNames();
+        for (auto it = names.cbegin(); it != names.cend(); ++it) {
+            if (it.key() >= Qt::UserRole && it.value() != "revision")
+                named.append({it.key(), QString::fromUtf8(it.value())});
+        }
+    }
     QJsonArray rows;
     for (qint64 row = first; row < end; ++row) {
         const QModelIndex index = model->index(int(row), 0, root);
-        rows.append(QJsonObject{
+        QJsonObject described{
             {QStringLiteral("index"), row},
             {QStringLiteral("text"), rowText(index)},
             {QStringLiteral("selected"), view->selectionModel() && view->selectionModel()->isSelected(index)},
             {QStringLiteral("current"), view->currentIndex() == index},
-        });
+        };
+        if (!named.isEmpty()) {
+            QJsonObject roles;
+            for (const auto &[role, name] : named)
+                roles.insert(name, QJsonValue::fromVariant(index.data(role)));
+            described.insert(QStringLiteral("roles"), roles);
+        }
+        rows.append(described);
     }
     return QJsonObject{{QStringLiteral("rows"), rows}, {QStringLiteral("total"), total}};
 }

@@ -19,4 +19,6 @@ struct GameWithMatchCount {
     OrderedJson toOrderedJson() const;
     QJsonObject toJson() const { return toOrderedJson().toObject(); }
     QByteArray toJsonText() const { return toOrderedJson().toJsonText(); }
+
+    bool operator==(const GameWithMatchCount &) const = default;
 };

@@ -4,6 +4,8 @@
 #include "room/room_participant.h"
 #include "room/room_settings.h"
 
+#include <QByteArray>
+#include <QImage>
 #include <QList>
 #include <QString>
 
@@ -41,6 +43,14 @@ public:
     // A widget showing this track's frames scaled to fit without cropping, owned by parent;
     // null for an audio track.
     virtual QWidget *createView(QWidget *parent) = 0;
+
+    // What the track captures, for the room that publishes it, on the UI thread while it
+    // captures: interleaved 16-bit PCM (a microphone) or frames (a camera, a screen). An empty
+    // function stops them; a track without media of that kind never calls it.
+    using AudioHandler = std::function<void(const QByteArray &pcm, int sampleRate, int channels)>;
+    using VideoHandler = std::function<void(const QImage &frame)>;
+    virtual void setAudioHandler(AudioHandler) {}
+    virtual void setVideoHandler(VideoHandler) {}
 };
 
 // Hears one room's events until it goes; made by the room.

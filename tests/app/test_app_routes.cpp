@@ -10,7 +10,6 @@
 #include "components/feedback/toast.h"
 #include "components/buttons/icon_button.h"
 #include "components/buttons/link_button.h"
-#include "app/placeholder_page.h"
 #include "models/chat_user.h"
 #include "models/route_names.h"
 #include "platform/app_config.h"
@@ -24,10 +23,14 @@
 #include "components/platforms/platform_chip.h"
 #include "screens/chat/chat_page.h"
 #include "screens/chat/user_chat_page.h"
+#include "screens/games/game_page.h"
+#include "screens/games/platform_games_page.h"
+#include "screens/games/search_game_page.h"
 #include "screens/dev/dev_page.h"
 #include "screens/friends/friendships_page.h"
 #include "screens/new_match/new_match_page.h"
 #include "screens/platforms/platforms_page.h"
+#include "screens/room/live_room_page.h"
 #include "screens/auth/auth_scaffold.h"
 #include "screens/auth/login_page.h"
 #include "screens/auth/register_page.h"
@@ -170,8 +173,7 @@ private slots:
             logged.clear();
             router->go(sample.location, sample.extra);
             QVERIFY2(router->path() == expected, qPrintable(path + QStringLiteral(" ended on ") + router->path()));
-            // The signed-out pages, home and the settings pages are the real ones, the
-            // other signed-in ones still placeholders.
+            // Every location shows its own page.
             const bool realPage = expected == QLatin1String(routes::welcome) || isSignOutPage(expected);
             const bool settingsPage = expected.startsWith(QLatin1String(routes::settings));
             const bool home = expected == QLatin1String(routes::homeUser);
@@ -184,11 +186,15 @@ private slots:
             const bool newMatch = expected == QLatin1String(routes::newMatch);
             const bool newMatchForm = expected == QLatin1String(routes::newMatchForm);
             const bool match = signedIn && route.pattern == QLatin1String(routes::match);
-            const bool matches = expected == QLatin1String(routes::matches);
+            const bool room = expected == QLatin1String(routes::room);
             // The chat pages and the friends page.
             const bool chat = expected == QLatin1String(routes::chat);
             const bool userChat = expected == QLatin1String(routes::userChat);
             const bool friends = expected == QLatin1String(routes::friendships);
+            // The browsing pages: my matches, a game, the game search, a platform's games.
+            const bool browsing = expected == QLatin1String(routes::matches)
+                || expected.startsWith(QLatin1String("/platform/")) || expected.startsWith(QLatin1String("/platforms/"))
+                || expected == QLatin1String(routes::searchGame);
             QWidget *page = router->currentPage();
             QVERIFY2(realPage            ? qobject_cast<AuthScaffold *>(page) != nullptr
                          : home          ? qobject_cast<HomePage *>(page) != nullptr
@@ -201,11 +207,14 @@ private slots:
                          : newMatch      ? qobject_cast<NewMatchPage *>(page) != nullptr
                          : newMatchForm  ? qobject_cast<NewMatchFormPage *>(page) != nullptr
                          : match         ? qobject_cast<MatchRoutePage *>(page) != nullptr
-                         : matches       ? qobject_cast<MatchesPage *>(page) != nullptr
+                         : room          ? qobject_cast<LiveRoomPage *>(page) != nullptr
                          : chat          ? qobject_cast<ChatPage *>(page) != nullptr
                          : userChat      ? qobject_cast<UserChatPage *>(page) != nullptr
                          : friends       ? qobject_cast<FriendshipsPage *>(page) != nullptr
-                                         : qobject_cast<PlaceholderPage *>(page) != nullptr,
+                         : browsing
+                         ? (qobject_cast<MatchesPage *>(page) || qobject_cast<GamePage *>(page)
+                            || qobject_cast<SearchGamePage *>(page) || qobject_cast<PlatformGamesPage *>(page))
+                         : false,
                      qPrintable(path + QStringLiteral(" shows ") + shown(*router)));
             QCOMPARE(router->current()->inShell,
                      expected != QLatin1String(routes::welcome) && !isSignOutPage(expected));
@@ -254,7 +263,7 @@ private slots:
         router->go(location);
         QTRY_COMPARE(router->path(), signedIn);
         if (signedIn == QLatin1String("/room"))
-            QCOMPARE(shown(*router), QStringLiteral("LiveRoomPage"));
+            QCOMPARE(shown(*router), QStringLiteral("liveRoomPage"));
     }
 
     void signedOutPagesInTheirFrames_data()
@@ -432,6 +441,33 @@ private slots:
         QCOMPARE(reload->label(), QStringLiteral("Reload"));
         reload->click();
         QCOMPARE(router->path(), QStringLiteral("/home-user"));
+    }
+
+    void browsingRoutes()
+    {
+        signIn();
+        struct Case {
+            const char *location;
+            QVariant extra;
+            const char *path; // where it ends
+            const char *shown;
+        };
+        const std::vector<Case> cases{
+            {"/matches", QVariant(), "/matches", "MatchesPage"},
+            {"/platform/187/g1", QVariant(), "/platform/187/g1", "GamePage"},
+            // A number that is no platform's RAWG id cannot make a game page.
+            {"/platform/999/g1", QVariant(), "/platform/999/g1", "errorPage"},
+            {"/platform/pc/g1", QVariant(), "/home-user", "HomePage"},
+            {"/search-game", QVariant(), "/new", "new_match_page"},
+            {"/search-game", QVariant(4), "/search-game", "SearchGamePage"},
+            {"/platforms/4", QVariant(), "/platforms/4", "PlatformGamesPage"},
+        };
+        for (const Case &c : cases) {
+            router->go(QString::fromLatin1(c.location), c.extra);
+            QTRY_VERIFY2(router->path() == QLatin1String(c.path), c.location);
+            QVERIFY2(shown(*router) == QLatin1String(c.shown),
+                     qPrintable(QLatin1String(c.location) + QStringLiteral(" shows ") + shown(*router)));
+        }
     }
 
     void unknownLocationsAndTheDevPage()

@@ -2,6 +2,7 @@
 #include "components/forms/form_text_input.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QContextMenuEvent>
 #include <QListWidget>
 #include <QScrollArea>
@@ -509,6 +510,15 @@ private slots:
         QVERIFY(!m_window->isVisible());
         QVERIFY(!hook.handle({{"cmd", "window"}}).value("ok").toBool(true));
         QVERIFY(!hook.handle({{"cmd", "close"}, {"name", "nothing"}}).value("ok").toBool(true));
+    }
+
+    void readsTheClipboard()
+    {
+        AutomationHook hook({});
+        QGuiApplication::clipboard()->setText(QStringLiteral("100.64.0.5"));
+        const QJsonObject reply = hook.handle({{"cmd", "clipboard"}});
+        QVERIFY(reply.value("ok").toBool());
+        QCOMPARE(reply.value("text").toString(), QStringLiteral("100.64.0.5"));
     }
 
     // A second start naming the running one's socket leaves it alone; a socket nobody listens on goes.

@@ -160,6 +160,19 @@ class Hook extends LineClient {
     });
   }
 
+  // What the app copied (a shared link), as a user would paste it.
+  async clipboard() {
+    return (await this.must({ cmd: 'clipboard' })).text;
+  }
+
+  // A widget that was shown is gone (hidden, or no longer there).
+  waitForGone(name) {
+    return waitFor(`widget ${name} gone`, async () => {
+      const reply = await this.send({ cmd: 'read', name });
+      return !reply.ok || !reply.visible;
+    });
+  }
+
   // As a user signs out: the power icon at the foot of the side bar.
   signOut() {
     return this.click('sideBarLogout');

@@ -2,93 +2,93 @@
 
 const assert = require('node:assert/strict');
 const { describe, it } = require('node:test');
-const { skip, startSession, waitFor, signInThroughApp: signIn } = require('./harness');
+const { skip, startSession, waitFor, signInThroughApp } = require('./harness');
 
-// The texts of a list's rows, or null while the list is not there.
-async function rowTexts(hook, name) {
-  const reply = await hook.send({ cmd: 'rows', name });
-  return reply.ok ? (reply.rows || []).map((row) => row.text) : null;
+// The rows of an app's match chat: their texts and the mark each own bubble shows.
+async function chatRows(hook) {
+  const reply = await hook.send({ cmd: 'rows', name: 'messageList' });
+  return reply.ok ? (reply.rows || []).map((row) => ({ text: row.text, tick: (row.roles || {}).tick })) : [];
 }
 
-async function rowWith(hook, name, test) {
-  return ((await rowTexts(hook, name)) || []).find(test) || null;
+function rowWith(hook, content) {
+  return waitFor(`the bubble "${content}"`, async () => (await chatRows(hook)).find((row) => row.text.includes(content)));
 }
 
-// Two friends, each in an app of their own: one opens the other from the friends page and
-// writes, the other sees the unread count on the side bar and the unread conversation, opens it,
-// and the first one's conversation turns read; a reply moves to the top of the first one's list.
+function tickOf(hook, content, tick) {
+  return waitFor(`the bubble "${content}" with its ${tick}`, async () => {
+    const row = (await chatRows(hook)).find((r) => r.text.includes(content));
+    return row && row.tick === tick ? row : null;
+  });
+}
+
+// Two players of one match, each in an app of their own, on the match page: a message each way,
+// each bubble with its clock until the server confirms it, then its tick; away from the page, a
+// message naming the other player raises a notice on that player's desktop, a plain one does not.
 describe('chat journeys', { skip }, () => {
-  it('writes to a friend from the friends page, and the friend reads and answers', async () => {
+  it('two players write in their match chat, and a mention reaches the other one\'s desktop', async () => {
     const session = await startSession();
     try {
       const ana = await session.createUser({ username: 'ana_chat', name: 'Ana Chat' });
       const ben = await session.createUser({ username: 'ben_chat', name: 'Ben Chat' });
-      const cleo = await session.createUser({ username: 'cleo_chat', name: 'Cleo Chat' });
-      await session.befriend(ana.user._id, ben.user._id);
-      await session.befriend(ana.user._id, cleo.user._id);
+      const match = await session.createMatch({ user: ana.user._id, title: 'Chat night', joined: [ben.user._id] });
       const appA = await session.launch();
       const appB = await session.launch();
-      await signIn(appA.hook, 'ana_chat', ana.password);
-      await signIn(appB.hook, 'ben_chat', ben.password);
+      await signInThroughApp(appA.hook, 'ana_chat', ana.password);
+      await signInThroughApp(appB.hook, 'ben_chat', ben.password);
+      for (const app of [appA, appB]) {
+        await app.hook.must({ cmd: 'go', location: `/match/${match._id}` });
+        await app.hook.waitForWidget('matchChatInput');
+        await app.hook.waitForWidget('messageComposer');
+      }
 
-      // Nothing unread yet: the chat item says its name alone.
-      const chatItem = await appB.hook.waitForWidget('sideNavChat');
-      assert.equal(chatItem.label, 'Chat');
+      // A writes while the server holds its confirmations: the bubble shows at once with its
+      // clock, B already has the message, and the confirmation brings the tick.
+      await session.control('POST', '/chat', { holdConfirmations: true });
+      await appA.hook.type('messageComposer', 'Ready for the first round?');
+      await appA.hook.click('sendButton');
+      await tickOf(appA.hook, 'Ready for the first round?', 'clock');
+      const atB = await rowWith(appB.hook, 'Ready for the first round?');
+      assert.match(atB.text, /^Ana Chat: Ready for the first round\?, \d\d:\d\d$/);
+      assert.equal(atB.tick, '');
+      await session.control('POST', '/chat', { holdConfirmations: false });
+      await tickOf(appA.hook, 'Ready for the first round?', 'sent');
 
-      // Ana's friends, by name: Ben before Cleo.
-      await appA.hook.must({ cmd: 'go', location: '/friendships' });
-      await appA.hook.waitForRoute('/friendships');
-      const friends = await waitFor('two friends on the grid', async () => {
-        const texts = await rowTexts(appA.hook, 'friendsList');
-        return texts && texts.length === 2 ? texts : null;
-      });
-      assert.deepEqual(friends, ['Ben Chat @ben_chat', 'Cleo Chat @cleo_chat']);
-      await appA.hook.must({ cmd: 'activateRow', name: 'friendsList', row: 'Ben Chat @ben_chat' });
-      await appA.hook.waitForRoute('/user-chat');
-      await appA.hook.waitForText('chatUserName', (text) => text === 'Ben Chat');
-
-      // Ana writes; the message shows in her list.
-      await waitFor('the composer', async () => {
-        const reply = await appA.hook.send({ cmd: 'read', name: 'messageComposer' });
-        return reply.ok && reply.visible && reply.enabled !== false;
-      });
-      await appA.hook.type('messageComposer', 'hello ben');
-      await appA.hook.press('Enter', 'messageComposer');
-      await waitFor('the message in ana\'s list', () => rowWith(appA.hook, 'messageList', (t) => t.includes('hello ben')));
-
-      // Ben's side bar counts one unread conversation, and his list marks it.
-      await waitFor('the chat item at 1', async () => {
-        const reply = await appB.hook.send({ cmd: 'read', name: 'sideNavChat' });
-        return reply.ok && reply.label === 'Chat (1)';
-      });
-      await appB.hook.click('sideNavChat');
-      await appB.hook.waitForRoute('/chat');
-      const unread = await waitFor('ana\'s conversation, unread', () =>
-        rowWith(appB.hook, 'conversationList', (t) => t.startsWith('Ana Chat, ') && t.includes('hello ben')));
-      assert.match(unread, /, Unread$/);
-
-      // Ben opens it: the count goes, and Ana's conversation turns read.
-      await appB.hook.must({ cmd: 'activateRow', name: 'conversationList', row: unread });
-      await waitFor('the message in ben\'s list', () => rowWith(appB.hook, 'messageList', (t) => t.includes('hello ben')));
-      await waitFor('the chat item without a count', async () => {
-        const reply = await appB.hook.send({ cmd: 'read', name: 'sideNavChat' });
-        return reply.ok && reply.label === 'Chat';
-      });
-      await appA.hook.click('sideNavChat');
-      await appA.hook.waitForRoute('/chat');
-      await waitFor('ana\'s conversation with ben, read', () =>
-        rowWith(appA.hook, 'conversationList', (t) => t.startsWith('Ben Chat, ') && t.endsWith(', Read')));
-
-      // Ben answers; on Ana's page his conversation is the first, with the answer, unread. The
-      // store keeps dates to the second and, at a tie, the first stored row is a conversation's
-      // latest: the answer comes in a later second, as a person's would.
-      await new Promise((resolve) => { setTimeout(resolve, 1100); });
-      await appB.hook.type('messageComposer', 'hi ana');
+      // The other way, by Enter.
+      await session.control('POST', '/chat', { holdConfirmations: true });
+      await appB.hook.type('messageComposer', 'Almost, two minutes');
       await appB.hook.press('Enter', 'messageComposer');
-      await waitFor('the answer on top of ana\'s list', async () => {
-        const texts = await rowTexts(appA.hook, 'conversationList');
-        return texts && texts.length > 0 && texts[0].startsWith('Ben Chat, ') && texts[0].includes('hi ana') ? texts : null;
+      await tickOf(appB.hook, 'Almost, two minutes', 'clock');
+      await rowWith(appA.hook, 'Ben Chat: Almost, two minutes');
+      await session.control('POST', '/chat', { holdConfirmations: false });
+      await tickOf(appB.hook, 'Almost, two minutes', 'sent');
+      // Both were on the page: neither desktop was told.
+      for (const app of [appA, appB]) assert.deepEqual((await app.notices.list()).filter((n) => /round|minutes/.test(n.body)), []);
+
+      // B goes back from the match page (pages pushed over it would keep it and its room open); A
+      // writes a plain message, then one naming B, chosen from the mention list.
+      await appB.hook.click('topBarBack');
+      await appB.hook.waitForRoute('/home-user');
+      await waitFor('B out of the chat room', async () => (await session.control('GET', '/record')).events
+        .some((e) => e.event === 'chat:disconnect_chat'));
+      await appA.hook.type('messageComposer', 'No need to answer this');
+      await appA.hook.click('sendButton');
+      await tickOf(appA.hook, 'No need to answer this', 'sent');
+      await appA.hook.type('messageComposer', '@ben');
+      const candidate = await waitFor('ben in the mention list', async () => {
+        const reply = await appA.hook.send({ cmd: 'rows', name: 'mentionList' });
+        return reply.ok ? (reply.rows || []).find((row) => row.text === 'Ben Chat @ben_chat') : null;
       });
+      await appA.hook.must({ cmd: 'activateRow', name: 'mentionList', row: candidate.text });
+      await appA.hook.waitForText('messageComposer', (text) => text === '@ben_chat ');
+      await appA.hook.must({ cmd: 'type', name: 'messageComposer', text: 'your turn', replace: false });
+      await appA.hook.click('sendButton');
+      await tickOf(appA.hook, '@ben_chat your turn', 'sent');
+
+      const notice = await appB.notices.waitFor('of the mention', (n) => /@ben_chat your turn/.test(`${n.summary} ${n.body}`));
+      assert.ok(notice);
+      // The plain message came first, so its notice would have come before.
+      const plain = (await appB.notices.calls()).filter((call) => JSON.stringify(call).includes('No need to answer this'));
+      assert.deepEqual(plain, []);
 
       for (const app of [appA, appB]) {
         await app.hook.send({ cmd: 'quit' });

@@ -78,4 +78,77 @@ describe('match journeys', { skip }, () => {
       await session.stop();
     }
   });
+
+  it('B opens A\'s match from its link and joins; A blocks B, who is taken off; A cancels and B loses the details', async () => {
+    const session = await startSession();
+    try {
+      const ann = await session.createUser({ username: 'ann_host', platforms: [4] });
+      const ben = await session.createUser({ username: 'ben_player', platforms: [4] });
+      const raid = await session.createMatch({ user: ann.user._id, title: 'Night raid', description: 'bring a mic' });
+      // A second match, which B has already joined, for the cancel.
+      const duel = await session.createMatch({ user: ann.user._id, title: 'Duel', joined: [ben.user._id] });
+      const a = await session.launch();
+      const b = await session.launch();
+      await signInThroughApp(a.hook, 'ann_host', ann.password);
+      await signInThroughApp(b.hook, 'ben_player', ben.password);
+
+      // A shares the match: the link is on A's clipboard.
+      await a.hook.must({ cmd: 'go', location: `/match/${raid._id}` });
+      await a.hook.click('matchShare');
+      const shared = await waitFor('the shared link', async () => {
+        const text = await a.hook.clipboard();
+        return /https?:\/\/\S+/.exec(text || '');
+      });
+      const link = new URL(shared[0]);
+      assert.equal(link.pathname, `/match/${raid._id}`);
+
+      // B opens it and joins: the join button gives way to the chat input.
+      await b.hook.must({ cmd: 'go', location: link.pathname });
+      await b.hook.waitForText('matchTitle', (text) => text === 'Night raid');
+      await b.hook.click('joinMatchPress');
+      await b.hook.waitForWidget('matchChatInput');
+      await b.hook.waitForGone('joinMatchButton');
+
+      // A's Manage users lists B among the joined players.
+      await a.hook.click('matchDetailsButton');
+      await a.hook.waitForWidget('matchDetailsTabs');
+      await a.hook.press('Right', 'matchDetailsTabs');
+      await a.hook.press('Right', 'matchDetailsTabs');
+      await a.hook.waitForWidget('matchMembersManager');
+      const benRow = await waitFor('B among the joined', async () => {
+        const reply = await a.hook.send({ cmd: 'rows', name: 'managerJoined' });
+        return reply.ok && (reply.rows || []).map((r) => r.text ?? r).find((t) => t.endsWith('@ben_player'));
+      });
+
+      // A blocks B: B's page leaves for the match list with the message.
+      await a.hook.must({ cmd: 'activateRow', name: 'managerJoined', row: benRow });
+      await a.hook.waitForWidget('memberConfirm');
+      await a.hook.click('dialogConfirm');
+      await a.hook.waitForLabel('User blocked successfully');
+      await b.hook.waitForRoute('/matches');
+      await b.hook.waitForLabel('The host has removed you from the match');
+
+      // B on the other match sees its details button until A cancels it.
+      await b.hook.must({ cmd: 'go', location: `/match/${duel._id}` });
+      await b.hook.waitForText('matchTitle', (text) => text === 'Duel');
+      await b.hook.waitForWidget('matchDetailsButton');
+      await a.hook.press('Escape');
+      await a.hook.waitForGone('matchDetailsDialog');
+      await a.hook.must({ cmd: 'go', location: `/match/${duel._id}` });
+      await a.hook.waitForText('matchTitle', (text) => text === 'Duel');
+      await a.hook.click('matchDetailsButton');
+      await a.hook.waitForWidget('matchDetailsTabs');
+      await a.hook.press('Right', 'matchDetailsTabs');
+      await a.hook.click('cancelMatchPress');
+      await a.hook.waitForWidget('cancelMatchQuestion');
+      await a.hook.click('dialogConfirm');
+      await a.hook.waitForRoute('/matches');
+      await b.hook.waitForGone('matchDetailsButton');
+      assert.equal(await b.hook.route(), `/match/${duel._id}`);
+      await a.hook.send({ cmd: 'quit' });
+      await b.hook.send({ cmd: 'quit' });
+    } finally {
+      await session.stop();
+    }
+  });
 });

@@ -36,7 +36,7 @@ private slots:
         for (const MediaDevice &device : devices)
             QVERIFY2(device.isVideoInput() || device.isAudioInput() || device.isAudioOutput(), qPrintable(device.kind));
 
-        // This build's rooms cannot connect, and say why; a camera that is not there is refused
+        // A room of a server that is not there fails, and says so; a camera that is not there is refused
         // with its id.
         QString whyNot;
         const std::unique_ptr<RoomClientFactory> clients = roommedia::makeRoomClientFactory(&whyNot);
@@ -53,7 +53,7 @@ private slots:
                       });
         QVERIFY(!answered);
         QTRY_VERIFY(answered);
-        QVERIFY2(connectError.contains(QLatin1String("no media server client")), qPrintable(connectError));
+        QVERIFY2(!connectError.isEmpty(), "a room on a closed port reports the failure");
         CameraCaptureOptions camera;
         camera.deviceId = QStringLiteral("no-such-camera");
         QVERIFY(!clients->createCameraTrack(camera, &error));

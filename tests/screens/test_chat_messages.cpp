@@ -112,6 +112,41 @@ private slots:
         }
     }
 
+    // What an own bubble's mark says, as the painted icon shows it: the clock until the server
+    // confirms, then the ticks; a received bubble has none.
+    void ticks_data()
+    {
+        QTest::addColumn<QString>("creator");
+        QTest::addColumn<bool>("pending");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("tick");
+        // clang-format off
+        QTest::newRow("pending")           << "u1" << true  << int(ChatMessageStatus::sent)      << "clock";
+        QTest::newRow("pending, read")     << "u1" << true  << int(ChatMessageStatus::read)      << "clock";
+        QTest::newRow("sent")              << "u1" << false << int(ChatMessageStatus::sent)      << "sent";
+        QTest::newRow("delivered")         << "u1" << false << int(ChatMessageStatus::delivered) << "delivered";
+        QTest::newRow("read")              << "u1" << false << int(ChatMessageStatus::read)      << "read";
+        QTest::newRow("deleted")           << "u1" << false << int(ChatMessageStatus::deleted)   << "";
+        QTest::newRow("received, sent")    << "u2" << false << int(ChatMessageStatus::sent)      << "";
+        // clang-format on
+    }
+
+    void ticks()
+    {
+        QFETCH(QString, creator);
+        QFETCH(bool, pending);
+        QFETCH(int, status);
+        QFETCH(QString, tick);
+        ChatMessageWithUser row = message("a", creator, local(2026, 6, 10, 10, 0));
+        row.message.pending = pending;
+        row.message.status = ChatMessageStatus(status);
+        MessageList list(MessageListKind::match, QStringLiteral("u1"), nullptr);
+        list.setMessages({row});
+        const QModelIndex index = list.model().index(0, 0);
+        QCOMPARE(index.data(MessageRowTraits::tickRole).toString(), tick);
+        QCOMPARE(list.model().roleNames().value(MessageRowTraits::tickRole), QByteArray("tick"));
+    }
+
     // The separator above the oldest loaded row moves up when an older page arrives.
     void separatorMovesUpWithTheNextPage()
     {

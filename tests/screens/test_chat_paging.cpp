@@ -88,11 +88,21 @@ private slots:
         m_store.close();
     }
 
-    // The user goes to the top as soon as each page shows, always within the holder's 100 ms
-    // of the last ask, so the arrival's own ask is dropped every time; the asks that follow
-    // while the list rests there bring every page, and none after the end.
+    void restingAtTheTopReachesTheOldestMessage_data()
+    {
+        QTest::addColumn<bool>("timeRunsPerAsk");
+        // The user goes to the top as soon as each page shows, always within the holder's 100 ms
+        // of the last ask, so the arrival's own ask is dropped every time; the asks that follow
+        // while the list rests there bring every page.
+        QTest::newRow("each arrival's ask within the throttle") << false;
+        // Time runs between the asks, which come as fast as the list makes them: an ask after a
+        // page was fetched and before the list shows it must not fetch that page again.
+        QTest::newRow("asks between a page's fetch and its rows") << true;
+    }
+
     void restingAtTheTopReachesTheOldestMessage()
     {
+        QFETCH(bool, timeRunsPerAsk);
         auto clock = std::make_shared<FakeBlocClock>();
         MessagesBloc bloc(&m_hub->chatRepository(), &m_hub->conversationRepository());
         bloc.setClock(clock);
@@ -105,7 +115,12 @@ private slots:
         view.resize(420, 600);
         view.show();
         KeyedListView *list = view.list()->view();
-        list->nearEndWatcher()->setRepeatPauses(std::chrono::milliseconds(20), std::chrono::milliseconds(40));
+        const auto pause = std::chrono::milliseconds(timeRunsPerAsk ? 1 : 20);
+        list->nearEndWatcher()->setRepeatPauses(pause, pause * 2);
+        if (timeRunsPerAsk) {
+            // After the view's own handler: the next ask finds the throttle window over.
+            connect(list, &KeyedListView::nearEnd, &view, [clock] { clock->advance(std::chrono::milliseconds(150)); });
+        }
         QScrollBar *bar = list->verticalScrollBar();
         QTRY_COMPARE(view.list()->model().rowCount(), 100);
 
@@ -114,7 +129,8 @@ private slots:
             QTRY_VERIFY(bar->maximum() > 0);
             bar->setValue(0);
             // Time moves on only now: the arrival's ask fell inside the throttle window.
-            clock->advance(std::chrono::milliseconds(150));
+            if (!timeRunsPerAsk)
+                clock->advance(std::chrono::milliseconds(150));
             QTRY_VERIFY2(view.list()->model().rowCount() > shown || bloc.state().hasReachedMax,
                          qPrintable(QStringLiteral("stuck at %1 rows").arg(shown)));
             shown = view.list()->model().rowCount();
@@ -127,7 +143,7 @@ private slots:
         // The opening page, the three older ones, then the empty one: each cursor once.
         QStringList distinct = cursors;
         distinct.removeDuplicates();
-        QCOMPARE(distinct, cursors);
+        QCOMPARE(cursors, distinct);
         QCOMPARE(cursors.size(), 5);
         QCOMPARE(cursors.first(), QStringLiteral("null"));
     }

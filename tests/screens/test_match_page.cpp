@@ -8,6 +8,8 @@
 #include "components/feedback/share_service.h"
 #include "components/i18n/language_follower.h"
 #include "components/layout/side_panel_layout.h"
+#include "components/text/expandable_text.h"
+#include "components/text/match_description.h"
 #include "i18n/language_settings.h"
 #include "models/route_names.h"
 #include "realtime/open_match_page.h"
@@ -267,6 +269,31 @@ private slots:
         std::unique_ptr<MatchPage> page = openShown(id);
         QVERIFY(!page->roomView()->joinButton());
         QVERIFY(!page->roomView()->endedText()->isVisible());
+    }
+
+    // The side panel's description card: the text with its links, or the note that there is none.
+    void panelShowsTheDescription_data()
+    {
+        QTest::addColumn<QString>("description");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QStringList>("links");
+        // clang-format off
+        QTest::newRow("with a link") << "Rules: https://play.example/rules" << "Rules: https://play.example/rules"
+                                     << QStringList{"https://play.example/rules"};
+        QTest::newRow("empty")       << "" << "No description provided." << QStringList{};
+        // clang-format on
+    }
+    void panelShowsTheDescription()
+    {
+        QFETCH(QString, description);
+        QFETCH(QString, shown);
+        QFETCH(QStringList, links);
+        const QString id = m_f.createMatch({{"description", description}});
+        std::unique_ptr<MatchPage> page = openShown(id);
+        MatchDescription *card = page->roomView()->gamePanel()->description();
+        QCOMPARE(card->text(), shown);
+        QCOMPARE(card->expandableText()->lineLimit(), 8);
+        QCOMPARE(card->expandableText()->shownLinks(), links);
     }
 
     void shareSendsTheTextWithTheLink()

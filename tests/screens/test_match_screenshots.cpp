@@ -109,7 +109,7 @@ private slots:
         QVERIFY(m_out.mkpath(QStringLiteral(".")));
         m_match = m_f.createMatch(
             {{"title", "Friday squad"},
-             {"description", "Ranked games, mics on. We start at nine sharp; bring your best loadout."},
+             {"description", "Ranked, mics on. House rules at https://play.example/rules; bring your best loadout."},
              {"joined", QJsonArray{m_f.visitor.user.id}}});
         m_stranger = m_f.player(QStringLiteral("ines"));
         const QString owner = m_f.owner.user.id;

@@ -100,14 +100,17 @@ function matchRouter(ctx) {
     res.json({ setupKey: crypto.createHash('sha256').update(`lan:${row.id}:${ctx.secret}`).digest('hex').slice(0, 36) });
   });
 
-  router.post('/match/join-live-room', auth, (req, res) => {
+  // A token of the live-room media server for the match's room, in the player's own name.
+  router.post('/match/join-live-room', auth, async (req, res) => {
     const b = body(req);
     expect(text(b.match), bool(b.audio), bool(b.video));
     const row = found(b.match);
     if (!store.matchMembers(row).includes(req.userId)) throw fail(403, 'NOT_A_PLAYER');
     // The room is open while the match is played, as the LAN is.
     if (row.status !== 1) throw fail(409, 'MATCH_NOT_RUNNING');
-    res.json({ token: crypto.randomBytes(24).toString('base64url') });
+    const user = store.userRow(req.userId);
+    const token = await ctx.media.token({ identity: req.userId, name: (user && user.username) || '', room: row.id });
+    res.json({ token });
   });
 
   router.get('/match/by-platform-and-game/:platform/:game', (req, res) => {

@@ -103,6 +103,13 @@ QCoro::Task<> MessagesBloc::onFetchOlder(MessagesFetchOlderEvent event, Emitter 
     const QString conversation = event.conversation;
     MessagesState adopted = stateFor(conversation);
     appLog().debug(QStringLiteral("Has reached max: ") + flagText(adopted.hasReachedMax));
+    // Only the rows of this conversation are in the state now, so the cursor is one of them.
+    const std::optional<QString> cursor
+        = adopted.messages.isEmpty() ? std::nullopt : std::optional<QString>(adopted.messages.last().message.id);
+    if (cursor && m_fetches.value(conversation).pagedCursor == cursor) {
+        appLog().debug(QStringLiteral("MessagesBloc: the page before this cursor is on its way to the list; dropped"));
+        co_return;
+    }
     if (!admitFetch(conversation)) {
         appLog().debug(QStringLiteral("MessagesBloc: a fetch of this conversation runs already, this one is dropped"));
         co_return;
@@ -110,9 +117,6 @@ QCoro::Task<> MessagesBloc::onFetchOlder(MessagesFetchOlderEvent event, Emitter 
     out(adopted);
     if (adopted.hasReachedMax)
         co_return;
-    // Only the rows of this conversation are in the state now, so the cursor is one of them.
-    const std::optional<QString> cursor
-        = adopted.messages.isEmpty() ? std::nullopt : std::optional<QString>(adopted.messages.last().message.id);
     ChatRepository &chatRepository = chat();
     ConversationRepository &conversationRepository = conversations();
     m_fetches[conversation].running = true;
@@ -152,8 +156,10 @@ QCoro::Task<> MessagesBloc::onFetchOlder(MessagesFetchOlderEvent event, Emitter 
         out(std::move(next));
         co_return;
     }
-    if (!pageEmpty)
+    if (!pageEmpty) {
+        m_fetches[conversation].pagedCursor = cursor;
         add(MessagesWatchEvent{conversation, state().limit + MessagesState::pageSize});
+    }
     next = state();
     next.status = BlocStatus::success;
     next.hasReachedMax = false;

@@ -70,6 +70,9 @@ private:
     struct FetchGate {
         std::optional<std::chrono::milliseconds> lastPassed;
         bool running = false;
+        // The cursor of the last fetch that brought a page: until the watch shows that page
+        // (the oldest row changes), a fetch from the same cursor would bring it again.
+        std::optional<QString> pagedCursor;
     };
 
     ChatRepository *m_chat;

@@ -2,6 +2,7 @@
 
 #include "components/style/app_icons.h"
 
+#include <QColor>
 #include <QString>
 #include <QVariant>
 
@@ -12,4 +13,6 @@ struct DropdownItem {
     QVariant value;
     QString text;
     std::optional<AppIcon> icon;
+    // The icon's tint; none: white.
+    std::optional<QColor> iconColour;
 };

@@ -50,9 +50,37 @@ int DropdownMenu::rowAt(const QPoint &position) const
     return -1;
 }
 
-void DropdownMenu::open(const QRect &globalBox, int highlighted)
+void DropdownMenu::setLook(const Look &look)
+{
+    m_look = look;
+    update();
+}
+
+void DropdownMenu::openAbove(const QRect &globalBox, int gap, int width, int highlighted)
+{
+    const int height = sizeHint().height();
+    QRect geometry(globalBox.left(), globalBox.top() - gap - height, width, height);
+    if (const QScreen *screen = QGuiApplication::screenAt(globalBox.center())) {
+        const QRect available = screen->availableGeometry();
+        if (geometry.top() < available.top())
+            geometry.moveTop(globalBox.bottom() + 1 + gap);
+        if (geometry.right() > available.right())
+            geometry.moveRight(available.right());
+    }
+    showAt(geometry, highlighted);
+}
+
+void DropdownMenu::showAt(const QRect &geometry, int highlighted)
 {
     m_highlighted = highlighted >= 0 ? highlighted : (m_items.isEmpty() ? -1 : 0);
+    setGeometry(geometry);
+    show();
+    activateWindow();
+    setFocus(Qt::PopupFocusReason);
+}
+
+void DropdownMenu::open(const QRect &globalBox, int highlighted)
+{
     const int height = sizeHint().height();
     QRect geometry(globalBox.left(), globalBox.bottom() + 1 + style::spacing::xxs, globalBox.width(), height);
     if (const QScreen *screen = QGuiApplication::screenAt(globalBox.center())) {
@@ -60,10 +88,7 @@ void DropdownMenu::open(const QRect &globalBox, int highlighted)
         if (geometry.bottom() > available.bottom() && globalBox.top() - height - style::spacing::xxs >= available.top())
             geometry.moveBottom(globalBox.top() - 1 - style::spacing::xxs);
     }
-    setGeometry(geometry);
-    show();
-    activateWindow();
-    setFocus(Qt::PopupFocusReason);
+    showAt(geometry, highlighted);
 }
 
 void DropdownMenu::setHighlighted(int row)
@@ -127,11 +152,13 @@ void DropdownMenu::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(style::withOpacity(style::colour::white, 0.12), 1));
-    painter.setBrush(QColor::fromRgba(style::colour::dialogBackground));
+    painter.setPen(QPen(m_look ? m_look->border : style::withOpacity(style::colour::white, 0.12), 1));
+    painter.setBrush(m_look ? m_look->background : QColor::fromRgba(style::colour::dialogBackground));
     painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), style::radius::menu, style::radius::menu);
 
-    const QFont font = style::bodyFont(style::fontSize::field);
+    const int iconSize = m_look && m_look->iconSize > 0 ? m_look->iconSize : style::size::fieldIcon;
+    const int iconGap = m_look && m_look->iconGap > 0 ? m_look->iconGap : style::spacing::m;
+    const QFont font = style::bodyFont(m_look && m_look->textSize > 0 ? m_look->textSize : style::fontSize::field);
     const QFontMetrics metrics(font);
     painter.setFont(font);
     for (int row = 0; row < m_items.size(); ++row) {
@@ -144,10 +171,9 @@ void DropdownMenu::paintEvent(QPaintEvent *)
         }
         int left = box.left() + style::spacing::m;
         if (item.icon) {
-            const QRectF icon(left, box.center().y() - style::size::fieldIcon / 2.0 + 0.5, style::size::fieldIcon,
-                              style::size::fieldIcon);
-            paintIcon(painter, icon, *item.icon, Qt::white);
-            left += style::size::fieldIcon + style::spacing::m;
+            const QRectF icon(left, box.center().y() - iconSize / 2.0 + 0.5, iconSize, iconSize);
+            paintIcon(painter, icon, *item.icon, item.iconColour.value_or(QColor(Qt::white)));
+            left += iconSize + iconGap;
         }
         const QRect textBox(left, box.top(), box.right() - style::spacing::m - left, box.height());
         painter.setPen(QColor::fromRgba(style::colour::white));

@@ -7,7 +7,8 @@
 
 // How a keyed list model reads its rows: the key that names a row across lists (unique in a
 // list) and the text a screen reader says for it. Optionally `roles()` with `data(row, role)`
-// for more roles (from KeyedListModelBase::FirstRowRole on), so that a change names them.
+// for more roles (from KeyedListModelBase::FirstRowRole on), so that a change names them, and
+// `roleNames()` to name them to automation.
 //
 //     struct FriendRows {
 //         static QString key(const Friend &row) { return row.id; }
@@ -25,6 +26,11 @@ template <typename Traits, typename Row>
 concept KeyedRowTraitsWithRoles = KeyedRowTraits<Traits, Row> && requires(const Row &row, int role) {
     { Traits::roles() } -> std::convertible_to<QList<int>>;
     { Traits::data(row, role) } -> std::convertible_to<QVariant>;
+};
+
+template <typename Traits>
+concept KeyedRowTraitsWithRoleNames = requires {
+    { Traits::roleNames() } -> std::convertible_to<QHash<int, QByteArray>>;
 };
 // clang-format on
 
@@ -60,6 +66,15 @@ public:
             m_rows = std::move(m_pending);
         m_pending = {};
         return applied;
+    }
+
+    // The traits' names of their roles too, when they give them.
+    QHash<int, QByteArray> roleNames() const override
+    {
+        QHash<int, QByteArray> names = KeyedListModelBase::roleNames();
+        if constexpr (KeyedRowTraitsWithRoleNames<Traits>)
+            names.insert(Traits::roleNames());
+        return names;
     }
 
     const QList<Row> &rows() const { return m_rows; }

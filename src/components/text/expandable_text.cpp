@@ -3,6 +3,7 @@
 #include "components/buttons/link_button.h"
 #include "components/i18n/language_follower.h"
 #include "components/style/app_style.h"
+#include "components/text/web_links.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -74,7 +75,41 @@ void ExpandableText::setText(const QString &text)
     m_text = text;
     m_layoutText = forLayout(text);
     setAccessibleName(text);
+    updateLinks();
     forgetMeasures();
+}
+
+void ExpandableText::setWebLinksShown(bool shown)
+{
+    m_webLinks = shown;
+    updateLinks();
+    update();
+}
+
+void ExpandableText::updateLinks()
+{
+    m_links = m_webLinks ? webLinkSpans(m_text) : QList<std::pair<int, int>>{};
+    m_focusedLink = -1;
+    // Only a text with links to reach is a Tab stop.
+    setFocusPolicy(m_links.isEmpty() ? Qt::NoFocus : Qt::TabFocus);
+    setMouseTracking(!m_links.isEmpty());
+}
+
+QStringList ExpandableText::shownLinks() const
+{
+    QStringList links;
+    const int shown = shownLinkCount();
+    for (int index = 0; index < shown; ++index)
+        links << m_text.mid(m_links.at(index).first, m_links.at(index).second);
+    return links;
+}
+
+QRect ExpandableText::linkRect(int index) const
+{
+    if (index < 0 || index >= shownLinkCount())
+        return {};
+    const QList<QRect> rects = spanRects(m_links.at(index).first, m_links.at(index).second);
+    return rects.isEmpty() ? QRect() : rects.constFirst();
 }
 
 void ExpandableText::setTextFont(const QFont &font)
@@ -125,6 +160,8 @@ void ExpandableText::setExpanded(bool expanded)
     if (expanded == m_expanded)
         return;
     m_expanded = expanded;
+    if (m_focusedLink >= 0 && !expanded)
+        m_focusedLink = std::min<int>(m_focusedLink, shownLinkCount() - 1);
     forgetMeasures();
     retranslate();
     emit expandedChanged(expanded);
@@ -232,10 +269,143 @@ void ExpandableText::changeEvent(QEvent *event)
 
 void ExpandableText::mouseReleaseEvent(QMouseEvent *event)
 {
+    if (event->button() == Qt::LeftButton && !m_links.isEmpty()) {
+        const int link = linkAt(event->position().toPoint());
+        if (link >= 0) {
+            emit linkActivated(m_text.mid(m_links.at(link).first, m_links.at(link).second));
+            return;
+        }
+    }
     if (m_textToggles && event->button() == Qt::LeftButton && (m_expanded || overflows())
         && event->position().y() < textHeight(width()))
         setExpanded(!m_expanded);
     QWidget::mouseReleaseEvent(event);
+}
+
+void ExpandableText::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!m_links.isEmpty()) {
+        const bool overLink = linkAt(event->position().toPoint()) >= 0;
+        setCursor(overLink || m_textToggles ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    }
+    QWidget::mouseMoveEvent(event);
+}
+
+void ExpandableText::keyPressEvent(QKeyEvent *event)
+{
+    const int key = event->key();
+    if (m_focusedLink >= 0 && (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)) {
+        const auto &[start, length] = m_links.at(m_focusedLink);
+        emit linkActivated(m_text.mid(start, length));
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void ExpandableText::focusInEvent(QFocusEvent *event)
+{
+    const int shown = shownLinkCount();
+    m_focusedLink = shown == 0 ? -1 : event->reason() == Qt::BacktabFocusReason ? shown - 1 : 0;
+    update();
+    QWidget::focusInEvent(event);
+}
+
+void ExpandableText::focusOutEvent(QFocusEvent *event)
+{
+    m_focusedLink = -1;
+    update();
+    QWidget::focusOutEvent(event);
+}
+
+bool ExpandableText::focusNextPrevChild(bool next)
+{
+    // Tab walks the links of the text before it leaves it.
+    if (hasFocus() && m_focusedLink >= 0) {
+        const int to = m_focusedLink + (next ? 1 : -1);
+        if (to >= 0 && to < shownLinkCount()) {
+            m_focusedLink = to;
+            update();
+            return true;
+        }
+    }
+    return QWidget::focusNextPrevChild(next);
+}
+
+void ExpandableText::layOut(QTextLayout &layout) const
+{
+    layout.setTextOption(wrapping());
+    if (!m_links.isEmpty()) {
+        QList<QTextLayout::FormatRange> formats;
+        for (const auto &[start, length] : m_links) {
+            QTextLayout::FormatRange range{start, length, {}};
+            range.format.setForeground(m_linkColour);
+            formats.append(range);
+        }
+        layout.setFormats(formats);
+    }
+    const int lineWidth = std::max(1, width());
+    const int step = lineHeight();
+    const int baselineShift = (step - QFontMetrics(font()).height()) / 2;
+    const int shown = m_expanded ? 0 : m_lineLimit;
+    layout.beginLayout();
+    int y = 0;
+    for (int index = 0; shown == 0 || index < shown; ++index) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(lineWidth);
+        line.setPosition(QPointF(0, y + baselineShift));
+        y += step;
+    }
+    layout.endLayout();
+}
+
+int ExpandableText::shownLinkCount() const
+{
+    if (m_links.isEmpty())
+        return 0;
+    if (m_expanded)
+        return int(m_links.size());
+    QTextLayout layout(m_layoutText, font());
+    layOut(layout);
+    if (layout.lineCount() == 0)
+        return 0;
+    const QTextLine last = layout.lineAt(layout.lineCount() - 1);
+    const int end = last.textStart() + last.textLength();
+    int count = 0;
+    while (count < m_links.size() && m_links.at(count).first < end)
+        ++count;
+    return count;
+}
+
+QList<QRect> ExpandableText::spanRects(int start, int length) const
+{
+    QTextLayout layout(m_layoutText, font());
+    layOut(layout);
+    QList<QRect> rects;
+    const int end = start + length;
+    for (int index = 0; index < layout.lineCount(); ++index) {
+        const QTextLine line = layout.lineAt(index);
+        const int from = std::max(start, line.textStart());
+        const int to = std::min(end, line.textStart() + line.textLength());
+        if (from >= to)
+            continue;
+        const qreal x1 = line.cursorToX(from);
+        const qreal x2 = line.cursorToX(to);
+        rects.append(QRectF(QPointF(std::min(x1, x2), line.y()), QPointF(std::max(x1, x2), line.y() + line.height()))
+                         .toAlignedRect());
+    }
+    return rects;
+}
+
+int ExpandableText::linkAt(const QPoint &point) const
+{
+    const int shown = shownLinkCount();
+    for (int index = 0; index < shown; ++index)
+        for (const QRect &rect : spanRects(m_links.at(index).first, m_links.at(index).second))
+            if (rect.contains(point))
+                return index;
+    return -1;
 }
 
 bool ExpandableText::eventFilter(QObject *watched, QEvent *event)
@@ -260,24 +430,10 @@ void ExpandableText::paintEvent(QPaintEvent *)
     painter.setPen(m_colour);
     painter.setFont(font());
     const int lineWidth = std::max(1, width());
-    const int step = lineHeight();
     const QFontMetrics metrics(font());
-    const int baselineShift = (step - metrics.height()) / 2;
-    const int shown = m_expanded ? 0 : m_lineLimit;
 
     QTextLayout layout(m_layoutText, font());
-    layout.setTextOption(wrapping());
-    layout.beginLayout();
-    int y = 0;
-    for (int index = 0; shown == 0 || index < shown; ++index) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
-        line.setLineWidth(lineWidth);
-        line.setPosition(QPointF(0, y + baselineShift));
-        y += step;
-    }
-    layout.endLayout();
+    layOut(layout);
 
     const int lines = layout.lineCount();
     const bool cut = !m_expanded && overflows();
@@ -294,5 +450,14 @@ void ExpandableText::paintEvent(QPaintEvent *)
         } else {
             line.draw(&painter, QPointF(0, 0));
         }
+    }
+    if (hasFocus() && m_focusedLink >= 0 && m_focusedLink < m_links.size()) {
+        // The link the keyboard is on, outlined.
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(m_linkColour, 1));
+        painter.setBrush(Qt::NoBrush);
+        const auto &[start, length] = m_links.at(m_focusedLink);
+        for (const QRect &rect : spanRects(start, length))
+            painter.drawRoundedRect(QRectF(rect).adjusted(-2.5, 0.5, 2.5, -0.5), 3, 3);
     }
 }

@@ -2,7 +2,10 @@
 
 #include "components/style/app_style.h"
 #include "components/text/expandable_text.h"
+#include "components/text/web_links.h"
+#include "platform/app_log.h"
 
+#include <QDesktopServices>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
@@ -23,6 +26,7 @@ constexpr qreal kLineHeight = 1.5;
 MatchDescription::MatchDescription(const QString &text, QWidget *parent)
     : QWidget(parent)
     , m_text(new ExpandableText(text, this))
+    , m_openUrl([](const QUrl &url) { return QDesktopServices::openUrl(url); })
 {
     setObjectName(QStringLiteral("matchDescription"));
     m_text->setObjectName(QStringLiteral("matchDescriptionText"));
@@ -30,6 +34,8 @@ MatchDescription::MatchDescription(const QString &text, QWidget *parent)
     m_text->setColour(QColor::fromRgba(kText));
     m_text->setLineHeight(kLineHeight);
     m_text->setLineLimit(kCollapsedLines);
+    m_text->setWebLinksShown(true);
+    connect(m_text, &ExpandableText::linkActivated, this, &MatchDescription::open);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
     layout->addWidget(m_text);
@@ -38,6 +44,23 @@ MatchDescription::MatchDescription(const QString &text, QWidget *parent)
 void MatchDescription::setText(const QString &text)
 {
     m_text->setText(text);
+}
+
+void MatchDescription::setUrlOpener(std::function<bool(const QUrl &)> opener)
+{
+    m_openUrl = std::move(opener);
+}
+
+void MatchDescription::open(const QString &linkText)
+{
+    const QUrl url = webLinkUrl(linkText);
+    // The log names no address: it is part of somebody's text.
+    if (url.isEmpty()) {
+        appLog().warning(QStringLiteral("MatchDescription: a link that is no web address was not opened"));
+        return;
+    }
+    if (!m_openUrl(url))
+        appLog().error(QStringLiteral("MatchDescription: could not open a link of the description"));
 }
 
 QString MatchDescription::text() const

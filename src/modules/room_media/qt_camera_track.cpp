@@ -81,3 +81,15 @@ QWidget *QtCameraTrack::createView(QWidget *parent)
     connect(&m_sink, &QVideoSink::videoFrameChanged, view, &QtVideoView::setFrame);
     return view;
 }
+
+void QtCameraTrack::setVideoHandler(VideoHandler handler)
+{
+    disconnect(m_toRoom);
+    if (!handler)
+        return;
+    m_toRoom = connect(&m_sink, &QVideoSink::videoFrameChanged, this, [handler](const QVideoFrame &frame) {
+        const QImage image = frame.toImage();
+        if (!image.isNull())
+            handler(image);
+    });
+}

@@ -10,7 +10,7 @@
 #include <memory>
 
 // A camera track of our own capture: QCamera into a capture session whose sink hands the
-// frames to this track's views (and, once the room client ships, to the room).
+// frames to this track's views and to the room that publishes it.
 class QtCameraTrack final : public QObject, public LocalTrack
 {
     Q_OBJECT
@@ -28,6 +28,7 @@ public:
     void stop() override;
     bool isCapturing() const override { return m_camera.isActive(); }
     QWidget *createView(QWidget *parent) override;
+    void setVideoHandler(VideoHandler handler) override;
 
     QVideoSink *sink() { return &m_sink; }
 
@@ -40,4 +41,5 @@ private:
     QMediaCaptureSession m_session;
     QVideoSink m_sink;
     bool m_stopped = false;
+    QMetaObject::Connection m_toRoom;
 };

@@ -4,6 +4,12 @@
 #include <QTimer>
 #include <QUuid>
 
+namespace {
+
+constexpr int kSampleRate = 48000;
+
+} // namespace
+
 std::shared_ptr<QtMicrophoneTrack> QtMicrophoneTrack::create(const AudioCaptureOptions &options, QString *error)
 {
     QAudioDevice chosen = QMediaDevices::defaultAudioInput();
@@ -36,16 +42,29 @@ void QtMicrophoneTrack::start(RoomDone done)
     if (m_stopped) {
         error = QStringLiteral("the track was stopped");
     } else if (!m_input) {
-        m_source = std::make_unique<QAudioSource>(m_device, m_device.preferredFormat());
+        QAudioFormat format;
+        format.setSampleRate(kSampleRate);
+        format.setChannelCount(1);
+        format.setSampleFormat(QAudioFormat::Int16);
+        m_source = std::make_unique<QAudioSource>(m_device, format);
         m_input = m_source->start();
         if (!m_input || m_source->error() != QAudio::NoError) {
             error = QStringLiteral("the microphone did not open (error %1)").arg(int(m_source->error()));
             m_source.reset();
             m_input = nullptr;
         } else {
-            // Nobody takes the samples yet; read them so the buffer never fills.
+            // Read as it fills, so the buffer never does; whole 10 ms blocks go on.
             QIODevice *input = m_input;
-            connect(input, &QIODevice::readyRead, this, [input] { input->readAll(); });
+            connect(input, &QIODevice::readyRead, this, [this, input] {
+                m_pending += input->readAll();
+                constexpr qsizetype block = kSampleRate / 100 * qsizetype(sizeof(qint16));
+                while (m_pending.size() >= block) {
+                    const QByteArray pcm = m_pending.left(block);
+                    m_pending.remove(0, block);
+                    if (m_handler)
+                        m_handler(pcm, kSampleRate, 1);
+                }
+            });
         }
     }
     QTimer::singleShot(0, this, [done, error] { done(error); });

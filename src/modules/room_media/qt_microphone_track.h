@@ -8,8 +8,8 @@
 
 #include <memory>
 
-// A microphone track of our own capture: an audio source read as it fills (the room client,
-// once it ships, takes these samples).
+// A microphone track of our own capture: an audio source at 48 kHz mono 16-bit, read as it
+// fills and handed on in 10 ms blocks to the room that publishes it.
 class QtMicrophoneTrack final : public QObject, public LocalTrack
 {
     Q_OBJECT
@@ -27,6 +27,7 @@ public:
     void stop() override;
     bool isCapturing() const override { return m_input != nullptr; }
     QWidget *createView(QWidget *) override { return nullptr; }
+    void setAudioHandler(AudioHandler handler) override { m_handler = std::move(handler); }
 
 private:
     explicit QtMicrophoneTrack(const QAudioDevice &device);
@@ -37,4 +38,6 @@ private:
     std::unique_ptr<QAudioSource> m_source;
     QIODevice *m_input = nullptr;
     bool m_stopped = false;
+    AudioHandler m_handler;
+    QByteArray m_pending;
 };

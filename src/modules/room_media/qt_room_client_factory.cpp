@@ -2,11 +2,11 @@
 
 #include "modules/room_media/qt_camera_track.h"
 #include "modules/room_media/qt_microphone_track.h"
-#include "modules/room_media/unconnectable_room_client.h"
+#include "modules/room_media/livekit/livekit_room_client.h"
 
-std::shared_ptr<RoomClient> QtRoomClientFactory::createRoom(const RoomSettings &, QString *)
+std::shared_ptr<RoomClient> QtRoomClientFactory::createRoom(const RoomSettings &settings, QString *)
 {
-    return std::make_shared<UnconnectableRoomClient>();
+    return std::make_shared<LiveKitRoomClient>(settings);
 }
 
 std::shared_ptr<LocalTrack> QtRoomClientFactory::createMicrophoneTrack(const AudioCaptureOptions &options,

@@ -2,8 +2,7 @@
 
 #include "room/room_client.h"
 
-// Local tracks over Qt Multimedia; rooms that cannot connect until the media server client
-// ships.
+// Local tracks over Qt Multimedia; rooms over the media server's client library.
 class QtRoomClientFactory final : public RoomClientFactory
 {
 public:

@@ -14,6 +14,12 @@ void QtVideoView::setFrame(const QVideoFrame &frame)
     update();
 }
 
+void QtVideoView::setImage(const QImage &image)
+{
+    m_image = image;
+    update();
+}
+
 void QtVideoView::paintEvent(QPaintEvent *)
 {
     if (m_image.isNull())

@@ -13,6 +13,7 @@ public:
     explicit QtVideoView(QWidget *parent = nullptr);
 
     void setFrame(const QVideoFrame &frame);
+    void setImage(const QImage &image);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -33,11 +33,11 @@ MatchesPage::MatchesPage(BrowseContext context, QWidget *parent)
     , m_filter(new MatchesFilterBar(this))
     , m_body(new MatchesListBody(m_context.matches, m_context.images, this))
     , m_refresh(new RefreshTrigger(this, RefreshTrigger::atOnce([this] {
-        if (m_context.matches)
-            m_context.matches->add(InitMatches{});
-    })))
+                                       if (m_context.matches)
+                                           m_context.matches->add(InitMatches{});
+                                   })))
 {
-    setObjectName(QStringLiteral("matchesPage"));
+    setObjectName(QStringLiteral("MatchesPage"));
     m_title->setObjectName(QStringLiteral("matches_title"));
     m_title->setTextFont(style::displayFont(kTitleSize));
     m_title->setWordWrap(false);
@@ -84,6 +84,7 @@ MatchesPage::MatchesPage(BrowseContext context, QWidget *parent)
     if (m_context.matches) {
         connect(m_context.matches.get(), &BlocBase::stateChanged, this, &MatchesPage::onState);
         m_filter->setType(m_context.matches->state().filterType);
+        showEndReached(m_context.matches->state());
         m_body->apply(m_context.matches->state());
         m_hadLists = !m_context.matches->state().filters.isEmpty();
     }
@@ -110,7 +111,15 @@ void MatchesPage::onState()
         later([this] { m_context.matches->add(InitMatches{}); });
     }
     m_hadLists = !state.filters.isEmpty();
+    showEndReached(state);
     m_body->apply(state);
+}
+
+void MatchesPage::showEndReached(const MatchesState &state)
+{
+    // The cards stop asking for pages once the shown list has them all.
+    const MatchesFilterState *list = state.filter(state.filterType);
+    m_body->cards()->setEndReached(list && list->hasReachedMax);
 }
 
 void MatchesPage::loadMore()

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 class MatchesFilterBar;
+struct MatchesState;
 class MatchesListBody;
 class PlainText;
 class RefreshTrigger;
@@ -27,6 +28,7 @@ public:
 
 private:
     void onState();
+    void showEndReached(const MatchesState &state);
     void loadMore();
     void later(std::function<void()> call);
 

@@ -3,6 +3,7 @@
 #include "components/i18n/language_follower.h"
 #include "components/style/app_icons.h"
 #include "components/style/app_style.h"
+#include "components/text/web_links.h"
 #include "screens/chat/chat_style.h"
 
 #include <QFontMetrics>
@@ -43,15 +44,14 @@ QList<QRect> spanRects(const QTextLayout &layout, int start, int length, int lin
     return rects;
 }
 
-AppIcon statusIconOf(const ChatMessageData &message)
+AppIcon statusIconOf(MessageTick tick)
 {
-    if (message.pending)
-        return scheduleIcon;
-    switch (message.status) {
-    case ChatMessageStatus::sent: return AppIcon::check;
-    case ChatMessageStatus::delivered:
-    case ChatMessageStatus::read: return doneAllIcon;
-    case ChatMessageStatus::deleted: return AppIcon::none;
+    switch (tick) {
+    case MessageTick::clock: return scheduleIcon;
+    case MessageTick::sent: return AppIcon::check;
+    case MessageTick::delivered:
+    case MessageTick::read: return doneAllIcon;
+    case MessageTick::none: break;
     }
     return AppIcon::none;
 }
@@ -60,9 +60,7 @@ AppIcon statusIconOf(const ChatMessageData &message)
 
 QList<std::pair<int, int>> linkSpans(const QString &text)
 {
-    static const QRegularExpression pattern(QStringLiteral(R"((?:https?://|www\.)[^\s<>"]+[^\s<>".,;:!?)\]'])"),
-                                            QRegularExpression::CaseInsensitiveOption);
-    return spansOf(pattern, text, 0);
+    return webLinkSpans(text);
 }
 
 QList<std::pair<int, int>> mentionSpans(const QString &text)
@@ -264,9 +262,10 @@ void MessageDelegate::paintRow(QPainter *painter, const QStyleOptionViewItem &op
     painter->setFont(style::bodyFont(smallFont));
     painter->drawText(layout.time, Qt::AlignLeft | Qt::AlignVCenter, row.time);
     if (row.own) {
-        const AppIcon icon = statusIconOf(row.item.message);
+        const MessageTick tick = tickOf(row.item.message);
+        const AppIcon icon = statusIconOf(tick);
         if (icon != AppIcon::none) {
-            const bool read = !row.item.message.pending && row.item.message.status == ChatMessageStatus::read;
+            const bool read = tick == MessageTick::read;
             painter->drawPixmap(
                 layout.status,
                 iconPixmap(icon, statusIcon, QColor::fromRgba(read ? readTick : chatstyle::icon), ratio));

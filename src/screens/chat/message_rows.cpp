@@ -8,6 +8,35 @@ QString MessageRowTraits::accessibleText(const MessageRow &row)
     return sender + row.item.message.content + QStringLiteral(", ") + row.time;
 }
 
+MessageTick tickOf(const ChatMessageData &message)
+{
+    if (message.pending)
+        return MessageTick::clock;
+    switch (message.status) {
+    case ChatMessageStatus::sent: return MessageTick::sent;
+    case ChatMessageStatus::delivered: return MessageTick::delivered;
+    case ChatMessageStatus::read: return MessageTick::read;
+    case ChatMessageStatus::deleted: return MessageTick::none;
+    }
+    return MessageTick::none;
+}
+
+QVariant MessageRowTraits::data(const MessageRow &row, int role)
+{
+    if (role != tickRole)
+        return {};
+    if (!row.own)
+        return QString();
+    switch (tickOf(row.item.message)) {
+    case MessageTick::clock: return QStringLiteral("clock");
+    case MessageTick::sent: return QStringLiteral("sent");
+    case MessageTick::delivered: return QStringLiteral("delivered");
+    case MessageTick::read: return QStringLiteral("read");
+    case MessageTick::none: break;
+    }
+    return QString();
+}
+
 QString daySeparatorLabel(const QDateTime &date, const QDateTime &now, const TextCatalog &texts)
 {
     const QDateTime today(now.toLocalTime().date(), QTime(0, 0));

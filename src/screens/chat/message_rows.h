@@ -1,5 +1,6 @@
 #pragma once
 
+#include "components/lists/keyed_list_model_base.h"
 #include "database/chat_message_with_user.h"
 #include "i18n/text_catalog.h"
 
@@ -22,9 +23,21 @@ struct MessageRow {
     bool operator==(const MessageRow &) const = default;
 };
 
+// The status mark an own bubble shows: a clock until the server confirms the message, then one
+// check (sent), two (delivered) or two blue ones (read); nothing on a deleted message.
+enum class MessageTick { none, clock, sent, delivered, read };
+MessageTick tickOf(const ChatMessageData &message);
+
 struct MessageRowTraits {
+    // The tick an own row shows as its name ("clock", "sent", "delivered", "read"; empty on a
+    // received row), for tests and automation that cannot look at the painted icon.
+    static constexpr int tickRole = KeyedListModelBase::FirstRowRole;
+
     static QString key(const MessageRow &row) { return row.item.message.id; }
     static QString accessibleText(const MessageRow &row);
+    static QList<int> roles() { return {tickRole}; }
+    static QVariant data(const MessageRow &row, int role);
+    static QHash<int, QByteArray> roleNames() { return {{tickRole, "tick"}}; }
 };
 
 // The label of the separator above a message of `date`: "Today" and "Yesterday" by local

@@ -7,6 +7,8 @@
 #include "components/i18n/language_follower.h"
 #include "components/navigation/refresh_trigger.h"
 #include "components/style/app_style.h"
+#include "platform/network_image_cache.h"
+#include "screens/home/home_platform_list.h"
 #include "models/route_names.h"
 #include "platform/app_log.h"
 #include "platform/service_locator.h"
@@ -43,7 +45,12 @@ HomePageParts HomePageParts::fromLocator(Router &router)
     }
     if (locator.isRegistered<PlayerGamesBloc>())
         parts.playerGames = locator.getShared<PlayerGamesBloc>();
+    parts.images = locator.findShared<NetworkImageCache>();
     QPointer<Router> target(&router);
+    parts.push = [target](const QString &location) {
+        if (target)
+            target->push(location);
+    };
     parts.goToLogin = [target] {
         if (target)
             target->go(QString::fromLatin1(routes::login));
@@ -57,8 +64,7 @@ HomePage::HomePage(HomePageParts parts, QWidget *parent)
     , m_views(new QStackedWidget(this))
     , m_spinner(new Spinner)
     , m_reloadButton(new LinkButton(QString(), style::plainTextButtonStyle))
-    , m_body(new QWidget)
-    , m_bodyNote(new QLabel(m_body))
+    , m_body(new HomePlatformList(m_parts.playerGames, m_parts.images))
 {
     setObjectName(QStringLiteral("HomePage"));
     m_spinner->setObjectName(QStringLiteral("homeSpinner"));
@@ -68,13 +74,15 @@ HomePage::HomePage(HomePageParts parts, QWidget *parent)
     m_spinnerView = centred(m_spinner);
     m_reloadView = centred(m_reloadButton);
 
-    // The games by platform go here.
     m_body->setObjectName(QStringLiteral("homeBody"));
-    m_bodyNote->setAlignment(Qt::AlignCenter);
-    m_bodyNote->setWordWrap(true);
-    m_bodyNote->setFont(style::bodyFont(style::fontSize::body));
-    auto *bodyLayout = new QVBoxLayout(m_body);
-    bodyLayout->addWidget(m_bodyNote);
+    connect(m_body, &HomePlatformList::gameChosen, this, [this](int platform, const QString &gameId) {
+        if (m_parts.push)
+            m_parts.push(QStringLiteral("/platform/") + QString::number(platform) + QLatin1Char('/') + gameId);
+    });
+    connect(m_body, &HomePlatformList::newMatch, this, [this] {
+        if (m_parts.push)
+            m_parts.push(QString::fromLatin1(routes::newMatch));
+    });
 
     m_views->addWidget(m_spinnerView);
     m_views->addWidget(m_reloadView);
@@ -138,7 +146,6 @@ void HomePage::resizeEvent(QResizeEvent *event)
 void HomePage::retranslate()
 {
     m_reloadButton->setLabel(appTexts().utils().reload());
-    m_bodyNote->setText(QStringLiteral("Your platforms and their games come here."));
 }
 
 void HomePage::refreshView()
@@ -149,6 +156,7 @@ void HomePage::refreshView()
     if (!hasPlatforms && !gotResult)
         next = m_load && m_load->status() == HomeLoad::Status::loading ? View::spinner : View::reload;
     m_view = next;
+    m_body->setLoading(m_load && m_load->status() == HomeLoad::Status::loading);
     switch (next) {
     case View::spinner: m_views->setCurrentWidget(m_spinnerView); break;
     case View::reload: m_views->setCurrentWidget(m_reloadView); break;

@@ -10,7 +10,9 @@
 #include <memory>
 #include <vector>
 
+class HomePlatformList;
 class LinkButton;
+class NetworkImageCache;
 class PlayerGamesBloc;
 class QLabel;
 class QSpacerItem;
@@ -29,6 +31,9 @@ struct HomePageParts {
     std::function<void()> goToLogin;
     // Any other failure of the load; empty: the "Network error" dialog over the page.
     std::function<void(QWidget *page)> showNetworkError;
+    std::shared_ptr<NetworkImageCache> images; // none: every picture is the "no image" one
+    // Pushes a location (a game's page, the new-match wizard).
+    std::function<void(const QString &location)> push;
 
     // The registered session and games list; the sign-in page through the router.
     static HomePageParts fromLocator(Router &router);
@@ -37,7 +42,7 @@ struct HomePageParts {
 // The page of "/home-user": runs the session load when it opens (again on
 // Reload and on the refresh key), limited to 15 s. While nothing is known yet
 // it shows a spinner, after a failure or a time-out a Reload button, and the
-// home body otherwise.
+// home body otherwise: the player's platforms with their games.
 class HomePage : public QWidget
 {
     Q_OBJECT
@@ -51,8 +56,8 @@ public:
     View view() const { return m_view; }
     HomeLoad *load() const { return m_load; }
     LinkButton *reloadButton() const { return m_reloadButton; }
-    // Where the games by platform go.
-    QWidget *body() const { return m_body; }
+    // The games by platform.
+    HomePlatformList *body() const { return m_body; }
 
     // A new load in place of the current one; its failure is swallowed.
     QCoro::Task<> reload();
@@ -75,8 +80,7 @@ private:
     QWidget *m_reloadView;
     Spinner *m_spinner;
     LinkButton *m_reloadButton;
-    QWidget *m_body;
-    QLabel *m_bodyNote;
+    HomePlatformList *m_body;
     std::vector<QSpacerItem *> m_spacers;
     View m_view = View::spinner;
 };

@@ -18,6 +18,7 @@
 #include "screens/layout/side_bar.h"
 #include "screens/layout/side_bar_frame.h"
 #include "screens/layout/sidebar_lan_indicator.h"
+#include "screens/room/sidebar_room_controls.h"
 #include "screens/layout/top_bar.h"
 #include "services/sockets_service.h"
 
@@ -117,8 +118,10 @@ MainLayout::MainLayout(QStackedWidget *pages, Router &router, MainLayoutParts pa
         connect(m_parts.userProfile.get(), &BlocBase::stateChanged, this, &MainLayout::refreshProfile);
     if (m_parts.userChats)
         connect(m_parts.userChats.get(), &BlocBase::stateChanged, this, &MainLayout::refreshChats);
-    if (m_parts.liveKit)
+    if (m_parts.liveKit) {
+        m_sideBar->setRoomControls(new SidebarRoomControls(m_parts.liveKit, &router));
         connect(m_parts.liveKit.get(), &BlocBase::stateChanged, this, &MainLayout::refreshRoom);
+    }
     if (m_parts.lanSession) {
         m_sideBar->setLanIndicator(new SidebarLanIndicator(m_parts.lanSession));
         connect(m_parts.lanSession.get(), &BlocBase::stateChanged, this, &MainLayout::refreshLan);

@@ -3,6 +3,7 @@
 #include "components/accessibility/kit_accessibility.h"
 #include "components/i18n/language_follower.h"
 #include "components/style/app_icons.h"
+#include "components/text/match_description.h"
 #include "platform/alive_check.h"
 #include "platform/network_image_cache.h"
 #include "platform/spawn.h"
@@ -103,7 +104,7 @@ MatchGamePanel::MatchGamePanel(std::shared_ptr<NetworkImageCache> images, QWidge
     , m_images(std::move(images))
     , m_picture(new GamePicture(this))
     , m_title(new QLabel)
-    , m_description(new QLabel)
+    , m_description(new MatchDescription)
 {
     setObjectName(QStringLiteral("matchGamePanel"));
     m_title->setObjectName(QStringLiteral("matchPanelTitle"));
@@ -111,11 +112,6 @@ MatchGamePanel::MatchGamePanel(std::shared_ptr<NetworkImageCache> images, QWidge
     m_title->setFont(style::bodyFont(matchstyle::size::panelTitleFont, QFont::Bold));
     tint(m_title, style::colour::white);
     markAsHeading(m_title);
-    QFont descriptionFont = style::bodyFont(style::fontSize::body);
-    m_description->setFont(descriptionFont);
-    tint(m_description, matchstyle::colour::description);
-    m_description->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    m_description->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
     auto *texts = new QWidget;
     texts->setObjectName(QStringLiteral("matchPanelTexts"));

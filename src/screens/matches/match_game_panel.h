@@ -7,12 +7,13 @@
 
 #include <memory>
 
+class MatchDescription;
 class NetworkImageCache;
 class QLabel;
 class QScrollArea;
 
 // The match page's side panel: the game's picture, then the match title and its
-// description (or "No description provided."), scrolling when long.
+// description card (or "No description provided."), scrolling when long.
 class MatchGamePanel : public QWidget
 {
     Q_OBJECT
@@ -25,7 +26,7 @@ public:
 
     QWidget *picture() const { return m_picture; }
     QLabel *title() const { return m_title; }
-    QLabel *description() const { return m_description; }
+    MatchDescription *description() const { return m_description; }
 
     void retranslate();
 
@@ -36,6 +37,6 @@ private:
     std::shared_ptr<NetworkImageCache> m_images;
     QWidget *m_picture;
     QLabel *m_title;
-    QLabel *m_description;
+    MatchDescription *m_description;
     QString m_descriptionText;
 };

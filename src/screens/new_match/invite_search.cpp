@@ -1,9 +1,11 @@
 #include "screens/new_match/invite_search.h"
 
 #include "blocs/matches/invitees_cubit.h"
+#include "components/animation/block_fade.h"
 #include "components/forms/form_text_input.h"
 #include "components/forms/search_form.h"
 #include "components/i18n/language_follower.h"
+#include "components/layout/scroll_into_view.h"
 #include "components/style/app_style.h"
 #include "platform/alive_check.h"
 #include "platform/app_log.h"
@@ -16,7 +18,6 @@
 #include <QJsonArray>
 #include <QLineEdit>
 #include <QPointer>
-#include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -26,6 +27,8 @@ InviteSearch::InviteSearch(NewMatchContext context, QWidget *parent)
     , m_field(new SearchForm({}, this))
     , m_results(new InviteResultsList(m_context.images, this))
     , m_chips(new InviteeChips(m_context.images, this))
+    , m_resultsBlock(new BlockFade(m_results, this))
+    , m_chipsBlock(new BlockFade(m_chips, this))
 {
     setObjectName(QStringLiteral("invite_search"));
     m_field->setObjectName(QStringLiteral("invite_search_field"));
@@ -34,8 +37,8 @@ InviteSearch::InviteSearch(NewMatchContext context, QWidget *parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(style::spacing::m);
     column->addWidget(m_field);
-    column->addWidget(m_results);
-    column->addWidget(m_chips);
+    column->addWidget(m_resultsBlock);
+    column->addWidget(m_chipsBlock);
     connect(m_field, &SearchForm::changed, this, &InviteSearch::onChanged);
     connect(m_field, &SearchForm::clearRequested, this, &InviteSearch::clear);
     connect(m_results, &InviteResultsList::picked, this, &InviteSearch::pick);
@@ -105,13 +108,11 @@ QCoro::Task<> InviteSearch::search(QString query, quint64 generation)
     }
     setSearching(false);
     if (!m_found.isEmpty()) {
+        // After the layout has placed the results.
         QPointer<InviteSearch> self(this);
         QTimer::singleShot(0, this, [self] {
-            for (QWidget *up = self ? self->parentWidget() : nullptr; up; up = up->parentWidget())
-                if (auto *scroll = qobject_cast<QScrollArea *>(up)) {
-                    scroll->ensureWidgetVisible(self->m_results);
-                    return;
-                }
+            if (self)
+                scrollIntoView(self->m_results, kScrollIntoView);
         });
     }
 }
@@ -143,10 +144,18 @@ void InviteSearch::setSearching(bool searching)
 
 void InviteSearch::updateBlocks()
 {
+    // Each block switches with a cross-fade; one that goes fades out with what it showed, so it
+    // is told before its content changes.
     const bool hasQuery = !m_field->text().isEmpty();
+    const bool showsResults = hasQuery && !m_searching && !m_found.isEmpty();
+    if (!showsResults)
+        m_resultsBlock->setShown(false);
     m_results->setResults(m_found);
-    m_results->setVisible(hasQuery && !m_searching && !m_found.isEmpty());
+    m_resultsBlock->setShown(showsResults);
     const QList<ChatUser> invited = m_context.invitees ? m_context.invitees->state().users : QList<ChatUser>{};
+    const bool showsChips = !hasQuery && !invited.isEmpty();
+    if (!showsChips)
+        m_chipsBlock->setShown(false);
     m_chips->setInvitees(invited);
-    m_chips->setVisible(!hasQuery && !invited.isEmpty());
+    m_chipsBlock->setShown(showsChips);
 }

@@ -1,0 +1,490 @@
+'use strict';
+
+// A small stand-in for the live room's media server, for tests and the run command on one
+// machine: the media server protocol's signalling (its messages from "@livekit/protocol") over
+// a websocket, tokens checked with "livekit-server-sdk", and a selective forwarder over werift
+// that sends each published track on to the room's other participants. Loopback only, a
+// handful of participants, one layer of each video track: it stands at the machine's edge like
+// the fake LAN daemon and is no product.
+
+const crypto = require('crypto');
+const http = require('http');
+const { WebSocketServer } = require('ws');
+const werift = require('werift');
+const lk = require('@livekit/protocol');
+const { AccessToken, TokenVerifier } = require('livekit-server-sdk');
+
+const VERSION = '1.8.0';
+// The simulcast layers a publisher may send, best last: the forwarder takes the best it gets.
+const LAYER_RANK = { q: 1, h: 2, f: 3 };
+const KEYFRAME_INTERVAL_MS = 2000;
+// Who speaks, from the audio level each packet carries (RFC 6464: 0 is the loudest, 127
+// silence, in -dBov): louder than this over the last window counts as speaking.
+const AUDIO_LEVEL_URI = 'urn:ietf:params:rtp-hdrext:ssrc-audio-level';
+const SPEAKING_DBOV = 50;
+const SPEAKER_WINDOW_MS = 300;
+
+function newId(prefix) {
+  return prefix + crypto.randomBytes(6).toString('hex');
+}
+
+function log(line) {
+  process.stderr.write(`media-server: ${line}\n`);
+}
+
+function peerConfig() {
+  return {
+    iceUseIpv4: true,
+    iceUseIpv6: false,
+    codecs: {
+      audio: [new werift.RTCRtpCodecParameters({ mimeType: 'audio/opus', clockRate: 48000, channels: 2 })],
+      video: [new werift.RTCRtpCodecParameters({
+        mimeType: 'video/VP8', clockRate: 90000,
+        rtcpFeedback: [{ type: 'nack' }, { type: 'nack', parameter: 'pli' }, { type: 'goog-remb' }],
+      })],
+    },
+    headerExtensions: {
+      video: [werift.useSdesMid(), werift.useSdesRTPStreamId(), werift.useRepairedRtpStreamId()],
+      audio: [werift.useSdesMid(), werift.useAudioLevelIndication()],
+    },
+  };
+}
+
+// The id an offer gives the audio level header extension, or null.
+function audioLevelId(sdp) {
+  for (const line of sdp.split(/\r?\n/)) {
+    const match = /^a=extmap:(\d+)(?:\/\w+)? (\S+)/.exec(line);
+    if (match && match[2] === AUDIO_LEVEL_URI) return Number(match[1]);
+  }
+  return null;
+}
+
+// The track id each m-section of an offer carries ("a=msid:<stream> <track>"), by mid.
+function trackIdsByMid(sdp) {
+  const ids = new Map();
+  let mid = null;
+  for (const line of sdp.split(/\r?\n/)) {
+    if (line.startsWith('m=')) mid = null;
+    else if (line.startsWith('a=mid:')) mid = line.slice(6).trim();
+    else if (line.startsWith('a=msid:') && mid !== null) {
+      const parts = line.slice(7).trim().split(/\s+/);
+      ids.set(mid, parts[1] || parts[0]);
+    }
+  }
+  return ids;
+}
+
+// The token of a request: the "Authorization: Bearer" header, or the "access_token" parameter.
+function tokenOf(req, url) {
+  const header = req.headers.authorization || '';
+  if (header.startsWith('Bearer ')) return header.slice(7).trim();
+  return url.searchParams.get('access_token');
+}
+
+class Participant {
+  constructor(room, socket, identity, name) {
+    this.room = room;
+    this.socket = socket;
+    this.sid = newId('PA_');
+    this.identity = identity;
+    this.name = name;
+    this.joinedAt = BigInt(Math.floor(Date.now() / 1000));
+    this.version = 1;
+    this.tracks = new Map(); // track sid -> published track
+    this.byCid = new Map(); // the publisher's own id of a track -> its track sid
+    this.forwarded = new Map(); // track sid of another's track -> the track we send it on
+    this.publisher = new werift.RTCPeerConnection(peerConfig());
+    this.subscriber = new werift.RTCPeerConnection(peerConfig());
+    this.subscriberBusy = false;
+    this.subscriberAgain = false;
+    this.midTracks = new Map();
+    this.audioLevelId = null;
+    this.loudest = 127; // the loudest level of the current window, in -dBov
+    this.gone = false;
+    this.wirePeer(this.publisher, lk.SignalTarget.PUBLISHER);
+    this.wirePeer(this.subscriber, lk.SignalTarget.SUBSCRIBER);
+    this.publisher.onTrack.subscribe((track) => this.onMedia(track));
+  }
+
+  wirePeer(peer, target) {
+    peer.onIceCandidate.subscribe((candidate) => {
+      if (!candidate) return;
+      const init = candidate.toJSON ? candidate.toJSON() : candidate;
+      this.send('trickle', new lk.TrickleRequest({ candidateInit: JSON.stringify(init), target }));
+    });
+  }
+
+  info() {
+    const tracks = [...this.tracks.values()].filter((t) => t.announced).map((t) => t.info);
+    return new lk.ParticipantInfo({
+      sid: this.sid, identity: this.identity, name: this.name, state: lk.ParticipantInfo_State.ACTIVE,
+      tracks, joinedAt: this.joinedAt, version: this.version,
+      permission: new lk.ParticipantPermission({ canSubscribe: true, canPublish: true, canPublishData: true }),
+      isPublisher: tracks.length > 0,
+    });
+  }
+
+  send(kind, value) {
+    if (this.gone || this.socket.readyState !== 1) return;
+    this.socket.send(new lk.SignalResponse({ message: { case: kind, value } }).toBinary());
+  }
+
+  async onSignal(data) {
+    let request;
+    try {
+      request = lk.SignalRequest.fromBinary(new Uint8Array(data));
+    } catch (error) {
+      log(`a malformed signal message from ${this.identity} was dropped: ${error.message}`);
+      return;
+    }
+    const { case: kind, value } = request.message;
+    switch (kind) {
+      case 'offer': return this.onPublisherOffer(value);
+      case 'answer': return this.onSubscriberAnswer(value);
+      case 'trickle': return this.onTrickle(value);
+      case 'addTrack': return this.onAddTrack(value);
+      case 'mute': return this.onMute(value);
+      case 'leave': return this.room.leave(this);
+      case 'ping': return this.send('pong', value);
+      case 'pingReq': return this.send('pongResp', new lk.Pong({ lastPingTimestamp: value.timestamp,
+        timestamp: BigInt(Date.now()) }));
+      default: return undefined;
+    }
+  }
+
+  async onPublisherOffer(offer) {
+    for (const [mid, id] of trackIdsByMid(offer.sdp)) this.midTracks.set(mid, id);
+    const levelId = audioLevelId(offer.sdp);
+    if (levelId !== null) this.audioLevelId = levelId;
+    await this.publisher.setRemoteDescription({ type: 'offer', sdp: offer.sdp });
+    const answer = await this.publisher.createAnswer();
+    await this.publisher.setLocalDescription(answer);
+    this.send('answer', new lk.SessionDescription({ type: 'answer', sdp: this.publisher.localDescription.sdp,
+      id: offer.id }));
+  }
+
+  async onSubscriberAnswer(answer) {
+    await this.subscriber.setRemoteDescription({ type: 'answer', sdp: answer.sdp });
+    this.subscriberBusy = false;
+    if (this.subscriberAgain) {
+      this.subscriberAgain = false;
+      await this.negotiateSubscriber();
+    }
+  }
+
+  async onTrickle(trickle) {
+    let init;
+    try {
+      init = JSON.parse(trickle.candidateInit);
+    } catch {
+      log(`a malformed candidate from ${this.identity} was dropped`);
+      return;
+    }
+    if (!init || !init.candidate) return;
+    const peer = trickle.target === lk.SignalTarget.SUBSCRIBER ? this.subscriber : this.publisher;
+    try {
+      await peer.addIceCandidate(init);
+    } catch (error) {
+      log(`a candidate of ${this.identity} was refused: ${error.message}`);
+    }
+  }
+
+  onAddTrack(request) {
+    const sid = newId('TR_');
+    const isVideo = request.type === lk.TrackType.VIDEO;
+    const info = new lk.TrackInfo({
+      sid, type: request.type, name: request.name, muted: request.muted, width: request.width,
+      height: request.height, source: request.source, simulcast: false, disableDtx: request.disableDtx,
+      mimeType: isVideo ? 'video/VP8' : 'audio/opus', stream: request.stream,
+    });
+    this.tracks.set(sid, { info, cid: request.cid, kind: isVideo ? 'video' : 'audio', layer: null, rank: 0,
+      announced: false, sinks: new Set(), keyframes: null });
+    this.byCid.set(request.cid, sid);
+    this.send('trackPublished', new lk.TrackPublishedResponse({ cid: request.cid, track: info }));
+  }
+
+  onMedia(track) {
+    const transceiver = this.publisher.getTransceivers().find((t) => t.receiver.tracks.includes(track));
+    const cid = transceiver ? this.midTracks.get(transceiver.mid) : undefined;
+    const sid = cid !== undefined ? this.byCid.get(cid) : undefined;
+    const published = sid && this.tracks.get(sid);
+    if (!published) {
+      log(`media of ${this.identity} that no published track names was ignored`);
+      return;
+    }
+    const rank = track.rid ? (LAYER_RANK[track.rid] || 0) : 4;
+    if (published.layer && rank <= published.rank) return;
+    published.layer = track;
+    published.rank = rank;
+    published.ssrc = track.ssrc;
+    published.receiver = transceiver.receiver;
+    track.onReceiveRtp.subscribe((rtp) => {
+      if (published.layer !== track) return;
+      // A layer named by rid learns its ssrc from its packets; keyframes are asked by it.
+      published.ssrc = rtp.header.ssrc;
+      if (published.kind === 'audio' && !published.info.muted && this.audioLevelId !== null) {
+        const level = rtp.header.extensions.find((e) => e.id === this.audioLevelId);
+        if (level && level.payload.length > 0) this.loudest = Math.min(this.loudest, level.payload[0] & 0x7f);
+      }
+      const bytes = rtp.serialize();
+      for (const sink of published.sinks) sink.writeRtp(bytes);
+    });
+    if (published.kind === 'video') {
+      const askKeyframe = () => {
+        if (published.ssrc) published.receiver.sendRtcpPLI(published.ssrc).catch(() => {});
+      };
+      askKeyframe();
+      if (!published.keyframes) published.keyframes = setInterval(askKeyframe, KEYFRAME_INTERVAL_MS);
+    }
+    if (!published.announced) {
+      published.announced = true;
+      this.version += 1;
+      this.room.announce(this);
+      for (const other of this.room.participants.values()) if (other !== this) other.forward(this, published);
+    }
+  }
+
+  onMute(request) {
+    const published = this.tracks.get(request.sid);
+    if (!published) return;
+    published.info.muted = request.muted;
+    this.version += 1;
+    this.room.announce(this);
+  }
+
+  // Sends another participant's track to this one on its subscriber connection.
+  forward(owner, published) {
+    if (this.gone || this.forwarded.has(published.info.sid)) return;
+    // The stream id "participant sid|track sid" is how the client finds the track's publication.
+    const streamId = `${owner.sid}|${published.info.sid}`;
+    const out = new werift.MediaStreamTrack({ kind: published.kind, id: published.info.sid, streamId });
+    const sender = this.subscriber.addTrack(out, new werift.MediaStream({ id: streamId }));
+    const transceiver = this.subscriber.getTransceivers().find((t) => t.sender === sender);
+    published.sinks.add(out);
+    this.forwarded.set(published.info.sid, { out, transceiver, published });
+    this.negotiateSubscriber().catch((error) => log(`offering ${this.identity} its tracks failed: ${error.message}`));
+    if (published.kind === 'video') {
+      setTimeout(() => {
+        if (published.ssrc) published.receiver.sendRtcpPLI(published.ssrc).catch(() => {});
+      }, 300);
+    }
+  }
+
+  unforward(trackSid) {
+    const entry = this.forwarded.get(trackSid);
+    if (!entry) return;
+    entry.published.sinks.delete(entry.out);
+    entry.out.stop();
+    this.forwarded.delete(trackSid);
+  }
+
+  async negotiateSubscriber() {
+    if (this.gone) return;
+    if (this.subscriberBusy) {
+      this.subscriberAgain = true;
+      return;
+    }
+    this.subscriberBusy = true;
+    const offer = await this.subscriber.createOffer();
+    await this.subscriber.setLocalDescription(offer);
+    this.send('offer', new lk.SessionDescription({ type: 'offer', sdp: this.subscriber.localDescription.sdp }));
+  }
+
+  close() {
+    this.gone = true;
+    for (const published of this.tracks.values()) {
+      if (published.keyframes) clearInterval(published.keyframes);
+      published.sinks.clear();
+    }
+    for (const sid of [...this.forwarded.keys()]) this.unforward(sid);
+    this.publisher.close().catch(() => {});
+    this.subscriber.close().catch(() => {});
+  }
+}
+
+class Room {
+  constructor(name) {
+    this.name = name;
+    this.sid = newId('RM_');
+    this.createdAt = BigInt(Math.floor(Date.now() / 1000));
+    this.participants = new Map(); // identity -> Participant
+    this.speaking = new Map(); // sid -> level (0 to 1) of who spoke in the last window
+    this.speakerTimer = setInterval(() => this.updateSpeakers(), SPEAKER_WINDOW_MS);
+    this.speakerTimer.unref();
+  }
+
+  // Tells everyone who started or stopped speaking in the last window, with their levels.
+  updateSpeakers() {
+    const now = new Map();
+    for (const participant of this.participants.values()) {
+      if (participant.loudest < SPEAKING_DBOV) now.set(participant.sid, 1 - participant.loudest / SPEAKING_DBOV);
+      participant.loudest = 127;
+    }
+    const changed = [];
+    for (const [sid, level] of now) {
+      if (!this.speaking.has(sid)) changed.push(new lk.SpeakerInfo({ sid, level, active: true }));
+    }
+    for (const sid of this.speaking.keys()) {
+      if (!now.has(sid)) changed.push(new lk.SpeakerInfo({ sid, level: 0, active: false }));
+    }
+    this.speaking = now;
+    if (changed.length === 0) return;
+    const update = new lk.SpeakersChanged({ speakers: changed });
+    for (const participant of this.participants.values()) participant.send('speakersChanged', update);
+  }
+
+  close() {
+    clearInterval(this.speakerTimer);
+  }
+
+  info() {
+    return new lk.Room({ sid: this.sid, name: this.name, emptyTimeout: 300, creationTime: this.createdAt,
+      numParticipants: this.participants.size });
+  }
+
+  join(participant) {
+    const previous = this.participants.get(participant.identity);
+    if (previous) this.leave(previous, lk.DisconnectReason.DUPLICATE_IDENTITY);
+    const others = [...this.participants.values()];
+    this.participants.set(participant.identity, participant);
+    participant.send('join', new lk.JoinResponse({
+      room: this.info(), participant: participant.info(), otherParticipants: others.map((o) => o.info()),
+      serverVersion: VERSION, iceServers: [], subscriberPrimary: false, pingTimeout: 15, pingInterval: 5,
+      serverInfo: new lk.ServerInfo({ edition: lk.ServerInfo_Edition.Standard, version: VERSION, protocol: 15 }),
+    }));
+    this.announce(participant);
+    for (const other of others) {
+      for (const published of other.tracks.values()) if (published.announced) participant.forward(other, published);
+    }
+    log(`${participant.identity} joined ${this.name} (${this.participants.size} in the room)`);
+  }
+
+  announce(participant) {
+    const update = new lk.ParticipantUpdate({ participants: [participant.info()] });
+    for (const other of this.participants.values()) if (other !== participant) other.send('update', update);
+  }
+
+  leave(participant, reason = lk.DisconnectReason.CLIENT_INITIATED) {
+    if (this.participants.get(participant.identity) !== participant) return;
+    this.participants.delete(participant.identity);
+    participant.send('leave', new lk.LeaveRequest({ reason, action: lk.LeaveRequest_Action.DISCONNECT }));
+    participant.close();
+    const info = participant.info();
+    info.state = lk.ParticipantInfo_State.DISCONNECTED;
+    info.version = participant.version + 1;
+    const update = new lk.ParticipantUpdate({ participants: [info] });
+    for (const other of this.participants.values()) {
+      for (const sid of participant.tracks.keys()) other.unforward(sid);
+      other.send('update', update);
+    }
+    try {
+      participant.socket.close();
+    } catch {
+      // Already closed.
+    }
+    log(`${participant.identity} left ${this.name}`);
+  }
+}
+
+class MediaServer {
+  // The key and secret are made for this process: tokens of another run, or made without
+  // them, are refused.
+  constructor() {
+    this.apiKey = newId('API');
+    this.apiSecret = crypto.randomBytes(32).toString('base64url');
+    this.verifier = new TokenVerifier(this.apiKey, this.apiSecret);
+    this.rooms = new Map();
+    this.server = null;
+    this.url = null;
+  }
+
+  // A token that lets this identity join one room and publish and subscribe there.
+  async token({ identity, name, room }) {
+    const token = new AccessToken(this.apiKey, this.apiSecret, { identity, name, ttl: '6h' });
+    token.addGrant({ roomJoin: true, room, canPublish: true, canSubscribe: true, canPublishData: true });
+    return token.toJwt();
+  }
+
+  // The claims of a token that may join a room, or a thrown error saying why not.
+  async admit(token) {
+    if (!token) throw new Error('no access token');
+    const claims = await this.verifier.verify(token);
+    if (!claims.video || !claims.video.roomJoin || !claims.video.room || !claims.sub) {
+      throw new Error('the token grants no room');
+    }
+    return claims;
+  }
+
+  listen(port = 0, host = '127.0.0.1') {
+    const wss = new WebSocketServer({ noServer: true, maxPayload: 1 << 20 });
+    this.server = http.createServer((req, res) => this.onHttp(req, res));
+    this.server.on('upgrade', (req, socket, head) => this.onUpgrade(wss, req, socket, head));
+    return new Promise((resolve, reject) => {
+      this.server.once('error', reject);
+      this.server.listen(port, host, () => {
+        const address = this.server.address();
+        this.url = `ws://${host}:${address.port}`;
+        resolve(this.url);
+      });
+    });
+  }
+
+  close() {
+    for (const room of this.rooms.values()) {
+      for (const participant of [...room.participants.values()]) room.leave(participant, lk.DisconnectReason.SERVER_SHUTDOWN);
+      room.close();
+    }
+    if (this.server) this.server.close();
+  }
+
+  async onHttp(req, res) {
+    const url = new URL(req.url, 'http://localhost');
+    if (url.pathname === '/rtc/validate' || url.pathname === '/rtc/v1/validate') {
+      try {
+        await this.admit(tokenOf(req, url));
+        res.writeHead(200, { 'Content-Type': 'text/plain' }).end('success');
+      } catch (error) {
+        res.writeHead(401, { 'Content-Type': 'text/plain' }).end(`invalid token: ${error.message}`);
+      }
+      return;
+    }
+    res.writeHead(404, { 'Content-Type': 'text/plain' }).end('not found');
+  }
+
+  async onUpgrade(wss, req, socket, head) {
+    const url = new URL(req.url, 'http://localhost');
+    const refuse = (status, text) => {
+      socket.end(`HTTP/1.1 ${status}\r\nContent-Type: text/plain\r\nContent-Length: ${Buffer.byteLength(text)}\r\n`
+        + `Connection: close\r\n\r\n${text}`);
+    };
+    // Only the first signalling path is spoken; clients fall back to it.
+    if (url.pathname !== '/rtc') return refuse('404 Not Found', 'not found');
+    let claims;
+    try {
+      claims = await this.admit(tokenOf(req, url));
+    } catch (error) {
+      log(`a join was refused: ${error.message}`);
+      return refuse('401 Unauthorized', `invalid token: ${error.message}`);
+    }
+    wss.handleUpgrade(req, socket, head, (ws) => {
+      const roomName = claims.video.room;
+      if (!this.rooms.has(roomName)) this.rooms.set(roomName, new Room(roomName));
+      const room = this.rooms.get(roomName);
+      const participant = new Participant(room, ws, claims.sub, claims.name || '');
+      ws.on('message', (data) => participant.onSignal(data).catch((error) => {
+        log(`a signal of ${participant.identity} failed: ${error.message}`);
+      }));
+      ws.on('close', () => {
+        room.leave(participant);
+        if (room.participants.size === 0 && this.rooms.get(roomName) === room) {
+          room.close();
+          this.rooms.delete(roomName);
+        }
+      });
+      ws.on('error', () => {});
+      room.join(participant);
+    });
+  }
+}
+
+module.exports = { MediaServer };

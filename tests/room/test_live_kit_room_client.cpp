@@ -1,0 +1,434 @@
+#include "platform/late_module.h"
+#include "room/room_media_module.h"
+#include "support/test_backend.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QJsonArray>
+#include <QScopeGuard>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QUuid>
+#include <QWidget>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// A microphone or camera at the machine's edge: a 440 Hz tone in 10 ms blocks of 48 kHz PCM,
+// or a test pattern (red left half, blue right half) at 15 frames a second.
+class SyntheticTrack final : public LocalTrack
+{
+public:
+    explicit SyntheticTrack(TrackKind kind)
+        : m_kind(kind)
+        , m_id(QStringLiteral("TR_synthetic_") + QUuid::createUuid().toString(QUuid::WithoutBraces))
+    {
+        m_timer.setInterval(kind == TrackKind::audio ? 10 : 66);
+        QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] { tick(); });
+    }
+
+    QString id() const override { return m_id; }
+    TrackKind kind() const override { return m_kind; }
+    TrackSource source() const override
+    {
+        return m_kind == TrackKind::audio ? TrackSource::microphone : TrackSource::camera;
+    }
+    QString deviceId() const override { return QStringLiteral("synthetic"); }
+    void start(RoomDone done) override
+    {
+        m_timer.start();
+        QTimer::singleShot(0, &m_timer, [done] { done({}); });
+    }
+    void stop() override { m_timer.stop(); }
+    bool isCapturing() const override { return m_timer.isActive(); }
+    QWidget *createView(QWidget *) override { return nullptr; }
+    void setAudioHandler(AudioHandler handler) override { m_audio = std::move(handler); }
+    void setVideoHandler(VideoHandler handler) override { m_video = std::move(handler); }
+
+private:
+    void tick()
+    {
+        if (m_kind == TrackKind::audio && m_audio) {
+            QByteArray pcm(480 * 2, Qt::Uninitialized);
+            auto *samples = reinterpret_cast<qint16 *>(pcm.data());
+            for (int i = 0; i < 480; ++i, ++m_sample)
+                samples[i] = qint16(12000 * std::sin(2 * M_PI * 440 * double(m_sample) / 48000));
+            m_audio(pcm, 48000, 1);
+        } else if (m_kind == TrackKind::video && m_video) {
+            QImage frame(320, 240, QImage::Format_RGBA8888);
+            frame.fill(Qt::blue);
+            for (int y = 0; y < 240; ++y) {
+                for (int x = 0; x < 160; ++x)
+                    frame.setPixelColor(x, y, Qt::red);
+            }
+            m_video(frame);
+        }
+    }
+
+    TrackKind m_kind;
+    QString m_id;
+    QTimer m_timer;
+    qint64 m_sample = 0;
+    AudioHandler m_audio;
+    VideoHandler m_video;
+};
+
+// One joined (or joining) room client with what its listener heard.
+struct Client {
+    std::shared_ptr<RoomClient> room;
+    std::shared_ptr<RoomEventListener> listener;
+    QList<RoomEvent> events;
+    bool answered = false;
+    QString error;
+
+    bool heard(RoomEvent::Kind kind, const QString &identity, const QString &trackId = {}) const
+    {
+        for (const RoomEvent &event : events) {
+            if (event.kind == kind && event.identity == identity && (trackId.isEmpty() || event.trackId == trackId))
+                return true;
+        }
+        return false;
+    }
+};
+
+QString publicationSid(const RoomParticipant &participant, TrackKind kind)
+{
+    for (const TrackPublication &publication : participant.publications) {
+        if (publication.kind == kind)
+            return publication.sid;
+    }
+    return {};
+}
+
+bool near(const QColor &color, const QColor &expected)
+{
+    return std::abs(color.red() - expected.red()) < 70 && std::abs(color.green() - expected.green()) < 70
+        && std::abs(color.blue() - expected.blue()) < 70;
+}
+
+} // namespace
+
+// The real room client over the media server's client library, against the backend's local
+// media server: two participants see and hear each other, and a join that cannot work fails
+// with its reason and leaves the next join working.
+class TestLiveKitRoomClient : public QObject
+{
+    Q_OBJECT
+
+    TestBackend m_backend;
+    std::unique_ptr<RoomClientFactory> m_factory;
+    QString m_mediaUrl;
+    QString m_matchId;
+    struct Player {
+        QString id;
+        QString session;
+    };
+    Player m_ann;
+    Player m_ben;
+
+    QString roomToken(const Player &player)
+    {
+        const QJsonObject reply = m_backend.rest(
+            "POST", QStringLiteral("/match/join-live-room"),
+            {{QStringLiteral("match"), m_matchId}, {QStringLiteral("audio"), true}, {QStringLiteral("video"), true}},
+            player.session);
+        return reply.value(QLatin1String("token")).toString();
+    }
+
+    std::unique_ptr<Client> join(const QString &url, const QString &token, std::shared_ptr<LocalTrack> microphone = {},
+                                 std::shared_ptr<LocalTrack> camera = {})
+    {
+        auto client = std::make_unique<Client>();
+        QString error;
+        client->room = m_factory->createRoom(RoomSettings{}, &error);
+        if (!client->room)
+            return nullptr;
+        client->listener = client->room->createListener();
+        Client *raw = client.get();
+        client->listener->setHandler([raw](const RoomEvent &event) { raw->events.append(event); });
+        client->room->connect(RoomConnectOptions{url, token, std::move(microphone), std::move(camera), false},
+                              [raw](const QString &text) {
+                                  raw->answered = true;
+                                  raw->error = text;
+                              });
+        return client;
+    }
+
+    static void leave(Client &client)
+    {
+        bool left = false;
+        client.room->disconnect([&left](const QString &) { left = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(left, 10000);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(m_backend.start(), qPrintable(m_backend.errorString()));
+        m_mediaUrl = m_backend.control("GET", QStringLiteral("/media")).value(QLatin1String("url")).toString();
+        QVERIFY2(m_mediaUrl.startsWith(QLatin1String("ws://127.0.0.1:")), qPrintable(m_mediaUrl));
+        const TestBackend::User ann = m_backend.createUser(QStringLiteral("ann"));
+        const TestBackend::User ben = m_backend.createUser(QStringLiteral("ben"));
+        m_ann = {ann.id, m_backend.signIn(ann.username, ann.password)};
+        m_ben = {ben.id, m_backend.signIn(ben.username, ben.password)};
+        const QJsonObject match
+            = m_backend.createMatch({{QStringLiteral("user"), ann.id}, {QStringLiteral("joined"), QJsonArray{ben.id}}});
+        m_matchId = match.value(QLatin1String("_id")).toString();
+        QVERIFY(!m_matchId.isEmpty());
+        // The room is open while the match is played.
+        m_backend.setMatchStatus(m_matchId, QStringLiteral("running"));
+        QString whyNot;
+        m_factory = roommedia::makeRoomClientFactory(&whyNot);
+        QVERIFY2(m_factory, qPrintable(whyNot));
+    }
+
+    // First of all, while the process has not loaded the library: a file that is missing, of
+    // another hash or writable by others is never loaded, and the join says why.
+    void aLibraryThatCannotBeTrustedIsNeverLoaded()
+    {
+        QTemporaryDir folder;
+        const QString copy = folder.filePath(QStringLiteral("rtc-node.linux-x64-gnu.node"));
+        const QString built = QFileInfo(LateModule::find(QLatin1String(roommedia::moduleName))).absolutePath()
+            + QStringLiteral("/rtc-node.linux-x64-gnu.node");
+        const auto restore = qScopeGuard([] { qunsetenv("TERVALIN_LIVEKIT_FFI"); });
+        qputenv("TERVALIN_LIVEKIT_FFI", copy.toLocal8Bit());
+        const auto mapsLibrary = [] {
+            QFile maps(QStringLiteral("/proc/self/maps"));
+            return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("rtc-node.linux-x64-gnu.node");
+        };
+        const auto joinFails = [this, &mapsLibrary](const char *expected) {
+            auto failed = join(m_mediaUrl, roomToken(m_ann));
+            QVERIFY(failed);
+            QTRY_VERIFY(failed->answered);
+            QVERIFY2(failed->error.contains(QLatin1String(expected)), qPrintable(failed->error));
+            QVERIFY(!mapsLibrary());
+            failed->room->dispose();
+        };
+
+        joinFails("No such file");
+
+        QFile altered(copy);
+        QVERIFY(altered.open(QIODevice::WriteOnly));
+        altered.write("\x7f"
+                      "ELF not the library");
+        altered.close();
+        joinFails("SHA-256");
+
+        // The build's own bytes, made writable by the group: refused all the same.
+        QVERIFY(QFile::remove(copy));
+        QVERIFY(QFile::copy(built, copy));
+        QVERIFY(QFile::setPermissions(
+            copy, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther));
+        joinFails("other users can write it");
+
+        // The same file as it should be is loaded, and the next join works.
+        QVERIFY(
+            QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+        auto next = join(m_mediaUrl, roomToken(m_ann));
+        QVERIFY(next);
+        QTRY_VERIFY_WITH_TIMEOUT(next->answered, 15000);
+        QVERIFY2(next->error.isEmpty(), qPrintable(next->error));
+        QVERIFY(mapsLibrary());
+        leave(*next);
+    }
+
+    void twoPlayersSeeAndHearEachOther()
+    {
+        auto ben = join(m_mediaUrl, roomToken(m_ben));
+        QVERIFY(ben);
+        QTRY_VERIFY_WITH_TIMEOUT(ben->answered, 15000);
+        QVERIFY2(ben->error.isEmpty(), qPrintable(ben->error));
+        QCOMPARE(ben->room->localParticipant()->identity, m_ben.id);
+
+        auto tone = std::make_shared<SyntheticTrack>(TrackKind::audio);
+        auto pattern = std::make_shared<SyntheticTrack>(TrackKind::video);
+        tone->start([](const QString &) {});
+        pattern->start([](const QString &) {});
+        auto ann = join(m_mediaUrl, roomToken(m_ann), tone, pattern);
+        QVERIFY(ann);
+        QTRY_VERIFY_WITH_TIMEOUT(ann->answered, 15000);
+        QVERIFY2(ann->error.isEmpty(), qPrintable(ann->error));
+        QCOMPARE(ann->room->remoteParticipants().size(), 1);
+        QCOMPARE(ann->room->remoteParticipants().constFirst().identity, m_ben.id);
+        QCOMPARE(ann->room->localParticipant()->publications.size(), 2);
+
+        // Ben sees Ann come, with her two tracks, and receives both within 5 s.
+        QTRY_VERIFY_WITH_TIMEOUT(ben->heard(RoomEvent::Kind::participantConnected, m_ann.id), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(ben->room->remoteParticipants().size() == 1
+                                     && ben->room->remoteParticipants().constFirst().publications.size() == 2,
+                                 5000);
+        const RoomParticipant annSeen = ben->room->remoteParticipants().constFirst();
+        QCOMPARE(annSeen.name, QStringLiteral("ann"));
+        const QString videoSid = publicationSid(annSeen, TrackKind::video);
+        const QString audioSid = publicationSid(annSeen, TrackKind::audio);
+        QTRY_VERIFY_WITH_TIMEOUT(ben->heard(RoomEvent::Kind::trackSubscribed, m_ann.id, videoSid)
+                                     && ben->heard(RoomEvent::Kind::trackSubscribed, m_ann.id, audioSid),
+                                 5000);
+
+        QWidget stage;
+        stage.resize(320, 240);
+        QWidget *view = ben->room->createVideoView(videoSid, &stage);
+        QVERIFY(view);
+        view->resize(320, 240);
+        const auto showsPattern = [view] {
+            const QImage seen = view->grab().toImage();
+            return near(seen.pixelColor(60, 120), Qt::red) && near(seen.pixelColor(260, 120), Qt::blue);
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(showsPattern(), 5000);
+
+        float loudest = 0;
+        const std::unique_ptr<AudioVisualizer> visualizer
+            = ben->room->createAudioVisualizer(audioSid, 5, [&loudest](const QList<float> &bands) {
+                  for (const float band : bands)
+                      loudest = std::max(loudest, band);
+              });
+        QVERIFY(visualizer);
+        QTRY_VERIFY_WITH_TIMEOUT(loudest > 0.3F, 5000);
+
+        // The server hears her tone as speech, and says so.
+        QTRY_VERIFY_WITH_TIMEOUT(ben->heard(RoomEvent::Kind::speakingChanged, m_ann.id), 5000);
+        QVERIFY(ben->room->remoteParticipants().constFirst().isSpeaking);
+        QVERIFY(ben->room->remoteParticipants().constFirst().lastSpokeAtMs > 0);
+
+        // Ann mutes: Ben sees her microphone muted, and her no longer speaking.
+        bool muted = false;
+        ann->room->setMicrophoneEnabled(false, [&muted](const QString &error) { muted = error.isEmpty(); });
+        QTRY_VERIFY(muted);
+        QTRY_VERIFY_WITH_TIMEOUT(ben->heard(RoomEvent::Kind::trackMuted, m_ann.id, audioSid), 5000);
+        bool shownMuted = false;
+        for (const TrackPublication &publication : ben->room->remoteParticipants().constFirst().publications)
+            shownMuted = shownMuted || (publication.sid == audioSid && publication.muted);
+        QVERIFY(shownMuted);
+        QTRY_VERIFY_WITH_TIMEOUT(!ben->room->remoteParticipants().constFirst().isSpeaking, 5000);
+
+        // Ann leaves: Ben sees her go.
+        leave(*ann);
+        QTRY_VERIFY_WITH_TIMEOUT(ben->heard(RoomEvent::Kind::participantDisconnected, m_ann.id), 5000);
+        QVERIFY(ben->room->remoteParticipants().isEmpty());
+        leave(*ben);
+        tone->stop();
+        pattern->stop();
+    }
+
+    // A minute of a call (the test command runs it under AddressSanitizer): the media keeps
+    // coming the whole time, and leaving and freeing both rooms is clean.
+    void aMinuteOfMediaStaysSound()
+    {
+        auto ben = join(m_mediaUrl, roomToken(m_ben));
+        QVERIFY(ben);
+        QTRY_VERIFY_WITH_TIMEOUT(ben->answered, 15000);
+        QVERIFY2(ben->error.isEmpty(), qPrintable(ben->error));
+        auto tone = std::make_shared<SyntheticTrack>(TrackKind::audio);
+        auto pattern = std::make_shared<SyntheticTrack>(TrackKind::video);
+        tone->start([](const QString &) {});
+        pattern->start([](const QString &) {});
+        auto ann = join(m_mediaUrl, roomToken(m_ann), tone, pattern);
+        QVERIFY(ann);
+        QTRY_VERIFY_WITH_TIMEOUT(ann->answered, 15000);
+        QVERIFY2(ann->error.isEmpty(), qPrintable(ann->error));
+        QTRY_VERIFY_WITH_TIMEOUT(!ben->room->remoteParticipants().isEmpty()
+                                     && ben->room->remoteParticipants().constFirst().publications.size() == 2,
+                                 5000);
+        const RoomParticipant annSeen = ben->room->remoteParticipants().constFirst();
+        const QString videoSid = publicationSid(annSeen, TrackKind::video);
+        const QString audioSid = publicationSid(annSeen, TrackKind::audio);
+        QTRY_VERIFY_WITH_TIMEOUT(ben->heard(RoomEvent::Kind::trackSubscribed, m_ann.id, videoSid)
+                                     && ben->heard(RoomEvent::Kind::trackSubscribed, m_ann.id, audioSid),
+                                 5000);
+        QWidget stage;
+        QWidget *view = ben->room->createVideoView(videoSid, &stage);
+        QVERIFY(view);
+        view->resize(320, 240);
+        int heardBlocks = 0;
+        const std::unique_ptr<AudioVisualizer> visualizer
+            = ben->room->createAudioVisualizer(audioSid, 5, [&heardBlocks](const QList<float> &bands) {
+                  if (*std::max_element(bands.begin(), bands.end()) > 0.3F)
+                      ++heardBlocks;
+              });
+        QVERIFY(visualizer);
+
+        const int seconds = qEnvironmentVariableIntValue("TERVALIN_ROOM_SOAK_SECONDS") > 0
+            ? qEnvironmentVariableIntValue("TERVALIN_ROOM_SOAK_SECONDS")
+            : 60;
+        QTest::qWait(seconds * 1000);
+        // 100 blocks a second are sent; most must have come through, and the picture still does.
+        QVERIFY2(heardBlocks > seconds * 60, qPrintable(QString::number(heardBlocks)));
+        const QImage seen = view->grab().toImage();
+        QVERIFY(near(seen.pixelColor(60, 120), Qt::red) && near(seen.pixelColor(260, 120), Qt::blue));
+
+        leave(*ann);
+        QTRY_VERIFY_WITH_TIMEOUT(ben->heard(RoomEvent::Kind::participantDisconnected, m_ann.id), 5000);
+        leave(*ben);
+        ann->room->dispose();
+        ben->room->dispose();
+        tone->stop();
+        pattern->stop();
+    }
+
+    void aJoinThatCannotWorkSaysWhyAndTheNextOneWorks_data()
+    {
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<QString>("token");
+        QTest::addColumn<QString>("expected");
+        // server: "local", "closed" (nothing listens), "hangup" (closes during the join).
+        // clang-format off
+        QTest::newRow("wrong token")        << "local"  << "foreign" << "401 Unauthorized - invalid token";
+        QTest::newRow("unreachable server") << "closed" << "good"    << "Connection refused";
+        QTest::newRow("closed in the join") << "hangup" << "good"    << "Handshake not finished";
+        // clang-format on
+    }
+
+    void aJoinThatCannotWorkSaysWhyAndTheNextOneWorks()
+    {
+        QFETCH(QString, server);
+        QFETCH(QString, token);
+        QFETCH(QString, expected);
+
+        QString url = m_mediaUrl;
+        QTcpServer listener;
+        if (server == QLatin1String("closed")) {
+            QVERIFY(listener.listen(QHostAddress::LocalHost));
+            url = QStringLiteral("ws://127.0.0.1:%1").arg(listener.serverPort());
+            listener.close();
+        } else if (server == QLatin1String("hangup")) {
+            // Takes the websocket's request, then goes without a word.
+            QVERIFY(listener.listen(QHostAddress::LocalHost));
+            url = QStringLiteral("ws://127.0.0.1:%1").arg(listener.serverPort());
+            QObject::connect(&listener, &QTcpServer::newConnection, &listener, [&listener] {
+                while (QTcpSocket *socket = listener.nextPendingConnection()) {
+                    QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+                        socket->readAll();
+                        socket->abort();
+                        socket->deleteLater();
+                    });
+                }
+            });
+        }
+        const QString joinToken = token == QLatin1String("foreign")
+            ? QStringLiteral("eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiJhbm4ifQ.Zm9yZ2Vk")
+            : roomToken(m_ann);
+        auto failed = join(url, joinToken);
+        QVERIFY(failed);
+        QTRY_VERIFY_WITH_TIMEOUT(failed->answered, 30000);
+        QVERIFY2(failed->error.contains(expected, Qt::CaseInsensitive), qPrintable(failed->error));
+        QVERIFY(!failed->room->localParticipant());
+        failed->room->dispose();
+
+        // The next join works.
+        auto next = join(m_mediaUrl, roomToken(m_ann));
+        QVERIFY(next);
+        QTRY_VERIFY_WITH_TIMEOUT(next->answered, 15000);
+        QVERIFY2(next->error.isEmpty(), qPrintable(next->error));
+        QCOMPARE(next->room->localParticipant()->identity, m_ann.id);
+        leave(*next);
+    }
+};
+
+QTEST_MAIN(TestLiveKitRoomClient)
+#include "test_live_kit_room_client.moc"
