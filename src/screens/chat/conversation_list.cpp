@@ -72,7 +72,7 @@ void ConversationList::rebuild()
         m_timesDay = now.date();
         m_timesLanguage = language;
     }
-    m_model.setRows(conversationRows(m_chats, now, language, &m_times));
+    m_model.setRows(conversationRows(m_chats, now, appTexts(), &m_times));
     if (!hadCurrent && !m_selected.isEmpty())
         setSelectedPartner(m_selected);
 }

@@ -3,6 +3,7 @@
 #include "components/lists/keyed_list_model.h"
 #include "database/local_chat_summary.h"
 #include "i18n/app_locale.h"
+#include "i18n/text_catalog.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -16,6 +17,7 @@ struct ConversationRow {
     bool unread = false;
     bool mine = false; // the latest message is the signed-in user's
     QString time;
+    QString state; // what the dot or the tick shows, in words; empty when they show nothing
 
     bool operator==(const ConversationRow &) const = default;
 };
@@ -30,5 +32,5 @@ using ConversationListModel = KeyedListModel<ConversationRow, ConversationRows>;
 QString conversationTime(const QDateTime &date, const QDateTime &now, AppLocale language);
 // The holder's conversations as rows, in its order (newest latest message first). times keeps
 // the labels already made for this day and language, by the message's time in seconds.
-QList<ConversationRow> conversationRows(const QList<LocalChatSummary> &chats, const QDateTime &now, AppLocale language,
-                                        QHash<qint64, QString> *times = nullptr);
+QList<ConversationRow> conversationRows(const QList<LocalChatSummary> &chats, const QDateTime &now,
+                                        const TextCatalog &texts, QHash<qint64, QString> *times = nullptr);
