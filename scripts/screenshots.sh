@@ -58,3 +58,8 @@ echo "screenshots: $(find "$out" -name 'chat-page-*.png' -o -name 'user-chat-pag
 cmake --build "$build_dir" --target screens_test_browse_screenshots
 TERVALIN_SCREENSHOT_DIR=$out scripts/run-one-test.sh "$build_dir/tests/screens_test_browse_screenshots"
 echo "screenshots: $(find "$out" -name 'matches-*.png' -o -name 'home-*.png' -o -name 'game-page-*.png' -o -name 'search-game-*.png' | wc -l) browsing pictures in $out"
+# The live room: the match page's card, the room page in each status, the stage alone, with
+# others and with a shared screen, the device menu, and the side bar's controls.
+cmake --build "$build_dir" --target screens_test_room_screenshots
+TERVALIN_SCREENSHOT_DIR=$out scripts/run-one-test.sh "$build_dir/tests/screens_test_room_screenshots"
+echo "screenshots: $(find "$out" -name 'room-*.png' | wc -l) live room pictures in $out"

@@ -6,8 +6,9 @@ const { LIMITS, fits } = require('./limits');
 // The backend's chat: it stores the messages, confirms what a client sends ("chat:sended_message"
 // with the server's id and date; a client id its author sent before in that conversation gets
 // the same stored message again), relays messages to the other members of a conversation and
-// passes read receipts back to the author. Members are a friendship's two users or a match's owner and players; a test may name
-// the members of a conversation of its own and script users without a socket.
+// passes read receipts to the author and the other members. Members are a friendship's two users
+// or a match's owner and players; a test may name the members of a conversation of its own and
+// script users without a socket.
 class ChatState {
   constructor(store) {
     this.store = store;
@@ -67,8 +68,10 @@ function attachChat(ctx) {
   const updateStatus = (id, status) => {
     const row = store.messageRow(id);
     if (!row || !store.setMessageStatus(id, status)) return false;
-    for (const socket of socketsOf(ctx, row.creator)) {
-      socket.emit('chat:message_recipient_update', { id, status });
+    // The author's ticks and the reader's own row (their unread count) both follow it.
+    const told = new Set([row.creator, ...chat.members(row.conversation)]);
+    for (const user of told) {
+      for (const socket of socketsOf(ctx, user)) socket.emit('chat:message_recipient_update', { id, status });
     }
     return true;
   };

@@ -122,9 +122,12 @@ describe('realtime', () => {
     annSocket.emit('chat:message', { id: 'client-1', conversation: friendship._id, content: 'hello', type: 0 });
     assert.equal((await again).message.id, message.id);
 
+    // The read receipt reaches the author and the reader too, whose own row turns read.
     const receipt = nextEvent(annSocket, 'chat:message_recipient_update');
+    const ownReceipt = nextEvent(benSocket, 'chat:message_recipient_update');
     benSocket.emit('chat:update_recipient_status', { id: message.id, status: 2 });
     assert.deepEqual(await receipt, { id: message.id, status: 2 });
+    assert.deepEqual(await ownReceipt, { id: message.id, status: 2 });
 
     const page = await b.call('GET', '/messages/sync-from?date=2000-01-01T00:00:00Z', { token: ben.token });
     assert.deepEqual(page.body.map((m) => m.content), ['hello']);

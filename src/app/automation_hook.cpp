@@ -1,6 +1,7 @@
 #include "app/automation_hook.h"
 
 #include "app/automation_input.h"
+#include "app/automation_room.h"
 #include "app/automation_rows.h"
 #include "components/forms/form_text_input.h"
 #include "platform/app_log.h"
@@ -194,7 +195,8 @@ AutomationHook::AutomationHook(std::function<QString()> currentRoute, QObject *p
                  {QStringLiteral("window"), &AutomationHook::window},
                  {QStringLiteral("close"), &AutomationHook::closeWindow},
                  {QStringLiteral("go"), &AutomationHook::go},
-                 {QStringLiteral("clipboard"), &AutomationHook::clipboard}}
+                 {QStringLiteral("clipboard"), &AutomationHook::clipboard},
+                 {QStringLiteral("room"), &AutomationHook::room}}
 {
     connect(&m_server, &QLocalServer::newConnection, this, &AutomationHook::onNewConnection);
 }
@@ -594,6 +596,11 @@ QJsonObject AutomationHook::go(const QJsonObject &request)
 QJsonObject AutomationHook::clipboard(const QJsonObject &)
 {
     return QJsonObject{{QStringLiteral("ok"), true}, {QStringLiteral("text"), QGuiApplication::clipboard()->text()}};
+}
+
+QJsonObject AutomationHook::room(const QJsonObject &request)
+{
+    return automation::scriptRoom(request);
 }
 
 QJsonObject AutomationHook::closeWindow(const QJsonObject &request)

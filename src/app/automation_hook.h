@@ -72,6 +72,8 @@ private:
     QJsonObject closeWindow(const QJsonObject &request);
     QJsonObject go(const QJsonObject &request);
     QJsonObject clipboard(const QJsonObject &request);
+    // The scripted room's other side (automation_room.h).
+    QJsonObject room(const QJsonObject &request);
 
     QLocalServer m_server;
     std::function<QString()> m_currentRoute;

@@ -2,6 +2,7 @@
 
 #include "database/sqlite/sqlite_connection.h"
 #include "database/store_error.h"
+#include "platform/log_and_pass.h"
 
 namespace schema {
 
@@ -20,11 +21,50 @@ QList<const SqlTable *> allTables()
             &notification, &notificationsConfig};
 }
 
+QList<std::pair<QString, QString>> allIndexes()
+{
+    // A conversation's messages newest first: the chat's watch and its older pages read the
+    // newest rows of one conversation without sorting all of them.
+    return {{QStringLiteral("chat_message_conversation_date"),
+             QStringLiteral("CREATE INDEX IF NOT EXISTS \"chat_message_conversation_date\" ON \"chat_message\" "
+                            "(\"conversation\", \"date\" DESC, \"id\" DESC);")}};
+}
+
+namespace {
+
+// Only what is missing is made, so a file that has every index is not written to.
+void addMissingIndexes(const SqliteConnection &connection)
+{
+    QList<std::pair<QString, QString>> missing;
+    for (const auto &index : allIndexes()) {
+        if (connection
+                .query(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?"), {index.first})
+                .isEmpty())
+            missing << index;
+    }
+    if (missing.isEmpty())
+        return;
+    // An index only speeds reads up: a file that cannot take one still opens.
+    try {
+        SqliteTransaction transaction(connection);
+        for (const auto &index : std::as_const(missing))
+            connection.execute(index.second);
+        transaction.commit();
+    } catch (...) {
+        logFailure(QStringLiteral("AppDatabase: adding the store's indexes failed, it opens without them: "),
+                   std::current_exception());
+    }
+}
+
+} // namespace
+
 void migrate(const SqliteConnection &connection)
 {
     const int version = connection.userVersion();
-    if (version == kSchemaVersion)
+    if (version == kSchemaVersion) {
+        addMissingIndexes(connection);
         return;
+    }
     if (version != 0) {
         throw StoreOpenError(QStringLiteral("AppDatabase: the file has schema version %1, this build reads only %2")
                                  .arg(version)
@@ -34,6 +74,8 @@ void migrate(const SqliteConnection &connection)
     SqliteTransaction transaction(connection);
     for (const SqlTable *table : allTables())
         connection.execute(table->createTableSql());
+    for (const auto &index : allIndexes())
+        connection.execute(index.second);
     connection.setUserVersion(kSchemaVersion);
     transaction.commit();
 }

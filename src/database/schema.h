@@ -12,6 +12,9 @@
 #include "database/tables/user_table.h"
 
 #include <QList>
+#include <QString>
+
+#include <utility>
 
 class SqliteConnection;
 
@@ -23,8 +26,14 @@ inline constexpr int kSchemaVersion = 1;
 // The nine table objects without alias, in declaration (and creation) order.
 QList<const SqlTable *> allTables();
 
-// The version rule: a file at version 0 gets every table and version 1, a file at
-// version 1 opens as it is, any other version throws StoreOpenError with the file untouched.
+// The indexes beyond the keys, as (name, CREATE INDEX IF NOT EXISTS statement). They change
+// no table and no stored value, so they come without a new version: an older build reads a
+// file that has them, and a file without them gains them at its next opening.
+QList<std::pair<QString, QString>> allIndexes();
+
+// The version rule: a file at version 0 gets every table, every index and version 1, a file
+// at version 1 opens as it is (gaining only the indexes it lacks), any other version throws
+// StoreOpenError with the file untouched.
 void migrate(const SqliteConnection &connection);
 
 } // namespace schema

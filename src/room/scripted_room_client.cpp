@@ -100,6 +100,11 @@ void ScriptedRoomClient::connect(const RoomConnectOptions &options, RoomDone don
         room->m_local->isLocal = true;
         room->addLocalPublication(microphone);
         room->addLocalPublication(camera);
+        // The devices in use are those of the tracks it was given.
+        if (microphone)
+            room->m_audioInput = microphone->deviceId();
+        if (camera)
+            room->m_videoInput = camera->deviceId();
     });
 }
 

@@ -443,6 +443,33 @@ private slots:
         QCOMPARE(router->path(), QStringLiteral("/home-user"));
     }
 
+    void browsingRoutes()
+    {
+        signIn();
+        struct Case {
+            const char *location;
+            QVariant extra;
+            const char *path; // where it ends
+            const char *shown;
+        };
+        const std::vector<Case> cases{
+            {"/matches", QVariant(), "/matches", "MatchesPage"},
+            {"/platform/187/g1", QVariant(), "/platform/187/g1", "GamePage"},
+            // A number that is no platform's RAWG id cannot make a game page.
+            {"/platform/999/g1", QVariant(), "/platform/999/g1", "errorPage"},
+            {"/platform/pc/g1", QVariant(), "/home-user", "HomePage"},
+            {"/search-game", QVariant(), "/new", "new_match_page"},
+            {"/search-game", QVariant(4), "/search-game", "SearchGamePage"},
+            {"/platforms/4", QVariant(), "/platforms/4", "PlatformGamesPage"},
+        };
+        for (const Case &c : cases) {
+            router->go(QString::fromLatin1(c.location), c.extra);
+            QTRY_VERIFY2(router->path() == QLatin1String(c.path), c.location);
+            QVERIFY2(shown(*router) == QLatin1String(c.shown),
+                     qPrintable(QLatin1String(c.location) + QStringLiteral(" shows ") + shown(*router)));
+        }
+    }
+
     void unknownLocationsAndTheDevPage()
     {
         signIn();

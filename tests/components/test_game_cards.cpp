@@ -1,5 +1,6 @@
 #include "components/animation/entry_fade.h"
 #include "components/media/game_image_card.h"
+#include "components/media/game_images.h"
 #include "components/platforms/match_platforms.h"
 #include "components/platforms/platform_badge.h"
 #include "components/style/app_icons.h"
@@ -67,6 +68,43 @@ private slots:
         QTest::newRow("the first Xbox") << 80 << 0xFFFFFFFFu;
         QTest::newRow("unknown") << 4242 << 0xFFFFFFFFu;
     }
+    // Once a picture is there the placeholder fades out first (300 ms, easing in), then the
+    // picture fades in (300 ms, easing out); never both at once.
+    void thePlaceholderGoesThenThePictureComes_data()
+    {
+        QTest::addColumn<int>("ms");
+        QTest::addColumn<QString>("placeholder"); // "1", "0" or "part"
+        QTest::addColumn<QString>("picture");
+        // clang-format off
+        QTest::newRow("arrived")       << 0   << "1"    << "0";
+        QTest::newRow("fading out")    << 150 << "part" << "0";
+        QTest::newRow("placeholder gone") << 300 << "0" << "0";
+        QTest::newRow("fading in")     << 450 << "0"    << "part";
+        QTest::newRow("shown")         << 600 << "0"    << "1";
+        QTest::newRow("long after")    << 5000 << "0"   << "1";
+        // clang-format on
+    }
+    void thePlaceholderGoesThenThePictureComes()
+    {
+        QFETCH(int, ms);
+        QFETCH(QString, placeholder);
+        QFETCH(QString, picture);
+        const GameImages::Fade fade = GameImages::fadeAt(std::chrono::milliseconds(ms));
+        const auto check = [](qreal value, const QString &expected) {
+            if (expected == QLatin1String("part"))
+                return value > 0.01 && value < 0.99;
+            return qFuzzyCompare(1 + value, 1 + expected.toDouble());
+        };
+        QVERIFY2(check(fade.placeholder, placeholder), qPrintable(QString::number(fade.placeholder)));
+        QVERIFY2(check(fade.picture, picture), qPrintable(QString::number(fade.picture)));
+        // Easing in, the placeholder has lost less than half of itself halfway through.
+        if (ms == 150)
+            QVERIFY(fade.placeholder > 0.5);
+        // Easing out, the picture is more than half there halfway through.
+        if (ms == 450)
+            QVERIFY(fade.picture > 0.5);
+    }
+
     void badgesTakeTheirFamilyTint()
     {
         QFETCH(int, rawgId);

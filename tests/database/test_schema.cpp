@@ -129,6 +129,7 @@ private slots:
         const QList<SqlRow> objects
             = rawQuery(store.path(), QStringLiteral("SELECT type, name, sql FROM sqlite_master ORDER BY rowid"));
         QStringList tables;
+        QStringList indexes;
         for (const SqlRow &row : objects) {
             const QString type = row.value(QStringLiteral("type")).text();
             const QString name = row.value(QStringLiteral("name")).text();
@@ -140,12 +141,15 @@ private slots:
                 expected.chop(1);
                 QCOMPARE(row.value(QStringLiteral("sql")).text(), expected);
             } else {
-                // Only SQLite's own indexes for the keys and the unique api_id.
+                // SQLite's own indexes for the keys and the unique api_id, and the chat's index.
                 QCOMPARE(type, QStringLiteral("index"));
-                QVERIFY2(name.startsWith(QLatin1String("sqlite_autoindex_")), qPrintable(name));
+                if (name.startsWith(QLatin1String("sqlite_autoindex_")))
+                    continue;
+                indexes << name;
             }
         }
         QCOMPARE(tables, kTableOrder);
+        QCOMPARE(indexes, QStringList{QStringLiteral("chat_message_conversation_date")});
         QCOMPARE(rawQuery(store.path(), QStringLiteral("PRAGMA user_version")).first().values().first().integer(),
                  qint64(1));
     }
@@ -163,6 +167,55 @@ private slots:
         QCOMPARE(users.first().id, QStringLiteral("u1"));
         store.close();
         QCOMPARE(fileDigest(store.path()), before);
+    }
+
+    // A version 1 file of a build before the chat's index gains it at its next opening, with its
+    // rows and its version as they were.
+    void versionOneFileWithoutTheIndexGainsIt()
+    {
+        TempStore store;
+        wait(store.db().insertOrUpdate(userCompanion(QStringLiteral("u1"))));
+        store.close();
+        {
+            const SqliteConnection connection(store.path());
+            connection.execute(QStringLiteral("DROP INDEX \"chat_message_conversation_date\""));
+        }
+        QCOMPARE(waitForOpen(store.db()), 1);
+        store.close();
+        QCOMPARE(
+            rawQuery(store.path(),
+                     QStringLiteral("SELECT name FROM sqlite_master WHERE name = 'chat_message_conversation_date'"))
+                .size(),
+            1);
+        QCOMPARE(rawQuery(store.path(), QStringLiteral("SELECT id FROM user")).size(), 1);
+    }
+
+    // The chat reads a conversation's newest rows (its watch, with the sender's row) and the page
+    // before a date through the index, never sorting the whole conversation.
+    void chatQueriesReadTheIndexInOrder_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::newRow("the watch") << QStringLiteral(
+            "SELECT * FROM \"chat_message\" INNER JOIN \"user\" ON \"user\".\"id\" = "
+            "\"chat_message\".\"creator\" WHERE \"chat_message\".\"conversation\" = 'c' "
+            "ORDER BY \"chat_message\".\"date\" DESC, \"chat_message\".\"id\" DESC LIMIT 100");
+        QTest::newRow("an older page") << QStringLiteral(
+            "SELECT * FROM \"chat_message\" WHERE \"conversation\" = 'c' AND \"date\" < 5 "
+            "ORDER BY \"date\" DESC LIMIT 50");
+    }
+
+    void chatQueriesReadTheIndexInOrder()
+    {
+        QFETCH(QString, query);
+        TempStore store;
+        QCOMPARE(waitForOpen(store.db()), 1);
+        store.close();
+        QStringList plan;
+        for (const SqlRow &row : rawQuery(store.path(), QStringLiteral("EXPLAIN QUERY PLAN ") + query))
+            plan << row.value(QStringLiteral("detail")).text();
+        const QString joined = plan.join(u'\n');
+        QVERIFY2(joined.contains(QLatin1String("USING INDEX chat_message_conversation_date")), qPrintable(joined));
+        QVERIFY2(!joined.contains(QLatin1String("TEMP B-TREE")), qPrintable(joined));
     }
 
     void otherVersionsFailAndLeaveTheFileUntouched_data()

@@ -36,7 +36,7 @@ describe('LAN journeys', { skip }, () => {
       await app.hook.click('lanToggleButton');
 
       // The daemon joins and its status stream brings the address.
-      await app.hook.waitForText('infoRowStatus', (text) => text.includes('100.64.0.17'));
+      await app.hook.waitForText('lanPanelStatus', (text) => text.includes('100.64.0.17'));
       await app.hook.waitForText('lanToggleButton', (text) => text === 'Disconnect');
       await app.hook.click('lanCopyButton');
       await waitFor('the address on the clipboard', async () => (await app.hook.must({ cmd: 'clipboard' })).text === '100.64.0.17');

@@ -85,8 +85,8 @@ private slots:
     {
         for (const auto &texts : {en, es}) {
             // The design's 441 texts in 29 sections, the password eye's two names, the store viewer's page and the edit
-            // form's required match name.
-            QCOMPARE(texts->size(), 452);
+            // form's required match name, and the conversation list's four spoken states.
+            QCOMPARE(texts->size(), 456);
             QCOMPARE(texts->sections().size(), 30);
             int parameterised = 0;
             std::map<qsizetype, int> byParts;
@@ -95,7 +95,7 @@ private slots:
                 ++byParts[key.count(u'.') + 1];
             }
             QCOMPARE(parameterised, 27);
-            QCOMPARE(byParts[2], 236);
+            QCOMPARE(byParts[2], 240);
             QCOMPARE(byParts[3], 205);
             QCOMPARE(byParts[4], 11);
             QCOMPARE(compiledKeyDifferences(*texts), QStringList());
@@ -125,7 +125,7 @@ private slots:
             {"MATCHES", {9, 0}},
             {"CONNECTIONS", {18, 2}},
             {"RECOMMENDATIONS", {5, 0}},
-            {"CHAT", {12, 1}},
+            {"CHAT", {16, 1}},
             {"GAME", {4, 0}},
             {"NOTIFICATIONS", {14, 3}},
             {"PROFILE", {36, 0}},
@@ -495,7 +495,7 @@ private slots:
     void everyAccessorGivesTheEntryOfItsKey()
     {
         const auto keys = compiledTextKeys();
-        QCOMPARE(qsizetype(keys.size()), 452);
+        QCOMPARE(qsizetype(keys.size()), 456);
         for (std::size_t id = 0; id < keys.size(); ++id) {
             const QString key = QString::fromLatin1(keys[id].key);
             for (const auto &texts : {en, es}) {

@@ -13,11 +13,13 @@
 #include "screens/chat/add_friend_button.h"
 #include "screens/chat/chat_page.h"
 #include "screens/chat/conversation_list.h"
+#include "screens/chat/conversation_rows.h"
 #include "screens/chat/user_chat_column.h"
 #include "screens/chat/user_chat_messages.h"
 #include "screens/chat/user_chat_view.h"
 #include "screens/chat/user_chats_view.h"
 #include "screens/notifications_kit.h"
+#include "services/sockets_service.h"
 #include "support/await_task.h"
 #include "support/manual_gate.h"
 #include "support/notification_server/notification_server.h"
@@ -231,6 +233,54 @@ private slots:
         QCOMPARE(m_lookups, (QStringList{kChen, kBruno}));
         // The friends button is a named button that leads to the friends page.
         QCOMPARE(page->addFriendButton()->accessibleName(), QStringLiteral("Friends"));
+    }
+
+    // The page's context may hold the last reference to the connection: the open chat's message
+    // area still reaches it when it leaves its room on the way out (the app's quit).
+    void theConnectionOutlivesTheOpenChatsWayOut()
+    {
+        auto sockets = std::make_shared<SocketsService>(m_storage);
+        const std::weak_ptr<SocketsService> watched = sockets;
+        ChatContext c = context();
+        c.sockets = std::move(sockets);
+        ChatPage *page = show(std::move(c), chatUser(kChen));
+        QTRY_COMPARE(page->chatView()->shown(), QStringLiteral("chat"));
+        bool aliveAtLeave = false;
+        connect(page->chatView()->column()->messageArea(), &QObject::destroyed, this,
+                [&aliveAtLeave, watched] { aliveAtLeave = !watched.expired(); });
+        m_window.reset();
+        QVERIFY(aliveAtLeave);
+        QVERIFY(watched.expired());
+    }
+
+    // A screen reader hears the dot and the ticks as words after the message.
+    void rowsSayTheDotAndTheTickInWords_data()
+    {
+        QTest::addColumn<bool>("mine");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("ending");
+        QTest::newRow("theirs unread") << false << int(ChatMessageStatus::delivered)
+                                       << QStringLiteral(": hello from u-bruno, Unread");
+        QTest::newRow("theirs read") << false << int(ChatMessageStatus::read) << QStringLiteral(": hello from u-bruno");
+        QTest::newRow("mine sent") << true << int(ChatMessageStatus::sent) << QStringLiteral(", Sent");
+        QTest::newRow("mine delivered") << true << int(ChatMessageStatus::delivered) << QStringLiteral(", Delivered");
+        QTest::newRow("mine read") << true << int(ChatMessageStatus::read) << QStringLiteral(", Read");
+    }
+
+    void rowsSayTheDotAndTheTickInWords()
+    {
+        QFETCH(bool, mine);
+        QFETCH(int, status);
+        QFETCH(QString, ending);
+        LocalChatSummary summary = summaryWith(kBruno, 1);
+        summary.message.status = ChatMessageStatus(status);
+        if (mine)
+            summary.message.creator = QStringLiteral("u-me");
+        const std::shared_ptr<const TextCatalog> english = TextCatalog::fromResource(AppLocale::en);
+        const QList<ConversationRow> rows = conversationRows({summary}, QDateTime::currentDateTime(), *english);
+        QCOMPARE(rows.size(), 1);
+        const QString text = ConversationRows::accessibleText(rows.first());
+        QVERIFY2(text.startsWith(QStringLiteral("BRUNO, ")) && text.endsWith(ending), qPrintable(text));
     }
 
     // Another partner chosen while the first look-up runs: whichever answers first, only the

@@ -526,6 +526,7 @@ private slots:
         LiveRoomPage *page = openRoom(world);
         QVERIFY(page);
         RoomControls *controls = page->stage()->controls();
+        QCOMPARE(controls->leaveButton()->accessibleName(), QStringLiteral("Leave call"));
         world.confirmAnswer = false;
         QTest::mouseClick(controls->leaveButton(), Qt::LeftButton);
         QTRY_COMPARE(world.confirmations, 1);
@@ -536,8 +537,8 @@ private slots:
         QTest::mouseClick(controls->leaveButton(), Qt::LeftButton);
         QTRY_COMPARE(world.liveKit->state().status, LiveKitStatus::disconnected);
         QCOMPARE(world.confirmations, 2);
+        // Popped: the page and its controls have gone.
         QCOMPARE(world.router->path(), QStringLiteral("/"));
-        QCOMPARE(controls->leaveButton()->accessibleName(), QStringLiteral("Leave call"));
     }
 
     // The side bar's controls: a round item collapsed, a card expanded; both open the room page

@@ -68,6 +68,9 @@ private slots:
         bar.setUnreadChats(unread);
         QCOMPARE(bar.chatItem()->badgeText(), badge);
         QCOMPARE(bar.chatItem()->label(), QStringLiteral("Chat"));
+        // A screen reader hears the bubble's count with the name.
+        QCOMPARE(bar.chatItem()->accessibleName(),
+                 badge.isEmpty() ? QStringLiteral("Chat") : QStringLiteral("Chat (") + badge + QLatin1Char(')'));
     }
 
     void contentPaddingRule_data()

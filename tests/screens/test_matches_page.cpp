@@ -158,6 +158,19 @@ private slots:
         QTRY_COMPARE(page->body()->cards()->model().row(0).match.id, m_joined.first());
     }
 
+    void aQuickSwitchStillLoadsTheList()
+    {
+        // Created chosen while the first list's load runs: the holder drops that load, and the
+        // list body asks again until the list has come.
+        auto bloc = std::make_shared<MatchesBloc>();
+        auto page = openPage(bloc);
+        QTRY_VERIFY(!bloc->state().filters.isEmpty());
+        QTest::mouseClick(page->findChild<QAbstractButton *>(QStringLiteral("matches_filter_created")), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(page->body()->shows(), MatchesListBody::Shows::cards, 10000);
+        QCOMPARE(bloc->state().filterType, MatchesFilterType::created);
+        QCOMPARE(page->body()->cards()->model().row(0).match.user, m_f.owner.user.id);
+    }
+
     void theEndLoadsOneMorePage()
     {
         // The catch-up has stored every match: later pages widen the watch over the store.

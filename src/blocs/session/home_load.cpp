@@ -4,19 +4,17 @@
 #include "platform/spawn.h"
 
 #include <QPointer>
-#include <QTimer>
 
 #include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotimer.h>
 
 namespace {
 
+// QCoro's own sleep: awaiting QTimer::timeout as a signal binds its private tag argument to a
+// null reference, which the undefined-behaviour sanitizer stops at.
 QCoro::Task<> realSleep(std::chrono::milliseconds duration)
 {
-    QTimer timer;
-    timer.setSingleShot(true);
-    timer.start(duration);
-    co_await qCoro(&timer, &QTimer::timeout);
+    co_await QCoro::sleepFor(duration);
 }
 
 } // namespace

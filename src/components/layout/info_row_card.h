@@ -26,6 +26,8 @@ public:
     QRgb iconColour() const { return m_colour; }
     QString title() const;
     QString status() const;
+    // The status line, for a card's owner to name it (two cards can share a page).
+    QLabel *statusLabel() const { return m_status; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;

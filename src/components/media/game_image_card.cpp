@@ -51,7 +51,7 @@ void GameImageCard::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     paintGameImageCard(painter, QRectF(rect()), m_radius, m_title, m_images->picture(m_url), m_images->pixmap(m_url),
-                       m_images->opacity(m_url), devicePixelRatioF());
+                       m_images->fade(m_url), devicePixelRatioF());
 }
 
 void GameImageCard::resizeEvent(QResizeEvent *)

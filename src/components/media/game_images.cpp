@@ -18,7 +18,6 @@
 
 namespace {
 
-constexpr int kFadeMs = 300;
 constexpr int kTickMs = 16;
 constexpr int kPulseMs = 1200;
 constexpr int kTitleSize = 20;
@@ -106,13 +105,31 @@ QPixmap GameImages::pixmap(const QString &url) const
     return m_entries.value(url).pixmap;
 }
 
+GameImages::Fade GameImages::fadeAt(std::chrono::milliseconds sinceArrival)
+{
+    const qreal out = sinceArrival.count() / qreal(kFadeOut.count());
+    if (out < 1)
+        return {1 - style::easeIn().valueForProgress(std::max<qreal>(0, out)), 0};
+    const qreal in = (sinceArrival - kFadeOut).count() / qreal(kFadeIn.count());
+    return {0, style::easeOut().valueForProgress(std::min<qreal>(1, in))};
+}
+
 qreal GameImages::opacity(const QString &url) const
 {
     const auto it = m_entries.constFind(url);
     if (it == m_entries.cend() || it->state != Picture::shown)
         return 0;
-    const qreal t = std::min<qreal>(1.0, it->since.elapsed() / qreal(kFadeMs));
-    return style::easeOut().valueForProgress(t);
+    return fadeAt(std::chrono::milliseconds(it->since.elapsed())).picture;
+}
+
+qreal GameImages::placeholderOpacity(const QString &url) const
+{
+    const Picture state = picture(url);
+    if (state == Picture::loading)
+        return 1;
+    if (state != Picture::shown)
+        return 0;
+    return fadeAt(std::chrono::milliseconds(m_entries.value(url).since.elapsed())).placeholder;
 }
 
 void GameImages::arrived(const QString &url, const QString &file)
@@ -140,7 +157,8 @@ void GameImages::tick()
 {
     bool moving = false;
     for (const Entry &entry : std::as_const(m_entries))
-        if (entry.state == Picture::loading || (entry.state == Picture::shown && entry.since.elapsed() < kFadeMs))
+        if (entry.state == Picture::loading
+            || (entry.state == Picture::shown && entry.since.elapsed() < (kFadeOut + kFadeIn).count()))
             moving = true;
     if (!moving)
         m_ticker.stop();
@@ -148,7 +166,7 @@ void GameImages::tick()
 }
 
 void paintGameImageCard(QPainter &painter, const QRectF &box, qreal radius, const QString &title,
-                        GameImages::Picture picture, const QPixmap &pixmap, qreal opacity, qreal ratio)
+                        GameImages::Picture picture, const QPixmap &pixmap, GameImages::Fade fade, qreal ratio)
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
@@ -169,7 +187,7 @@ void paintGameImageCard(QPainter &painter, const QRectF &box, qreal radius, cons
         // The picture is 3:2; rendered at the size that covers the box, then cut by the clip.
         const QSize covering = QSizeF(600, 400).scaled(box.size(), Qt::KeepAspectRatioByExpanding).toSize();
         cover(svgPixmap(QLatin1String(kNoImage), covering, ratio));
-    } else if (picture == GameImages::Picture::loading || opacity < 1) {
+    } else if (fade.placeholder > 0) {
         // The placeholder: a soft band of light moving across while the picture loads.
         const qreal phase = (QDateTime::currentMSecsSinceEpoch() % kPulseMs) / qreal(kPulseMs);
         QLinearGradient band(box.topLeft(), box.topRight());
@@ -178,12 +196,12 @@ void paintGameImageCard(QPainter &painter, const QRectF &box, qreal radius, cons
         band.setColorAt(0, base);
         band.setColorAt(std::clamp(phase, 0.01, 0.99), light);
         band.setColorAt(1, base);
-        painter.setOpacity(1 - opacity);
+        painter.setOpacity(fade.placeholder);
         painter.fillRect(box, band);
         painter.setOpacity(1);
     }
-    if (picture == GameImages::Picture::shown) {
-        painter.setOpacity(opacity);
+    if (picture == GameImages::Picture::shown && fade.picture > 0) {
+        painter.setOpacity(fade.picture);
         cover(pixmap);
         painter.setOpacity(1);
     }

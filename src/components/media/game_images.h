@@ -7,12 +7,14 @@
 #include <QString>
 #include <QTimer>
 
+#include <chrono>
 #include <memory>
 
 class NetworkImageCache;
 
-// Game pictures of painted cards, fetched once each through the image cache, each fading in
-// over 300 ms once it is there. It ticks only while a fade runs, so idle costs nothing.
+// Game pictures of painted cards, fetched once each through the image cache. Once a picture is
+// there the loading placeholder fades out over 300 ms (ease-in), then the picture fades in over
+// 300 ms (ease-out). It ticks only while something moves, so idle costs nothing.
 class GameImages : public QObject
 {
     Q_OBJECT
@@ -28,6 +30,19 @@ public:
     QPixmap pixmap(const QString &url) const;
     // 0 .. 1, eased out, from the picture's arrival.
     qreal opacity(const QString &url) const;
+    // The placeholder's: 1 while loading, fading out from the arrival.
+    qreal placeholderOpacity(const QString &url) const;
+
+    struct Fade {
+        qreal placeholder = 1;
+        qreal picture = 0;
+    };
+    static constexpr std::chrono::milliseconds kFadeOut{300};
+    static constexpr std::chrono::milliseconds kFadeIn{300};
+    // The two opacities a time after the picture arrived.
+    static Fade fadeAt(std::chrono::milliseconds sinceArrival);
+    // Both, now: what paintGameImageCard takes.
+    Fade fade(const QString &url) const { return {placeholderOpacity(url), opacity(url)}; }
 
 signals:
     // Something painted from these pictures changed: a picture arrived or a fade moved.
@@ -52,4 +67,4 @@ private:
 // or the pulsing placeholder while it loads) clipped to rounded corners, the dark gradient of
 // its lower half and the title (white, 20 pt, weight 800, at most four lines) at the bottom.
 void paintGameImageCard(QPainter &painter, const QRectF &box, qreal radius, const QString &title,
-                        GameImages::Picture picture, const QPixmap &pixmap, qreal opacity, qreal ratio);
+                        GameImages::Picture picture, const QPixmap &pixmap, GameImages::Fade fade, qreal ratio);

@@ -50,7 +50,7 @@ protected:
         painter->drawRoundedRect(box, kBoxRadius, kBoxRadius);
         const QRectF picture = box.adjusted(kBoxPadding, kBoxPadding, -kBoxPadding, -kBoxPadding);
         paintGameImageCard(*painter, picture, kPictureRadius, cell.name, m_images->picture(layout.url),
-                           m_images->pixmap(layout.url), m_images->opacity(layout.url),
+                           m_images->pixmap(layout.url), m_images->fade(layout.url),
                            painter->device()->devicePixelRatioF());
         if (option.state & (QStyle::State_MouseOver | QStyle::State_HasFocus)) {
             painter->setPen(QPen(style::withOpacity(style::colour::white, 0.7), 1.5));

@@ -72,6 +72,13 @@ QEasingCurve easeInOut()
     return curve;
 }
 
+QEasingCurve easeIn()
+{
+    QEasingCurve curve(QEasingCurve::BezierSpline);
+    curve.addCubicBezierSegment(QPointF(0.42, 0), QPointF(1, 1), QPointF(1, 1));
+    return curve;
+}
+
 QFont displayFont(int pixelSize)
 {
     QFont font(QString::fromLatin1(font::displayFamily));

@@ -213,6 +213,8 @@ inline constexpr milliseconds submitDelay{400};
 QEasingCurve easeOut();
 // Cubic (0.42, 0, 0.58, 1): page moves.
 QEasingCurve easeInOut();
+// Cubic (0.42, 0, 1, 1): fade-outs.
+QEasingCurve easeIn();
 
 // Font families, all loaded from the program's resources.
 namespace font {

@@ -118,10 +118,14 @@ MatchCardGeometry layOutMatchCard(const MatchWithGame &row, int width)
     geometry.title = QRectF(kInner, y, inner, title.height());
     y = geometry.title.bottom() + kDateGap;
     const AppLocale language = appTexts().language();
-    geometry.dateText
-        = date.elidedText(formatDatePattern(row.match.date.toLocalTime(), u"EEEE, d MMMM yyyy - hh:mm a", language),
-                          Qt::ElideRight, inner);
-    geometry.date = QRectF(kInner, y, inner, date.height());
+    // Every card of a width gets the same height: two lines for the date when a long one (the
+    // longest weekday and month) would not fit in one.
+    const QString longest = formatDatePattern(QDateTime(QDate(2027, 9, 29), QTime(12, 30)), kDatePattern, language);
+    const int lines = date.horizontalAdvance(longest) > inner ? 2 : 1;
+    geometry.date = QRectF(kInner, y, inner, date.lineSpacing() * lines);
+    geometry.dateText = formatDatePattern(row.match.date.toLocalTime(), kDatePattern, language);
+    if (lines == 1)
+        geometry.dateText = date.elidedText(geometry.dateText, Qt::ElideRight, inner);
     y = geometry.date.bottom() + kChipGap;
     geometry.statusText = matchStatusText(row.match.status);
     const qreal chipWidth = qMin(inner, chip.horizontalAdvance(geometry.statusText) + 2 * kChipPadX);
@@ -131,7 +135,7 @@ MatchCardGeometry layOutMatchCard(const MatchWithGame &row, int width)
 }
 
 void paintMatchCard(QPainter &painter, const QRectF &box, const MatchWithGame &row, const MatchCardGeometry &geometry,
-                    const MatchCardPicture &picture, bool highlighted, qreal ratio)
+                    const MatchCardPicture &picture, qreal ratio)
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
@@ -147,7 +151,7 @@ void paintMatchCard(QPainter &painter, const QRectF &box, const MatchWithGame &r
     const QPointF origin = box.topLeft();
     const QRectF pictureBox = geometry.picture.translated(origin);
     paintGameImageCard(painter, pictureBox, kPictureRadius, row.game.name, GameImages::Picture(picture.state),
-                       picture.pixmap, picture.opacity, ratio);
+                       picture.pixmap, GameImages::Fade{picture.placeholderOpacity, picture.opacity}, ratio);
     paintBadge(painter, pictureBox, rawgId(row.match.platform), ratio);
 
     painter.setFont(titleFont());
@@ -166,10 +170,15 @@ void paintMatchCard(QPainter &painter, const QRectF &box, const MatchWithGame &r
     painter.setPen(QColor::fromRgba(style::colour::black));
     painter.drawText(chip, Qt::AlignCenter, geometry.statusText);
 
-    if (highlighted) {
-        painter.setPen(QPen(style::withOpacity(style::colour::white, 0.7), 1.5));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(box.adjusted(0.75, 0.75, -0.75, -0.75), kBoxRadius, kBoxRadius);
-    }
+    painter.restore();
+}
+
+void paintMatchCardHighlight(QPainter &painter, const QRectF &box)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(style::withOpacity(style::colour::white, 0.7), 1.5));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(box.adjusted(0.75, 0.75, -0.75, -0.75), kBoxRadius, kBoxRadius);
     painter.restore();
 }

@@ -33,9 +33,14 @@ struct MatchCardPicture {
     int state = 0; // a GameImages::Picture
     QPixmap pixmap;
     qreal opacity = 0;
+    qreal placeholderOpacity = 1;
 };
 
 // The card: the game's picture card with the platform badge in its corner, the title in cyan,
 // the date and the status chip, in a rounded box with a soft dark shadow.
 void paintMatchCard(QPainter &painter, const QRectF &box, const MatchWithGame &row, const MatchCardGeometry &geometry,
-                    const MatchCardPicture &picture, bool highlighted, qreal ratio);
+                    const MatchCardPicture &picture, qreal ratio);
+// The outline of a card under the pointer or with the keyboard's focus.
+void paintMatchCardHighlight(QPainter &painter, const QRectF &box);
+// How far the shadow reaches out of the card's box on each side.
+inline constexpr int kMatchCardShadow = 6;

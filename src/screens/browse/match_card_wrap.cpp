@@ -5,7 +5,9 @@
 #include "screens/browse/match_card.h"
 #include "services/rawg_service.h"
 
+#include <QCache>
 #include <QPainter>
+#include <QPixmap>
 #include <QSet>
 
 namespace {
@@ -44,16 +46,50 @@ protected:
                   const MatchCardLayout &layout) const override
     {
         m_images->request(layout.url);
-        MatchCardPicture picture{int(m_images->picture(layout.url)), m_images->pixmap(layout.url),
-                                 m_images->opacity(layout.url)};
+        const GameImages::Picture state = m_images->picture(layout.url);
+        const qreal opacity = m_images->opacity(layout.url);
+        const qreal placeholder = m_images->placeholderOpacity(layout.url);
+        MatchCardPicture picture{int(state), m_images->pixmap(layout.url), opacity, placeholder};
         const QRectF box(option.rect.left(), option.rect.top(), option.rect.width(), layout.geometry.height);
-        const bool highlighted = option.state & (QStyle::State_MouseOver | QStyle::State_HasFocus);
-        paintMatchCard(*painter, box, row, layout.geometry, picture, highlighted,
-                       painter->device()->devicePixelRatioF());
+        const qreal ratio = painter->device()->devicePixelRatioF();
+        // A card that no fade moves is painted once and then copied: scrolling a long list
+        // only blits the cards it has shown before.
+        const bool steady = state == GameImages::Picture::none || state == GameImages::Picture::failed
+            || (state == GameImages::Picture::shown && opacity >= 1);
+        if (!steady) {
+            paintMatchCard(*painter, box, row, layout.geometry, picture, ratio);
+        } else {
+            const QString key = row.match.id + QLatin1Char('|') + QString::number(option.rect.width())
+                + QLatin1Char('|') + QString::number(ratio) + QLatin1Char('|') + QString::number(int(state))
+                + QLatin1Char('|') + layout.geometry.titleText + QLatin1Char('|') + layout.geometry.dateText
+                + QLatin1Char('|') + layout.geometry.statusText + QLatin1Char('|') + row.game.name + QLatin1Char('|')
+                + QString::number(int(row.match.platform)) + QLatin1Char('|') + layout.url;
+            const QRectF area = box.adjusted(-kMatchCardShadow, -kMatchCardShadow, kMatchCardShadow, kMatchCardShadow);
+            const QPixmap *kept = m_painted.object(key);
+            if (!kept) {
+                QPixmap card((area.size() * ratio).toSize());
+                card.setDevicePixelRatio(ratio);
+                card.fill(Qt::transparent);
+                QPainter cardPainter(&card);
+                paintMatchCard(cardPainter, box.translated(-area.topLeft()), row, layout.geometry, picture, ratio);
+                cardPainter.end();
+                const int cost = qMax(1, int(qint64(card.width()) * card.height() * 4 / 1024));
+                m_painted.insert(key, new QPixmap(card), cost);
+                kept = m_painted.object(key);
+            }
+            if (kept)
+                painter->drawPixmap(area.topLeft(), *kept);
+            else
+                paintMatchCard(*painter, box, row, layout.geometry, picture, ratio);
+        }
+        if (option.state & (QStyle::State_MouseOver | QStyle::State_HasFocus))
+            paintMatchCardHighlight(*painter, box);
     }
 
 private:
     GameImages *m_images;
+    // The painted cards, at most about a few screens of them (cost in KiB).
+    mutable QCache<QString, QPixmap> m_painted{24 * 1024};
 };
 
 QString MatchCardRows::accessibleText(const MatchWithGame &row)

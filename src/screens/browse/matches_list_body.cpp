@@ -23,6 +23,7 @@ MatchesListBody::MatchesListBody(std::shared_ptr<MatchesBloc> bloc, std::shared_
     , m_trailingSpinner(new Spinner(m_cardsPage, style::size::spinner))
     , m_trailingError(new PlainText({}, m_cardsPage))
     , m_message(new PlainText({}, m_pages))
+    , m_retry(new QTimer(this))
 {
     setObjectName(QStringLiteral("matches_list_body"));
     m_trailingSpinner->setObjectName(QStringLiteral("matches_trailing_spinner"));
@@ -47,6 +48,19 @@ MatchesListBody::MatchesListBody(std::shared_ptr<MatchesBloc> bloc, std::shared_
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_pages);
+    m_retry->setSingleShot(true);
+    m_retry->setInterval(kRetry);
+    connect(m_retry, &QTimer::timeout, this, [this] {
+        if (!m_asked || !m_bloc)
+            return;
+        const MatchesState &state = m_bloc->state();
+        const MatchesFilterState *list = state.filter(state.filterType);
+        if (state.filterType != *m_asked || (list && list->status != BlocStatus::initial))
+            return;
+        // A load that is still on its way drops this one.
+        m_bloc->add(SelectMatchesFilter{*m_asked});
+        m_retry->start();
+    });
     followLanguage(this, [this] {
         retranslate();
         m_cards->relayOut(); // dates and chips in the new language
@@ -72,6 +86,7 @@ void MatchesListBody::ask(MatchesFilterType type)
     if (m_asked == type)
         return;
     m_asked = type;
+    m_retry->start();
     // Not from inside the holder's own signal: the event runs once this state has been shown.
     QPointer<MatchesListBody> self(this);
     QTimer::singleShot(0, this, [self, type] {
@@ -85,11 +100,13 @@ void MatchesListBody::apply(const MatchesState &state)
     const MatchesFilterState *list = state.filter(state.filterType);
     if (!list || list->status == BlocStatus::initial) {
         ask(state.filterType);
+        m_cards->setMatches({}); // another list's cards would stay readable behind the spinner
         m_shows = Shows::spinner;
         m_pages->setCurrentWidget(m_spinnerPage);
         return;
     }
     m_asked.reset();
+    m_retry->stop();
     m_cards->setMatches(list->matches);
     const bool failed = list->status == BlocStatus::failure;
     if (list->matches.isEmpty()) {

@@ -11,6 +11,7 @@ class MatchesBloc;
 class NetworkImageCache;
 class PlainText;
 class QStackedWidget;
+class QTimer;
 class Spinner;
 
 // The list of the type the holder shows: a spinner while it is initial (asking the holder for
@@ -22,6 +23,9 @@ class MatchesListBody : public QWidget
 
 public:
     enum class Shows { spinner, cards, empty, failure };
+
+    // How long a list may stay initial before it is asked for again.
+    static constexpr std::chrono::milliseconds kRetry{300};
 
     MatchesListBody(std::shared_ptr<MatchesBloc> bloc, std::shared_ptr<NetworkImageCache> images,
                     QWidget *parent = nullptr);
@@ -48,7 +52,8 @@ private:
     PlainText *m_message;
     Shows m_shows = Shows::spinner;
     bool m_failed = false;
-    // The type asked for while its list is missing or initial: asked once, until it has left
-    // the initial status.
+    // The type asked for while its list is missing or initial: asked at once, then again while
+    // it stays so, since the holder drops a load that comes while another list's runs.
     std::optional<MatchesFilterType> m_asked;
+    QTimer *m_retry;
 };

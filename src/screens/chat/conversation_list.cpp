@@ -65,7 +65,14 @@ void ConversationList::setSelectedPartner(const QString &partnerId)
 void ConversationList::rebuild()
 {
     const bool hadCurrent = currentIndex().isValid();
-    m_model.setRows(conversationRows(m_chats, m_now(), appTexts().language()));
+    const QDateTime now = m_now();
+    const AppLocale language = appTexts().language();
+    if (now.date() != m_timesDay || language != m_timesLanguage) {
+        m_times.clear();
+        m_timesDay = now.date();
+        m_timesLanguage = language;
+    }
+    m_model.setRows(conversationRows(m_chats, now, appTexts(), &m_times));
     if (!hadCurrent && !m_selected.isEmpty())
         setSelectedPartner(m_selected);
 }

@@ -40,4 +40,8 @@ private:
     QList<LocalChatSummary> m_chats;
     QString m_selected;
     std::function<QDateTime()> m_now;
+    // The time labels made for this day and language (a burst of messages makes many rows anew).
+    QHash<qint64, QString> m_times;
+    QDate m_timesDay;
+    AppLocale m_timesLanguage = AppLocale::en;
 };

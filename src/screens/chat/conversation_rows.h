@@ -3,8 +3,10 @@
 #include "components/lists/keyed_list_model.h"
 #include "database/local_chat_summary.h"
 #include "i18n/app_locale.h"
+#include "i18n/text_catalog.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -15,6 +17,7 @@ struct ConversationRow {
     bool unread = false;
     bool mine = false; // the latest message is the signed-in user's
     QString time;
+    QString state; // what the dot or the tick shows, in words; empty when they show nothing
 
     bool operator==(const ConversationRow &) const = default;
 };
@@ -27,5 +30,7 @@ using ConversationListModel = KeyedListModel<ConversationRow, ConversationRows>;
 
 // The latest message's time: the short time when it is of today (local calendar day), else "dd/MM".
 QString conversationTime(const QDateTime &date, const QDateTime &now, AppLocale language);
-// The holder's conversations as rows, in its order (newest latest message first).
-QList<ConversationRow> conversationRows(const QList<LocalChatSummary> &chats, const QDateTime &now, AppLocale language);
+// The holder's conversations as rows, in its order (newest latest message first). times keeps
+// the labels already made for this day and language, by the message's time in seconds.
+QList<ConversationRow> conversationRows(const QList<LocalChatSummary> &chats, const QDateTime &now,
+                                        const TextCatalog &texts, QHash<qint64, QString> *times = nullptr);

@@ -45,7 +45,8 @@ MatchChatView::MatchChatView(MessagesBloc *messages, QString matchId, QString me
 MatchChatView::~MatchChatView()
 {
     // Names its match: when another match chat has taken the holder since, this changes nothing.
-    m_messages->add(MessagesResetEvent{m_matchId});
+    if (m_messages)
+        m_messages->add(MessagesResetEvent{m_matchId});
 }
 
 void MatchChatView::open()

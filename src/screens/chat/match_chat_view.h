@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -33,7 +34,8 @@ private:
     void refresh();
     void retranslate();
 
-    MessagesBloc *m_messages;
+    // The session's holder, which a quit can end before the window that shows it.
+    QPointer<MessagesBloc> m_messages;
     QString m_matchId;
     QStackedLayout *m_pages;
     QLabel *m_message;

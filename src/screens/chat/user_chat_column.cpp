@@ -23,6 +23,7 @@ UserChatColumn::UserChatColumn(const ChatUser &partner, const FriendshipData &fr
     : QWidget(parent)
     , m_partner(partner)
     , m_conversation(friendship.id)
+    , m_sockets(context.sockets)
     , m_messages(context.makeMessages ? context.makeMessages() : std::make_unique<MessagesBloc>())
 {
     setObjectName(QStringLiteral("userChatColumn"));
@@ -52,6 +53,7 @@ UserChatColumn::UserChatColumn(const ChatUser &partner, const FriendshipData &fr
 
 UserChatColumn::~UserChatColumn()
 {
-    // The message area leaves its room and resets the holder before the holder goes.
+    // The message area leaves its room and resets the holder before the holder and the
+    // connection go.
     delete m_area;
 }

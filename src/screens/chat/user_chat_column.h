@@ -10,6 +10,7 @@
 
 class ChatUserHeader;
 class MessagesBloc;
+class SocketsService;
 class UserChatInput;
 class UserChatMessages;
 
@@ -34,6 +35,9 @@ public:
 private:
     ChatUser m_partner;
     QString m_conversation;
+    // Held here too: the page's context may let go of the connection before the widgets under
+    // it, and the message area leaves its room through it on the way out.
+    std::shared_ptr<SocketsService> m_sockets;
     std::unique_ptr<MessagesBloc> m_messages;
     ChatUserHeader *m_header;
     UserChatMessages *m_area;

@@ -87,6 +87,7 @@ void UserChatMessages::refresh()
 {
     const MessagesState &state = m_messages->state();
     const bool own = state.conversation == m_room;
+    m_list->setEndReached(own && state.hasReachedMax);
     m_list->setMessages(own ? state.messages : QList<ChatMessageWithUser>{});
     if (!own || state.status == BlocStatus::initial)
         m_pages->setCurrentIndex(kProgress);

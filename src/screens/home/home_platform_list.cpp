@@ -68,7 +68,7 @@ void HomePlatformList::setLoading(bool loading)
 
 bool HomePlatformList::showsProgress() const
 {
-    return !m_progress->isHidden();
+    return m_shows == Shows::column && !m_progress->isHidden();
 }
 
 std::vector<PlatformGamesSection *> HomePlatformList::sections() const

@@ -8,6 +8,7 @@
 #include "components/media/game_images.h"
 #include "components/style/app_style.h"
 #include "components/text/plain_text.h"
+#include "models/platform_catalogue.h"
 #include "platform/app_log.h"
 #include "services/rawg_service.h"
 
@@ -74,7 +75,7 @@ protected:
         const QRectF inner = box.adjusted(kBoxPadding, kBoxPadding, -kBoxPadding, -kBoxPadding);
         const QRectF picture(inner.left(), inner.top(), inner.width(), inner.height() - kLabelHeight);
         paintGameImageCard(*painter, picture, kPictureRadius, game.name, m_images->picture(layout.url),
-                           m_images->pixmap(layout.url), m_images->opacity(layout.url),
+                           m_images->pixmap(layout.url), m_images->fade(layout.url),
                            painter->device()->devicePixelRatioF());
         // Cut at the card's edge, as the label is written in one line.
         const QRectF label(inner.left() + 4, picture.bottom(), inner.width() - 4, kLabelHeight);
@@ -267,5 +268,6 @@ void PlatformGamesCarousel::retranslate()
     m_failure->setText(appTexts().home().errorLoadingMatches());
     m_back->setDescription(appTexts().general().back());
     m_forward->setDescription(appTexts().register_().next());
-    m_view->setAccessibleName(appTexts().matches().title());
+    // The row is named by its platform, as its header reads.
+    m_view->setAccessibleName(platformInfoForRawgId(m_platform).name);
 }

@@ -13,6 +13,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
 
 namespace {
@@ -54,6 +55,7 @@ LanPanel::LanPanel(std::shared_ptr<LanSessionBloc> lan, QString matchId, QWidget
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_card);
 
+    m_card->statusLabel()->setObjectName(QStringLiteral("lanPanelStatus"));
     m_copy->setObjectName(QStringLiteral("lanCopyButton"));
     m_copy->setIconSize(kCopyIcon);
     m_copy->setColour(style::withOpacity(style::colour::white, 0.7));

@@ -3,6 +3,7 @@
 #include "components/style/app_icons.h"
 #include "screens/layout/layout_style.h"
 
+#include <QAccessible>
 #include <QPainter>
 
 namespace {
@@ -33,7 +34,25 @@ void ChatNavItem::setUnreadChats(int unreadChats)
     if (m_unread == unreadChats)
         return;
     m_unread = unreadChats;
+    nameForScreenReaders();
     update();
+}
+
+void ChatNavItem::setLabel(const QString &label)
+{
+    SideNavItem::setLabel(label);
+    nameForScreenReaders();
+}
+
+void ChatNavItem::nameForScreenReaders()
+{
+    // A screen reader hears the count with the name, as the bubble shows it.
+    const QString badge = badgeText();
+    setAccessibleName(badge.isEmpty() ? label() : label() + QStringLiteral(" (") + badge + QLatin1Char(')'));
+    if (QAccessible::isActive()) {
+        QAccessibleEvent event(this, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 void ChatNavItem::paintEvent(QPaintEvent *event)

@@ -16,6 +16,8 @@ public:
     ChatNavItem(const QString &route, QWidget *parent = nullptr);
 
     void setUnreadChats(int unreadChats);
+    // Names the item, for a screen reader with the bubble's count: "Chat (2)".
+    void setLabel(const QString &label);
     int unreadChats() const { return m_unread; }
     // The text in the bubble, as painted.
     QString badgeText() const { return chatBadgeText(m_unread); }
@@ -24,5 +26,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    void nameForScreenReaders();
+
     int m_unread = 0;
 };

@@ -87,7 +87,7 @@ void SideBar::retranslate()
     m_items[1]->setLabel(texts.header().match());
     m_items[2]->setLabel(texts.matches().title());
     // The chat item's label is the same in every language.
-    m_items[3]->setLabel(QStringLiteral("Chat"));
+    m_chat->setLabel(QStringLiteral("Chat"));
     m_items[4]->setLabel(texts.header().settings());
     m_room->setTitle(texts.liveRoom().matchRoomTitle());
     m_lan->setTitle(texts.lan().virtualLan());

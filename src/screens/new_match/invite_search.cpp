@@ -1,6 +1,7 @@
 #include "screens/new_match/invite_search.h"
 
 #include "blocs/matches/invitees_cubit.h"
+#include "components/animation/block_fade.h"
 #include "components/forms/form_text_input.h"
 #include "components/forms/search_form.h"
 #include "components/i18n/language_follower.h"
@@ -26,6 +27,8 @@ InviteSearch::InviteSearch(NewMatchContext context, QWidget *parent)
     , m_field(new SearchForm({}, this))
     , m_results(new InviteResultsList(m_context.images, this))
     , m_chips(new InviteeChips(m_context.images, this))
+    , m_resultsBlock(new BlockFade(m_results, this))
+    , m_chipsBlock(new BlockFade(m_chips, this))
 {
     setObjectName(QStringLiteral("invite_search"));
     m_field->setObjectName(QStringLiteral("invite_search_field"));
@@ -34,8 +37,8 @@ InviteSearch::InviteSearch(NewMatchContext context, QWidget *parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(style::spacing::m);
     column->addWidget(m_field);
-    column->addWidget(m_results);
-    column->addWidget(m_chips);
+    column->addWidget(m_resultsBlock);
+    column->addWidget(m_chipsBlock);
     connect(m_field, &SearchForm::changed, this, &InviteSearch::onChanged);
     connect(m_field, &SearchForm::clearRequested, this, &InviteSearch::clear);
     connect(m_results, &InviteResultsList::picked, this, &InviteSearch::pick);
@@ -141,10 +144,18 @@ void InviteSearch::setSearching(bool searching)
 
 void InviteSearch::updateBlocks()
 {
+    // Each block switches with a cross-fade; one that goes fades out with what it showed, so it
+    // is told before its content changes.
     const bool hasQuery = !m_field->text().isEmpty();
+    const bool showsResults = hasQuery && !m_searching && !m_found.isEmpty();
+    if (!showsResults)
+        m_resultsBlock->setShown(false);
     m_results->setResults(m_found);
-    m_results->setVisible(hasQuery && !m_searching && !m_found.isEmpty());
+    m_resultsBlock->setShown(showsResults);
     const QList<ChatUser> invited = m_context.invitees ? m_context.invitees->state().users : QList<ChatUser>{};
+    const bool showsChips = !hasQuery && !invited.isEmpty();
+    if (!showsChips)
+        m_chipsBlock->setShown(false);
     m_chips->setInvitees(invited);
-    m_chips->setVisible(!hasQuery && !invited.isEmpty());
+    m_chipsBlock->setShown(showsChips);
 }

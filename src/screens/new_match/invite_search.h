@@ -8,6 +8,7 @@
 
 #include <qcoro/qcorotask.h>
 
+class BlockFade;
 class InviteResultsList;
 class InviteeChips;
 class SearchForm;
@@ -29,6 +30,9 @@ public:
     SearchForm *field() const { return m_field; }
     InviteResultsList *resultsList() const { return m_results; }
     InviteeChips *chips() const { return m_chips; }
+    // The two blocks' cross-fades.
+    BlockFade *resultsBlock() const { return m_resultsBlock; }
+    BlockFade *chipsBlock() const { return m_chipsBlock; }
     bool searching() const { return m_searching; }
     void retranslate();
 
@@ -44,6 +48,8 @@ private:
     SearchForm *m_field;
     InviteResultsList *m_results;
     InviteeChips *m_chips;
+    BlockFade *m_resultsBlock;
+    BlockFade *m_chipsBlock;
     QList<ChatUser> m_found;
     bool m_searching = false;
     // Moves on at every change of the query: a timer or a reply of an older query does nothing.

@@ -76,7 +76,6 @@ InviteeChips::InviteeChips(std::shared_ptr<NetworkImageCache> images, QWidget *p
     column->addWidget(m_caption);
     column->addWidget(m_card);
     retranslate();
-    setVisible(false);
 }
 
 void InviteeChips::retranslate()
@@ -93,7 +92,6 @@ void InviteeChips::setInvitees(const QList<ChatUser> &users)
     for (const ChatUser &user : std::as_const(m_users))
         shownIds << user.id;
     m_users = users;
-    setVisible(!users.isEmpty());
     if (ids == shownIds)
         return;
     qDeleteAll(m_chips);

@@ -130,7 +130,6 @@ void LiveRoomCard::setBusy(bool busy)
         m_join->setMinimumWidth(m_join->width());
     m_busy = busy;
     m_spinner->setVisible(busy);
-    m_join->setAccessibleDescription(busy ? QStringLiteral("busy") : QString());
     refresh();
 }
 
