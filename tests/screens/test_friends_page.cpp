@@ -2,6 +2,7 @@
 // what the grid shows page by page, a failed page after a good one, the refresh, and a card that
 // opens the chat with its friend, by mouse and keyboard.
 #include "blocs/friends/friendships_bloc.h"
+#include "components/lists/near_end_watcher.h"
 #include "components/buttons/icon_button.h"
 #include "realtime/realtime_fixture.h"
 #include "screens/friends/friend_cells.h"
@@ -11,6 +12,7 @@
 #include "screens/notifications_kit.h"
 
 #include <QAccessible>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 using namespace realtimetest;
@@ -39,12 +41,12 @@ class TestFriendsPage : public QObject
     }
 
     // A visit of the page: made, shown in a window, left with the page when the test opens another.
-    FriendshipsPage *visit()
+    FriendshipsPage *visit(int height = 730)
     {
         m_window.reset();
         m_window = std::make_unique<QWidget>();
         m_window->setAttribute(Qt::WA_DontShowOnScreen);
-        m_window->resize(1200, 730);
+        m_window->resize(1200, height);
         auto *layout = new QVBoxLayout(m_window.get());
         FriendsContext context;
         context.bloc = m_bloc;
@@ -112,6 +114,19 @@ private slots:
         QVERIFY(grid);
         QCOMPARE(grid->text(QAccessible::Name), QStringLiteral("Friends"));
         QVERIFY(cells(page).data(cells(page).index(0, 0), Qt::AccessibleTextRole).toString().contains(u'@'));
+    }
+
+    // A window tall enough for the whole first page: the grid does not scroll, and it brings the
+    // next page by itself, with no visit or scroll of the user's.
+    void aFirstPageThatFitsBringsTheNext()
+    {
+        signInWithFriends(25);
+        FriendshipsPage *page = visit(2400);
+        QTRY_COMPARE_WITH_TIMEOUT(cells(page).rowCount(), 25, 10000);
+        settle();
+        QVERIFY(!cells(page).rows().last().progress);
+        QCOMPARE(page->panel()->list()->verticalScrollBar()->maximum(), 0);
+        QVERIFY(page->panel()->list()->nearEndWatcher()->isEndReached());
     }
 
     // A page that fails after one that came keeps the grid, not the error text; with nothing
