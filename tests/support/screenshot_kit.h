@@ -1,6 +1,8 @@
 #pragma once
 
 #include "components/style/app_style.h"
+#include "i18n/language_settings.h"
+#include "support/await_task.h"
 
 #include <QDir>
 #include <QPalette>
@@ -76,6 +78,15 @@ inline void stopRecordingWarnings()
 
 inline const QStringList &recordedWarnings()
 {
+    return detail::warnings;
+}
+
+// The end of a run: Qt's messages go back to their old handler, the language back to English.
+// Returns the warnings kept.
+inline QStringList finishRun()
+{
+    stopRecordingWarnings();
+    testkit::awaitTask(LanguageSettings::instance().setLanguage(AppLocale::en, false));
     return detail::warnings;
 }
 
