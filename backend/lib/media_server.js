@@ -9,6 +9,7 @@
 
 const crypto = require('crypto');
 const http = require('http');
+const os = require('os');
 const { WebSocketServer } = require('ws');
 const werift = require('werift');
 const lk = require('@livekit/protocol');
@@ -32,10 +33,34 @@ function log(line) {
   process.stderr.write(`media-server: ${line}\n`);
 }
 
+function ownAddresses() {
+  const addresses = new Set(['127.0.0.1']);
+  for (const list of Object.values(os.networkInterfaces())) {
+    for (const entry of list || []) if (entry.family === 'IPv4') addresses.add(entry.address);
+  }
+  return addresses;
+}
+
+// werift's close first ends the data channels' association and DTLS, which may wait for ever
+// once the client has gone; the ICE sockets then stay open and keep the process alive. After
+// a second the ICE transports are stopped without them.
+function closePeer(peer) {
+  const closing = peer.close().catch(() => {});
+  const timer = setTimeout(() => {
+    for (const transport of peer.iceTransports || []) Promise.resolve(transport.stop()).catch(() => {});
+  }, 1000);
+  timer.unref();
+  closing.then(() => clearTimeout(timer));
+}
+
 function peerConfig() {
   return {
+    // Peers of this machine only: the client library offers no loopback candidates, so media
+    // goes over this machine's own addresses, and a pair with any other address is not tried.
     iceUseIpv4: true,
     iceUseIpv6: false,
+    iceUseLinkLocalAddress: false,
+    iceFilterCandidatePair: (pair) => ownAddresses().has(pair.remoteCandidate.host),
     codecs: {
       audio: [new werift.RTCRtpCodecParameters({ mimeType: 'audio/opus', clockRate: 48000, channels: 2 })],
       video: [new werift.RTCRtpCodecParameters({
@@ -95,6 +120,8 @@ class Participant {
     this.forwarded = new Map(); // track sid of another's track -> the track we send it on
     this.publisher = new werift.RTCPeerConnection(peerConfig());
     this.subscriber = new werift.RTCPeerConnection(peerConfig());
+    room.peers.add(this.publisher);
+    room.peers.add(this.subscriber);
     this.subscriberBusy = false;
     this.subscriberAgain = false;
     this.midTracks = new Map();
@@ -297,8 +324,7 @@ class Participant {
       published.sinks.clear();
     }
     for (const sid of [...this.forwarded.keys()]) this.unforward(sid);
-    this.publisher.close().catch(() => {});
-    this.subscriber.close().catch(() => {});
+    for (const peer of [this.publisher, this.subscriber]) closePeer(peer);
   }
 }
 
@@ -308,6 +334,7 @@ class Room {
     this.sid = newId('RM_');
     this.createdAt = BigInt(Math.floor(Date.now() / 1000));
     this.participants = new Map(); // identity -> Participant
+    this.peers = new Set(); // every connection made for the room, closed with it
     this.speaking = new Map(); // sid -> level (0 to 1) of who spoke in the last window
     this.speakerTimer = setInterval(() => this.updateSpeakers(), SPEAKER_WINDOW_MS);
     this.speakerTimer.unref();
@@ -320,21 +347,22 @@ class Room {
       if (participant.loudest < SPEAKING_DBOV) now.set(participant.sid, 1 - participant.loudest / SPEAKING_DBOV);
       participant.loudest = 127;
     }
-    const changed = [];
-    for (const [sid, level] of now) {
-      if (!this.speaking.has(sid)) changed.push(new lk.SpeakerInfo({ sid, level, active: true }));
-    }
-    for (const sid of this.speaking.keys()) {
-      if (!now.has(sid)) changed.push(new lk.SpeakerInfo({ sid, level: 0, active: false }));
-    }
+    const started = [...now.keys()].some((sid) => !this.speaking.has(sid));
+    const stopped = [...this.speaking.keys()].filter((sid) => !now.has(sid));
     this.speaking = now;
-    if (changed.length === 0) return;
-    const update = new lk.SpeakersChanged({ speakers: changed });
+    if (!started && stopped.length === 0) return;
+    // Every change names all who speak now, not only who started: a client may take the
+    // message as the whole list of speakers.
+    const speakers = [...now].map(([sid, level]) => new lk.SpeakerInfo({ sid, level, active: true }));
+    for (const sid of stopped) speakers.push(new lk.SpeakerInfo({ sid, level: 0, active: false }));
+    const update = new lk.SpeakersChanged({ speakers });
     for (const participant of this.participants.values()) participant.send('speakersChanged', update);
   }
 
   close() {
     clearInterval(this.speakerTimer);
+    for (const peer of this.peers) closePeer(peer);
+    this.peers.clear();
   }
 
   info() {
@@ -353,6 +381,11 @@ class Room {
       serverInfo: new lk.ServerInfo({ edition: lk.ServerInfo_Edition.Standard, version: VERSION, protocol: 15 }),
     }));
     this.announce(participant);
+    // Speaker changes are news: one who joins hears who speaks already.
+    if (this.speaking.size > 0) {
+      participant.send('speakersChanged', new lk.SpeakersChanged({
+        speakers: [...this.speaking].map(([sid, level]) => new lk.SpeakerInfo({ sid, level, active: true })) }));
+    }
     for (const other of others) {
       for (const published of other.tracks.values()) if (published.announced) participant.forward(other, published);
     }

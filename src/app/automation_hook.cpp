@@ -290,6 +290,25 @@ QWidget *AutomationHook::widgetOf(const QJsonObject &request, QString *error) co
         *error = QStringLiteral("name or label expected");
         return nullptr;
     }
+    // "within": the label of a widget that holds it (one tile among many of the same make).
+    const QJsonValue withinValue = request.value(QLatin1String("within"));
+    if (!withinValue.isUndefined()) {
+        if (!withinValue.isString() || withinValue.toString().isEmpty() || name.isEmpty()) {
+            *error = QStringLiteral("within must be a non-empty string, with a name");
+            return nullptr;
+        }
+        QWidget *holder = findWidget({}, withinValue.toString());
+        QWidget *inside = nullptr;
+        if (holder) {
+            for (QWidget *child : holder->findChildren<QWidget *>(name)) {
+                if (!inside || (child->isVisible() && !inside->isVisible()))
+                    inside = child;
+            }
+        }
+        if (!inside)
+            *error = QStringLiteral("no widget named ") + name + QStringLiteral(" within ") + withinValue.toString();
+        return inside;
+    }
     QWidget *widget = findWidget(name, label);
     if (!widget)
         *error = QStringLiteral("no widget named ") + (name.isEmpty() ? label : name);

@@ -1,0 +1,88 @@
+'use strict';
+
+const assert = require('node:assert/strict');
+const { describe, it } = require('node:test');
+const { skip, startSession, waitFor, signInThroughApp } = require('./harness');
+
+// The live room through the real room client and the backend's own media server, with the
+// scripted devices' tone and frames (this machine has no camera or microphone).
+describe('live room journeys', { skip }, () => {
+  const devices = { TERVALIN_SCRIPTED_ROOM: 'devices' };
+
+  const switchMediaOn = async (hook) => {
+    await hook.click('sideNavSettings');
+    await hook.waitForRoute('/settings');
+    await hook.click('settings_card_media');
+    await hook.waitForRoute('/settings/media');
+    for (const name of ['camera_switch', 'microphone_switch']) {
+      await waitFor(`the ${name} ready`, async () => {
+        const control = await hook.must({ cmd: 'read', name });
+        return control.visible && control.enabled;
+      });
+      if (!(await hook.must({ cmd: 'read', name })).checked) await hook.click(name);
+      await waitFor(`the ${name} on`, async () => (await hook.must({ cmd: 'read', name })).checked);
+    }
+  };
+
+  // The tile of a participant, as a screen reader names it: its name, then maybe its user name.
+  const inTileOf = async (hook, who, name) => {
+    for (const label of who) {
+      const reply = await hook.send({ cmd: 'read', name, within: label });
+      if (reply.ok) return reply;
+    }
+    return null;
+  };
+
+  it('two players join a running match\'s room and each sees the other\'s video and speaking frame', async () => {
+    const session = await startSession();
+    try {
+      const ann = await session.createUser({ username: 'ann_live', name: 'Ann Live', platforms: [4] });
+      const ben = await session.createUser({ username: 'ben_live', name: 'Ben Live', platforms: [4] });
+      const match = await session.createMatch({ user: ann.user._id, title: 'Live room', joined: [ben.user._id] });
+      await session.setMatchStatus(match._id, 'running');
+      const a = await session.launch({ env: devices });
+      const b = await session.launch({ env: devices });
+      await signInThroughApp(a.hook, 'ann_live', ann.password);
+      await signInThroughApp(b.hook, 'ben_live', ben.password);
+
+      for (const app of [a, b]) {
+        await switchMediaOn(app.hook);
+        await app.hook.must({ cmd: 'go', location: `/match/${match._id}` });
+        await app.hook.waitForWidget('liveRoomJoinButton');
+        await waitFor('the join button usable', async () => {
+          const button = await app.hook.must({ cmd: 'read', name: 'liveRoomJoinButton' });
+          return button.visible && button.enabled;
+        });
+        await app.hook.click('liveRoomJoinButton');
+      }
+
+      const names = (user) => [user.name, `${user.name} ${user.username}`, user.username, `${user.name} @${user.username}`];
+      for (const [app, other] of [[a, ben.user], [b, ann.user]]) {
+        await waitFor(`${other.username}'s video on the other's screen`, async () => {
+          const video = await inTileOf(app.hook, names(other), 'participantVideo');
+          return video && video.visible;
+        }, 30000);
+        await waitFor(`${other.username}'s speaking frame`, async () => {
+          const frame = await inTileOf(app.hook, names(other), 'speakingFrame');
+          return frame && frame.visible;
+        }, 30000);
+      }
+      // The media server forwards each one's video and audio to the other.
+      const room = session.backend.ctx.media.rooms.get(match._id);
+      assert.ok(room, 'the room is open');
+      for (const participant of room.participants.values()) assert.equal(participant.forwarded.size, 2);
+
+      await a.hook.send({ cmd: 'quit' });
+      await b.hook.send({ cmd: 'quit' });
+    } finally {
+      await session.stop();
+      // The stand-in media server's WebRTC stack (werift) may leave the UDP sockets of a
+      // closed connection open, which would keep this file's process alive after its tests.
+      for (const handle of process._getActiveHandles()) {
+        if (handle.constructor.name === 'Socket' && typeof handle.address === 'function' && handle.type === 'udp4') {
+          handle.unref();
+        }
+      }
+    }
+  });
+});
