@@ -51,9 +51,7 @@ class TestFriendshipsBloc : public QObject
             m_f.backend.befriend(m_me.id, friendUser.id);
             m_friendNames << name;
         }
-        const QString token = m_f.backend.signIn(m_me.username, m_me.password);
-        m_f.storage->setValue(QString::fromLatin1(securekeys::token), token);
-        m_f.storage->setValue(QString::fromLatin1(securekeys::userId), m_me.id);
+        m_f.signIn(m_me);
         m_callsBefore = m_f.backend.requests(QStringLiteral("/friendship/all")).size();
     }
 

@@ -58,8 +58,7 @@ class TestNotificationsBloc : public QObject
 
     void signInAgain()
     {
-        m_f.storage->setValue(QString::fromLatin1(securekeys::token), m_token);
-        m_f.storage->setValue(QString::fromLatin1(securekeys::userId), m_user.id);
+        m_f.storeSession(m_token, m_user.id);
         m_f.startConnected();
     }
 
