@@ -6,6 +6,7 @@
 #include "platform/log_and_pass.h"
 #include "platform/spawn.h"
 #include "realtime/listener_work.h"
+#include "realtime/open_match_page.h"
 #include "realtime/realtime_context.h"
 #include "realtime/socket_listeners.h"
 #include "repositories/chat_repository.h"
@@ -208,7 +209,12 @@ void ChatIngest::notify(const RealtimeContext &context, const QList<ChatMessage>
     if (!context.service)
         return;
     const std::optional<QString> me = context.service->userId();
-    const QString openRoom = context.service->currentRoom();
+    QString openRoom = context.service->currentRoom();
+    // A match page under a pushed page keeps its chat room joined, but its chat is out of sight:
+    // its messages are told as if no room were open.
+    if (const OpenMatchPage *page = openMatchPage();
+        page && !openRoom.isEmpty() && page->selectedMatchId() == openRoom && !page->isShown())
+        openRoom.clear();
     std::optional<QRegularExpression> mention;
     // Per conversation, in the order they first came: one's own newest message clears its
     // notifications, and the newest message to show after it is shown.

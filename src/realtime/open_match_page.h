@@ -14,6 +14,8 @@ public:
 
     // Id of the match the open match page watches; none when no page watches one.
     virtual std::optional<QString> selectedMatchId() const = 0;
+    // Whether that page is the shown page, not one under a page pushed over it.
+    virtual bool isShown() const = 0;
     // The host removed the user from that match: tell the user and leave for the match list.
     virtual void leaveRemovedMatch() = 0;
 };

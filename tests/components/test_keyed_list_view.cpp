@@ -1,12 +1,28 @@
 #include "components/lists/keyed_list_view.h"
+#include "components/lists/near_end_watcher.h"
 #include "components/list_fixture.h"
 
 #include <QAccessible>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 using namespace listfixture;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Rows of one line each: a few of them fit the view.
+QList<Row> shortRows(int first, int count)
+{
+    QList<Row> list;
+    for (int i = first; i < first + count; ++i)
+        list.append({QStringLiteral("s") + QString::number(i), QStringLiteral("row %1").arg(i), i});
+    return list;
+}
+
+} // namespace
 
 // A list that a user reads while rows arrive: what is in view stays in view, and the rows can
 // be reached, read and activated without a mouse.
@@ -147,6 +163,81 @@ private slots:
     }
 
     // The grid rules: a fixed count of columns, or as many as fit cells at most so wide.
+    // A first page too short to scroll is a list resting at its end: it asks for the next
+    // pages, as a holder that answers later gives them, until the holder says the end.
+    void aShortPageAsksForTheNext_data()
+    {
+        QTest::addColumn<bool>("reversed");
+        QTest::addColumn<bool>("grid");
+        QTest::newRow("rows") << false << false;
+        QTest::newRow("reversed") << true << false;
+        QTest::newRow("grid") << false << true;
+    }
+
+    void aShortPageAsksForTheNext()
+    {
+        QFETCH(bool, reversed);
+        QFETCH(bool, grid);
+        Fixture f;
+        f.view.setReversed(reversed);
+        if (grid)
+            f.view.setGrid({2, 0, 16});
+        f.view.nearEndWatcher()->setRepeatPauses(5ms, 10ms);
+        constexpr int kPage = 3;
+        constexpr int kPages = 3;
+        int asked = 0;
+        QList<Row> held = shortRows(0, kPage);
+        QObject::connect(&f.view, &KeyedListView::nearEnd, &f.view, [&] {
+            ++asked;
+            QTimer::singleShot(0, &f.view, [&] {
+                if (held.size() < kPage * kPages)
+                    held.append(shortRows(int(held.size()), kPage));
+                f.model.setRows(held);
+                f.view.setEndReached(held.size() >= kPage * kPages);
+            });
+        });
+        f.view.setEndReached(false);
+        f.model.setRows(held);
+        f.view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f.view));
+
+        QTRY_COMPARE(f.model.rowCount(), kPage * kPages);
+        QTRY_VERIFY(f.view.nearEndWatcher()->isEndReached());
+        QCOMPARE(f.view.verticalScrollBar()->maximum(), 0);
+        QVERIFY(!f.view.nearEndWatcher()->isAskingAgain());
+        const int before = asked;
+        QTest::qWait(50);
+        QCOMPARE(asked, before);
+    }
+
+    void whatAsksForNoPage_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::newRow("a page that fills the view") << QStringLiteral("full");
+        QTest::newRow("an empty list") << QStringLiteral("empty");
+        QTest::newRow("a list that does not page") << QStringLiteral("unpaged");
+        QTest::newRow("a short list at its end") << QStringLiteral("end");
+    }
+
+    void whatAsksForNoPage()
+    {
+        QFETCH(QString, what);
+        Fixture f;
+        f.view.nearEndWatcher()->setRepeatPauses(5ms, 10ms);
+        QSignalSpy asked(&f.view, &KeyedListView::nearEnd);
+        if (what != u"unpaged")
+            f.view.setEndReached(what == u"end");
+        if (what == u"full")
+            f.model.setRows(shortRows(0, 200));
+        else if (what != u"empty")
+            f.model.setRows(shortRows(0, 3));
+        f.view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f.view));
+        QTest::qWait(100);
+        QCOMPARE(asked.size(), 0);
+        QVERIFY(!f.view.nearEndWatcher()->isAskingAgain());
+    }
+
     void gridCellsFollowTheirRule_data()
     {
         QTest::addColumn<int>("columns");

@@ -172,6 +172,53 @@ private slots:
         QCOMPARE(fired.size(), asked + 1);
     }
 
+    // Rows that all fit leave the bar no range: such a list rests at its end and asks, until
+    // its holder says the end; an empty one waits for its first page.
+    void rowsThatFitRestAtTheEnd_data()
+    {
+        QTest::addColumn<bool>("reversed");
+        QTest::newRow("top to bottom") << false;
+        QTest::newRow("reversed") << true;
+    }
+
+    void rowsThatFitRestAtTheEnd()
+    {
+        QFETCH(bool, reversed);
+        QScrollBar bar;
+        bar.setRange(0, 0);
+        NearEndWatcher watcher(&bar);
+        watcher.setReversed(reversed);
+        watcher.setRepeatPauses(5ms, 10ms);
+        QSignalSpy fired(&watcher, &NearEndWatcher::nearEnd);
+        watcher.setContentCount(0);
+        watcher.setEndReached(false);
+        QTest::qWait(30);
+        QCOMPARE(fired.size(), 0);
+
+        watcher.setContentCount(5);
+        QCOMPARE(fired.size(), 1);
+        // The ask was dropped: it asks again.
+        QTRY_VERIFY(fired.size() >= 3);
+        // A page came and still fits: asked at once.
+        const int beforePage = fired.size();
+        watcher.setContentCount(10);
+        QCOMPARE(fired.size(), beforePage + 1);
+
+        watcher.setEndReached(true);
+        QVERIFY(!watcher.isAskingAgain());
+        const int asked = fired.size();
+        QTest::qWait(30);
+        watcher.setContentCount(12);
+        QCOMPARE(fired.size(), asked);
+        // The rows no longer fit and the user is away from the end: nothing to ask.
+        watcher.setEndReached(false);
+        bar.setRange(0, 1000);
+        bar.setValue(reversed ? 1000 : 0);
+        const int away = fired.size();
+        QTest::qWait(30);
+        QCOMPARE(fired.size(), away);
+    }
+
     void suspendedItKeepsTheNextAskForLater()
     {
         QScrollBar bar;

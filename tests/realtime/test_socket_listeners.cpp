@@ -202,8 +202,10 @@ class FakeMatchPage final : public OpenMatchPage
 {
 public:
     std::optional<QString> selected;
+    bool shown = true;
     int left = 0;
     std::optional<QString> selectedMatchId() const override { return selected; }
+    bool isShown() const override { return shown; }
     void leaveRemovedMatch() override { ++left; }
 };
 
@@ -459,6 +461,40 @@ private slots:
             QCOMPARE(m_f.desktop->roomMessages.size(), 1);
             QCOMPARE(m_f.desktop->roomMessages.first().content, content);
         }
+    }
+
+    // A match page under a pushed page keeps its room, but its chat's mentions are told again.
+    void aCoveredMatchPageHoldsNoNoticeBack_data()
+    {
+        QTest::addColumn<QString>("selected");
+        QTest::addColumn<bool>("shown");
+        QTest::addColumn<QStringList>("calls");
+        const QStringList shown{QStringLiteral("displayRoomMessage")};
+        // clang-format off
+        QTest::newRow("its page shown")                   << chat     << true  << QStringList();
+        QTest::newRow("its page covered")                 << chat     << false << shown;
+        // The room open is not the page's match (a chat opened over another match page).
+        QTest::newRow("another match's page covered")     << matchId  << false << QStringList();
+        // clang-format on
+    }
+
+    void aCoveredMatchPageHoldsNoNoticeBack()
+    {
+        QFETCH(QString, selected);
+        QFETCH(bool, shown);
+        QFETCH(QStringList, calls);
+        auto page = std::make_shared<FakeMatchPage>();
+        page->selected = selected;
+        page->shown = shown;
+        serviceLocator().registerSingleton<OpenMatchPage>(page);
+        m_f.service->setCurrentRoom(chat);
+        m_f.backend.emitEvent(QStringLiteral("chat:message"),
+                              QJsonArray{chatMessageJson(QStringLiteral("s-21"), peer, QStringLiteral("gg @ana"), 2)});
+        QTRY_VERIFY(message(QStringLiteral("s-21")));
+        pushMarker();
+        QCOMPARE(m_f.desktop->calls, calls);
+        // The room stays joined all along.
+        QCOMPARE(m_f.service->currentRoom(), chat);
     }
 
     void mentionPatternEscapes()

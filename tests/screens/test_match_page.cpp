@@ -315,6 +315,44 @@ private slots:
         QCOMPARE(page.roomView()->header()->shareButton()->toolTip(), QStringLiteral("⚡️ Share this match!"));
     }
 
+    // A page pushed over the match page (a side-bar item) keeps the page and its chat room, but
+    // the page is no longer the shown one; coming back makes it so again.
+    void aPushedPageCoversTheMatchPage()
+    {
+        const QString id = m_f.createMatch();
+        QWidget window;
+        window.resize(1100, 800);
+        Router router;
+        RouteTable table;
+        table.routes.push_back(RouteDef{QStringLiteral("/friends"), QString(),
+                                        [](const RouteState &) { return new QLabel(QStringLiteral("friends")); }});
+        table.routes.push_back(RouteDef{QString::fromLatin1(routes::match), QString(), [this](const RouteState &s) {
+                                            return new MatchPage(s.pathParameter(QStringLiteral("id")), m_f.parts());
+                                        }});
+        router.setRoutes(std::move(table));
+        router.outlet()->setParent(&window);
+        router.outlet()->resize(window.size());
+        window.show();
+        MatchPageLeaver leaver(
+            [this]() -> std::optional<QString> {
+                const auto &selected = m_f.matches->state().selectedMatch;
+                return selected ? std::optional<QString>(selected->match.id) : std::nullopt;
+            },
+            router);
+        router.go(QStringLiteral("/match/") + id);
+        QTRY_VERIFY_WITH_TIMEOUT(router.currentPage() && qobject_cast<MatchPage *>(router.currentPage())
+                                     && qobject_cast<MatchPage *>(router.currentPage())->roomView(),
+                                 10000);
+        QVERIFY(leaver.isShown());
+        router.push(QStringLiteral("/friends"));
+        QTRY_COMPARE(router.path(), QStringLiteral("/friends"));
+        QCOMPARE(leaver.selectedMatchId(), std::optional<QString>(id));
+        QVERIFY(!leaver.isShown());
+        QCOMPARE(m_f.sockets->currentRoom(), id);
+        router.pop();
+        QTRY_VERIFY(leaver.isShown());
+    }
+
     // The owner blocks the visitor on the backend: the visitor's open page goes to "/matches"
     // with the message.
     void removedPlayerLeavesThePage()

@@ -120,6 +120,21 @@ int KeyedListView::rowWidth() const
 void KeyedListView::setEndReached(bool reached)
 {
     m_nearEnd->setEndReached(reached);
+    if (!m_pages) {
+        m_pages = true;
+        updateContentCount();
+    }
+}
+
+void KeyedListView::updateContentCount()
+{
+    // The list view lays out already while its constructor runs.
+    if (!m_nearEnd)
+        return;
+    // Only once laid out does the scroll range say whether the rows fit (an empty content size:
+    // not laid out yet). A list that does not page has no end to ask for.
+    const bool laidOut = m_pages && model() && !contentsSize().isEmpty();
+    m_nearEnd->setContentCount(laidOut ? model()->rowCount(rootIndex()) : 0);
 }
 
 void KeyedListView::showEvent(QShowEvent *event)
@@ -189,6 +204,12 @@ void KeyedListView::dataChanged(const QModelIndex &topLeft, const QModelIndex &b
     QListView::dataChanged(topLeft, bottomRight, roles);
     // A changed row may have another height; the list view would keep the old one.
     scheduleDelayedItemsLayout();
+}
+
+void KeyedListView::updateGeometries()
+{
+    QListView::updateGeometries();
+    updateContentCount();
 }
 
 KeyedListView::Hit KeyedListView::hitAt(QPoint point) const

@@ -41,7 +41,8 @@ public:
     int rowWidth() const;
     QString currentKey() const;
     // The holder's "nothing older/further to load": a list resting at its end asks again until
-    // this is said (see NearEndWatcher). Connect it to the holder's end flag.
+    // this is said (see NearEndWatcher). Connect it to the holder's end flag. A list handed
+    // one pages: rows that all fit are resting at its end, so a short page asks for the next.
     void setEndReached(bool reached);
     NearEndWatcher *nearEndWatcher() const { return m_nearEnd; }
 
@@ -59,6 +60,7 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void updateGeometries() override;
     void dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight,
                      const QList<int> &roles = QList<int>()) override;
 
@@ -70,6 +72,7 @@ private:
     void keepRowsInPlace();
     void putRowsBack();
     void layOutNow();
+    void updateContentCount();
     // The hit area under a point of the viewport, with its row.
     struct Hit {
         QModelIndex index;
@@ -87,6 +90,7 @@ private:
     std::vector<Anchor> m_anchors;
     bool m_stickToEnd = false;
     bool m_atEnd = true;
+    bool m_pages = false;
     QPersistentModelIndex m_pressed;
     QMetaObject::Connection m_aboutToReplace;
     QMetaObject::Connection m_replaced;

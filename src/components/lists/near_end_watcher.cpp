@@ -59,6 +59,16 @@ void NearEndWatcher::setShown(bool shown)
     check();
 }
 
+void NearEndWatcher::setContentCount(int rows)
+{
+    if (rows == m_rows)
+        return;
+    if (rows > m_rows)
+        m_armed = true;
+    m_rows = rows;
+    check();
+}
+
 void NearEndWatcher::setRepeatPauses(std::chrono::milliseconds first, std::chrono::milliseconds longest)
 {
     m_firstPause = first;
@@ -80,6 +90,13 @@ bool NearEndWatcher::mayAsk() const
     return m_bar && !m_suspended && m_shown && !m_endReached;
 }
 
+bool NearEndWatcher::isAtEnd() const
+{
+    if (m_bar->maximum() <= m_bar->minimum())
+        return m_rows > 0;
+    return isScrolledNearEnd(m_bar->value(), m_bar->maximum(), m_reversed);
+}
+
 void NearEndWatcher::check()
 {
     if (!m_bar || m_suspended)
@@ -88,7 +105,7 @@ void NearEndWatcher::check()
         m_repeat.stop();
         return;
     }
-    if (!isScrolledNearEnd(m_bar->value(), m_bar->maximum(), m_reversed)) {
+    if (!isAtEnd()) {
         m_armed = true;
         m_repeat.stop();
         return;
@@ -111,7 +128,7 @@ void NearEndWatcher::askAgain()
     // Whatever lifts a suspension, a hiding or the end looks again itself.
     if (!mayAsk())
         return;
-    if (!isScrolledNearEnd(m_bar->value(), m_bar->maximum(), m_reversed)) {
+    if (!isAtEnd()) {
         m_armed = true;
         return;
     }

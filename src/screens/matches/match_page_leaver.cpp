@@ -21,6 +21,12 @@ std::optional<QString> MatchPageLeaver::selectedMatchId() const
     return m_selectedId ? m_selectedId() : std::nullopt;
 }
 
+bool MatchPageLeaver::isShown() const
+{
+    const std::optional<QString> id = selectedMatchId();
+    return m_router && id && m_router->path() == routes::withParameter(routes::match, *id);
+}
+
 void MatchPageLeaver::leaveRemovedMatch()
 {
     if (!m_router) {

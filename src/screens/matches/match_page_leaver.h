@@ -19,6 +19,7 @@ public:
     MatchPageLeaver(SelectedId selectedId, Router &router);
 
     std::optional<QString> selectedMatchId() const override;
+    bool isShown() const override;
     void leaveRemovedMatch() override;
 
 private:
