@@ -22,6 +22,7 @@
 #include "screens/chat/match_chat_view.h"
 #include "screens/chat/message_list.h"
 #include "support/event_wait.h"
+#include "support/widgets/scroll_frames.h"
 
 #include <benchmark/benchmark.h>
 
@@ -151,18 +152,6 @@ void firstFrame(benchmark::State &state, int size)
     state.counters["rss_added_kb"] = double(addedKb);
 }
 
-struct Frames {
-    std::vector<double> milliseconds;
-
-    double at(double fraction)
-    {
-        std::sort(milliseconds.begin(), milliseconds.end());
-        if (milliseconds.empty())
-            return 0;
-        return milliseconds[std::min(milliseconds.size() - 1, std::size_t(fraction * double(milliseconds.size())))];
-    }
-};
-
 void scrollToOldest(benchmark::State &state)
 {
     Store *s = storeOrSkip(state);
@@ -174,8 +163,8 @@ void scrollToOldest(benchmark::State &state)
         if (record.message.contains(QLatin1String("Cursor: ")) && !record.message.endsWith(QLatin1String("null")))
             cursors << record.message.section(QStringLiteral("Cursor: "), 1);
     });
-    Frames chatFrames;
-    Frames bareFrames;
+    benchframes::Frames chatFrames;
+    benchframes::Frames bareFrames;
     QElapsedTimer timer;
     for (auto _ : state) {
         MessagesBloc bloc(&s->hub->chatRepository(), &s->hub->conversationRepository());
@@ -232,17 +221,8 @@ void scrollToOldest(benchmark::State &state)
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
     }
     appLog().removeObserver(observer);
-    const double chatMedian = chatFrames.at(0.5);
-    const double chatP99 = chatFrames.at(0.99);
-    const double bareMedian = bareFrames.at(0.5);
-    const double bareP99 = bareFrames.at(0.99);
     state.counters["frames"] = double(chatFrames.milliseconds.size());
-    state.counters["chat_p50_ms"] = chatMedian;
-    state.counters["chat_p99_ms"] = chatP99;
-    state.counters["bare_p50_ms"] = bareMedian;
-    state.counters["bare_p99_ms"] = bareP99;
-    state.counters["ratio_p50"] = bareMedian > 0 ? chatMedian / bareMedian : 0;
-    state.counters["ratio_p99"] = bareP99 > 0 ? chatP99 / bareP99 : 0;
+    benchframes::writeCounters(state, "chat", chatFrames, bareFrames);
     QStringList distinct = cursors;
     distinct.removeDuplicates();
     state.counters["pages_asked"] = double(cursors.size());

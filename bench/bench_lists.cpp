@@ -12,18 +12,15 @@
 #include "components/lists/keyed_list_model.h"
 #include "components/lists/keyed_list_view.h"
 #include "components/lists/keyed_row_delegate.h"
+#include "support/widgets/scroll_frames.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
 #include <QSet>
-
-#include <algorithm>
-#include <vector>
 
 namespace {
 
@@ -173,16 +170,6 @@ void diffInView(benchmark::State &state)
     }
 }
 
-struct Frames {
-    std::vector<double> milliseconds;
-
-    double at(double fraction)
-    {
-        std::sort(milliseconds.begin(), milliseconds.end());
-        return milliseconds[std::min(milliseconds.size() - 1, std::size_t(fraction * double(milliseconds.size())))];
-    }
-};
-
 void scrollFrames(benchmark::State &state)
 {
     constexpr int kSteps = 400;
@@ -200,40 +187,12 @@ void scrollFrames(benchmark::State &state)
         view->resize(480, 720);
         view->show();
     }
-    // Both laid out whole before the first frame.
-    for (int settle = 0;
-         settle < 200 && (painted.verticalScrollBar()->maximum() == 0 || bare.verticalScrollBar()->maximum() == 0);
-         ++settle)
-        QCoreApplication::processEvents();
-    QCoreApplication::processEvents();
+    benchframes::settle(painted, bare, 200);
 
-    Frames paintedFrames;
-    Frames bareFrames;
-    QElapsedTimer timer;
-    for (auto _ : state) {
-        timer.start();
-        for (int step = 0; step <= kSteps; ++step) {
-            for (QListView *view : {static_cast<QListView *>(&painted), &bare}) {
-                QScrollBar *bar = view->verticalScrollBar();
-                const qint64 start = timer.nsecsElapsed();
-                bar->setValue(int(qint64(bar->maximum()) * step / kSteps));
-                view->viewport()->repaint();
-                const double frame = double(timer.nsecsElapsed() - start) / 1e6;
-                (view == &bare ? bareFrames : paintedFrames).milliseconds.push_back(frame);
-            }
-        }
-        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
-    }
-    const double paintedMedian = paintedFrames.at(0.5);
-    const double paintedP99 = paintedFrames.at(0.99);
-    const double bareMedian = bareFrames.at(0.5);
-    const double bareP99 = bareFrames.at(0.99);
-    state.counters["painted_p50_ms"] = paintedMedian;
-    state.counters["painted_p99_ms"] = paintedP99;
-    state.counters["bare_p50_ms"] = bareMedian;
-    state.counters["bare_p99_ms"] = bareP99;
-    state.counters["ratio_p50"] = bareMedian > 0 ? paintedMedian / bareMedian : 0;
-    state.counters["ratio_p99"] = bareP99 > 0 ? paintedP99 / bareP99 : 0;
+    benchframes::Frames paintedFrames;
+    benchframes::Frames bareFrames;
+    benchframes::scrollInTurn(state, painted, bare, kSteps, paintedFrames, bareFrames);
+    benchframes::writeCounters(state, "painted", paintedFrames, bareFrames);
 }
 
 } // namespace

@@ -8,15 +8,11 @@
 #include "components/style/app_icons.h"
 #include "components/style/app_theme.h"
 #include "screens/browse/match_card_wrap.h"
+#include "support/widgets/scroll_frames.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QScrollBar>
-
-#include <algorithm>
-#include <vector>
 
 namespace {
 
@@ -43,16 +39,6 @@ QList<MatchWithGame> matches()
     return rows;
 }
 
-struct Frames {
-    std::vector<double> milliseconds;
-
-    double at(double fraction)
-    {
-        std::sort(milliseconds.begin(), milliseconds.end());
-        return milliseconds[std::min(milliseconds.size() - 1, std::size_t(fraction * double(milliseconds.size())))];
-    }
-};
-
 void scrollFrames(benchmark::State &state)
 {
     initStyleResources();
@@ -66,44 +52,15 @@ void scrollFrames(benchmark::State &state)
         view->resize(1100, 720);
         view->show();
     }
-    // Both laid out whole before the first frame.
-    for (int settle = 0;
-         settle < 400 && (cards.verticalScrollBar()->maximum() == 0 || bare.verticalScrollBar()->maximum() == 0);
-         ++settle)
-        QCoreApplication::processEvents();
-    QCoreApplication::processEvents();
-    if (cards.verticalScrollBar()->maximum() == 0) {
+    if (!benchframes::settle(cards, bare, 400)) {
         state.SkipWithError("the cards were not laid out");
         return;
     }
 
-    Frames cardFrames;
-    Frames bareFrames;
-    QElapsedTimer timer;
-    for (auto _ : state) {
-        timer.start();
-        for (int step = 0; step <= kSteps; ++step) {
-            for (QListView *view : {static_cast<QListView *>(&cards), &bare}) {
-                QScrollBar *bar = view->verticalScrollBar();
-                const qint64 start = timer.nsecsElapsed();
-                bar->setValue(int(qint64(bar->maximum()) * step / kSteps));
-                view->viewport()->repaint();
-                const double frame = double(timer.nsecsElapsed() - start) / 1e6;
-                (view == &bare ? bareFrames : cardFrames).milliseconds.push_back(frame);
-            }
-        }
-        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
-    }
-    const double cardMedian = cardFrames.at(0.5);
-    const double cardP99 = cardFrames.at(0.99);
-    const double bareMedian = bareFrames.at(0.5);
-    const double bareP99 = bareFrames.at(0.99);
-    state.counters["cards_p50_ms"] = cardMedian;
-    state.counters["cards_p99_ms"] = cardP99;
-    state.counters["bare_p50_ms"] = bareMedian;
-    state.counters["bare_p99_ms"] = bareP99;
-    state.counters["ratio_p50"] = bareMedian > 0 ? cardMedian / bareMedian : 0;
-    state.counters["ratio_p99"] = bareP99 > 0 ? cardP99 / bareP99 : 0;
+    benchframes::Frames cardFrames;
+    benchframes::Frames bareFrames;
+    benchframes::scrollInTurn(state, cards, bare, kSteps, cardFrames, bareFrames);
+    benchframes::writeCounters(state, "cards", cardFrames, bareFrames);
 }
 
 } // namespace

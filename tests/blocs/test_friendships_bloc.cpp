@@ -3,6 +3,7 @@
 #include "blocs/friends/friendships_bloc.h"
 #include "platform/error_reporter.h"
 #include "realtime/realtime_fixture.h"
+#include "support/recording_reporter.h"
 
 using namespace realtimetest;
 
@@ -23,14 +24,6 @@ QStringList namesOf(const QList<UserData> &users)
         names << user.name;
     return names;
 }
-
-class CountingReporter final : public ErrorReporter
-{
-public:
-    void reportHttpFailure(int, const QByteArray &, const QUrl &) override {}
-    void reportUncaught(const QString &context, std::exception_ptr) override { uncaught << context; }
-    QStringList uncaught;
-};
 
 } // namespace
 
@@ -58,9 +51,7 @@ class TestFriendshipsBloc : public QObject
             m_f.backend.befriend(m_me.id, friendUser.id);
             m_friendNames << name;
         }
-        const QString token = m_f.backend.signIn(m_me.username, m_me.password);
-        m_f.storage->setValue(QString::fromLatin1(securekeys::token), token);
-        m_f.storage->setValue(QString::fromLatin1(securekeys::userId), m_me.id);
+        m_f.signIn(m_me);
         m_callsBefore = m_f.backend.requests(QStringLiteral("/friendship/all")).size();
     }
 
@@ -235,7 +226,7 @@ private slots:
     // and the holder goes on: the next load asks for the same page.
     void aFailedPageKeepsTheListAndTheHolder()
     {
-        auto reporter = std::make_shared<CountingReporter>();
+        auto reporter = std::make_shared<UncaughtReporter>();
         setErrorReporter(reporter);
         LogCapture log;
         signInWithFriends(25);
@@ -246,7 +237,7 @@ private slots:
         QCOMPARE(state().status, BlocStatus::failure);
         QCOMPARE(state().friends.size(), 20);
         QCOMPARE(state().page, 2);
-        QCOMPARE(reporter->uncaught, QStringList{QStringLiteral("FriendshipsBloc")});
+        QCOMPARE(reporter->contexts, QStringList{QStringLiteral("FriendshipsBloc")});
         QCOMPARE(log.count(AppLogger::Level::error, QStringLiteral("FriendshipsBloc: loading friendships failed")), 1);
         QCOMPARE(log.count(AppLogger::Level::error, QStringLiteral("FriendshipsBloc: handling")), 0);
         loadAndWait();

@@ -5,9 +5,10 @@
 #include "blocs/notifications/notifications_bloc.h"
 #include "blocs/profile/user_profile_bloc.h"
 #include "blocs/session/session_lifecycle.h"
-#include "realtime/realtime_fixture.h"
 #include "platform/error_reporter.h"
+#include "realtime/realtime_fixture.h"
 #include "support/fake_bloc_clock.h"
+#include "support/recording_reporter.h"
 
 using namespace realtimetest;
 
@@ -28,15 +29,6 @@ QStringList ids(const QJsonArray &notifications)
         result << n.toObject().value(QLatin1String("_id")).toString();
     return result;
 }
-
-// Records every failure handed to it.
-class CountingReporter final : public ErrorReporter
-{
-public:
-    void reportHttpFailure(int, const QByteArray &, const QUrl &) override {}
-    void reportUncaught(const QString &context, std::exception_ptr) override { uncaught << context; }
-    QStringList uncaught;
-};
 
 } // namespace
 
@@ -66,8 +58,7 @@ class TestNotificationsBloc : public QObject
 
     void signInAgain()
     {
-        m_f.storage->setValue(QString::fromLatin1(securekeys::token), m_token);
-        m_f.storage->setValue(QString::fromLatin1(securekeys::userId), m_user.id);
+        m_f.storeSession(m_token, m_user.id);
         m_f.startConnected();
     }
 
@@ -269,7 +260,7 @@ private slots:
     // reported once, nothing reaches the base as an unhandled failure.
     void aFailedLoadKeepsTheListAndIsAnswered()
     {
-        auto reporter = std::make_shared<CountingReporter>();
+        auto reporter = std::make_shared<UncaughtReporter>();
         setErrorReporter(reporter);
         LogCapture log;
         signInWith(3);
@@ -280,7 +271,7 @@ private slots:
         load(true);
         QTRY_COMPARE(state().status, BlocStatus::failure);
         QCOMPARE(state().data.size(), 3);
-        QCOMPARE(reporter->uncaught, QStringList{QStringLiteral("NotificationsBloc")});
+        QCOMPARE(reporter->contexts, QStringList{QStringLiteral("NotificationsBloc")});
         QCOMPARE(log.count(AppLogger::Level::error, QStringLiteral("NotificationsBloc: loading notifications failed")),
                  1);
         QCOMPARE(log.count(AppLogger::Level::error, QStringLiteral("NotificationsBloc: handling")), 0);

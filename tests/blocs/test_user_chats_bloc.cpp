@@ -53,9 +53,7 @@ class TestUserChatsBloc : public QObject
         }
         if (!messages.isEmpty())
             m_f.backend.addMessages(messages);
-        const QString token = m_f.backend.signIn(m_me.username, m_me.password);
-        m_f.storage->setValue(QString::fromLatin1(securekeys::token), token);
-        m_f.storage->setValue(QString::fromLatin1(securekeys::userId), m_me.id);
+        m_f.signIn(m_me);
         m_f.startConnected();
         return friendships;
     }

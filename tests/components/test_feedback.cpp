@@ -7,6 +7,7 @@
 #include "i18n/language_settings.h"
 #include "services/service_error.h"
 #include "support/await_task.h"
+#include "support/manual_feedback_clock.h"
 
 #include <QJsonArray>
 #include <QLabel>
@@ -16,48 +17,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <map>
-
 namespace {
-
-// Time moved by hand.
-class ManualClock final : public FeedbackClock
-{
-public:
-    std::chrono::milliseconds now() const override { return m_now; }
-    int schedule(std::chrono::milliseconds delay, Callback callback) override
-    {
-        const int id = m_next++;
-        m_due.emplace(id, Timer{m_now + delay, std::move(callback)});
-        return id;
-    }
-    void cancel(int id) override { m_due.erase(id); }
-    void advance(std::chrono::milliseconds by)
-    {
-        m_now += by;
-        for (bool ran = true; ran;) {
-            ran = false;
-            for (auto it = m_due.begin(); it != m_due.end(); ++it) {
-                if (it->second.at <= m_now) {
-                    Callback callback = std::move(it->second.callback);
-                    m_due.erase(it);
-                    callback();
-                    ran = true;
-                    break;
-                }
-            }
-        }
-    }
-
-private:
-    struct Timer {
-        std::chrono::milliseconds at;
-        Callback callback;
-    };
-    std::chrono::milliseconds m_now{0};
-    std::map<int, Timer> m_due;
-    int m_next = 1;
-};
 
 HttpError httpFailure(std::optional<QJsonValue> data)
 {
@@ -79,7 +39,7 @@ class TestFeedback : public QObject
 
     std::unique_ptr<QWidget> window;
     QLineEdit *field = nullptr;
-    std::shared_ptr<ManualClock> clock;
+    std::shared_ptr<ManualFeedbackClock> clock;
 
     OverlayHost &host() { return OverlayHost::of(window.get()); }
 
@@ -106,7 +66,7 @@ private slots:
         window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(window.get()));
         field->setFocus();
-        clock = std::make_shared<ManualClock>();
+        clock = std::make_shared<ManualFeedbackClock>();
         host().setClock(clock);
     }
 

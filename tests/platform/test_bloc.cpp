@@ -3,6 +3,7 @@
 #include "platform/error_reporter.h"
 #include "support/fake_bloc_clock.h"
 #include "support/manual_gate.h"
+#include "support/recording_reporter.h"
 
 #include <QDateTime>
 #include <QSignalSpy>
@@ -263,14 +264,6 @@ private:
     }
 };
 
-class CountingReporter final : public ErrorReporter
-{
-public:
-    void reportHttpFailure(int, const QByteArray &, const QUrl &) override {}
-    void reportUncaught(const QString &context, std::exception_ptr) override { contexts << context; }
-    QStringList contexts;
-};
-
 std::vector<int> runIds(const ProbeBloc &bloc)
 {
     std::vector<int> ids;
@@ -411,7 +404,7 @@ private slots:
 
     void failingHandlerIsLoggedReportedAndSurvived()
     {
-        auto reporter = std::make_shared<CountingReporter>();
+        auto reporter = std::make_shared<UncaughtReporter>();
         setErrorReporter(reporter);
         QStringList errors;
         const int observer = appLog().addObserver([&errors](const AppLogger::Record &record) {

@@ -264,8 +264,7 @@ public:
         }
         AppConfig::setValues({{QStringLiteral("API_URL"), backend.url(QString())},
                               {QStringLiteral("SOCKETS_URL"), backend.url(QStringLiteral("/"))}});
-        storage->setValue(QString::fromLatin1(securekeys::token), myToken);
-        storage->setValue(QString::fromLatin1(securekeys::userId), me);
+        storeSession(myToken, me);
         storage->setValue(QString::fromLatin1(securekeys::username), myName);
         serviceLocator().registerSingleton<SecureStorage>(clientStorage);
         serviceLocator().registerSingleton<LocalNotificationsService>(desktop);
@@ -279,6 +278,21 @@ public:
         installRealtimeRegistrars(*service);
         resetBackendChat();
         return true;
+    }
+
+    // The session the client finds in its storage.
+    void storeSession(const QString &token, const QString &userId)
+    {
+        storage->setValue(QString::fromLatin1(securekeys::token), token);
+        storage->setValue(QString::fromLatin1(securekeys::userId), userId);
+    }
+
+    // Signs the player in on the backend and stores that session; returns its token.
+    QString signIn(const TestBackend::User &user)
+    {
+        const QString token = backend.signIn(user.username, user.password);
+        storeSession(token, user.id);
+        return token;
     }
 
     // The backend's chat side from scratch: ana and ben share a chat and a match chat.

@@ -7,7 +7,7 @@
 #include "blocs/room/live_kit_bloc.h"
 #include "blocs/room/media_settings_bloc.h"
 #include "components/animation/entry_fade.h"
-#include "components/feedback/feedback_clock.h"
+#include "support/manual_feedback_clock.h"
 #include "components/style/app_theme.h"
 #include "platform/app_log.h"
 #include "room/media_devices.h"
@@ -26,50 +26,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <map>
 #include <stdexcept>
 
 namespace roomkit {
-
-// Timers run only when the test moves the clock.
-class ManualClock final : public FeedbackClock
-{
-public:
-    std::chrono::milliseconds now() const override { return m_now; }
-    int schedule(std::chrono::milliseconds delay, Callback callback) override
-    {
-        const int id = m_next++;
-        m_due.emplace(id, Timer{m_now + delay, std::move(callback)});
-        return id;
-    }
-    void cancel(int id) override { m_due.erase(id); }
-    int pending() const { return int(m_due.size()); }
-    void advance(std::chrono::milliseconds by)
-    {
-        m_now += by;
-        for (bool ran = true; ran;) {
-            ran = false;
-            for (auto it = m_due.begin(); it != m_due.end(); ++it) {
-                if (it->second.at <= m_now) {
-                    Callback callback = std::move(it->second.callback);
-                    m_due.erase(it);
-                    callback();
-                    ran = true;
-                    break;
-                }
-            }
-        }
-    }
-
-private:
-    struct Timer {
-        std::chrono::milliseconds at;
-        Callback callback;
-    };
-    std::chrono::milliseconds m_now{0};
-    int m_next = 1;
-    std::map<int, Timer> m_due;
-};
 
 inline void setUpApplication()
 {
@@ -130,7 +89,7 @@ struct RoomWorld {
     std::shared_ptr<MediaSettingsBloc> media;
     ScriptedRoomClientFactory *factory = nullptr;
     std::shared_ptr<LiveKitBloc> liveKit;
-    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
+    std::shared_ptr<ManualFeedbackClock> clock = std::make_shared<ManualFeedbackClock>();
     QHash<QString, UserData> users;
     int lookUps = 0;
     QTemporaryDir pictures;

@@ -36,8 +36,7 @@ class TestFriendsPage : public QObject
                                          {{"name", QStringLiteral("Friend %1").arg(i, 2, 10, QChar(u'0'))}});
             m_f.backend.befriend(me.id, friendUser.id);
         }
-        m_f.storage->setValue(QString::fromLatin1(securekeys::token), m_f.backend.signIn(me.username, me.password));
-        m_f.storage->setValue(QString::fromLatin1(securekeys::userId), me.id);
+        m_f.signIn(me);
     }
 
     // A visit of the page: made, shown in a window, left with the page when the test opens another.

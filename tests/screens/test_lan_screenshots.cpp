@@ -46,17 +46,7 @@ class TestLanScreenshots : public QObject
     void save(QWidget *content, const QSize &size, const QString &name)
     {
         QWidget page;
-        page.setAutoFillBackground(true);
-        QPalette palette = page.palette();
-        palette.setColor(QPalette::Window, QColor::fromRgba(style::colour::background));
-        page.setPalette(palette);
-        auto *layout = new QVBoxLayout(&page);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(content);
-        layout->addStretch();
-        page.setAttribute(Qt::WA_DontShowOnScreen);
-        page.resize(size);
-        page.show();
+        screenshotkit::showOnBackdrop(page, content, size);
         for (int pass = 0; pass < 5; ++pass)
             QCoreApplication::processEvents();
         QVERIFY(page.grab().save(m_out.filePath(name + QStringLiteral(".png"))));

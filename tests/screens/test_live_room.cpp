@@ -16,6 +16,7 @@
 #include "screens/room/sidebar_room_controls.h"
 #include "screens/room/sound_waveform.h"
 #include "screens/room_kit.h"
+#include "support/recording_reporter.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -25,14 +26,6 @@
 using namespace roomkit;
 
 namespace {
-
-class KeptReports final : public ErrorReporter
-{
-public:
-    void reportHttpFailure(int, const QByteArray &, const QUrl &) override {}
-    void reportUncaught(const QString &context, std::exception_ptr) override { contexts << context; }
-    QStringList contexts;
-};
 
 LiveRoomPage *roomPage(RoomWorld &world)
 {
@@ -425,7 +418,7 @@ private slots:
     // A choice the room refuses is logged and reported there; the controls go on working.
     void aRefusedDeviceChoiceEndsAtTheControl()
     {
-        auto reports = std::make_shared<KeptReports>();
+        auto reports = std::make_shared<UncaughtReporter>();
         setErrorReporter(reports);
         RoomWorld world;
         LiveRoomPage *page = openRoom(world);
@@ -587,7 +580,7 @@ private slots:
     // A switch the room refuses is logged and reported; the controls stay usable.
     void aRefusedSideBarSwitchEndsThere()
     {
-        auto reports = std::make_shared<KeptReports>();
+        auto reports = std::make_shared<UncaughtReporter>();
         setErrorReporter(reports);
         RoomWorld world;
         QVERIFY(world.join());

@@ -1,8 +1,9 @@
 #include "components/layout/info_row_card.h"
 #include "platform/error_reporter.h"
 #include "screens/room/live_room_card.h"
-#include "support/manual_gate.h"
 #include "screens/room_kit.h"
+#include "support/manual_gate.h"
+#include "support/recording_reporter.h"
 
 #include <QAccessible>
 #include <QPushButton>
@@ -10,15 +11,6 @@
 #include <QTest>
 
 namespace {
-
-// Keeps the uncaught failures handed to it.
-class KeptReports final : public ErrorReporter
-{
-public:
-    void reportHttpFailure(int, const QByteArray &, const QUrl &) override {}
-    void reportUncaught(const QString &context, std::exception_ptr) override { contexts << context; }
-    QStringList contexts;
-};
 
 MatchData matchOf(MatchStatus status)
 {
@@ -174,7 +166,7 @@ private slots:
     // works again.
     void aFailedTokenRequestEndsAtTheJoin()
     {
-        auto reports = std::make_shared<KeptReports>();
+        auto reports = std::make_shared<UncaughtReporter>();
         setErrorReporter(reports);
         roomkit::RoomWorld world;
         TokenScript tokens;

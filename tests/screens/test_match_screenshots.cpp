@@ -130,12 +130,7 @@ private slots:
         screenshotkit::recordWarnings();
     }
 
-    void cleanupTestCase()
-    {
-        screenshotkit::stopRecordingWarnings();
-        testkit::awaitTask(LanguageSettings::instance().setLanguage(AppLocale::en, false));
-        QCOMPARE(screenshotkit::recordedWarnings(), QStringList{});
-    }
+    void cleanupTestCase() { QCOMPARE(screenshotkit::finishRun(), QStringList{}); }
 
     void ownerPage() { render(QStringLiteral("match-owner"), m_f.owner, -1); }
     void memberPage() { render(QStringLiteral("match-member"), m_f.visitor, -1); }

@@ -113,10 +113,8 @@ private slots:
 
     void cleanupTestCase()
     {
-        screenshotkit::stopRecordingWarnings();
-        testkit::awaitTask(LanguageSettings::instance().setLanguage(AppLocale::en, false));
-        QVERIFY2(screenshotkit::recordedWarnings().isEmpty(),
-                 qPrintable(screenshotkit::recordedWarnings().join(QLatin1Char('\n'))));
+        const QStringList warnings = screenshotkit::finishRun();
+        QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(u'\n')));
     }
 
     void wizardSteps()

@@ -19,6 +19,7 @@
 #include "services/service_test_kit.h"
 #include "services/user_service.h"
 #include "support/fake_rest_server.h"
+#include "support/recording_reporter.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -35,15 +36,6 @@ QJsonObject userJson(const QString &id, int connection)
 }
 
 enum class Answer { none, first, second };
-
-// The failures handed to the error reporter.
-class CountingReporter final : public ErrorReporter
-{
-public:
-    void reportHttpFailure(int, const QByteArray &, const QUrl &) override {}
-    void reportUncaught(const QString &context, std::exception_ptr) override { uncaught << context; }
-    QStringList uncaught;
-};
 
 // The file dialog's answer (a plain coroutine: no capturing lambda is one).
 QCoro::Task<std::optional<QString>> pickedFile(QString path)
@@ -64,7 +56,7 @@ class TestPeopleScreens : public QObject
     std::vector<std::function<void()>> m_delayed;
     QTemporaryDir m_files;
     QString m_picture;
-    std::shared_ptr<CountingReporter> m_reporter = std::make_shared<CountingReporter>();
+    std::shared_ptr<UncaughtReporter> m_reporter = std::make_shared<UncaughtReporter>();
 
     PeopleContext context()
     {
@@ -129,7 +121,7 @@ private slots:
         m_router = plainRouter();
         m_commands.sent.clear();
         m_delayed.clear();
-        m_reporter->uncaught.clear();
+        m_reporter->contexts.clear();
         setErrorReporter(m_reporter);
     }
 
@@ -298,7 +290,7 @@ private slots:
         if (shown.isEmpty()) {
             QTest::qWait(100);
             QVERIFY(!window.findChild<AlertDialog *>());
-            QCOMPARE(m_reporter->uncaught, QStringList{QStringLiteral("ReportUserDialog")});
+            QCOMPARE(m_reporter->contexts, QStringList{QStringLiteral("ReportUserDialog")});
             return;
         }
         AlertDialog *answer = nullptr;

@@ -157,10 +157,8 @@ private slots:
     void cleanupTestCase()
     {
         m_router.reset();
-        screenshotkit::stopRecordingWarnings();
-        testkit::awaitTask(LanguageSettings::instance().setLanguage(AppLocale::en, false));
-        QVERIFY2(screenshotkit::recordedWarnings().isEmpty(),
-                 qPrintable(screenshotkit::recordedWarnings().join(QLatin1Char('\n'))));
+        const QStringList warnings = screenshotkit::finishRun();
+        QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(u'\n')));
     }
 
     void profiles()

@@ -109,16 +109,9 @@ private slots:
             match.user = QStringLiteral("owner");
             match.status = MatchStatus::running;
             QWidget page;
-            page.setAutoFillBackground(true);
-            QPalette palette = page.palette();
-            palette.setColor(QPalette::Window, QColor::fromRgba(style::colour::background));
-            page.setPalette(palette);
-            auto *layout = new QVBoxLayout(&page);
-            layout->addWidget(new LiveRoomCard(match, QStringLiteral("owner"), {world.liveKit, {}, {}, QString()}));
-            layout->addStretch();
-            page.setAttribute(Qt::WA_DontShowOnScreen);
-            page.resize(900, 80);
-            page.show();
+            screenshotkit::showOnBackdrop(
+                page, new LiveRoomCard(match, QStringLiteral("owner"), {world.liveKit, {}, {}, QString()}),
+                QSize(900, 80), screenshotkit::Margins::layouts);
             save(&page, QStringLiteral("room-card"), language);
         });
     }
@@ -210,19 +203,9 @@ private slots:
             QVERIFY(world.join());
             for (const bool expanded : {false, true}) {
                 QWidget page;
-                page.setAutoFillBackground(true);
-                QPalette palette = page.palette();
-                palette.setColor(QPalette::Window, QColor::fromRgba(style::colour::background));
-                page.setPalette(palette);
-                auto *layout = new QVBoxLayout(&page);
-                layout->setContentsMargins(0, 0, 0, 0);
                 auto *controls = new SidebarRoomControls(world.liveKit, world.router.get());
                 controls->setExpanded(expanded);
-                layout->addWidget(controls);
-                layout->addStretch();
-                page.setAttribute(Qt::WA_DontShowOnScreen);
-                page.resize(expanded ? QSize(250, 130) : QSize(80, 70));
-                page.show();
+                screenshotkit::showOnBackdrop(page, controls, expanded ? QSize(250, 130) : QSize(80, 70));
                 save(&page,
                      QStringLiteral("room-sidebar-%1")
                          .arg(expanded ? QStringLiteral("expanded") : QStringLiteral("collapsed")),

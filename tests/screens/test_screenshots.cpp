@@ -183,11 +183,7 @@ private slots:
         screenshotkit::recordWarnings();
     }
 
-    void cleanupTestCase()
-    {
-        screenshotkit::stopRecordingWarnings();
-        testkit::awaitTask(LanguageSettings::instance().setLanguage(AppLocale::en, false));
-    }
+    void cleanupTestCase() { screenshotkit::finishRun(); }
 
     void welcome()
     {

@@ -108,11 +108,7 @@ private slots:
         screenshotkit::recordWarnings();
     }
 
-    void cleanupTestCase()
-    {
-        screenshotkit::stopRecordingWarnings();
-        testkit::awaitTask(LanguageSettings::instance().setLanguage(AppLocale::en, false));
-    }
+    void cleanupTestCase() { screenshotkit::finishRun(); }
 
     void sideBarCollapsed() { render(QStringLiteral("shell-collapsed"), true, {}); }
 

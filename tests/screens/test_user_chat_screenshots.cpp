@@ -217,10 +217,8 @@ private slots:
 
     void cleanupTestCase()
     {
-        screenshotkit::stopRecordingWarnings();
-        testkit::awaitTask(LanguageSettings::instance().setLanguage(AppLocale::en, false));
-        QVERIFY2(screenshotkit::recordedWarnings().isEmpty(),
-                 qPrintable(screenshotkit::recordedWarnings().join(u'\n')));
+        const QStringList warnings = screenshotkit::finishRun();
+        QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(u'\n')));
     }
 
     void chatPage()

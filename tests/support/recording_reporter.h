@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QStringList>
 #include <QUrl>
 
 // An error reporter that keeps the HTTP failures handed to it.
@@ -21,4 +22,13 @@ public:
     }
     void reportUncaught(const QString &, std::exception_ptr) override {}
     QList<Report> reports;
+};
+
+// An error reporter that keeps the context of each uncaught failure handed to it.
+class UncaughtReporter final : public ErrorReporter
+{
+public:
+    void reportHttpFailure(int, const QByteArray &, const QUrl &) override {}
+    void reportUncaught(const QString &context, std::exception_ptr) override { contexts << context; }
+    QStringList contexts;
 };

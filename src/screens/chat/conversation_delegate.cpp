@@ -1,5 +1,6 @@
 #include "screens/chat/conversation_delegate.h"
 
+#include "components/media/round_avatar.h"
 #include "components/style/app_style.h"
 #include "components/text/elided_lines.h"
 #include "screens/chat/conversation_style.h"
@@ -153,16 +154,10 @@ void ConversationDelegate::paintRow(QPainter *painter, const QStyleOptionViewIte
         paintGlow(*painter, circle, style::withOpacity(colour::cyan, 0.2), 4);
     painter->fillPath(circle, QColor::fromRgba(colour::avatarFill));
     const QPixmap picture = m_pictures ? m_pictures(row.summary.user.thumb) : QPixmap();
-    if (!picture.isNull()) {
-        painter->save();
-        painter->setClipPath(circle);
-        painter->drawPixmap(avatar.toRect(), picture);
-        painter->restore();
-    } else {
-        painter->setPen(QColor::fromRgba(style::colour::white));
-        painter->setFont(style::bodyFont(style::fontSize::field, QFont::Bold));
-        painter->drawText(avatar, Qt::AlignCenter, row.summary.user.name.left(1).toUpper());
-    }
+    if (!picture.isNull())
+        roundavatar::paintPicture(*painter, avatar, picture);
+    else
+        roundavatar::paintInitial(*painter, avatar, row.summary.user.name, style::fontSize::field);
     painter->setPen(QPen(QColor::fromRgba(row.unread ? colour::unreadRing : colour::readRing), 1));
     painter->setBrush(Qt::NoBrush);
     painter->drawEllipse(avatar.adjusted(0.5, 0.5, -0.5, -0.5));

@@ -4,6 +4,7 @@
 #include "components/animation/spinner.h"
 #include "components/i18n/language_follower.h"
 #include "components/style/app_style.h"
+#include "components/text/centred_label.h"
 #include "realtime/realtime_protocol.h"
 #include "screens/chat/chat_style.h"
 #include "screens/chat/message_list.h"
@@ -23,18 +24,6 @@ constexpr int kError = 1;
 constexpr int kEmpty = 2;
 constexpr int kList = 3;
 
-QLabel *centredText(const QString &objectName, QWidget *parent)
-{
-    auto *label = new QLabel(parent);
-    label->setObjectName(objectName);
-    label->setAlignment(Qt::AlignCenter);
-    label->setWordWrap(true);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(style::bodyFont(style::fontSize::body));
-    label->setStyleSheet(QStringLiteral("color: white"));
-    return label;
-}
-
 } // namespace
 
 UserChatMessages::UserChatMessages(MessagesBloc *messages, QString room, QString me, SocketsService *sockets,
@@ -45,8 +34,8 @@ UserChatMessages::UserChatMessages(MessagesBloc *messages, QString room, QString
     , m_sockets(sockets)
     , m_pages(new QStackedLayout(this))
     , m_spinner(new Spinner)
-    , m_error(centredText(QStringLiteral("userChatMessagesError"), this))
-    , m_empty(centredText(QStringLiteral("userChatMessagesEmpty"), this))
+    , m_error(centredLabel(QStringLiteral("userChatMessagesError"), style::fontSize::body, this))
+    , m_empty(centredLabel(QStringLiteral("userChatMessagesEmpty"), style::fontSize::body, this))
     , m_list(new MessageList(MessageListKind::user, std::move(me), sockets, this))
 {
     setObjectName(QStringLiteral("userChatMessages"));

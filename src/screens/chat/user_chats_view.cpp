@@ -4,6 +4,7 @@
 #include "components/animation/spinner.h"
 #include "components/i18n/language_follower.h"
 #include "components/style/app_style.h"
+#include "components/text/centred_label.h"
 #include "screens/chat/conversation_list.h"
 #include "screens/chat/conversation_style.h"
 
@@ -16,18 +17,6 @@ namespace {
 // The same English text in every language, as the conversation list has always shown it.
 constexpr auto kNoMessages = "No messages";
 
-QLabel *centredText(const QString &objectName, QWidget *parent)
-{
-    auto *label = new QLabel(parent);
-    label->setObjectName(objectName);
-    label->setAlignment(Qt::AlignCenter);
-    label->setWordWrap(true);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(style::bodyFont(style::fontSize::body));
-    label->setStyleSheet(QStringLiteral("color: white"));
-    return label;
-}
-
 } // namespace
 
 UserChatsView::UserChatsView(std::shared_ptr<UserChatsBloc> chats, ListPictures::Loader loadImage, QWidget *parent)
@@ -35,8 +24,8 @@ UserChatsView::UserChatsView(std::shared_ptr<UserChatsBloc> chats, ListPictures:
     , m_chats(std::move(chats))
     , m_pages(new QStackedLayout(this))
     , m_spinner(new Spinner)
-    , m_empty(centredText(QStringLiteral("userChatsEmpty"), this))
-    , m_error(centredText(QStringLiteral("userChatsError"), this))
+    , m_empty(centredLabel(QStringLiteral("userChatsEmpty"), style::fontSize::body, this))
+    , m_error(centredLabel(QStringLiteral("userChatsError"), style::fontSize::body, this))
     , m_list(new ConversationList(std::move(loadImage), this))
 {
     setObjectName(QStringLiteral("userChatsView"));

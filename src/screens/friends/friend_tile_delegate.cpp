@@ -1,6 +1,7 @@
 #include "screens/friends/friend_tile_delegate.h"
 
 #include "components/animation/spinner.h"
+#include "components/media/round_avatar.h"
 #include "components/style/app_style.h"
 #include "components/text/elided_lines.h"
 #include "screens/friends/friends_style.h"
@@ -134,16 +135,10 @@ void FriendTileDelegate::paintRow(QPainter *painter, const QStyleOptionViewItem 
               between(1, 2, hover));
     painter->fillPath(circle, QColor::fromRgba(colour::card));
     const QPixmap picture = m_sources.picture ? m_sources.picture(cell.user.thumb) : QPixmap();
-    if (!picture.isNull()) {
-        painter->save();
-        painter->setClipPath(circle);
-        painter->drawPixmap(avatar.toRect(), picture);
-        painter->restore();
-    } else {
-        painter->setPen(QColor::fromRgba(style::colour::white));
-        painter->setFont(style::bodyFont(size::nameFont * 3 / 2, QFont::Bold));
-        painter->drawText(avatar, Qt::AlignCenter, cell.user.name.left(1).toUpper());
-    }
+    if (!picture.isNull())
+        roundavatar::paintPicture(*painter, avatar, picture);
+    else
+        roundavatar::paintInitial(*painter, avatar, cell.user.name, size::nameFont * 3 / 2);
 
     painter->setPen(QColor::fromRgba(style::colour::white));
     painter->setFont(nameFont());

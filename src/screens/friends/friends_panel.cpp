@@ -4,6 +4,7 @@
 #include "components/animation/spinner.h"
 #include "components/i18n/language_follower.h"
 #include "components/style/app_style.h"
+#include "components/text/centred_label.h"
 #include "models/route_names.h"
 #include "router/router.h"
 #include "screens/friends/friends_list.h"
@@ -18,18 +19,6 @@ constexpr int kProgress = 0;
 constexpr int kEmpty = 1;
 constexpr int kError = 2;
 
-QLabel *centredText(const QString &objectName, QWidget *parent)
-{
-    auto *label = new QLabel(parent);
-    label->setObjectName(objectName);
-    label->setAlignment(Qt::AlignCenter);
-    label->setWordWrap(true);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(style::bodyFont(style::fontSize::field));
-    label->setStyleSheet(QStringLiteral("color: white"));
-    return label;
-}
-
 } // namespace
 
 FriendsPanel::FriendsPanel(FriendsContext context, QWidget *parent)
@@ -37,8 +26,8 @@ FriendsPanel::FriendsPanel(FriendsContext context, QWidget *parent)
     , m_context(std::move(context))
     , m_pages(new QStackedLayout(this))
     , m_spinner(new Spinner)
-    , m_empty(centredText(QStringLiteral("friendsEmpty"), this))
-    , m_error(centredText(QStringLiteral("friendsError"), this))
+    , m_empty(centredLabel(QStringLiteral("friendsEmpty"), style::fontSize::field, this))
+    , m_error(centredLabel(QStringLiteral("friendsError"), style::fontSize::field, this))
     , m_list(new FriendsList(m_context.loadImage, this))
 {
     setObjectName(QStringLiteral("friendsPanel"));

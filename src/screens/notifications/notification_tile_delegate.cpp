@@ -1,6 +1,7 @@
 #include "screens/people/people_icons.h"
 #include "screens/notifications/notification_tile_delegate.h"
 
+#include "components/media/round_avatar.h"
 #include "screens/notifications/notifications_style.h"
 #include "services/rawg_service.h"
 
@@ -125,12 +126,7 @@ void NotificationTileDelegate::paintRow(QPainter *painter, const QStyleOptionVie
     const QRectF avatar(layout.avatar);
     const QPixmap picture = layout.picture.isEmpty() || !m_pictures ? QPixmap() : m_pictures(layout.picture);
     if (!picture.isNull()) {
-        QPainterPath circle;
-        circle.addEllipse(avatar);
-        painter->save();
-        painter->setClipPath(circle);
-        painter->drawPixmap(avatar.toRect(), picture);
-        painter->restore();
+        roundavatar::paintPicture(*painter, avatar, picture);
     } else {
         painter->setPen(Qt::NoPen);
         painter->setBrush(QColor::fromRgba(colour::avatarBackground));

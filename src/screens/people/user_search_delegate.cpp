@@ -1,6 +1,7 @@
 #include "screens/people/user_search_delegate.h"
 
 #include "components/i18n/language_follower.h"
+#include "components/media/round_avatar.h"
 #include "components/style/app_icons.h"
 #include "components/style/app_style.h"
 #include "screens/people/connection_actions.h"
@@ -82,12 +83,7 @@ void UserSearchDelegate::paintRow(QPainter *painter, const QStyleOptionViewItem 
     const QRectF avatar(layout.avatar);
     const QPixmap picture = m_pictures && !row.user.thumb.isEmpty() ? m_pictures(row.user.thumb) : QPixmap();
     if (!picture.isNull()) {
-        QPainterPath circle;
-        circle.addEllipse(avatar);
-        painter->save();
-        painter->setClipPath(circle);
-        painter->drawPixmap(avatar.toRect(), picture);
-        painter->restore();
+        roundavatar::paintPicture(*painter, avatar, picture);
     } else {
         QLinearGradient brand(avatar.topLeft(), avatar.bottomRight());
         brand.setColorAt(0, QColor::fromRgba(style::colour::brandStart));
@@ -95,9 +91,7 @@ void UserSearchDelegate::paintRow(QPainter *painter, const QStyleOptionViewItem 
         painter->setPen(Qt::NoPen);
         painter->setBrush(brand);
         painter->drawEllipse(avatar);
-        painter->setPen(QColor::fromRgba(style::colour::white));
-        painter->setFont(style::bodyFont(style::fontSize::field, QFont::Bold));
-        painter->drawText(avatar, Qt::AlignCenter, row.user.name.left(1).toUpper());
+        roundavatar::paintInitial(*painter, avatar, row.user.name, style::fontSize::field);
     }
     painter->setPen(QColor::fromRgba(style::colour::white));
     painter->setFont(nameFont());

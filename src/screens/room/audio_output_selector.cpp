@@ -1,6 +1,7 @@
 #include "screens/room/audio_output_selector.h"
 
 #include "components/i18n/language_follower.h"
+#include "screens/room/device_choices.h"
 #include "screens/room/room_popup_menu.h"
 #include "screens/room/room_style.h"
 
@@ -11,12 +12,8 @@ AudioOutputSelector::AudioOutputSelector(QWidget *parent)
     setObjectName(QStringLiteral("roomAudioOutput"));
     connect(this, &QAbstractButton::clicked, this, &AudioOutputSelector::openMenu);
     connect(m_menu, &RoomPopupMenu::chosen, this, [this](const QVariant &value) {
-        for (const MediaDevice &device : std::as_const(m_devices)) {
-            if (device.deviceId == value.toString()) {
-                emit deviceChosen(device);
-                return;
-            }
-        }
+        if (const std::optional<MediaDevice> device = chosenDevice(m_devices, value))
+            emit deviceChosen(*device);
     });
     followLanguage(this, [this] { retranslate(); });
     retranslate();
@@ -35,8 +32,6 @@ void AudioOutputSelector::setDevices(const MediaDeviceList &devices, const QStri
 
 void AudioOutputSelector::openMenu()
 {
-    QList<QPair<QVariant, QString>> choices;
-    for (const MediaDevice &device : std::as_const(m_devices))
-        choices.append({device.deviceId, device.label.isEmpty() ? device.deviceId : device.label});
-    m_menu->open(RoomPopupMenu::radioItems(choices, m_selectedId, QColor::fromRgba(roomstyle::colour::accentBlue)));
+    m_menu->open(RoomPopupMenu::radioItems(deviceChoices(m_devices), m_selectedId,
+                                           QColor::fromRgba(roomstyle::colour::accentBlue)));
 }

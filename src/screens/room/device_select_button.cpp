@@ -1,6 +1,7 @@
 #include "screens/room/device_select_button.h"
 
 #include "components/i18n/language_follower.h"
+#include "screens/room/device_choices.h"
 #include "components/style/app_style.h"
 #include "screens/room/room_paint.h"
 #include "screens/room/room_popup_menu.h"
@@ -94,12 +95,8 @@ DeviceSelectButton::DeviceSelectButton(QRgb colour, AppIcon icon, AppIcon inacti
     connect(m_toggle, &QAbstractButton::clicked, this, &DeviceSelectButton::toggled);
     connect(m_arrow, &QAbstractButton::clicked, this, &DeviceSelectButton::openMenu);
     connect(m_menu, &RoomPopupMenu::chosen, this, [this](const QVariant &value) {
-        for (const MediaDevice &device : std::as_const(m_devices)) {
-            if (device.deviceId == value.toString()) {
-                emit deviceChosen(device);
-                return;
-            }
-        }
+        if (const std::optional<MediaDevice> device = chosenDevice(m_devices, value))
+            emit deviceChosen(*device);
     });
     followLanguage(this, [this] { retranslate(); });
     retranslate();
@@ -143,17 +140,12 @@ void DeviceSelectButton::setDevices(const MediaDeviceList &devices, const QStrin
 
 void DeviceSelectButton::openMenu()
 {
-    QList<QPair<QVariant, QString>> choices;
-    for (const MediaDevice &device : std::as_const(m_devices))
-        choices.append({device.deviceId, device.label.isEmpty() ? device.deviceId : device.label});
-    m_menu->open(RoomPopupMenu::radioItems(choices, m_selectedId, m_colour));
+    m_menu->open(RoomPopupMenu::radioItems(deviceChoices(m_devices), m_selectedId, m_colour));
 }
 
 QColor DeviceSelectButton::glowColour() const
 {
-    QColor glow = m_colour;
-    glow.setAlphaF(float(0.25 * m_activeness));
-    return glow;
+    return roompaint::controlGlow(m_colour, m_activeness);
 }
 
 void DeviceSelectButton::paintEvent(QPaintEvent *)
@@ -162,12 +154,7 @@ void DeviceSelectButton::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF pill = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     const qreal radius = pill.height() / 2;
-    QColor fill = m_colour;
-    fill.setAlphaF(0.15f);
-    QColor border = m_colour;
-    border.setAlphaF(0.5f);
-    painter.setPen(QPen(roompaint::mix(style::withOpacity(style::colour::white, 0.10), border, m_activeness), 1));
-    painter.setBrush(roompaint::mix(style::withOpacity(style::colour::white, 0.06), fill, m_activeness));
+    roompaint::setControlPenAndBrush(painter, m_colour, m_activeness);
     painter.drawRoundedRect(pill, radius, radius);
     QColor divider = m_colour;
     divider.setAlphaF(0.3f);

@@ -57,9 +57,7 @@ void RoomControlButton::setDescription(const QString &text)
 
 QColor RoomControlButton::glowColour() const
 {
-    QColor glow = m_colour;
-    glow.setAlphaF(float(0.25 * m_activeness));
-    return glow;
+    return roompaint::controlGlow(m_colour, m_activeness);
 }
 
 void RoomControlButton::paintEvent(QPaintEvent *)
@@ -67,12 +65,7 @@ void RoomControlButton::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF circle = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    QColor fill = m_colour;
-    fill.setAlphaF(0.15f);
-    QColor border = m_colour;
-    border.setAlphaF(0.5f);
-    painter.setPen(QPen(roompaint::mix(style::withOpacity(style::colour::white, 0.10), border, m_activeness), 1));
-    painter.setBrush(roompaint::mix(style::withOpacity(style::colour::white, 0.06), fill, m_activeness));
+    roompaint::setControlPenAndBrush(painter, m_colour, m_activeness);
     painter.drawEllipse(circle);
     const QColor iconColour = roompaint::mix(style::withOpacity(style::colour::white, 0.5), m_colour, m_activeness);
     const qreal icon = roomstyle::size::controlIcon;

@@ -13,6 +13,23 @@ QColor mix(const QColor &a, const QColor &b, qreal t)
                             float(channel(a.blueF(), b.blueF())), float(channel(a.alphaF(), b.alphaF())));
 }
 
+void setControlPenAndBrush(QPainter &painter, const QColor &colour, qreal activeness)
+{
+    QColor fill = colour;
+    fill.setAlphaF(0.15f);
+    QColor border = colour;
+    border.setAlphaF(0.5f);
+    painter.setPen(QPen(mix(style::withOpacity(style::colour::white, 0.10), border, activeness), 1));
+    painter.setBrush(mix(style::withOpacity(style::colour::white, 0.06), fill, activeness));
+}
+
+QColor controlGlow(const QColor &colour, qreal activeness)
+{
+    QColor glow = colour;
+    glow.setAlphaF(float(0.25 * activeness));
+    return glow;
+}
+
 void paintGlow(QPainter &painter, const QRectF &shape, qreal radius, const QColor &colour, qreal blur)
 {
     if (colour.alpha() == 0 || blur <= 0)
