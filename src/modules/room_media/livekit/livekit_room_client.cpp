@@ -935,6 +935,23 @@ void LiveKitRoomClient::startAndPublish(const std::shared_ptr<LocalTrack> &track
     });
 }
 
+void LiveKitRoomClient::setOwnTrackMuted(const Published &entry, bool muted, RoomDone done)
+{
+    proto::FfiRequest request;
+    request.mutable_local_track_mute()->set_track_handle(entry.trackHandle);
+    request.mutable_local_track_mute()->set_mute(muted);
+    proto::FfiResponse response;
+    QString error;
+    m_ffi->request(request, &response, &error);
+    if (m_local && error.isEmpty()) {
+        for (TrackPublication &publication : m_local->publications) {
+            if (publication.sid == entry.sid)
+                publication.muted = muted;
+        }
+    }
+    later(std::move(done), error);
+}
+
 void LiveKitRoomClient::setMicrophoneEnabled(bool enabled, RoomDone done)
 {
     if (m_phase != Phase::connected)
@@ -951,19 +968,7 @@ void LiveKitRoomClient::setMicrophoneEnabled(bool enabled, RoomDone done)
             return later(std::move(done), error);
         return startAndPublish(microphone, std::move(done));
     }
-    proto::FfiRequest request;
-    request.mutable_local_track_mute()->set_track_handle(entry->trackHandle);
-    request.mutable_local_track_mute()->set_mute(!enabled);
-    proto::FfiResponse response;
-    QString error;
-    m_ffi->request(request, &response, &error);
-    if (m_local && error.isEmpty()) {
-        for (TrackPublication &publication : m_local->publications) {
-            if (publication.sid == entry->sid)
-                publication.muted = !enabled;
-        }
-    }
-    later(std::move(done), error);
+    setOwnTrackMuted(*entry, !enabled, std::move(done));
 }
 
 void LiveKitRoomClient::setCameraEnabled(bool enabled, RoomDone done)
@@ -982,19 +987,7 @@ void LiveKitRoomClient::setCameraEnabled(bool enabled, RoomDone done)
             return later(std::move(done), error);
         return startAndPublish(camera, std::move(done));
     }
-    proto::FfiRequest request;
-    request.mutable_local_track_mute()->set_track_handle(entry->trackHandle);
-    request.mutable_local_track_mute()->set_mute(!enabled);
-    proto::FfiResponse response;
-    QString error;
-    m_ffi->request(request, &response, &error);
-    if (m_local && error.isEmpty()) {
-        for (TrackPublication &publication : m_local->publications) {
-            if (publication.sid == entry->sid)
-                publication.muted = !enabled;
-        }
-    }
-    later(std::move(done), error);
+    setOwnTrackMuted(*entry, !enabled, std::move(done));
 }
 
 void LiveKitRoomClient::setScreenShareEnabled(bool enabled, const QString &sourceId, RoomDone done)

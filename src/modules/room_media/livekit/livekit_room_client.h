@@ -94,6 +94,8 @@ private:
     void unpublish(TrackSource source);
     // Starts a track this room made and publishes it in place of the one of its source.
     void startAndPublish(const std::shared_ptr<LocalTrack> &track, RoomDone done);
+    // Mutes or unmutes a track we publish, and the local participant's publication with it.
+    void setOwnTrackMuted(const Published &entry, bool muted, RoomDone done);
     void play(const QString &trackSid, const QByteArray &pcm, int channels);
     void mixOut();
     void receive(const QString &identity, const livekit::proto::OwnedTrack &track);
