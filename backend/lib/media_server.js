@@ -171,6 +171,7 @@ class Participant {
       case 'trickle': return this.onTrickle(value);
       case 'addTrack': return this.onAddTrack(value);
       case 'mute': return this.onMute(value);
+      case 'subscription': return this.onSubscription(value);
       case 'leave': return this.room.leave(this);
       case 'ping': return this.send('pong', value);
       case 'pingReq': return this.send('pongResp', new lk.Pong({ lastPingTimestamp: value.timestamp,
@@ -277,6 +278,28 @@ class Participant {
     published.info.muted = request.muted;
     this.version += 1;
     this.room.announce(this);
+  }
+
+  // What this participant chose to receive: a track it gives up stops coming and leaves its
+  // subscriber connection; one it wants back is sent again.
+  onSubscription(update) {
+    const sids = new Set([...update.trackSids, ...update.participantTracks.flatMap((p) => p.trackSids)]);
+    for (const sid of sids) {
+      const owner = [...this.room.participants.values()].find((p) => p !== this && p.tracks.get(sid)?.announced);
+      if (!owner) {
+        log(`${this.identity} chose a track no one else publishes (${sid}); ignored`);
+        continue;
+      }
+      if (update.subscribe) {
+        this.forward(owner, owner.tracks.get(sid));
+      } else if (this.forwarded.has(sid)) {
+        const { transceiver } = this.forwarded.get(sid);
+        this.unforward(sid);
+        // Its m-section goes quiet, so a later subscription offers the track anew.
+        if (transceiver && !this.gone) this.subscriber.removeTrack(transceiver.sender);
+        this.negotiateSubscriber().catch((error) => log(`offering ${this.identity} its tracks failed: ${error.message}`));
+      }
+    }
   }
 
   // Sends another participant's track to this one on its subscriber connection.
@@ -520,4 +543,5 @@ class MediaServer {
   }
 }
 
-module.exports = { MediaServer };
+// Room and Participant are exported for the backend's own tests.
+module.exports = { MediaServer, Room, Participant };

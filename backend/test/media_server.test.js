@@ -49,3 +49,76 @@ describe('live-room media server', () => {
     }
   });
 });
+
+// What a participant receives follows its subscription: a track given up stops coming and its
+// m-section goes quiet; taken back, it is offered again.
+describe('live-room media server subscriptions', () => {
+  const werift = require('werift');
+  const lk = require('@livekit/protocol');
+  const { Room, Participant } = require('../lib/media_server');
+
+  const socket = () => ({ readyState: 1, sent: [], send(bytes) { this.sent.push(lk.SignalResponse.fromBinary(bytes)); },
+    close() {} });
+  const offers = (s) => s.sent.filter((m) => m.message.case === 'offer').map((m) => m.message.value.sdp);
+  // Whether an offer sends the stream of that msid line on any of its m-sections.
+  const sends = (sdp, msid) => sdp.split(/\r?\n(?=m=)/).some((section) => section.includes(msid)
+    && /^a=(sendonly|sendrecv)/m.test(section));
+  const waitFor = async (what) => {
+    for (let i = 0; i < 200 && !what(); ++i) await new Promise((r) => setTimeout(r, 10));
+    assert.ok(what());
+  };
+
+  it('stops and resumes forwarding a track as the subscriber chooses', async () => {
+    const room = new Room('subscriptions');
+    const annSocket = socket();
+    const benSocket = socket();
+    const ann = new Participant(room, annSocket, 'ann', 'ann');
+    const ben = new Participant(room, benSocket, 'ben', 'ben');
+    const client = new werift.RTCPeerConnection();
+    try {
+      room.join(ann);
+      ann.onAddTrack(new lk.AddTrackRequest({ cid: 'camera', name: 'camera', type: lk.TrackType.VIDEO }));
+      const sid = ann.byCid.get('camera');
+      const published = ann.tracks.get(sid);
+      published.announced = true;
+      room.join(ben);
+      const answerLatest = async () => {
+        const sdp = offers(benSocket).at(-1);
+        await client.setRemoteDescription({ type: 'offer', sdp });
+        await client.setLocalDescription(await client.createAnswer());
+        const answer = new lk.SessionDescription({ type: 'answer', sdp: client.localDescription.sdp });
+        await ben.onSignal(new lk.SignalRequest({ message: { case: 'answer', value: answer } }).toBinary());
+      };
+      const choose = (subscribe, trackSids) => ben.onSignal(new lk.SignalRequest({ message: { case: 'subscription',
+        value: new lk.UpdateSubscription({ trackSids, subscribe }) } }).toBinary());
+      const msid = `a=msid:${ann.sid}|${sid} `;
+
+      await waitFor(() => offers(benSocket).length === 1);
+      assert.ok(sends(offers(benSocket)[0], msid));
+      assert.equal(published.sinks.size, 1);
+      await answerLatest();
+
+      // A track no one else publishes changes nothing.
+      await choose(false, ['TR_none']);
+      assert.ok(ben.forwarded.has(sid));
+
+      await choose(false, [sid]);
+      assert.ok(!ben.forwarded.has(sid));
+      assert.equal(published.sinks.size, 0);
+      await waitFor(() => offers(benSocket).length === 2);
+      assert.ok(!sends(offers(benSocket)[1], msid));
+      await answerLatest();
+
+      await choose(true, [sid]);
+      assert.ok(ben.forwarded.has(sid));
+      assert.equal(published.sinks.size, 1);
+      await waitFor(() => offers(benSocket).length === 3);
+      assert.ok(sends(offers(benSocket)[2], msid));
+    } finally {
+      room.leave(ben);
+      room.leave(ann);
+      room.close();
+      await client.close();
+    }
+  });
+});

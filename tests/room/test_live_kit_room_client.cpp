@@ -52,6 +52,8 @@ public:
     QWidget *createView(QWidget *) override { return nullptr; }
     void setAudioHandler(AudioHandler handler) override { m_audio = std::move(handler); }
     void setVideoHandler(VideoHandler handler) override { m_video = std::move(handler); }
+    // The colour of the pattern's right half from the next frame on.
+    void setRight(const QColor &color) { m_right = color; }
 
 private:
     void tick()
@@ -64,7 +66,7 @@ private:
             m_audio(pcm, 48000, 1);
         } else if (m_kind == TrackKind::video && m_video) {
             QImage frame(320, 240, QImage::Format_RGBA8888);
-            frame.fill(Qt::blue);
+            frame.fill(m_right);
             for (int y = 0; y < 240; ++y) {
                 for (int x = 0; x < 160; ++x)
                     frame.setPixelColor(x, y, Qt::red);
@@ -77,6 +79,7 @@ private:
     QString m_id;
     QTimer m_timer;
     qint64 m_sample = 0;
+    QColor m_right = Qt::blue;
     AudioHandler m_audio;
     VideoHandler m_video;
 };
@@ -314,6 +317,120 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(ben->heard(RoomEvent::Kind::participantDisconnected, m_ann.id), 5000);
         QVERIFY(ben->room->remoteParticipants().isEmpty());
         leave(*ben);
+        tone->stop();
+        pattern->stop();
+    }
+
+    // Ben gives up Ann's video and receives no more of it, takes it back and receives it
+    // again; a quality choice is taken (the local server sends its one layer all the same),
+    // and a publication nobody has is refused with its reason.
+    void aSubscriptionCanBeGivenUpAndTakenBack()
+    {
+        auto ben = join(m_mediaUrl, roomToken(m_ben));
+        QVERIFY(ben);
+        QTRY_VERIFY_WITH_TIMEOUT(ben->answered, 15000);
+        QVERIFY2(ben->error.isEmpty(), qPrintable(ben->error));
+        auto tone = std::make_shared<SyntheticTrack>(TrackKind::audio);
+        auto pattern = std::make_shared<SyntheticTrack>(TrackKind::video);
+        tone->start([](const QString &) {});
+        pattern->start([](const QString &) {});
+        auto ann = join(m_mediaUrl, roomToken(m_ann), tone, pattern);
+        QVERIFY(ann);
+        QTRY_VERIFY_WITH_TIMEOUT(ann->answered, 15000);
+        QVERIFY2(ann->error.isEmpty(), qPrintable(ann->error));
+        QTRY_VERIFY_WITH_TIMEOUT(!ben->room->remoteParticipants().isEmpty()
+                                     && ben->room->remoteParticipants().constFirst().publications.size() == 2,
+                                 5000);
+        const QString videoSid = publicationSid(ben->room->remoteParticipants().constFirst(), TrackKind::video);
+        const QString audioSid = publicationSid(ben->room->remoteParticipants().constFirst(), TrackKind::audio);
+        QTRY_VERIFY_WITH_TIMEOUT(ben->heard(RoomEvent::Kind::trackSubscribed, m_ann.id, videoSid), 5000);
+        const auto subscribed = [&ben, &videoSid] {
+            for (const TrackPublication &publication : ben->room->remoteParticipants().constFirst().publications) {
+                if (publication.sid == videoSid)
+                    return publication.subscribed;
+            }
+            return false;
+        };
+        const auto ask = [](const std::function<void(RoomDone)> &call) {
+            bool answered = false;
+            QString error;
+            call([&answered, &error](const QString &text) {
+                answered = true;
+                error = text;
+            });
+            if (!QTest::qWaitFor([&answered] { return answered; }, 5000))
+                return QStringLiteral("no answer");
+            return error;
+        };
+        QWidget stage;
+        QWidget *before = ben->room->createVideoView(videoSid, &stage);
+        QVERIFY(before);
+        before->resize(320, 240);
+        QTRY_VERIFY_WITH_TIMEOUT(near(before->grab().toImage().pixelColor(260, 120), Qt::blue), 5000);
+
+        // Given up: the track goes, and a changed picture never reaches the view Ben had.
+        QString error = ask([&](RoomDone done) { ben->room->setSubscribed(m_ann.id, videoSid, false, done); });
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QTRY_VERIFY_WITH_TIMEOUT(ben->heard(RoomEvent::Kind::trackUnsubscribed, m_ann.id, videoSid), 5000);
+        QVERIFY(!subscribed());
+        QVERIFY(!ben->room->createVideoView(videoSid, &stage));
+        pattern->setRight(Qt::green);
+        QTest::qWait(1500);
+        QVERIFY(near(before->grab().toImage().pixelColor(260, 120), Qt::blue));
+        // Her audio is still received.
+        QVERIFY(ben->room->createAudioVisualizer(audioSid, 5, [](const QList<float> &) {}));
+
+        // Taken back: the track comes again, with the changed picture.
+        ben->events.clear();
+        error = ask([&](RoomDone done) { ben->room->setSubscribed(m_ann.id, videoSid, true, done); });
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QTRY_VERIFY_WITH_TIMEOUT(ben->heard(RoomEvent::Kind::trackSubscribed, m_ann.id, videoSid), 5000);
+        QVERIFY(subscribed());
+        QWidget *after = ben->room->createVideoView(videoSid, &stage);
+        QVERIFY(after);
+        after->resize(320, 240);
+        const auto showsChanged = [after] {
+            const QImage seen = after->grab().toImage();
+            return near(seen.pixelColor(60, 120), Qt::red) && near(seen.pixelColor(260, 120), Qt::green);
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(showsChanged(), 5000);
+
+        // Every quality is taken, and the one layer keeps coming.
+        for (const VideoQuality quality : {VideoQuality::low, VideoQuality::medium, VideoQuality::high}) {
+            error = ask([&](RoomDone done) { ben->room->setPreferredQuality(m_ann.id, videoSid, quality, done); });
+            QVERIFY2(error.isEmpty(), qPrintable(error));
+        }
+        pattern->setRight(Qt::blue);
+        QTRY_VERIFY_WITH_TIMEOUT(near(after->grab().toImage().pixelColor(260, 120), Qt::blue), 5000);
+
+        // What cannot be chosen says why: another's publication, an unknown one, a frame rate.
+        // clang-format off
+        const QList<std::pair<std::function<void(RoomDone)>, QString>> refused{
+            {[&](RoomDone done) { ben->room->setSubscribed(m_ben.id, videoSid, false, done); }, m_ben.id},
+            {[&](RoomDone done) { ben->room->setSubscribed(m_ann.id, QStringLiteral("TR_none"), true, done); },
+             QStringLiteral("TR_none")},
+            {[&](RoomDone done) { ben->room->setPreferredQuality(m_ann.id, QStringLiteral("TR_none"),
+                                                                 VideoQuality::low, done); },
+             QStringLiteral("TR_none")},
+            {[&](RoomDone done) { ben->room->setPreferredFrameRate(m_ann.id, videoSid, 15, done); },
+             QStringLiteral("frame rate")},
+        };
+        // clang-format on
+        for (const auto &[call, expected] : refused) {
+            error = ask(call);
+            QVERIFY2(error.contains(expected), qPrintable(error));
+        }
+
+        // Ann leaves while Ben holds her publications, then Ben leaves: each handle goes once.
+        leave(*ann);
+        QTRY_VERIFY_WITH_TIMEOUT(ben->heard(RoomEvent::Kind::participantDisconnected, m_ann.id), 5000);
+        error = ask([&](RoomDone done) { ben->room->setSubscribed(m_ann.id, videoSid, true, done); });
+        QVERIFY(!error.isEmpty());
+        leave(*ben);
+        error = ask([&](RoomDone done) { ben->room->setSubscribed(m_ann.id, videoSid, true, done); });
+        QVERIFY2(error.contains(QLatin1String("not joined")), qPrintable(error));
+        ann->room->dispose();
+        ben->room->dispose();
         tone->stop();
         pattern->stop();
     }

@@ -229,7 +229,7 @@ void LiveKitRoomClient::onConnected(const proto::ConnectCallback &callback, Room
         m_ffi->dropHandle(entry.participant().handle().id());
         RoomParticipant participant = participantOf(entry.participant().info(), false);
         for (const auto &publication : entry.publications()) {
-            m_ffi->dropHandle(publication.handle().id());
+            keepPublication(text(publication.info().sid()), publication.handle().id());
             participant.publications.append(publicationOf(publication.info()));
         }
         m_remotes.append(participant);
@@ -501,8 +501,10 @@ void LiveKitRoomClient::onRoomEvent(const proto::RoomEvent &event)
     case proto::RoomEvent::kParticipantDisconnected: {
         const QString identity = text(event.participant_disconnected().participant_identity());
         if (RoomParticipant *gone = remote(identity)) {
-            for (const TrackPublication &publication : gone->publications)
+            for (const TrackPublication &publication : gone->publications) {
                 forget(publication.sid, true);
+                dropPublication(publication.sid);
+            }
         }
         m_remotes.removeIf([&identity](const RoomParticipant &p) { return p.identity == identity; });
         return raise(Kind::participantDisconnected, identity, {},
@@ -510,9 +512,9 @@ void LiveKitRoomClient::onRoomEvent(const proto::RoomEvent &event)
     }
     case proto::RoomEvent::kTrackPublished: {
         const auto &owned = event.track_published().publication();
-        m_ffi->dropHandle(owned.handle().id());
         const QString identity = text(event.track_published().participant_identity());
         const TrackPublication publication = publicationOf(owned.info());
+        keepPublication(publication.sid, owned.handle().id());
         if (RoomParticipant *participant = remote(identity)) {
             participant->publications.removeIf(
                 [&publication](const TrackPublication &p) { return p.sid == publication.sid; });
@@ -524,6 +526,7 @@ void LiveKitRoomClient::onRoomEvent(const proto::RoomEvent &event)
         const QString identity = text(event.track_unpublished().participant_identity());
         const QString sid = text(event.track_unpublished().publication_sid());
         forget(sid, true);
+        dropPublication(sid);
         if (RoomParticipant *participant = remote(identity))
             participant->publications.removeIf([&sid](const TrackPublication &p) { return p.sid == sid; });
         return raise(Kind::trackUnpublished, identity, sid);
@@ -853,11 +856,14 @@ void LiveKitRoomClient::releaseAll()
         const QStringList sids = m_received.keys();
         for (const QString &sid : sids)
             forget(sid);
+        for (const quint64 handle : std::as_const(m_remotePublications))
+            m_ffi->dropHandle(handle);
         m_ffi->dropHandle(m_localHandle);
         m_ffi->dropHandle(m_roomHandle);
     }
     m_published.clear();
     m_received.clear();
+    m_remotePublications.clear();
     m_localHandle = 0;
     m_roomHandle = 0;
     m_local.reset();
@@ -1079,19 +1085,79 @@ void LiveKitRoomClient::screenSources(std::function<void(const QList<ScreenSourc
     QTimer::singleShot(0, this, [done] { done({}, {}); });
 }
 
-void LiveKitRoomClient::setSubscribed(const QString &, const QString &, bool, RoomDone done)
+void LiveKitRoomClient::setSubscribed(const QString &identity, const QString &publicationSid, bool subscribed,
+                                      RoomDone done)
 {
-    later(std::move(done), QStringLiteral("choosing subscriptions is not available in this room client yet"));
+    QString error;
+    const quint64 handle = publicationHandle(identity, publicationSid, &error);
+    if (handle == 0)
+        return later(std::move(done), error);
+    proto::FfiRequest request;
+    request.mutable_set_subscribed()->set_subscribe(subscribed);
+    request.mutable_set_subscribed()->set_publication_handle(handle);
+    proto::FfiResponse response;
+    if (!m_ffi->request(request, &response, &error))
+        return later(std::move(done), error);
+    // The track itself comes (or goes) with the subscribed (or unsubscribed) event.
+    later(std::move(done), {});
 }
 
 void LiveKitRoomClient::setPreferredFrameRate(const QString &, const QString &, int, RoomDone done)
 {
-    later(std::move(done), QStringLiteral("a preferred frame rate is not available in this room client yet"));
+    // The media client library takes a quality or a size, never a frame rate.
+    later(std::move(done), QStringLiteral("the media client library cannot ask for a frame rate"));
 }
 
-void LiveKitRoomClient::setPreferredQuality(const QString &, const QString &, VideoQuality, RoomDone done)
+void LiveKitRoomClient::setPreferredQuality(const QString &identity, const QString &publicationSid,
+                                            VideoQuality quality, RoomDone done)
 {
-    later(std::move(done), QStringLiteral("a preferred quality is not available in this room client yet"));
+    QString error;
+    const quint64 handle = publicationHandle(identity, publicationSid, &error);
+    if (handle == 0)
+        return later(std::move(done), error);
+    proto::VideoQuality wanted = proto::VIDEO_QUALITY_HIGH;
+    switch (quality) {
+    case VideoQuality::low: wanted = proto::VIDEO_QUALITY_LOW; break;
+    case VideoQuality::medium: wanted = proto::VIDEO_QUALITY_MEDIUM; break;
+    case VideoQuality::high: wanted = proto::VIDEO_QUALITY_HIGH; break;
+    }
+    proto::FfiRequest request;
+    request.mutable_set_remote_track_publication_quality()->set_track_publication_handle(handle);
+    request.mutable_set_remote_track_publication_quality()->set_quality(wanted);
+    proto::FfiResponse response;
+    if (!m_ffi->request(request, &response, &error))
+        return later(std::move(done), error);
+    later(std::move(done), {});
+}
+
+void LiveKitRoomClient::keepPublication(const QString &sid, quint64 handle)
+{
+    dropPublication(sid);
+    if (handle != 0)
+        m_remotePublications.insert(sid, handle);
+}
+
+void LiveKitRoomClient::dropPublication(const QString &sid)
+{
+    const quint64 handle = m_remotePublications.take(sid);
+    if (handle != 0 && m_ffi)
+        m_ffi->dropHandle(handle);
+}
+
+quint64 LiveKitRoomClient::publicationHandle(const QString &identity, const QString &sid, QString *error)
+{
+    if (m_phase != Phase::connected || !m_ffi) {
+        *error = QStringLiteral("the room is not joined");
+        return 0;
+    }
+    const RoomParticipant *participant = remote(identity);
+    const bool theirs = participant
+        && std::any_of(participant->publications.cbegin(), participant->publications.cend(),
+                       [&sid](const TrackPublication &p) { return p.sid == sid; });
+    const quint64 handle = theirs ? m_remotePublications.value(sid) : 0;
+    if (handle == 0)
+        *error = QStringLiteral("%1 publishes no track %2 in this room").arg(identity, sid);
+    return handle;
 }
 
 QWidget *LiveKitRoomClient::createVideoView(const QString &trackId, QWidget *parent)

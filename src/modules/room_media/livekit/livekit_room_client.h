@@ -102,6 +102,11 @@ private:
     // Ends a received track; trackFreed: the library has freed its track handle itself (it
     // does when the track is unsubscribed or its participant leaves).
     void forget(const QString &trackSid, bool trackFreed = false);
+    // Keeps the handle of a remote publication (dropping the one it replaces), or drops it.
+    void keepPublication(const QString &sid, quint64 handle);
+    void dropPublication(const QString &sid);
+    // The handle of a remote participant's publication, or 0 with why in error.
+    quint64 publicationHandle(const QString &identity, const QString &sid, QString *error);
     void raise(RoomEvent::Kind kind, const QString &identity = {}, const QString &trackId = {},
                const QString &value = {});
     // Asks asynchronously; the callback of that id comes to then.
@@ -125,6 +130,8 @@ private:
     QHash<quint64, std::function<void(const Event &)>> m_pending;
     QList<Published> m_published;
     QHash<QString, Received> m_received;
+    // Remote publications by sid: the handle subscriptions and quality choices go through.
+    QHash<QString, quint64> m_remotePublications;
     // PCM handed to the library, kept until it says it took it.
     QHash<quint64, QByteArray> m_audioInFlight;
     QList<std::weak_ptr<Listener>> m_listeners;
