@@ -258,3 +258,28 @@ describe('creating a match', () => {
     assert.equal(over.status, 400);
   });
 });
+
+describe('the conversation pages', () => {
+  let b;
+  before(async () => {
+    b = await startBackend();
+  });
+  after(() => b.close());
+
+  // The client ends its list at a page of fewer than 30: a shorter full page would hide the rest.
+  it('holds 30 conversations a page, the newest first', async () => {
+    const ann = await b.signUp('ann_p', [4]);
+    const { store } = b.ctx;
+    for (let i = 0; i < 31; i += 1) {
+      const partner = await b.signUp(`partner_${i}`, [4]);
+      const friendship = store.createFriendship(ann.id, partner.id);
+      store.saveMessage({ conversation: friendship.id, creator: partner.id, content: `hi ${i}`,
+        date: new Date(Date.UTC(2026, 0, 1, 12, 0, i)) });
+    }
+    const first = (await b.call('GET', '/messages/users?skip=0', { token: ann.token })).body;
+    assert.equal(first.length, 30);
+    assert.equal(first[0].message.content, 'hi 30');
+    const rest = (await b.call('GET', '/messages/users?skip=30', { token: ann.token })).body;
+    assert.deepEqual(rest.map((c) => c.message.content), ['hi 0']);
+  });
+});

@@ -4,6 +4,7 @@
 // platform-games page's spinner.
 
 #include "blocs/games/matches_by_game_bloc.h"
+#include "components/lists/near_end_watcher.h"
 #include "components/media/game_image_card.h"
 #include "components/media/game_results_grid.h"
 #include "screens/browse_kit.h"
@@ -18,6 +19,7 @@
 
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace {
@@ -200,11 +202,15 @@ private slots:
             QTest::qWait(100);
             QCOMPARE(page.matchesList()->tiles()->model().rowCount(), 25);
             QCOMPARE(skipsAsked(), (QStringList{QStringLiteral("skip=0"), QStringLiteral("skip=20")}));
-            // A short page was the last: the end asks nothing more.
+            // A short page was the last: the end asks nothing more, not even while the user rests there.
+            auto *watcher = page.findChild<NearEndWatcher *>();
+            QVERIFY(watcher);
+            QSignalSpy asks(watcher, &NearEndWatcher::nearEnd);
             bar->setValue(0);
             bar->setValue(bar->maximum());
-            QTest::qWait(100);
+            QTest::qWait(500);
             QCOMPARE(skipsAsked().size(), 2);
+            QCOMPARE(asks.count(), 0);
         }
         // Closing the page empties the holder for the next game.
         QCOMPARE(bloc->state(), MatchesByGameState{});

@@ -8,7 +8,8 @@ const { LIMITS, fits } = require('../limits');
 const FRIENDS_PAGE = 20;
 const CHAT_PAGE = 50;
 const SYNC_PAGE = 50;
-const CHATS_PAGE = 20;
+// The client takes a page of fewer than 30 conversations as the last one.
+const CHATS_PAGE = 30;
 const NOTIFICATIONS_PAGE = 20;
 
 // Friendships, games, chat messages, notifications and reports.

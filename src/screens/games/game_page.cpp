@@ -122,6 +122,11 @@ GamePage::GamePage(PlatformId platform, QString gameId, BrowseContext context, Q
 
     m_nearEnd = new NearEndWatcher(m_scroll->verticalScrollBar(), this);
     connect(m_nearEnd, &NearEndWatcher::nearEnd, this, &GamePage::loadMore);
+    // Once the game's last page is in, resting at the bottom asks for no more.
+    if (m_context.matchesByGame) {
+        connect(m_context.matchesByGame.get(), &BlocBase::stateChanged, this,
+                [this] { m_nearEnd->setEndReached(m_context.matchesByGame->state().hasReachedMax); });
+    }
     connect(m_matches->tiles(), &KeyedListView::rowActivated, this, [this](const QString &id) {
         if (m_context.push && !id.isEmpty())
             m_context.push(routes::withParameter(routes::match, id), {});
