@@ -165,6 +165,33 @@ class TestLiveKitRoomClient : public QObject
         return client;
     }
 
+    // Ben in the room, then Ann with a tone and a test pattern, until Ben sees both her tracks.
+    struct Call {
+        std::unique_ptr<Client> ben;
+        std::unique_ptr<Client> ann;
+        std::shared_ptr<SyntheticTrack> tone;
+        std::shared_ptr<SyntheticTrack> pattern;
+    };
+    void startCall(Call &call)
+    {
+        call.ben = join(m_mediaUrl, roomToken(m_ben));
+        QVERIFY(call.ben);
+        QTRY_VERIFY_WITH_TIMEOUT(call.ben->answered, 15000);
+        QVERIFY2(call.ben->error.isEmpty(), qPrintable(call.ben->error));
+        call.tone = std::make_shared<SyntheticTrack>(TrackKind::audio);
+        call.pattern = std::make_shared<SyntheticTrack>(TrackKind::video);
+        call.tone->start([](const QString &) {});
+        call.pattern->start([](const QString &) {});
+        call.ann = join(m_mediaUrl, roomToken(m_ann), call.tone, call.pattern);
+        QVERIFY(call.ann);
+        QTRY_VERIFY_WITH_TIMEOUT(call.ann->answered, 15000);
+        QVERIFY2(call.ann->error.isEmpty(), qPrintable(call.ann->error));
+        const Client &ben = *call.ben;
+        QTRY_VERIFY_WITH_TIMEOUT(!ben.room->remoteParticipants().isEmpty()
+                                     && ben.room->remoteParticipants().constFirst().publications.size() == 2,
+                                 5000);
+    }
+
     static void leave(Client &client)
     {
         bool left = false;
@@ -326,21 +353,11 @@ private slots:
     // and a publication nobody has is refused with its reason.
     void aSubscriptionCanBeGivenUpAndTakenBack()
     {
-        auto ben = join(m_mediaUrl, roomToken(m_ben));
-        QVERIFY(ben);
-        QTRY_VERIFY_WITH_TIMEOUT(ben->answered, 15000);
-        QVERIFY2(ben->error.isEmpty(), qPrintable(ben->error));
-        auto tone = std::make_shared<SyntheticTrack>(TrackKind::audio);
-        auto pattern = std::make_shared<SyntheticTrack>(TrackKind::video);
-        tone->start([](const QString &) {});
-        pattern->start([](const QString &) {});
-        auto ann = join(m_mediaUrl, roomToken(m_ann), tone, pattern);
-        QVERIFY(ann);
-        QTRY_VERIFY_WITH_TIMEOUT(ann->answered, 15000);
-        QVERIFY2(ann->error.isEmpty(), qPrintable(ann->error));
-        QTRY_VERIFY_WITH_TIMEOUT(!ben->room->remoteParticipants().isEmpty()
-                                     && ben->room->remoteParticipants().constFirst().publications.size() == 2,
-                                 5000);
+        Call call;
+        startCall(call);
+        if (QTest::currentTestFailed())
+            return;
+        auto &[ben, ann, tone, pattern] = call;
         const QString videoSid = publicationSid(ben->room->remoteParticipants().constFirst(), TrackKind::video);
         const QString audioSid = publicationSid(ben->room->remoteParticipants().constFirst(), TrackKind::audio);
         QTRY_VERIFY_WITH_TIMEOUT(ben->heard(RoomEvent::Kind::trackSubscribed, m_ann.id, videoSid), 5000);
@@ -498,21 +515,11 @@ private slots:
     // coming the whole time, and leaving and freeing both rooms is clean.
     void aMinuteOfMediaStaysSound()
     {
-        auto ben = join(m_mediaUrl, roomToken(m_ben));
-        QVERIFY(ben);
-        QTRY_VERIFY_WITH_TIMEOUT(ben->answered, 15000);
-        QVERIFY2(ben->error.isEmpty(), qPrintable(ben->error));
-        auto tone = std::make_shared<SyntheticTrack>(TrackKind::audio);
-        auto pattern = std::make_shared<SyntheticTrack>(TrackKind::video);
-        tone->start([](const QString &) {});
-        pattern->start([](const QString &) {});
-        auto ann = join(m_mediaUrl, roomToken(m_ann), tone, pattern);
-        QVERIFY(ann);
-        QTRY_VERIFY_WITH_TIMEOUT(ann->answered, 15000);
-        QVERIFY2(ann->error.isEmpty(), qPrintable(ann->error));
-        QTRY_VERIFY_WITH_TIMEOUT(!ben->room->remoteParticipants().isEmpty()
-                                     && ben->room->remoteParticipants().constFirst().publications.size() == 2,
-                                 5000);
+        Call call;
+        startCall(call);
+        if (QTest::currentTestFailed())
+            return;
+        auto &[ben, ann, tone, pattern] = call;
         const RoomParticipant annSeen = ben->room->remoteParticipants().constFirst();
         const QString videoSid = publicationSid(annSeen, TrackKind::video);
         const QString audioSid = publicationSid(annSeen, TrackKind::audio);
