@@ -338,7 +338,8 @@ private slots:
         QVERIFY(!m_f.storedMatch(id).joined.contains(m_f.visitor.user.id));
         QTRY_COMPARE(ids(manager->blockedList()->members()), QStringList{});
         QCOMPARE(ids(manager->joinedList()->members()), QStringList{});
-        QVERIFY(manager->noJoined()->isVisible());
+        // The store's change may reload the lists, hiding them behind the spinner for a moment.
+        QTRY_VERIFY(manager->noJoined()->isVisible());
     }
 
     // The signed-in user is never blocked, even when asked.
