@@ -958,42 +958,44 @@ void LiveKitRoomClient::setOwnTrackMuted(const Published &entry, bool muted, Roo
     later(std::move(done), error);
 }
 
-void LiveKitRoomClient::setMicrophoneEnabled(bool enabled, RoomDone done)
+void LiveKitRoomClient::switchOwnTrack(TrackSource source, bool enabled,
+                                       const std::function<std::shared_ptr<LocalTrack>(QString *)> &make, RoomDone done)
 {
     if (m_phase != Phase::connected)
         return later(std::move(done), QStringLiteral("the room is not joined"));
-    Published *entry = published(TrackSource::microphone);
-    if (!entry) {
-        if (!enabled)
-            return later(std::move(done), {});
-        AudioCaptureOptions capture = m_settings.defaultMicrophone;
-        capture.deviceId = m_audioInput;
-        QString error;
-        const std::shared_ptr<LocalTrack> microphone = QtMicrophoneTrack::create(capture, &error);
-        if (!microphone)
-            return later(std::move(done), error);
-        return startAndPublish(microphone, std::move(done));
-    }
-    setOwnTrackMuted(*entry, !enabled, std::move(done));
+    if (Published *entry = published(source))
+        return setOwnTrackMuted(*entry, !enabled, std::move(done));
+    if (!enabled)
+        return later(std::move(done), {});
+    QString error;
+    const std::shared_ptr<LocalTrack> track = make(&error);
+    if (!track)
+        return later(std::move(done), error);
+    startAndPublish(track, std::move(done));
+}
+
+void LiveKitRoomClient::setMicrophoneEnabled(bool enabled, RoomDone done)
+{
+    switchOwnTrack(
+        TrackSource::microphone, enabled,
+        [this](QString *error) {
+            AudioCaptureOptions capture = m_settings.defaultMicrophone;
+            capture.deviceId = m_audioInput;
+            return QtMicrophoneTrack::create(capture, error);
+        },
+        std::move(done));
 }
 
 void LiveKitRoomClient::setCameraEnabled(bool enabled, RoomDone done)
 {
-    if (m_phase != Phase::connected)
-        return later(std::move(done), QStringLiteral("the room is not joined"));
-    Published *entry = published(TrackSource::camera);
-    if (!entry) {
-        if (!enabled)
-            return later(std::move(done), {});
-        CameraCaptureOptions capture = m_settings.defaultCamera;
-        capture.deviceId = m_videoInput;
-        QString error;
-        const std::shared_ptr<LocalTrack> camera = QtCameraTrack::create(capture, &error);
-        if (!camera)
-            return later(std::move(done), error);
-        return startAndPublish(camera, std::move(done));
-    }
-    setOwnTrackMuted(*entry, !enabled, std::move(done));
+    switchOwnTrack(
+        TrackSource::camera, enabled,
+        [this](QString *error) {
+            CameraCaptureOptions capture = m_settings.defaultCamera;
+            capture.deviceId = m_videoInput;
+            return QtCameraTrack::create(capture, error);
+        },
+        std::move(done));
 }
 
 void LiveKitRoomClient::setScreenShareEnabled(bool enabled, const QString &sourceId, RoomDone done)

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -96,6 +97,9 @@ private:
     void startAndPublish(const std::shared_ptr<LocalTrack> &track, RoomDone done);
     // Mutes or unmutes a track we publish, and the local participant's publication with it.
     void setOwnTrackMuted(const Published &entry, bool muted, RoomDone done);
+    // The microphone's or camera's switch: mutes the published track, or makes and publishes one.
+    void switchOwnTrack(TrackSource source, bool enabled,
+                        const std::function<std::shared_ptr<LocalTrack>(QString *)> &make, RoomDone done);
     void play(const QString &trackSid, const QByteArray &pcm, int channels);
     void mixOut();
     void receive(const QString &identity, const livekit::proto::OwnedTrack &track);
