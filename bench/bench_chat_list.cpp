@@ -1,9 +1,10 @@
 // The chat list's query (the newest row of every conversation with user messages) on
-// a store that holds N chat messages in C conversations (200 each: N = 10,000 and
-// 100,000), run as the app runs it: a read job of the open store, its rows mapped.
+// a store that holds N chat messages in C conversations (200 each: N = 10,000 to
+// 300,000), run as the app runs it: a read job of the open store, its rows mapped.
 // The reference is the raw room query of the same file (a conversation's newest 50
-// with their creators, one scan of the table without an index) through the sqlite3
-// C API, prepared once. A third figure opens the app's store on the existing
+// with their creators) through the sqlite3 C API, prepared once, told to leave the
+// store's date index alone: one scan of the table, which is what the list costs at
+// the least. A third figure opens the app's store on the existing
 // 100,000-message file and answers the first chat-list query; beside it, for scale, the
 // raw room query on a connection opened for it.
 
@@ -44,7 +45,8 @@ QString roomQuery()
     const ChatMessageTable message;
     const UserTable user;
     return QStringLiteral("SELECT ") + message.selectList() + QStringLiteral(", ") + user.selectList()
-        + QStringLiteral(" FROM \"chat_message\" INNER JOIN \"user\" ON \"user\".\"id\" = \"chat_message\".\"creator\""
+        + QStringLiteral(" FROM \"chat_message\" NOT INDEXED INNER JOIN \"user\" ON \"user\".\"id\" = "
+                         "\"chat_message\".\"creator\""
                          " WHERE \"chat_message\".\"conversation\" = ?"
                          " ORDER BY \"chat_message\".\"date\" DESC, \"chat_message\".\"id\" DESC LIMIT ?");
 }
@@ -240,13 +242,17 @@ void openRoom(benchmark::State &state)
 BENCHMARK(reference)
     ->Name("chat_list/reference")
     ->Args({10000, 50})
+    ->Args({30000, 150})
     ->Args({100000, 500})
+    ->Args({300000, 1500})
     ->UseRealTime()
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(query)
     ->Name("chat_list/query")
     ->Args({10000, 50})
+    ->Args({30000, 150})
     ->Args({100000, 500})
+    ->Args({300000, 1500})
     ->UseRealTime()
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(open)->Name("chat_list/open")->Args({100000, 500})->UseRealTime()->Unit(benchmark::kMicrosecond);

@@ -1,4 +1,4 @@
-// Ingest: N messages of other users (N = 1,000 and 10,000, over 4 conversations)
+// Ingest: N messages of other users (N = 1,000 to 300,000, over 4 conversations)
 // pushed by the test backend (its burst control, stored there before the time starts) as
 // "chat:message" to the real socket listener, which writes them into the SQLite store; the
 // time runs from the push until the live query of the open conversation (its newest 50 with
@@ -131,11 +131,22 @@ void reference(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(reference)->Name("ingest/reference")->Arg(1000)->Arg(10000)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(reference)
+    ->Name("ingest/reference")
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(30000)
+    ->Arg(100000)
+    ->Arg(300000)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(listener)
     ->Name("ingest/listener")
     ->Arg(1000)
     ->Arg(10000)
+    ->Arg(30000)
+    ->Arg(100000)
+    ->Arg(300000)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);

@@ -1,5 +1,5 @@
 // The cost of a live query: a store on a temporary file already holds N chat
-// messages in C conversations (200 each, N = 100,000 and 10,000); one new
+// messages in C conversations (200 each, N = 10,000 to 300,000); one new
 // message of one conversation is written, and the time runs until the watcher
 // of that conversation (its messages with their creators, newest first, a page
 // of 50: what a chat screen shows) has delivered it. The reference is the same
@@ -264,12 +264,16 @@ void watch(benchmark::State &state)
 BENCHMARK(reference)
     ->Name("live_query/reference")
     ->Args({10000, 50})
+    ->Args({30000, 150})
     ->Args({100000, 500})
+    ->Args({300000, 1500})
     ->UseRealTime()
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(watch)
     ->Name("live_query/watch")
     ->Args({10000, 50})
+    ->Args({30000, 150})
     ->Args({100000, 500})
+    ->Args({300000, 1500})
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
