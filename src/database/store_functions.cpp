@@ -17,7 +17,7 @@ struct Group {
     bool hasWanted = false;
     sqlite3_int64 latest = 0;
     sqlite3_int64 best = 0;
-    // Rows of another kind later than the latest wanted date so far: date -> smallest rowid.
+    // Rows of another kind later than the latest wanted date so far: date -> largest rowid.
     // One of them is the answer should a wanted row come at its date.
     std::map<sqlite3_int64, sqlite3_int64> pending;
 };
@@ -28,9 +28,9 @@ struct LatestRows {
     bool unusable = false;
 };
 
-void keepSmaller(sqlite3_int64 &slot, sqlite3_int64 rowid)
+void keepLarger(sqlite3_int64 &slot, sqlite3_int64 rowid)
 {
-    if (rowid < slot)
+    if (rowid > slot)
         slot = rowid;
 }
 
@@ -60,7 +60,7 @@ void latestRowsStep(sqlite3_context *context, int argc, sqlite3_value **argv)
 
     Group &group = state.groups[grouping];
     if (group.hasWanted && date == group.latest) {
-        keepSmaller(group.best, rowid);
+        keepLarger(group.best, rowid);
     } else if (group.hasWanted && date < group.latest) {
         return;
     } else if (wanted) {
@@ -71,7 +71,7 @@ void latestRowsStep(sqlite3_context *context, int argc, sqlite3_value **argv)
         const auto end = group.pending.upper_bound(date);
         const auto atDate = group.pending.find(date);
         if (atDate != group.pending.end())
-            keepSmaller(group.best, atDate->second);
+            keepLarger(group.best, atDate->second);
         for (auto it = group.pending.begin(); it != end; ++it)
             --state.pendingDates;
         group.pending.erase(group.pending.begin(), end);
@@ -81,7 +81,7 @@ void latestRowsStep(sqlite3_context *context, int argc, sqlite3_value **argv)
             if (++state.pendingDates > kMaxPendingDates)
                 state.unusable = true;
         } else {
-            keepSmaller(it->second, rowid);
+            keepLarger(it->second, rowid);
         }
     }
 }

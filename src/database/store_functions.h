@@ -7,8 +7,9 @@ class SqliteConnection;
 namespace storefunctions {
 
 // latest_rows_of_kind(rowid, grouping, kind, date, wanted kind): an aggregate that, in one
-// pass over the rows, picks for every group with rows of the wanted kind the smallest rowid
-// among the group's rows (of any kind) at the group's latest date of that kind. It gives a
+// pass over the rows, picks for every group with rows of the wanted kind the largest rowid
+// among the group's rows (of any kind) at the group's latest date of that kind: dates are
+// kept to the second, and of the rows in one second the last stored came last. It gives a
 // JSON array of those rowids, in no particular order ("[]" without rows), or NULL when a
 // value is not of the type the store writes (a grouping that is not text, a kind or date
 // that is not an integer) or the rows need more memory than the function allows itself:

@@ -210,7 +210,10 @@ ChatRepository::getMessagesInRoom(QString conversation, std::optional<QString> c
     repolog::debug(kClass, QStringLiteral("Getting messages in room"));
     repolog::debug(kClass, QStringLiteral("Messages type: ") + typeText(type));
     repolog::debug(kClass, QStringLiteral("Cursor: ") + cursor.value_or(QStringLiteral("null")));
-    std::optional<QDateTime> before;
+    // The page goes on where the watch's order (date, then id, both descending) leaves off:
+    // dates are kept to the second, so a bound on the date alone would skip the rest of the
+    // cursor's second, and at the conversation's end those rows would never be shown.
+    std::optional<std::pair<QDateTime, QString>> before;
     if (cursor) {
         repolog::debug(kClass, QStringLiteral("Searching for cursor message with id: ") + *cursor);
         const QString cursorId = *cursor;
@@ -223,7 +226,7 @@ ChatRepository::getMessagesInRoom(QString conversation, std::optional<QString> c
                            QStringLiteral("Cursor message with id ") + *cursor
                                + QStringLiteral(" not found in local database"));
         } else {
-            before = found->date;
+            before = std::make_pair(found->date, found->id);
             repolog::debug(kClass,
                            QStringLiteral("Cursor message found: ") + found->id + QStringLiteral(" with date ")
                                + found->date.toString(Qt::ISODate));
@@ -234,10 +237,10 @@ ChatRepository::getMessagesInRoom(QString conversation, std::optional<QString> c
         QString clauses = QStringLiteral("WHERE \"conversation\" = ?");
         QList<SqlValue> params{conversation};
         if (before) {
-            clauses += QStringLiteral(" AND \"date\" < ?");
-            params << toSqlValue(*before);
+            clauses += QStringLiteral(" AND (\"date\", \"id\") < (?, ?)");
+            params << toSqlValue(before->first) << before->second;
         }
-        clauses += QStringLiteral(" ORDER BY \"date\" DESC LIMIT ?");
+        clauses += QStringLiteral(" ORDER BY \"date\" DESC, \"id\" DESC LIMIT ?");
         params << qint64(pageSize);
         return s.selectRows(ChatMessageTable(), clauses, params);
     };

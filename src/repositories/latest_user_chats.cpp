@@ -6,7 +6,7 @@
 namespace {
 
 // One pass over the table picks the rowids (the aggregate keeps each conversation's latest
-// user date and the first stored row at it); the rows are then read by rowid.
+// user date and the last stored row at it); the rows are then read by rowid.
 QString latestRowidsSql()
 {
     return QStringLiteral("SELECT ") + QLatin1String(storefunctions::kLatestRowsOfKind)
@@ -19,13 +19,14 @@ const char *const kRowsByRowidSql
 
 // The grouped query gives each conversation's latest user date; the outer one reads the
 // rows at those dates. The two date tests are cheap integer ones that let few rows reach
-// the pair test; MIN(rowid) keeps the first stored of a conversation's rows at its date
-// (the other selected columns come from that row).
+// the pair test; MAX(rowid) keeps the last stored of a conversation's rows at its date
+// (the other selected columns come from that row): dates are kept to the second, and a
+// reply stored after its question in the same second is the conversation's latest.
 const char *const kGroupedSql
     = "WITH \"latest\" AS MATERIALIZED ("
       "SELECT \"conversation\", MAX(\"date\") AS \"newest\" FROM \"chat_message\" WHERE \"type\" = ? "
       "GROUP BY \"conversation\") "
-      "SELECT *, MIN(rowid) AS \"first\" FROM \"chat_message\" "
+      "SELECT *, MAX(rowid) AS \"last\" FROM \"chat_message\" "
       "WHERE \"date\" >= (SELECT MIN(\"newest\") FROM \"latest\") "
       "AND \"date\" IN (SELECT \"newest\" FROM \"latest\") "
       "AND (\"conversation\", \"date\") IN (SELECT \"conversation\", \"newest\" FROM \"latest\") "

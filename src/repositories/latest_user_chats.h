@@ -6,7 +6,7 @@
 #include <QList>
 
 // The chat list's rows: for every conversation with user messages, the row at its latest
-// user date (of the rows at that date, of any type, the one stored first), newest first,
+// user date (of the rows at that date, of any type, the one stored last), newest first,
 // conversations of one date in the byte order of their ids. One pass over the table picks
 // the rows (an aggregate of the store's connection, no sort), whatever the number of
 // conversations; then they are read by rowid.

@@ -191,7 +191,7 @@ private slots:
     }
 
     // The chat reads a conversation's newest rows (its watch, with the sender's row) and the page
-    // before a date through the index, never sorting the whole conversation.
+    // before a row through the index, never sorting the whole conversation.
     void chatQueriesReadTheIndexInOrder_data()
     {
         QTest::addColumn<QString>("query");
@@ -200,8 +200,8 @@ private slots:
             "\"chat_message\".\"creator\" WHERE \"chat_message\".\"conversation\" = 'c' "
             "ORDER BY \"chat_message\".\"date\" DESC, \"chat_message\".\"id\" DESC LIMIT 100");
         QTest::newRow("an older page") << QStringLiteral(
-            "SELECT * FROM \"chat_message\" WHERE \"conversation\" = 'c' AND \"date\" < 5 "
-            "ORDER BY \"date\" DESC LIMIT 50");
+            "SELECT * FROM \"chat_message\" WHERE \"conversation\" = 'c' AND (\"date\", \"id\") < (5, 'm') "
+            "ORDER BY \"date\" DESC, \"id\" DESC LIMIT 50");
     }
 
     void chatQueriesReadTheIndexInOrder()

@@ -79,10 +79,9 @@ describe('friend chat journeys', { skip }, () => {
       await waitFor('ana\'s conversation with ben, read', () =>
         rowWith(appA.hook, 'conversationList', (t) => t.startsWith('Ben Chat, ') && t.endsWith(', Read')));
 
-      // Ben answers; on Ana's page his conversation is the first, with the answer, unread. The
-      // store keeps dates to the second and, at a tie, the first stored row is a conversation's
-      // latest: the answer comes in a later second, as a person's would.
-      await new Promise((resolve) => { setTimeout(resolve, 1100); });
+      // Ben answers at once; on Ana's page his conversation is the first, with the answer,
+      // unread, even when it comes within the second of her message (the store keeps dates to
+      // the second).
       await appB.hook.type('messageComposer', 'hi ana');
       await appB.hook.press('Enter', 'messageComposer');
       await waitFor('the answer on top of ana\'s list', async () => {

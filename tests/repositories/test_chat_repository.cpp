@@ -448,6 +448,25 @@ private slots:
         QCOMPARE(unknown.first().id, QStringLiteral("s59"));
     }
 
+    // Dates are kept to the second: the rest of the cursor's second comes on the older page, in
+    // the watch's order, or the chat's last rows would never show once the backend has no more.
+    void olderPageKeepsTheRestOfTheCursorsSecond()
+    {
+        ChatRepository chat(f.db(), f.environment());
+        const QDateTime second = base.addSecs(3600);
+        f.await(chat.insertMessages({message(QStringLiteral("s1"), QStringLiteral("c1"), base),
+                                     message(QStringLiteral("s2"), QStringLiteral("c1"), base.addSecs(60)),
+                                     message(QStringLiteral("t1"), QStringLiteral("c1"), second),
+                                     message(QStringLiteral("t2"), QStringLiteral("c1"), second),
+                                     message(QStringLiteral("t3"), QStringLiteral("c1"), second)}));
+        f.route("POST", QStringLiteral("/messages/chat"), QJsonArray{});
+        QStringList ids;
+        for (const ChatMessageData &row :
+             f.await(chat.getMessagesInRoom(QStringLiteral("c1"), QStringLiteral("t2"), ChatMessageType::user)))
+            ids << row.id;
+        QCOMPARE(ids, (QStringList{QStringLiteral("t1"), QStringLiteral("s2"), QStringLiteral("s1")}));
+    }
+
     void backendFailureFailsThePage()
     {
         ChatRepository chat(f.db(), f.environment());
@@ -498,7 +517,7 @@ private slots:
     }
 
     // The newest row of each conversation with user messages: its latest user date, and of
-    // the rows at that date, of any type, the one stored first; newest first, and
+    // the rows at that date, of any type, the one stored last; newest first, and
     // conversations of one date in the byte order of their ids. The watch and the one-shot
     // list give the same.
     void userChatsShowTheNewestRowOfEachConversation_data()
@@ -506,14 +525,14 @@ private slots:
         QTest::addColumn<QStringList>("stored");
         QTest::addColumn<QStringList>("expected");
         QTest::newRow("empty table") << QStringList() << QStringList();
-        // In f1 the first stored has the larger id, in f2 the smaller one.
+        // In f1 the last stored has the smaller id, in f2 the larger one.
         QTest::newRow("same newest date twice")
             << QStringList{"a f1 0 user", "y f1 10 user", "x f1 10 user", "p f2 10 user", "q f2 10 user", "o f2 5 user"}
-            << QStringList{"y", "p"};
+            << QStringList{"x", "q"};
         QTest::newRow("another type at the newest user date")
             << QStringList{"g f1 10 group", "u f1 10 user", "n f2 10 user",
                            "o f2 10 match", "k f3 10 user", "later f3 20 match"}
-            << QStringList{"g", "n", "k"};
+            << QStringList{"u", "o", "k"};
         QTest::newRow("only group or match rows")
             << QStringList{"grp g1 50 group", "mt m1 60 match", "a f1 5 user", "b f1 40 match"} << QStringList{"a"};
         QTest::newRow("newest first, one date in id byte order")
