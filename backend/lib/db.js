@@ -124,6 +124,17 @@ function newId() {
   return crypto.randomBytes(12).toString('hex');
 }
 
+// A message id in the form the production backend gives (24 hex digits: the seconds of its
+// date, five bytes of this process, a counter), so ids made in one second sort in the order
+// they were made: clients keep dates to the second and order a second's rows by id.
+const processBytes = crypto.randomBytes(5).toString('hex');
+let idCounter = 0;
+function newOrderedId(date) {
+  idCounter = (idCounter + 1) % 0x1000000;
+  const seconds = Math.floor(date.getTime() / 1000) >>> 0;
+  return seconds.toString(16).padStart(8, '0') + processBytes + idCounter.toString(16).padStart(6, '0');
+}
+
 // Dates handed out strictly grow, so "newer than" catch-ups never miss one.
 let lastDateMs = 0;
 function newDate() {
@@ -195,4 +206,4 @@ function cachePreparedStatements(db) {
   };
 }
 
-module.exports = { openDatabase, dataDir, newId, newDate, hashPassword, checkPassword };
+module.exports = { openDatabase, dataDir, newId, newOrderedId, newDate, hashPassword, checkPassword };

@@ -1,7 +1,7 @@
 'use strict';
 
 const crypto = require('crypto');
-const { newId, newDate, hashPassword } = require('./db');
+const { newId, newOrderedId, newDate, hashPassword } = require('./db');
 const { sha256 } = require('./http');
 
 // What the routes and the realtime side read and write, and the JSON forms the client reads.
@@ -289,7 +289,7 @@ class Store {
 
   saveMessage({ id, clientId = null, conversation, creator, content, type = 0, status = 0, date }) {
     const when = date || newDate();
-    const messageId = id || newId();
+    const messageId = id || newOrderedId(when);
     const row = { id: messageId, client_id: clientId, conversation, creator, content, type, status,
       date: when.toISOString(), date_ms: when.getTime() };
     this.db.prepare(`INSERT INTO messages (id, client_id, conversation, creator, content, type, status, date, date_ms)

@@ -257,6 +257,28 @@ describe('creating a match', () => {
       lanEnabled: false } });
     assert.equal(over.status, 400);
   });
+
+  // The client's store lists under Joined every match whose joined list holds the player, the
+  // owner's own among them, and pages on from the last match it shows: the backend's page must
+  // hold the same matches, or that cursor is not in it and the first page comes again.
+  it('pages the joined list as the client stores it, the owner\'s own matches among them', async () => {
+    const ann = await b.signUp('ann_j', [4]);
+    const ben = await b.signUp('ben_j', [4]);
+    const { store } = b.ctx;
+    const game = store.gameByRawgId(1003).id;
+    const at = (day) => new Date(Date.UTC(2027, 0, day, 20)).toISOString();
+    const fields = { game, platform: 4, title: 't', description: '', duration: 30 };
+    const own = [1, 3].map((day) => store.createMatch({ ...fields, user: ann.id, date: at(day) }).id);
+    const joined = [2, 4].map((day) => store.createMatch({ ...fields, user: ben.id, date: at(day),
+      joined: [ben.id, ann.id] }).id);
+    store.createMatch({ ...fields, user: ben.id, date: at(5) });
+    const page = async (cursor) => (await b.call('GET',
+      `/match/player-matches?type=joined&limit=2${cursor ? `&cursor=${cursor}` : ''}`, { token: ann.token }))
+      .body.map((m) => m._id);
+    const first = await page();
+    assert.deepEqual(first, [joined[1], own[1]]);
+    assert.deepEqual(await page(first[1]), [joined[0], own[0]]);
+  });
 });
 
 describe('the conversation pages', () => {
@@ -281,5 +303,18 @@ describe('the conversation pages', () => {
     assert.equal(first[0].message.content, 'hi 30');
     const rest = (await b.call('GET', '/messages/users?skip=30', { token: ann.token })).body;
     assert.deepEqual(rest.map((c) => c.message.content), ['hi 0']);
+  });
+
+  // Clients keep dates to the second and order the rows of one second by id.
+  it('gives the messages of one second ids in the order they were made', () => {
+    const { store } = b.ctx;
+    const second = new Date(Date.UTC(2026, 0, 2, 9, 30, 0, 0));
+    const ids = [900, 5, 0, 999].map((ms, i) => store.saveMessage({ conversation: 'c-order', creator: 'u',
+      content: `m ${i}`, date: new Date(second.getTime() + ms) }).id);
+    assert.deepEqual([...ids].sort(), ids);
+    for (const id of ids) assert.match(id, /^[0-9a-f]{24}$/);
+    const later = store.saveMessage({ conversation: 'c-order', creator: 'u', content: 'later',
+      date: new Date(second.getTime() + 1000) }).id;
+    assert.ok(later > ids[ids.length - 1]);
   });
 });

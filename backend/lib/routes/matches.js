@@ -127,7 +127,8 @@ function matchRouter(ctx) {
     const mine = {
       all: (row) => row.user === req.userId || json(row.joined, []).includes(req.userId),
       created: (row) => row.user === req.userId,
-      joined: (row) => row.user !== req.userId && json(row.joined, []).includes(req.userId),
+      // The owner is in the joined list too, and the client's store counts it there.
+      joined: (row) => json(row.joined, []).includes(req.userId),
     }[type];
     const rows = db.prepare('SELECT * FROM matches ORDER BY date DESC, id').all().filter(mine);
     const start = cursor ? rows.findIndex((row) => row.id === cursor) + 1 : 0;
