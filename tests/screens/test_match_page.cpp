@@ -316,7 +316,8 @@ private slots:
     }
 
     // A page pushed over the match page (a side-bar item) keeps the page and its chat room, but
-    // the page is no longer the shown one; coming back makes it so again.
+    // the page is no longer the shown one; coming back makes it so again and closes the match's
+    // desktop notices.
     void aPushedPageCoversTheMatchPage()
     {
         const QString id = m_f.createMatch();
@@ -349,8 +350,11 @@ private slots:
         QCOMPARE(leaver.selectedMatchId(), std::optional<QString>(id));
         QVERIFY(!leaver.isShown());
         QCOMPARE(m_f.sockets->currentRoom(), id);
+        // Notices raised meanwhile go when the page is shown again.
+        m_f.desktop->clear();
         router.pop();
         QTRY_VERIFY(leaver.isShown());
+        QTRY_COMPARE(m_f.desktop->deletedRooms, QStringList{id});
     }
 
     // The owner blocks the visitor on the backend: the visitor's open page goes to "/matches"

@@ -14,6 +14,7 @@
 
 #include <QJsonObject>
 #include <QLabel>
+#include <QShowEvent>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -114,6 +115,23 @@ void MatchRoomView::joinChatRoom()
     // Connection changes only repaint: the room is joined once per opening of the view.
     for (QLatin1StringView event : {realtime::local::disconnectedSocket, realtime::local::connectedSocket})
         m_subscriptions << m_parts.sockets->on(QString(event), this, [this](const SocketData &) { update(); });
+}
+
+void MatchRoomView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (event->spontaneous())
+        return;
+    if (!m_wasShown) {
+        // Joining the room cleared its notices.
+        m_wasShown = true;
+        return;
+    }
+    // Back from under a pushed page: mentions of this match raised notices meanwhile, which
+    // the page now shows.
+    if (m_parts.sockets)
+        m_parts.sockets->invoke(QString(realtime::commands::deleteChatNotifications),
+                                QJsonObject{{QString::fromLatin1(kRoomKey), m_shown.id}});
 }
 
 void MatchRoomView::setRows(const MatchData &match, const GameData &game)

@@ -84,6 +84,9 @@ public:
 signals:
     void shownMatchChanged(const MatchData &row);
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void joinChatRoom();
     void showMatch(const MatchData &row);
@@ -108,4 +111,5 @@ private:
     QLabel *m_ended = nullptr;
     int m_lanIndex = 0;
     QList<int> m_subscriptions;
+    bool m_wasShown = false;
 };
