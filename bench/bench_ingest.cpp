@@ -2,7 +2,8 @@
 // pushed by the test backend (its burst control, stored there before the time starts) as
 // "chat:message" to the real socket listener, which writes them into the SQLite store; the
 // time runs from the push until the live query of the open conversation (its newest 50 with
-// their creators) has delivered the last one. The reference writes the same rows into the same table on a file of
+// their creators) has delivered the last one and every message is stored (past the listener's
+// queue bound some come through the catch-up). The reference writes the same rows into the same table on a file of
 // its own, one transaction, one prepared INSERT, through the sqlite3 C API.
 
 #include "raw_insert_reference.h"
@@ -103,7 +104,22 @@ void listenerRun(benchmark::State &state)
             break;
         }
         state.PauseTiming();
-        const qint64 stored = c->storedMessages();
+        qint64 stored = c->storedMessages();
+        state.ResumeTiming();
+        if (stored < count) {
+            // Past the queue's bound (50,000) the socket's messages are dropped and fetched again
+            // once the queue drains: the time runs until the catch-up has stored them too.
+            QElapsedTimer sinceCount;
+            sinceCount.start();
+            until([&] {
+                if (sinceCount.elapsed() < 50)
+                    return false;
+                sinceCount.restart();
+                stored = c->storedMessages();
+                return stored >= count;
+            });
+        }
+        state.PauseTiming();
         stream.cancel();
         state.ResumeTiming();
         if (stored != count) {

@@ -2,14 +2,16 @@
 // messages in C conversations (200 each, N = 10,000 to 300,000); one new
 // message of one conversation is written, and the time runs until the watcher
 // of that conversation (its messages with their creators, newest first, a page
-// of 50: what a chat screen shows) has delivered it. The reference is the same
-// SELECT on the same file through the sqlite3 C API, prepared once.
-// Comparing the two sizes shows whether the cost grows with the whole table.
+// of 50: what a chat screen shows) has delivered it. The reference writes the same
+// row and reads the same SELECT on the same file through the sqlite3 C API, both
+// prepared once.
+// Comparing the sizes shows whether the cost grows with the whole table.
 
 #include "database/app_database.h"
 #include "database/chat_message_with_user.h"
 #include "database/tables/chat_message_table.h"
 #include "database/tables/user_table.h"
+#include "models/enums.h"
 #include "support/event_wait.h"
 
 #include <benchmark/benchmark.h>
@@ -203,47 +205,94 @@ QString queryPlan(sqlite3 *connection, const QByteArray &sql)
     return steps.join(QStringLiteral("; "));
 }
 
+// One step of a prepared statement whose text columns are read as the store reads them;
+// the rows it gave.
+int readRows(sqlite3_stmt *statement)
+{
+    int rows = 0;
+    const int columns = sqlite3_column_count(statement);
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+        for (int c = 0; c < columns; ++c) {
+            if (sqlite3_column_type(statement, c) == SQLITE_TEXT)
+                benchmark::DoNotOptimize(sqlite3_column_text(statement, c));
+            else
+                benchmark::DoNotOptimize(sqlite3_column_int64(statement, c));
+        }
+        ++rows;
+    }
+    sqlite3_reset(statement);
+    return rows;
+}
+
+// The least a new message costs on its way to the screen's query: the row written (one
+// INSERT, committed, so synced as the store's commit is) and the same SELECT read, through
+// the sqlite3 C API on a connection of its own, both statements prepared once. The row is
+// removed again untimed.
 void referenceRun(benchmark::State &state)
 {
     Store &s = store(int(state.range(0)), int(state.range(1)));
-    const QByteArray conversation = conversationId(s.conversations / 2).toUtf8();
+    const int watched = s.conversations / 2;
+    const QByteArray conversation = conversationId(watched).toUtf8();
     sqlite3 *connection = nullptr;
-    if (sqlite3_open_v2(s.path().toUtf8().constData(), &connection, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        state.SkipWithError(sqlite3_errmsg(connection));
+    sqlite3_stmt *select = nullptr;
+    sqlite3_stmt *insert = nullptr;
+    sqlite3_stmt *remove = nullptr;
+    auto close = [&] {
+        sqlite3_finalize(select);
+        sqlite3_finalize(insert);
+        sqlite3_finalize(remove);
         sqlite3_close(connection);
-        return;
-    }
+    };
     const QByteArray sql = roomQuery().toUtf8();
-    sqlite3_stmt *statement = nullptr;
-    if (sqlite3_prepare_v2(connection, sql.constData(), int(sql.size()), &statement, nullptr) != SQLITE_OK) {
+    const char *insertSql
+        = "INSERT INTO \"chat_message\" (\"id\", \"status\", \"content\", \"conversation\", \"creator\", \"date\","
+          " \"updated_at\", \"parent_message\", \"type\", \"pending\") VALUES (?, ?, ?, ?, ?, ?, NULL, NULL, ?, 0)";
+    const char *removeSql = "DELETE FROM \"chat_message\" WHERE \"id\" = ?";
+    if (sqlite3_open(s.path().toUtf8().constData(), &connection) != SQLITE_OK
+        || sqlite3_prepare_v2(connection, sql.constData(), int(sql.size()), &select, nullptr) != SQLITE_OK
+        || sqlite3_prepare_v2(connection, insertSql, -1, &insert, nullptr) != SQLITE_OK
+        || sqlite3_prepare_v2(connection, removeSql, -1, &remove, nullptr) != SQLITE_OK) {
         state.SkipWithError(sqlite3_errmsg(connection));
-        sqlite3_close(connection);
+        close();
         return;
     }
     state.SetLabel(queryPlan(connection, sql).toStdString());
+    qint64 next = s.messages + 2000000;
     for (auto _ : state) {
-        sqlite3_bind_text(statement, 1, conversation.constData(), int(conversation.size()), SQLITE_STATIC);
-        sqlite3_bind_int(statement, 2, kPage);
-        int rows = 0;
-        const int columns = sqlite3_column_count(statement);
-        while (sqlite3_step(statement) == SQLITE_ROW) {
-            // Every value read, as the store reads them.
-            for (int c = 0; c < columns; ++c) {
-                if (sqlite3_column_type(statement, c) == SQLITE_TEXT)
-                    benchmark::DoNotOptimize(sqlite3_column_text(statement, c));
-                else
-                    benchmark::DoNotOptimize(sqlite3_column_int64(statement, c));
-            }
-            ++rows;
+        state.PauseTiming();
+        const qint64 index = next++;
+        const ChatMessageCompanion added = message(index, conversationId(watched), s.creatorOf(index, watched));
+        const QByteArray id = added.id.value().toUtf8();
+        const QByteArray content = added.content.value().toUtf8();
+        const QByteArray creator = added.creator.value().toUtf8();
+        state.ResumeTiming();
+        sqlite3_bind_text(insert, 1, id.constData(), int(id.size()), SQLITE_STATIC);
+        sqlite3_bind_int(insert, 2, int(enumIndex(ChatMessageStatus::delivered)));
+        sqlite3_bind_text(insert, 3, content.constData(), int(content.size()), SQLITE_STATIC);
+        sqlite3_bind_text(insert, 4, conversation.constData(), int(conversation.size()), SQLITE_STATIC);
+        sqlite3_bind_text(insert, 5, creator.constData(), int(creator.size()), SQLITE_STATIC);
+        sqlite3_bind_int64(insert, 6, added.date.value().toSecsSinceEpoch());
+        sqlite3_bind_int(insert, 7, int(enumIndex(ChatMessageType::user)));
+        const bool written = sqlite3_step(insert) == SQLITE_DONE;
+        sqlite3_reset(insert);
+        sqlite3_bind_text(select, 1, conversation.constData(), int(conversation.size()), SQLITE_STATIC);
+        sqlite3_bind_int(select, 2, kPage);
+        const int rows = readRows(select);
+        state.PauseTiming();
+        sqlite3_bind_text(remove, 1, id.constData(), int(id.size()), SQLITE_STATIC);
+        const bool removed = sqlite3_step(remove) == SQLITE_DONE;
+        sqlite3_reset(remove);
+        state.ResumeTiming();
+        if (!written || !removed) {
+            state.SkipWithError(sqlite3_errmsg(connection));
+            break;
         }
-        sqlite3_reset(statement);
         if (rows != kPage) {
             state.SkipWithError("the SELECT did not return a page");
             break;
         }
     }
-    sqlite3_finalize(statement);
-    sqlite3_close(connection);
+    close();
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
     state.counters["table_rows"] = s.messages;
 }
