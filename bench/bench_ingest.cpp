@@ -2,15 +2,17 @@
 // pushed by the test backend (its burst control, stored there before the time starts) as
 // "chat:message" to the real socket listener, which writes them into the SQLite store; the
 // time runs from the push until the live query of the open conversation (its newest 50 with
-// their creators) has delivered the last one and every message is stored (past the listener's
-// queue bound some come through the catch-up). The reference writes the same rows into the same table on a file of
-// its own, one transaction, one prepared INSERT, through the sqlite3 C API.
+// their creators) has delivered the last one, every message is stored (past the listener's
+// queue bound some come through the catch-up) and the listener's work is over. The
+// reference writes the same rows into the same table on a file of its own, one
+// transaction, one prepared INSERT, through the sqlite3 C API.
 
 #include "raw_insert_reference.h"
 #include "realtime_bench.h"
 
 #include "database/chat_message_with_user.h"
 #include "database/tables/chat_message_table.h"
+#include "realtime/listener_work.h"
 
 #include <benchmark/benchmark.h>
 
@@ -118,6 +120,13 @@ void listenerRun(benchmark::State &state)
                 stored = c->storedMessages();
                 return stored >= count;
             });
+        }
+        // And until the listener's work is over: the catch-up may have stored a message the queue
+        // still holds, and a write of this round after the next one's reset would be counted there.
+        ListenerWork &work = ListenerWork::of(*c->service);
+        if (!until([&work] { return work.running() == 0; })) {
+            state.SkipWithError("the listener's work did not end");
+            break;
         }
         state.PauseTiming();
         stream.cancel();
