@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what the benchmarks need (scripts/install-deps.sh, as the run and test commands do),
 # builds them in Release into build-bench/ (override with BENCH_BUILD_DIR) and runs every one,
-# five repetitions each, the figures and their references in random interleaved order, so both
-# meet the same moments of the machine; arguments go to each and override those defaults (e.g.
+# the figures and their references in random interleaved order, so both meet the same moments of
+# the machine: 15 repetitions each, 5 for those whose repetition takes seconds (a burst, a call,
+# a scroll through the whole chat); arguments go to each and override those defaults (e.g.
 # --benchmark_filter=json --benchmark_repetitions=9). Each prints its figures, then each figure's
 # ratio to the reference of the same run: the median of the ratios of the pairs of repetitions,
 # with their range.
@@ -23,12 +24,21 @@ if ! cmake --build "$build_dir" --target tervalin_bench tervalin_startup_bench; 
   echo "bench: FAILED: the build stopped at the first error above; mend it and run scripts/bench.sh again" >&2
   exit 1
 fi
+# Five pairs leave a median that moves by 20 % and more between runs on a virtual machine;
+# fifteen hold it closer where a repetition is short.
+repetitions() {
+  case $1 in
+    bench_burst | bench_chat_messages | bench_ingest | bench_live_room) echo 5 ;;
+    *) echo 15 ;;
+  esac
+}
 failed=()
 for bench in "$build_dir"/bench/bench_*; do
   [[ -f $bench && -x $bench ]] || continue
-  echo "== $(basename "$bench")"
-  "$bench" --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true "$@" ||
-    failed+=("$(basename "$bench")")
+  name=$(basename "$bench")
+  echo "== $name"
+  "$bench" --benchmark_repetitions="$(repetitions "$name")" --benchmark_enable_random_interleaving=true "$@" ||
+    failed+=("$name")
 done
 runs=${STARTUP_RUNS:-10}
 if ((runs > 0)); then
