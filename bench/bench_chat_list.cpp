@@ -13,6 +13,7 @@
 #include "database/tables/user_table.h"
 #include "repositories/latest_user_chats.h"
 #include "support/event_wait.h"
+#include "support/store_bench.h"
 
 #include <benchmark/benchmark.h>
 
@@ -165,19 +166,7 @@ int runRoomQuery(sqlite3_stmt *statement, const QByteArray &conversation)
 {
     sqlite3_bind_text(statement, 1, conversation.constData(), int(conversation.size()), SQLITE_STATIC);
     sqlite3_bind_int(statement, 2, kPage);
-    int rows = 0;
-    const int columns = sqlite3_column_count(statement);
-    while (sqlite3_step(statement) == SQLITE_ROW) {
-        for (int c = 0; c < columns; ++c) {
-            if (sqlite3_column_type(statement, c) == SQLITE_TEXT)
-                benchmark::DoNotOptimize(sqlite3_column_text(statement, c));
-            else
-                benchmark::DoNotOptimize(sqlite3_column_int64(statement, c));
-        }
-        ++rows;
-    }
-    sqlite3_reset(statement);
-    return rows;
+    return benchstore::readEveryValue(statement);
 }
 
 // The raw room query through the sqlite3 C API on the file: opened once (reference), or
@@ -238,22 +227,11 @@ void openRoom(benchmark::State &state)
 
 } // namespace
 
-// Messages and conversations: 200 messages per conversation either way.
 BENCHMARK(reference)
     ->Name("chat_list/reference")
-    ->Args({10000, 50})
-    ->Args({30000, 150})
-    ->Args({100000, 500})
-    ->Args({300000, 1500})
+    ->Apply(benchstore::storeSizes)
     ->UseRealTime()
     ->Unit(benchmark::kMicrosecond);
-BENCHMARK(query)
-    ->Name("chat_list/query")
-    ->Args({10000, 50})
-    ->Args({30000, 150})
-    ->Args({100000, 500})
-    ->Args({300000, 1500})
-    ->UseRealTime()
-    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(query)->Name("chat_list/query")->Apply(benchstore::storeSizes)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(open)->Name("chat_list/open")->Args({100000, 500})->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(openRoom)->Name("chat_list/open_room")->Args({100000, 500})->UseRealTime()->Unit(benchmark::kMicrosecond);

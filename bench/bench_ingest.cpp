@@ -154,24 +154,18 @@ void reference(benchmark::State &state)
     benchwait::guarded(state, referenceRun);
 }
 
+void counts(benchmark::internal::Benchmark *b)
+{
+    for (const int count : {1000, 10000, 30000, 100000, 300000})
+        b->Arg(count);
+}
+
 } // namespace
 
-BENCHMARK(reference)
-    ->Name("ingest/reference")
-    ->Arg(1000)
-    ->Arg(10000)
-    ->Arg(30000)
-    ->Arg(100000)
-    ->Arg(300000)
-    ->UseRealTime()
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(reference)->Name("ingest/reference")->Apply(counts)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(listener)
     ->Name("ingest/listener")
-    ->Arg(1000)
-    ->Arg(10000)
-    ->Arg(30000)
-    ->Arg(100000)
-    ->Arg(300000)
+    ->Apply(counts)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);

@@ -13,6 +13,7 @@
 #include "database/tables/user_table.h"
 #include "models/enums.h"
 #include "support/event_wait.h"
+#include "support/store_bench.h"
 
 #include <benchmark/benchmark.h>
 
@@ -205,25 +206,6 @@ QString queryPlan(sqlite3 *connection, const QByteArray &sql)
     return steps.join(QStringLiteral("; "));
 }
 
-// One step of a prepared statement whose text columns are read as the store reads them;
-// the rows it gave.
-int readRows(sqlite3_stmt *statement)
-{
-    int rows = 0;
-    const int columns = sqlite3_column_count(statement);
-    while (sqlite3_step(statement) == SQLITE_ROW) {
-        for (int c = 0; c < columns; ++c) {
-            if (sqlite3_column_type(statement, c) == SQLITE_TEXT)
-                benchmark::DoNotOptimize(sqlite3_column_text(statement, c));
-            else
-                benchmark::DoNotOptimize(sqlite3_column_int64(statement, c));
-        }
-        ++rows;
-    }
-    sqlite3_reset(statement);
-    return rows;
-}
-
 // The least a new message costs on its way to the screen's query: the row written (one
 // INSERT, committed, so synced as the store's commit is) and the same SELECT read, through
 // the sqlite3 C API on a connection of its own, both statements prepared once. The row is
@@ -277,7 +259,7 @@ void referenceRun(benchmark::State &state)
         sqlite3_reset(insert);
         sqlite3_bind_text(select, 1, conversation.constData(), int(conversation.size()), SQLITE_STATIC);
         sqlite3_bind_int(select, 2, kPage);
-        const int rows = readRows(select);
+        const int rows = benchstore::readEveryValue(select);
         state.PauseTiming();
         sqlite3_bind_text(remove, 1, id.constData(), int(id.size()), SQLITE_STATIC);
         const bool removed = sqlite3_step(remove) == SQLITE_DONE;
@@ -309,20 +291,13 @@ void watch(benchmark::State &state)
 
 } // namespace
 
-// Messages and conversations: 200 messages per conversation either way.
 BENCHMARK(reference)
     ->Name("live_query/reference")
-    ->Args({10000, 50})
-    ->Args({30000, 150})
-    ->Args({100000, 500})
-    ->Args({300000, 1500})
+    ->Apply(benchstore::storeSizes)
     ->UseRealTime()
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(watch)
     ->Name("live_query/watch")
-    ->Args({10000, 50})
-    ->Args({30000, 150})
-    ->Args({100000, 500})
-    ->Args({300000, 1500})
+    ->Apply(benchstore::storeSizes)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
