@@ -67,4 +67,26 @@ class SignInLimiter {
   }
 }
 
-module.exports = { LIMITS, fits, SignInLimiter };
+// A rate with room for a burst: `burst` at once, then `perSecond` on average. The clock is the
+// caller's to give (tests move it by hand).
+class TokenBucket {
+  constructor({ burst, perSecond, now = Date.now }) {
+    this.burst = burst;
+    this.perSecond = perSecond;
+    this.now = now;
+    this.tokens = burst;
+    this.at = now();
+  }
+
+  // Whether one more fits now; a refused one takes nothing.
+  take() {
+    const now = this.now();
+    this.tokens = Math.min(this.burst, this.tokens + (Math.max(0, now - this.at) * this.perSecond) / 1000);
+    this.at = now;
+    if (this.tokens < 1) return false;
+    this.tokens -= 1;
+    return true;
+  }
+}
+
+module.exports = { LIMITS, fits, SignInLimiter, TokenBucket };
