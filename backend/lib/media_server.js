@@ -535,7 +535,8 @@ class MediaServer {
       }
       if (url.pathname === '/rtc/validate' || url.pathname === '/rtc/v1/validate') {
         try {
-          await this.admit(tokenOf(req, url));
+          const claims = await this.admit(tokenOf(req, url));
+          if (!this.mayJoin(claims.sub, claims.video.room)) throw new Error('no right to the room');
           res.writeHead(200, { 'Content-Type': 'text/plain' }).end('success');
         } catch (error) {
           res.writeHead(401, { 'Content-Type': 'text/plain' }).end(`invalid token: ${error.message}`);

@@ -83,6 +83,7 @@ function attachSocial(ctx) {
       if (!joined.includes(me)) return;
       const members = store.matchMembers(row);
       store.updateMatch(row.id, { joined: joined.filter((id) => id !== me) });
+      ctx.media.recheckRights();
       for (const member of members) ctx.emitTo(member, 'match:player_left_match', { match: row.id, user: me });
     },
   };
@@ -109,7 +110,11 @@ function attachSocial(ctx) {
     }
     return updated;
   };
-  const finishMatch = (row) => store.updateMatch(row.id, { status: 2 });
+  const finishMatch = (row) => {
+    const updated = store.updateMatch(row.id, { status: 2 });
+    ctx.media.recheckRights();
+    return updated;
+  };
 
   const startDueMatches = () => {
     const over = db.prepare('SELECT * FROM matches WHERE status IN (0, 1)').all()

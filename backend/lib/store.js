@@ -212,6 +212,15 @@ class Store {
     return this.matchRow(id);
   }
 
+  // Whether the user may be in the match's live room now: an account that is a player of the
+  // match (its owner or one who joined, not blocked) while the match is played.
+  mayUseRoom(userId, matchId) {
+    if (typeof userId !== 'string' || typeof matchId !== 'string' || !this.userRow(userId)) return false;
+    const row = this.matchRow(matchId);
+    return Boolean(row) && row.status === 1 && this.matchMembers(row).includes(userId)
+      && !json(row.blocked_users, []).includes(userId);
+  }
+
   // Owner and players of a match: who hears about it.
   matchMembers(row) {
     return [...new Set([row.user, ...json(row.joined, [])])];

@@ -154,6 +154,7 @@ function accountRouter(ctx) {
     }
     store.deleteUser(req.userId);
     ctx.disconnectUser(req.userId);
+    ctx.media.recheckRights();
     res.json({ ok: true, message: 'ACCOUNT_DELETED' });
   });
 

@@ -152,6 +152,7 @@ function matchRouter(ctx) {
 
   router.delete('/match/cancell/:id', auth, (req, res) => {
     const row = store.updateMatch(owned(req, req.params.id).id, { status: 3 });
+    ctx.media.recheckRights();
     tellMembers(row, 'match:cancelled', row.id);
     res.json(store.match(row));
   });
@@ -198,6 +199,7 @@ function matchRouter(ctx) {
       blocked.delete(b.userId);
     }
     const updated = store.updateMatch(row.id, { blocked_users: [...blocked], joined });
+    if (block) ctx.media.recheckRights();
     if (block) ctx.emitTo(b.userId, 'match:player_removed', row.id);
     tellMembers(updated, 'match:updated', store.match(updated));
     res.json(store.match(updated));
