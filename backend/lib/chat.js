@@ -1,7 +1,7 @@
 'use strict';
 
 const express = require('express');
-const { LIMITS, fits } = require('./limits');
+const { LIMITS, fits, DATES, dateFromText, ENUMS, named } = require('./limits');
 
 // The backend's chat: it stores the messages, confirms what a client sends ("chat:sended_message"
 // with the server's id and date; a client id its author sent before in that conversation gets
@@ -93,7 +93,7 @@ function attachChat(ctx) {
   };
 
   const onClientMessage = (socket, data) => {
-    if (!data || !text(data.id) || !text(data.conversation) || !text(data.content) || ![0, 1, 2].includes(data.type)) {
+    if (!data || !text(data.id) || !text(data.conversation) || !text(data.content) || !named(ENUMS.messageType, data.type)) {
       return;
     }
     if (!fits(data.id, LIMITS.clientId) || !fits(data.conversation, LIMITS.conversation)
@@ -119,7 +119,7 @@ function attachChat(ctx) {
   };
 
   const onStatus = (socket, data) => {
-    if (!data || !text(data.id) || ![0, 1, 2, 3].includes(data.status)) return;
+    if (!data || !text(data.id) || !named(ENUMS.messageStatus, data.status)) return;
     const row = store.messageRow(data.id);
     const user = socket.data.userId;
     // Only a recipient moves a message's status: a member of its conversation who did not write it.
@@ -184,16 +184,21 @@ function chatControlRouter(ctx, chatSide) {
         res.status(400).json({ error: 'creator, conversation and content (text) expected' });
         return;
       }
-      const date = text(m.date) ? new Date(m.date) : undefined;
-      if (date && Number.isNaN(date.getTime())) {
-        res.status(400).json({ error: 'date (ISO-8601) expected' });
+      const date = m.date === undefined ? undefined : dateFromText(m.date);
+      if (date === null) {
+        res.status(400).json({ error: 'date (ISO-8601, years 1970 to 9999) expected' });
+        return;
+      }
+      if ((m.status !== undefined && !named(ENUMS.messageStatus, m.status))
+          || (m.type !== undefined && !named(ENUMS.messageType, m.type))) {
+        res.status(400).json({ error: 'status (0 to 3) and type (0 to 2) expected' });
         return;
       }
       stored.push(store.message(store.saveMessage({
         id: text(m.id) ? m.id : undefined,
-        status: Number.isInteger(m.status) ? m.status : 0,
+        status: m.status === undefined ? 0 : m.status,
         content: m.content,
-        type: Number.isInteger(m.type) ? m.type : 0,
+        type: m.type === undefined ? 0 : m.type,
         conversation: m.conversation,
         creator: m.creator,
         date,
@@ -217,9 +222,9 @@ function chatControlRouter(ctx, chatSide) {
       res.status(400).json({ error: 'count (1..1000000), conversations and creators (same length) expected' });
       return;
     }
-    const from = text(start) ? new Date(start) : new Date();
-    if (Number.isNaN(from.getTime())) {
-      res.status(400).json({ error: 'start (ISO-8601) expected' });
+    const from = start === undefined ? new Date() : dateFromText(start);
+    if (!from || from.getTime() + count > DATES.max) {
+      res.status(400).json({ error: 'start (ISO-8601, years 1970 to 9999) expected' });
       return;
     }
     const stored = [];
@@ -280,8 +285,8 @@ function chatControlRouter(ctx, chatSide) {
   // {"id", "status"}: a status change made by a recipient, sent to the author.
   router.post('/status', (req, res) => {
     const { id, status } = req.body || {};
-    if (!text(id) || !Number.isInteger(status)) {
-      res.status(400).json({ error: 'id (text) and status (integer) expected' });
+    if (!text(id) || !named(ENUMS.messageStatus, status)) {
+      res.status(400).json({ error: 'id (text) and status (0 to 3) expected' });
       return;
     }
     res.json({ updated: updateStatus(id, status) });

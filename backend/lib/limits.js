@@ -18,6 +18,33 @@ const LIMITS = {
 
 const fits = (value, max) => typeof value === 'string' && value.length <= max;
 
+// The dates the backend keeps: every client reads them in its own time zone (UTC-12 to UTC+14),
+// and there each must still fall in the years 1970 to 9999, or one such row would make whole
+// lists unreadable.
+const DATES = { min: Date.UTC(1970, 0, 2), max: Date.UTC(9999, 11, 30, 23, 59, 59, 999) };
+const inDateRange = (ms) => Number.isFinite(ms) && ms >= DATES.min && ms <= DATES.max;
+// A date given as text (ISO-8601), or null when it is none or out of the range.
+const dateFromText = (value) => {
+  if (typeof value !== 'string') return null;
+  const ms = Date.parse(value);
+  return inDateRange(ms) ? new Date(ms) : null;
+};
+// A date given as milliseconds since the epoch, or null.
+const dateFromMs = (value) => (Number.isInteger(value) && inDateRange(value) ? new Date(value) : null);
+
+// A match lasts whole minutes, at most a day (the client's form offers 5 to 60).
+const MAX_MATCH_MINUTES = 24 * 60;
+const matchDuration = (value) => Number.isInteger(value) && value >= 1 && value <= MAX_MATCH_MINUTES;
+
+// Enums travel as their indices; only the values they name are kept.
+const ENUMS = {
+  messageStatus: [0, 1, 2, 3], // sent, delivered, read, deleted
+  messageType: [0, 1, 2], // user, group, match
+  availability: [0, 1, 2], // everyone, partners, no
+  notificationType: [0, 1, 2], // system, request, match invitation
+};
+const named = (values, value) => values.includes(value);
+
 // Failed sign-ins, counted per account and per address over a window. Once either count is
 // reached, sign-ins for that account or from that address are refused until the window ends,
 // so a guesser gets a few tries per window and the password hashing cannot be used to load the
@@ -89,4 +116,5 @@ class TokenBucket {
   }
 }
 
-module.exports = { LIMITS, fits, SignInLimiter, TokenBucket };
+module.exports = { LIMITS, fits, DATES, dateFromText, dateFromMs, matchDuration, MAX_MATCH_MINUTES, ENUMS, named,
+  SignInLimiter, TokenBucket };

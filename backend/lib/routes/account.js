@@ -2,9 +2,10 @@
 
 const express = require('express');
 const { checkPassword, hashPassword } = require('../db');
-const { fail, text, nonEmpty, integer, list, body, expect, authenticate } = require('../http');
+const { fail, text, nonEmpty, list, body, expect, authenticate } = require('../http');
 const { multipart } = require('../multipart');
 const { LIMITS, fits } = require('../limits');
+const { PLATFORM_IDS } = require('../rawg');
 
 const EMAIL = /^[^\s@]+@[^\s@]+\.[^\s@]+$/;
 
@@ -20,6 +21,8 @@ function accountRouter(ctx) {
   const username = (value, max) => nonEmpty(value) && fits(value.trim(), max);
   const email = (value) => text(value) && fits(value.trim(), LIMITS.email) && EMAIL.test(value);
   const newPassword = (value) => text(value) && value.length >= 6 && fits(value, LIMITS.password);
+  // A player's platforms by the ids the platform list knows.
+  const platforms = (value) => list(value, (id) => PLATFORM_IDS.includes(id));
 
   const checkProfileFields = (b) => {
     expect(b.name === undefined || name(b.name), b.username === undefined || username(b.username, LIMITS.usernameProfile),
@@ -48,7 +51,7 @@ function accountRouter(ctx) {
   router.post('/auth/sign-up', (req, res) => {
     const b = body(req);
     expect(name(b.name), username(b.username, LIMITS.username), email(b.email), newPassword(b.password),
-      list(b.platforms, integer));
+      platforms(b.platforms));
     const taken = store.taken(b.username.trim(), b.email.trim());
     if (taken) throw fail(409, taken);
     const row = store.createUser({ name: b.name.trim(), username: b.username.trim(), email: b.email.trim(),
@@ -131,7 +134,7 @@ function accountRouter(ctx) {
     const b = body(req);
     checkProfileFields(b);
     expect(b.availability === undefined || [0, 1, 2].includes(b.availability),
-      b.platforms === undefined || list(b.platforms, integer));
+      b.platforms === undefined || platforms(b.platforms));
     const fields = {};
     for (const key of ['name', 'username', 'email']) if (b[key] !== undefined) fields[key] = b[key].trim();
     if (b.availability !== undefined) fields.availability = b.availability;
