@@ -162,11 +162,11 @@ function matchRouter(ctx) {
     // An empty title is a match too: the form sends one when the player leaves it blank.
     expect(text(b.title) && fits(b.title.trim(), LIMITS.matchTitle), fits(b.description, LIMITS.matchDescription),
       integer(b.date));
+    const { id } = owned(req, req.params.id);
     // The edit sends the date as milliseconds since the epoch.
     const date = dateFromMs(b.date);
     if (!date) throw fail(400, 'INVALID_DATE');
-    const row = store.updateMatch(owned(req, req.params.id).id, { title: b.title.trim(), description: b.description,
-      date: date.toISOString() });
+    const row = store.updateMatch(id, { title: b.title.trim(), description: b.description, date: date.toISOString() });
     tellMembers(row, 'match:updated', store.match(row));
     res.json(store.match(row));
   });
