@@ -1,7 +1,14 @@
 'use strict';
 
 const express = require('express');
-const { LIMITS, fits, DATES, dateFromText, ENUMS, named } = require('./limits');
+const { LIMITS, fits, DATES, dateFromText, ENUMS, named, TokenBucket } = require('./limits');
+
+// New messages one sender may write: a burst of 100 (a client's pending messages all go again
+// on a connect), then 10 a second. Nobody types that fast; a script that sends thousands is
+// kept to it. The messages over it are dropped unconfirmed: the author's client keeps them
+// pending and sends them again on its next connect.
+const SEND_RATE = { burst: 100, perSecond: 10 };
+const MAX_SENDERS = 10000;
 
 // The backend's chat: it stores the messages, confirms what a client sends ("chat:sended_message"
 // with the server's id and date; a client id its author sent before in that conversation gets
@@ -12,6 +19,7 @@ const { LIMITS, fits, DATES, dateFromText, ENUMS, named } = require('./limits');
 class ChatState {
   constructor(store) {
     this.store = store;
+    this.now = Date.now; // the clock of the send rates (tests move it by hand)
     this.clearRules();
   }
 
@@ -30,11 +38,31 @@ class ChatState {
     this.held = []; // confirmations held back: { userId, socketId, payload }
     this.staged = []; // burst messages stored, not pushed yet
     this.restRules = new Map(); // path -> { status, body, times }
+    this.sendRates = new Map(); // sender -> TokenBucket of its new messages
+  }
+
+  // Whether the sender may write one more new message now.
+  maySend(sender) {
+    let rate = this.sendRates.get(sender);
+    if (!rate) {
+      if (this.sendRates.size >= MAX_SENDERS) this.sendRates.delete(this.sendRates.keys().next().value);
+      rate = new TokenBucket({ ...SEND_RATE, now: () => this.now() });
+      this.sendRates.set(sender, rate);
+    }
+    return rate.take();
   }
 
   members(conversation) {
     const entry = this.conversations.get(conversation);
     return entry ? entry.members : this.store.conversationMembers(conversation);
+  }
+
+  // A one-to-one conversation whose friendship has ended: its two users still read it, and
+  // neither writes to it any more.
+  ended(conversation) {
+    if (this.conversations.has(conversation)) return false;
+    const friendship = this.store.friendshipRow(conversation);
+    return Boolean(friendship) && friendship.status !== 0;
   }
 }
 
@@ -84,13 +112,15 @@ function attachChat(ctx) {
     return targets.length;
   };
 
-  // Only a member writes to a conversation or moves its messages' status (a test's token may
-  // carry no user at all, and a test's conversation it did not describe is open to its tokens).
-  const mayWrite = (user, conversation) => {
+  // Only a member reads a conversation (a test's token may carry no user at all, and a test's
+  // conversation it did not describe is open to its tokens); a member writes to it or moves its
+  // messages' status while the conversation lasts.
+  const mayRead = (user, conversation) => {
     const members = chat.members(conversation);
     if (user === null || user === undefined) return ctx.control;
     return members.includes(user) || (ctx.control && members.length === 0);
   };
+  const mayWrite = (user, conversation) => mayRead(user, conversation) && !chat.ended(conversation);
 
   const onClientMessage = (socket, data) => {
     if (!data || !text(data.id) || !text(data.conversation) || !text(data.content) || !named(ENUMS.messageType, data.type)) {
@@ -102,13 +132,26 @@ function attachChat(ctx) {
       return;
     }
     const creator = socket.data.userId;
-    if (!mayWrite(creator, data.conversation)) return;
+    // A re-send of what was stored before the conversation ended is answered all the same, so
+    // that the author's copy does not wait for ever; nothing new is taken once it has ended.
+    const known = mayRead(creator, data.conversation) ? store.messageByClientId(data.id, data.conversation, creator) : null;
+    if (!known && !mayWrite(creator, data.conversation)) {
+      if (chat.ended(data.conversation)) ctx.log(`backend: chat:message dropped: the conversation ${data.conversation} has ended`);
+      return;
+    }
     let message;
-    const known = store.messageByClientId(data.id, data.conversation, creator);
     if (known) {
       // A re-send: the backend knows this client id and answers with the same message.
       message = store.message(known);
     } else {
+      // A test's token without a user is its socket's own sender.
+      const sender = creator === null || creator === undefined ? `socket:${socket.id}` : creator;
+      if (!chat.maySend(sender)) {
+        if (!socket.data.overSendRate) ctx.log(`backend: chat:message dropped: ${sender} sends faster than it may`);
+        socket.data.overSendRate = true;
+        return;
+      }
+      socket.data.overSendRate = false;
       message = store.message(store.saveMessage({ clientId: data.id, conversation: data.conversation,
         creator: creator === undefined ? null : creator, content: data.content, type: data.type }));
       relay(message, socket.id);

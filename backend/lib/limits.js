@@ -45,16 +45,25 @@ const ENUMS = {
 };
 const named = (values, value) => values.includes(value);
 
-// Failed sign-ins, counted per account and per address over a window. Once either count is
-// reached, sign-ins for that account or from that address are refused until the window ends,
-// so a guesser gets a few tries per window and the password hashing cannot be used to load the
-// machine. A success clears the account's count.
+// Failed sign-ins, counted per account and per address over a window, so a guesser gets a few
+// tries per window and the password hashing cannot be used to load the machine. An account
+// that reached its count waits until the window ends, whoever asks. An address that reached
+// its count is slowed, not shut: every local client comes from loopback, so shutting the
+// address would lock every local user out at once. From such an address an account signs in
+// only while it has not failed in the window itself, so a sprayer gets one guess per account.
+// A success clears the account's count.
 class SignInLimiter {
   constructor({ perAccount = 10, perAddress = 100, windowMs = 15 * 60 * 1000, maxKeys = 10000 } = {}) {
     this.limits = { account: perAccount, address: perAddress };
     this.windowMs = windowMs;
     this.maxKeys = maxKeys;
-    this.counts = new Map(); // "account:ann" | "address:127.0.0.1" -> { count, until }
+    this.counts = new Map(); // "account:ann" | "address:loopback" -> { count, until }
+  }
+
+  // Every loopback address is one address: 127.0.0.2 is the same machine as 127.0.0.1.
+  static addressKey(address) {
+    const plain = String(address || '').replace(/^::ffff:/i, '');
+    return /^127\./.test(plain) || plain === '::1' ? 'loopback' : plain.toLowerCase();
   }
 
   entry(key, now) {
@@ -68,16 +77,16 @@ class SignInLimiter {
 
   // The seconds left before a sign-in of this account from this address is taken, or 0.
   retryAfter(account, address, now = Date.now()) {
+    const own = this.entry(`account:${account}`, now);
+    const from = this.entry(`address:${SignInLimiter.addressKey(address)}`, now);
     let until = 0;
-    for (const [kind, value] of [['account', account], ['address', address]]) {
-      const found = this.entry(`${kind}:${value}`, now);
-      if (found && found.count >= this.limits[kind]) until = Math.max(until, found.until);
-    }
+    if (own && own.count >= this.limits.account) until = own.until;
+    if (own && from && from.count >= this.limits.address) until = Math.max(until, Math.min(own.until, from.until));
     return until > now ? Math.ceil((until - now) / 1000) : 0;
   }
 
   failed(account, address, now = Date.now()) {
-    for (const key of [`account:${account}`, `address:${address}`]) {
+    for (const key of [`account:${account}`, `address:${SignInLimiter.addressKey(address)}`]) {
       const found = this.entry(key, now);
       if (found) {
         found.count += 1;

@@ -128,6 +128,14 @@ class Store {
     };
   }
 
+  // Whether the user takes invitations from that one: availability everyone (0), or partners (1)
+  // when the two are partners; no (2) takes none.
+  takesInvitationFrom(userId, fromId) {
+    const row = this.userRow(userId);
+    if (!row) return false;
+    return row.availability === 0 || (row.availability === 1 && Boolean(this.friendshipBetween(userId, fromId)));
+  }
+
   searchUsers(textValue, viewerId) {
     const pattern = `%${textValue.replace(/[\\%_]/g, (c) => `\\${c}`)}%`;
     return this.db.prepare(`SELECT * FROM users WHERE id != ? AND (username LIKE ? ESCAPE '\\' OR name LIKE ? ESCAPE '\\')

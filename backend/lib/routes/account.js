@@ -32,14 +32,15 @@ function accountRouter(ctx) {
   router.post('/auth/sign-in', (req, res) => {
     const b = body(req);
     expect(nonEmpty(b.username) && fits(b.username.trim(), LIMITS.email), text(b.password) && fits(b.password, LIMITS.password));
-    const account = b.username.trim().toLowerCase();
+    const row = store.userByLogin(b.username.trim());
+    // One account whether it is named by its user name or its e-mail.
+    const account = row ? `user:${row.id}` : `name:${b.username.trim().toLowerCase()}`;
     const address = req.socket.remoteAddress || '';
     const wait = ctx.signIns.retryAfter(account, address);
     if (wait > 0) {
       res.set('Retry-After', String(wait));
       throw fail(429, 'TOO_MANY_ATTEMPTS');
     }
-    const row = store.userByLogin(b.username.trim());
     if (!row || !checkPassword(b.password, row.password)) {
       ctx.signIns.failed(account, address);
       throw fail(401, 'INVALID_CREDENTIALS');
@@ -115,8 +116,7 @@ function accountRouter(ctx) {
   // Users who may be invited: everyone but those who take no invitations, partners-only users
   // only by their partners.
   router.get('/user/search-to-invite/:text', auth, (req, res) => {
-    const rows = store.searchUsers(req.params.text, req.userId).filter((row) => row.availability === 0
-      || (row.availability === 1 && store.friendshipBetween(row.id, req.userId)));
+    const rows = store.searchUsers(req.params.text, req.userId).filter((row) => store.takesInvitationFrom(row.id, req.userId));
     res.json(rows.map((row) => ({ _id: row.id, name: row.name, thumb: row.thumb, username: row.username })));
   });
 

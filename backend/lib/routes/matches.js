@@ -75,7 +75,9 @@ function matchRouter(ctx) {
     if (!PLATFORM_IDS.includes(b.platform)) throw fail(400, 'INVALID_BODY');
     const game = ctx.rawg.ensureGame(b.game);
     if (!game) throw fail(404, 'NO_GAME_FOUND');
-    const inviteds = [...new Set(b.inviteds)].filter((id) => id !== req.userId && store.userRow(id));
+    // Only those who take invitations from the owner are invited: a user who takes none is
+    // never invited, one who takes them from partners only by a partner.
+    const inviteds = [...new Set(b.inviteds)].filter((id) => id !== req.userId && store.takesInvitationFrom(id, req.userId));
     const row = store.createMatch({ game: game.id, platform: b.platform, date: date.toISOString(),
       user: req.userId, inviteds, title: b.title.trim(), description: b.description, duration: b.duration,
       private: b.private === true, lanEnabled: b.lanEnabled });
