@@ -39,8 +39,8 @@ describe('malformed requests on every listening port', () => {
   });
   after(() => child.kill());
 
-  // Sends the bytes as they stand and gives back whatever came before the other side closed
-  // (or before a short wait ran out: a server may keep a broken request waiting).
+  // Sends the bytes as they stand, then ends its side, and gives back whatever came before the
+  // other side closed (or before a short wait ran out).
   const rawSend = (port, bytes) => new Promise((resolve) => {
     const socket = net.connect(port, '127.0.0.1');
     let reply = '';
@@ -52,7 +52,7 @@ describe('malformed requests on every listening port', () => {
     socket.on('data', (chunk) => { reply += chunk; });
     socket.on('end', done);
     socket.on('error', done);
-    socket.on('connect', () => socket.write(bytes));
+    socket.on('connect', () => socket.end(bytes));
   });
 
   const stillAnswers = async () => {
