@@ -66,15 +66,17 @@ function accountRouter(ctx) {
     res.json({});
   });
 
-  // The backend cannot mail: the link goes to the console and the outbox file.
+  // The backend cannot mail: the link goes to the console and the outbox file. Whether an
+  // account has that address is the mailbox's to learn: the answer is the same either way.
   router.post('/auth/recover-password-email', (req, res) => {
     const b = body(req);
     expect(text(b.email) && fits(b.email.trim(), LIMITS.email));
     const row = store.userByLogin(b.email.trim());
-    if (!row || row.email.toLowerCase() !== b.email.trim().toLowerCase()) throw fail(404, 'USER_NOT_FOUND');
-    const token = store.issueToken(row.id, 'reset');
-    ctx.outbox.send({ to: row.email, subject: 'Reset your Tervalin password',
-      link: `tervalin://auth/recover-password-token/${token}` });
+    if (row && row.email.toLowerCase() === b.email.trim().toLowerCase()) {
+      const token = store.issueToken(row.id, 'reset');
+      ctx.outbox.send({ to: row.email, subject: 'Reset your Tervalin password',
+        link: `tervalin://auth/recover-password-token/${token}` });
+    }
     res.json({ ok: true, message: 'EMAIL_SENDED' });
   });
 
