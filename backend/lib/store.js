@@ -331,6 +331,22 @@ class Store {
     this.db.prepare('DELETE FROM messages').run();
   }
 
+  // --- uploads
+
+  uploadedBytes(userId) {
+    return this.db.prepare('SELECT IFNULL(SUM(bytes), 0) n FROM uploads WHERE user = ?').get(userId).n;
+  }
+
+  recordUpload(name, userId, bytes) {
+    this.db.prepare('INSERT INTO uploads (name, user, bytes, created_at) VALUES (?, ?, ?, ?)')
+      .run(name, userId, bytes, newDate().toISOString());
+  }
+
+  // Forgets an upload of that user's; whether there was one.
+  dropUpload(name, userId) {
+    return this.db.prepare('DELETE FROM uploads WHERE name = ? AND user = ?').run(name, userId).changes > 0;
+  }
+
   // --- reports
 
   saveReport({ kind, type, user, target, description, media }) {

@@ -91,3 +91,48 @@ describe('dates, durations and enums at write', () => {
     });
   }
 });
+
+describe('upload quota', () => {
+  const fs = require('fs');
+  const path = require('path');
+  const { multipartBody } = require('./helpers');
+  const { UPLOAD_QUOTA_BYTES } = require('../lib/files');
+  const PNG = Buffer.from('89504e470d0a1a0a0000000d49484452', 'hex');
+  let b;
+  before(async () => {
+    b = await startBackend();
+  });
+  after(() => b.close());
+
+  const avatar = (who) => {
+    const form = multipartBody({}, { image: { name: 'me.png', data: PNG } });
+    return b.call('POST', '/user/update-img', { token: who.token, raw: form.raw, headers: form.headers });
+  };
+  const bugReport = (who) => {
+    const form = multipartBody({ type: '0', description: 'it broke' }, { media: { name: 'shot.png', data: PNG } });
+    return b.call('POST', '/reports/create-bug-report', { token: who.token, raw: form.raw, headers: form.headers });
+  };
+  const fileOf = (url) => path.join(b.ctx.uploads.dir, url.split('/uploads/')[1]);
+
+  it('a user over the quota uploads nothing more, and others still upload', async () => {
+    const ann = await b.signUp('ann_q');
+    const ben = await b.signUp('ben_q');
+    b.ctx.store.recordUpload('f'.repeat(24), ann.id, UPLOAD_QUOTA_BYTES - PNG.length + 1);
+    const files = () => fs.readdirSync(b.ctx.uploads.dir).length;
+    const before = files();
+    for (const send of [avatar, bugReport]) {
+      const refused = await send(ann);
+      assert.deepEqual([refused.status, refused.body], [413, { error: true, message: 'UPLOAD_QUOTA' }]);
+    }
+    assert.equal(files(), before);
+    assert.equal((await bugReport(ben)).status, 201);
+  });
+
+  it('a new avatar frees the one it replaces', async () => {
+    const cid = await b.signUp('cid_q');
+    const first = (await avatar(cid)).body.image;
+    const second = (await avatar(cid)).body.image;
+    assert.ok(!fs.existsSync(fileOf(first)) && fs.existsSync(fileOf(second)));
+    assert.equal(b.ctx.store.uploadedBytes(cid.id), PNG.length);
+  });
+});

@@ -4,6 +4,7 @@ const express = require('express');
 const { checkPassword, hashPassword } = require('../db');
 const { fail, text, nonEmpty, list, body, expect, authenticate } = require('../http');
 const { multipart } = require('../multipart');
+const { saveUpload, dropUpload } = require('../files');
 const { LIMITS, fits } = require('../limits');
 const { PLATFORM_IDS } = require('../rawg');
 
@@ -126,8 +127,10 @@ function accountRouter(ctx) {
     const file = req.files.image;
     if (!file) throw fail(400, 'IMAGE_DATA');
     if (!/\.(png|jpe?g|webp|gif)$/i.test(file.filename)) throw fail(400, 'NOT_VALID_EXTENSION');
-    const url = `${store.publicUrl}/uploads/${ctx.uploads.save(file)}`;
+    const previous = store.userRow(req.userId);
+    const url = saveUpload(ctx, req.userId, file);
     store.updateUser(req.userId, { image: url, thumb: url });
+    if (previous) for (const old of new Set([previous.image, previous.thumb])) dropUpload(ctx, req.userId, old);
     res.json({ thumb: url, image: url });
   });
 
