@@ -78,6 +78,8 @@ describe('malformed requests on every listening port', () => {
     ['a percent sign that escapes nothing', get('/%')],
     ['an escape that is no UTF-8', get('/rtc/validate?access_token=%ff%fe')],
     ['an escaped NUL in the path', get('/user/info/%00')],
+    ['a route parameter with a broken escape', get('/match/info/%E0%A4%A')],
+    ['an upload path with a broken escape', get('/uploads/%')],
     ['a control call with a broken escape', get('/_control/%E0%A4%A', 'Host: 127.0.0.1\r\nContent-Type: application/json\r\n')],
     ['a Host header that is no host', get('/health', 'Host: [\r\n')],
     ['two Host headers', get('/health', 'Host: a\r\nHost: b\r\n')],
