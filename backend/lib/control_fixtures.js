@@ -2,7 +2,7 @@
 
 const express = require('express');
 const { PLATFORM_IDS } = require('./rawg');
-const { dateFromText, matchDuration, MAX_MATCH_MINUTES } = require('./limits');
+const { dateFromText, matchDuration, MAX_MATCH_MINUTES, ENUMS, named } = require('./limits');
 
 // What a test sets up before its players act: users and sessions, partnerships and matches,
 // and a match's status set at once, with the events the backend's own timer sends.
@@ -92,7 +92,7 @@ function fixturesRouter(ctx) {
     const { user, count = 1, type = 0, title = 'Test notification', path = '/home-user' } = b;
     const sender = b.sender === undefined ? null : b.sender;
     if (!text(user) || !store.userRow(user) || !Number.isInteger(count) || count < 1 || count > 100
-        || ![0, 1, 2].includes(type) || !text(title) || !text(path) || (sender !== null && !users([sender]))
+        || !named(ENUMS.notificationType, type) || !text(title) || !text(path) || (sender !== null && !users([sender]))
         || (b.thumb !== undefined && b.thumb !== null && typeof b.thumb !== 'string')) {
       refuse(res, 'user (id), count (1 to 100), type (0, 1 or 2), title and path (text), sender (a user id) expected');
       return;

@@ -57,7 +57,7 @@ class SignInLimiter {
     this.limits = { account: perAccount, address: perAddress };
     this.windowMs = windowMs;
     this.maxKeys = maxKeys;
-    this.counts = new Map(); // "account:ann" | "address:loopback" -> { count, until }
+    this.counts = new Map(); // "account:user:<id>" | "address:loopback" -> { count, until }
   }
 
   // Every loopback address is one address: 127.0.0.2 is the same machine as 127.0.0.1.

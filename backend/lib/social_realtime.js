@@ -3,6 +3,8 @@
 // What the clients tell the backend over the socket besides chat: connection requests and
 // partners, notifications, availability and leaving a match. Matches whose start time has come
 // are set running and their players told; those past their end are finished.
+const { ENUMS, named } = require('./limits');
+
 const text = (value) => typeof value === 'string';
 const MATCH_READY_CHECK_MS = 15000;
 
@@ -72,7 +74,7 @@ function attachSocial(ctx) {
       }
     },
     'user:update_availability': (me, availability) => {
-      if (![0, 1, 2].includes(availability)) return;
+      if (!named(ENUMS.availability, availability)) return;
       store.updateUser(me, { availability });
       ctx.emitTo(me, 'user:update_availability', availability);
     },

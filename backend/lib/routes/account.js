@@ -5,7 +5,7 @@ const { checkPassword, hashPassword } = require('../db');
 const { fail, text, nonEmpty, list, body, expect, authenticate } = require('../http');
 const { multipart } = require('../multipart');
 const { saveUpload, dropUpload } = require('../files');
-const { LIMITS, fits } = require('../limits');
+const { LIMITS, fits, ENUMS, named } = require('../limits');
 const { PLATFORM_IDS } = require('../rawg');
 
 const EMAIL = /^[^\s@]+@[^\s@]+\.[^\s@]+$/;
@@ -138,7 +138,7 @@ function accountRouter(ctx) {
   router.put('/user/update', auth, (req, res) => {
     const b = body(req);
     checkProfileFields(b);
-    expect(b.availability === undefined || [0, 1, 2].includes(b.availability),
+    expect(b.availability === undefined || named(ENUMS.availability, b.availability),
       b.platforms === undefined || platforms(b.platforms));
     const fields = {};
     for (const key of ['name', 'username', 'email']) if (b[key] !== undefined) fields[key] = b[key].trim();
