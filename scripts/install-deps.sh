@@ -57,7 +57,7 @@ node_headers_ok() {
   abi=$(awk '$1 == "#define" && $2 == "NODE_MODULE_VERSION" && $3 ~ /^[0-9]+$/ {print $3; exit}' "$header")
   [[ $abi == "$(node -p process.versions.modules)" ]]
 }
-hint="install Node.js 20 or later (with npm; Debian 12's own nodejs is 18, too old for the backend's packages) and run scripts/install-deps.sh again"
+hint="install Node.js 20 (with npm; Debian 12's own nodejs is 18, too old for the backend's packages) and run scripts/install-deps.sh again"
 command -v node >/dev/null
 command -v npm >/dev/null
 (($(node -p 'process.versions.node.split(".")[0]') >= 20))
