@@ -221,13 +221,14 @@ QCoro::Task<> MatchRepository::startMatches(MatchesQuery query, std::weak_ptr<Wa
     state->live = m_database->watch<QList<MatchWithGame>>(watchedTables(), select, listener.onData, listener.onError);
 }
 
-QCoro::Task<> MatchRepository::fetchMatches(MatchesQuery query)
+QCoro::Task<QList<Match>> MatchRepository::fetchMatches(MatchesQuery query)
 {
-    const QList<Match> matches = co_await m_service->getMatches(std::move(query));
+    QList<Match> matches = co_await m_service->getMatches(std::move(query));
     QList<MatchCompanion> companions;
-    for (const Match &match : matches)
+    for (const Match &match : std::as_const(matches))
         companions << toMatchCompanion(match);
     co_await saveMatches(std::move(companions));
+    co_return matches;
 }
 
 QCoro::Task<> MatchRepository::saveMatches(QList<MatchCompanion> companions)
