@@ -269,7 +269,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(chat->list()->model().rowCount(), 1, 10000);
         QVERIFY(chat->list()->isVisible());
         QVERIFY(!text->isVisible());
-        QCOMPARE(messages.state().status, BlocStatus::success);
+        // The row shows once the fetch has stored it; the fetch ends a moment later.
+        QTRY_COMPARE(messages.state().status, BlocStatus::success);
         QVERIFY(!messages.state().notMember);
         page.reset();
     }
