@@ -217,8 +217,7 @@ QCoro::Task<> MatchRepository::startMatches(MatchesQuery query, std::weak_ptr<Wa
     params << qint64(query.limit);
     // Matches of one second in a fixed order (by id, as the backend breaks its ties): two reads
     // of the store give the same list, so no card swaps places when a page arrives.
-    const QString clauses
-        = where + QStringLiteral(" ORDER BY \"match\".\"date\" DESC, \"match\".\"id\" ASC LIMIT ?");
+    const QString clauses = where + QStringLiteral(" ORDER BY \"match\".\"date\" DESC, \"match\".\"id\" ASC LIMIT ?");
     std::function<QList<MatchWithGame>(StoreSession &)> select
         = [clauses, params](StoreSession &s) { return selectWithGames(s, clauses, params); };
     state->live = m_database->watch<QList<MatchWithGame>>(watchedTables(), select, listener.onData, listener.onError);
