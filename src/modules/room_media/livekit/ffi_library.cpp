@@ -1,6 +1,6 @@
 #include "modules/room_media/livekit/ffi_library.h"
 
-#include "modules/room_media/livekit/file_check.h"
+#include "platform/code_file.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -25,12 +25,6 @@ QString moduleFolder()
     if (dladdr(reinterpret_cast<const void *>(&moduleFolder), &info) == 0 || !info.dli_fname)
         return {};
     return QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absolutePath();
-}
-
-QString dlText()
-{
-    const char *text = dlerror();
-    return text ? QString::fromLocal8Bit(text) : QStringLiteral("unknown error");
 }
 
 void forwardLogs(const livekit::proto::LogBatch &batch)
@@ -86,23 +80,27 @@ bool FfiLibrary::load(FfiLibrary *library, QString *error)
     };
     const QString path = libraryPath();
     QString why;
-    const int fd = livekitffi::openVerifiedFile(path, QByteArrayLiteral(TERVALIN_LIVEKIT_FFI_SHA256), &why);
+    const int fd = codefile::openChecked(path, {QByteArrayLiteral(TERVALIN_LIVEKIT_FFI_SHA256)}, &why);
     if (fd < 0)
         return fail(why
                     + QStringLiteral(" (scripts/install-deps.sh installs version " TERVALIN_LIVEKIT_FFI_VERSION ")"));
 
     // The stand-ins of Node's functions first, with global symbols, so the library binds to them.
+    // They run in this process as much as the library does: the same check, no hash pinned.
     const QString stub = moduleFolder() + QStringLiteral("/") + QLatin1String(stubName);
-    if (!dlopen(QFile::encodeName(stub).constData(), RTLD_NOW | RTLD_GLOBAL)) {
+    const int stubFd = codefile::openChecked(stub, {}, &why);
+    if (stubFd < 0) {
         ::close(fd);
-        return fail(QStringLiteral("the Node stand-ins did not load: ") + dlText());
+        return fail(QStringLiteral("the Node stand-ins were refused: ") + why);
+    }
+    if (!codefile::mapChecked(stubFd, RTLD_NOW | RTLD_GLOBAL, &why)) {
+        ::close(fd);
+        return fail(QStringLiteral("the Node stand-ins did not load: ") + why);
     }
     // Mapped through the descriptor that was checked, not the path, which may have changed since.
-    const QByteArray viaDescriptor = QByteArrayLiteral("/proc/self/fd/") + QByteArray::number(fd);
-    void *handle = dlopen(viaDescriptor.constData(), RTLD_NOW | RTLD_LOCAL);
-    ::close(fd);
+    void *handle = codefile::mapChecked(fd, RTLD_NOW | RTLD_LOCAL, &why);
     if (!handle)
-        return fail(QStringLiteral("%1 did not load: %2").arg(path, dlText()));
+        return fail(QStringLiteral("%1 did not load: %2").arg(path, why));
     auto initialize = reinterpret_cast<Initialize>(dlsym(handle, "livekit_ffi_initialize"));
     library->m_request = reinterpret_cast<Request>(dlsym(handle, "livekit_ffi_request"));
     library->m_dropHandle = reinterpret_cast<DropHandle>(dlsym(handle, "livekit_ffi_drop_handle"));
