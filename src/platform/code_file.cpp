@@ -65,12 +65,14 @@ QByteArray descriptorPath(int fd)
 void *mapChecked(int fd, int flags, QString *error)
 {
     void *handle = ::dlopen(descriptorPath(fd).constData(), flags);
-    if (!handle && error) {
+    if (handle)
+        return handle;
+    if (error) {
         const char *text = ::dlerror();
         *error = text ? QString::fromLocal8Bit(text) : QStringLiteral("unknown error");
     }
     ::close(fd);
-    return handle;
+    return nullptr;
 }
 
 } // namespace codefile

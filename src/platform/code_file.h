@@ -28,8 +28,10 @@ int openChecked(const QString &path, const Expectation &expected, QString *error
 // The name dlopen maps a checked descriptor's file by.
 QByteArray descriptorPath(int fd);
 
-// dlopen of the checked file with the given flags; the descriptor is closed either way. Null
-// with dlerror()'s text in error when it does not load.
+// dlopen of the checked file with the given flags. A library that loads keeps its descriptor
+// for the process's life: the loader knows a library by the name it was opened by, and a later
+// library given the same /proc/self/fd/N would be taken for this one. Null with dlerror()'s text
+// in error when it does not load, and then the descriptor is closed.
 void *mapChecked(int fd, int flags, QString *error);
 
 } // namespace codefile

@@ -1,6 +1,7 @@
 // The check of every library the program maps: what is refused, that refusing a FIFO or a huge
 // file neither waits nor reads it, and that the descriptor checked is the file mapped.
 #include "platform/code_file.h"
+#include "platform/late_module_folders.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -130,6 +131,26 @@ private slots:
         QVERIFY(!codefile::mapChecked(fd, RTLD_NOW | RTLD_LOCAL, &error));
         QVERIFY(!error.isEmpty());
         QCOMPARE(::fcntl(fd, F_GETFD), -1);
+    }
+
+    // Two libraries mapped one after the other are two libraries: the loader knows each by its
+    // /proc/self/fd name, so the first one's descriptor must not be handed to the second.
+    void eachMappedLibraryKeepsItsOwnName()
+    {
+        const QString folder = lateModuleBuildFolder();
+        if (folder.isEmpty())
+            QSKIP("this build names no module folder");
+        QString error;
+        const int stubFd = codefile::openChecked(folder + QStringLiteral("/libtervalin_napi_stub.so"), {}, &error);
+        QVERIFY2(stubFd >= 0, qPrintable(error));
+        void *stub = codefile::mapChecked(stubFd, RTLD_NOW | RTLD_LOCAL, &error);
+        QVERIFY2(stub, qPrintable(error));
+        const int moduleFd = codefile::openChecked(folder + QStringLiteral("/libtervalin_daemon_grpc.so"), {}, &error);
+        QVERIFY2(moduleFd >= 0, qPrintable(error));
+        void *module = codefile::mapChecked(moduleFd, RTLD_NOW | RTLD_LOCAL, &error);
+        QVERIFY2(module, qPrintable(error));
+        QVERIFY(module != stub);
+        QVERIFY(::dlsym(module, "qt_plugin_instance"));
     }
 };
 

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QFile>
 #include <QFileInfo>
 #include <QMetaObject>
 
@@ -21,6 +22,26 @@ std::atomic<FfiLibrary *> g_live{nullptr};
 
 QString moduleFolder()
 {
+    // This module is mapped through the descriptor that was checked (/proc/self/fd/N), so its
+    // own name says nothing of where it lies: the kernel's map of the process names the file.
+    const auto here = reinterpret_cast<quintptr>(&moduleFolder);
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    // Read whole: a file of /proc has no size, so atEnd() would say it is over before it began.
+    const QByteArray lines = maps.open(QIODevice::ReadOnly) ? maps.readAll() : QByteArray();
+    for (const QByteArray &raw : lines.split('\n')) {
+        // "start-end perms offset dev inode path"
+        const QByteArray line = raw.trimmed();
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() < 6 || !fields[5].startsWith('/'))
+            continue;
+        const QList<QByteArray> range = fields[0].split('-');
+        bool startOk = false;
+        bool endOk = false;
+        const quintptr start = range.value(0).toULongLong(&startOk, 16);
+        const quintptr end = range.value(1).toULongLong(&endOk, 16);
+        if (startOk && endOk && here >= start && here < end)
+            return QFileInfo(QString::fromLocal8Bit(line.mid(line.indexOf(fields[5])))).absolutePath();
+    }
     Dl_info info{};
     if (dladdr(reinterpret_cast<const void *>(&moduleFolder), &info) == 0 || !info.dli_fname)
         return {};
