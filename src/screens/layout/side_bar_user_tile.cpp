@@ -67,8 +67,8 @@ void SideBarUserTile::setProfile(const QString &name, const QString &image, User
 {
     m_name = displayText(name);
     m_availability = availability;
-    setAccessibleName(name);
-    setToolTip(name);
+    setAccessibleName(m_name);
+    setToolTip(m_name);
     if (image != m_image) {
         m_image = image;
         m_avatar = QPixmap();
