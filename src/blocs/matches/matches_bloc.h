@@ -46,6 +46,10 @@ struct StopWatchingSelectedMatch {};
 struct SelectedMatchChanged {
     MatchWithGame match;
 };
+// The selected-match watch of that id failed.
+struct SelectedMatchFailed {
+    QString matchId;
+};
 
 // The signed-in player's match lists, each kept live from the local store and grown ten rows
 // at a time, plus the match of the match page. Each list has at most one watch, an owned
@@ -72,11 +76,13 @@ private:
     void onWatchSelected(WatchSelectedMatch event, Emitter out);
     void onStopWatching(StopWatchingSelectedMatch event, Emitter out);
     void onSelectedChanged(SelectedMatchChanged event, Emitter out);
+    void onSelectedFailed(SelectedMatchFailed event, Emitter out);
 
     MatchRepository &repository();
     qint64 wallNowMs() const;
 
     MatchRepository *m_repository;
+    QString m_watchedId; // of the selected-match watch, empty when none runs
     std::map<MatchesFilterType, WatchStream> m_watches;
     WatchStream m_selectedWatch;
     // Moves on at each reset, so a load that was waiting then opens no watch afterwards.
