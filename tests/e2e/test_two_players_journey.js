@@ -4,18 +4,10 @@ const assert = require('node:assert/strict');
 const { describe, it } = require('node:test');
 const { spawn } = require('child_process');
 const fs = require('fs');
-const net = require('net');
 const path = require('path');
 const { skip, sandbox, envFor, Hook, exitOf, waitFor, SOURCE_DIR, APP } = require('./harness');
 
 const RUN_APP = path.join(SOURCE_DIR, 'scripts', 'run-app.sh');
-
-const freePort = () => new Promise((resolve) => {
-  const probe = net.createServer().listen(0, '127.0.0.1', () => {
-    const { port } = probe.address();
-    probe.close(() => resolve(port));
-  });
-});
 
 // Where the keyboard is: the widget's name, or the name of the widget around it.
 async function focused(hook) {
@@ -102,22 +94,31 @@ function found(dir, name) {
 describe('two players through the run command', { skip }, () => {
   it('alice and bruno, one backend, a message each way', async () => {
     const box = sandbox();
-    const port = await freePort();
-    const base = { ...envFor(box, 'unused', '', 'unused'), TERVALIN_APP: APP, TERVALIN_BACKEND_PORT: String(port) };
+    const base = { ...envFor(box, 'unused', '', 'unused'), TERVALIN_APP: APP };
     delete base.TERVALIN_ENV_FILE; // the run command writes it, for both
     const runs = [];
-    const start = (args, socket) => {
+    const start = (args, socket, stdout = 'inherit') => {
       // A group of its own: the script waits for its client, so a stop goes to both.
       const run = spawn(RUN_APP, args, { env: { ...base, TERVALIN_AUTOMATION_SOCKET: path.join(box.hook, socket) },
-        stdio: ['ignore', 'inherit', 'inherit'], detached: true });
+        stdio: ['ignore', stdout, 'inherit'], detached: true });
       runs.push(run);
       return run;
     };
     const ended = (run) => () => (run.exitCode !== null ? `the run command ended (${run.exitCode})` : null);
     try {
-      const first = start(['--seed'], 'alice.sock');
+      // The backend on a free port (0), and the second player's command as the first one says it.
+      const first = start(['--seed', '--port', '0'], 'alice.sock', 'pipe');
+      let said = '';
+      first.stdout.on('data', (chunk) => {
+        said += chunk;
+        process.stdout.write(chunk);
+      });
+      const hint = await waitFor('the second player\'s command', async () =>
+        /run-app: a second player joins with: scripts\/run-app\.sh (--player NAME(?: --port (\d+))?)/.exec(said),
+      60000, ended(first));
+      const port = Number(hint[2] || 3000);
       const alice = await Hook.connect(path.join(box.hook, 'alice.sock'), ended(first));
-      const second = start(['--player', 'bruno'], 'bruno.sock');
+      const second = start(hint[1].replace('NAME', 'bruno').split(' '), 'bruno.sock');
       const bruno = await Hook.connect(path.join(box.hook, 'bruno.sock'), ended(second));
 
       await signIn(alice, 'alice');
