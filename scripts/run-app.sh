@@ -82,17 +82,41 @@ probe() {
 }
 
 backend_pid=""
+bus_pid=""
+client_pid=""
 work_dir=$(mktemp -d)
 cleanup() {
-  if [[ -n $backend_pid ]]; then
-    kill "$backend_pid" 2>/dev/null || true
-    wait "$backend_pid" 2>/dev/null || true
-  fi
+  local pid
+  for pid in "$backend_pid" "$bus_pid"; do
+    if [[ -n $pid ]]; then
+      kill "$pid" 2>/dev/null || true
+      wait "$pid" 2>/dev/null || true
+    fi
+  done
   rm -rf "$work_dir"
 }
+# A signal to this script ends the client too (a shell waits for its foreground command before
+# it runs a trap, so the client runs in the background and is waited for).
+on_signal() {
+  if [[ -n $client_pid ]]; then
+    kill -TERM "$client_pid" 2>/dev/null || true
+    wait "$client_pid" 2>/dev/null || true
+  fi
+  exit "$1"
+}
 trap cleanup EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
+trap 'on_signal 130' INT
+trap 'on_signal 143' TERM
+
+# Runs the client and exits with its status.
+run_client() {
+  "$app" "${app_args[@]}" &
+  client_pid=$!
+  local status=0
+  wait "$client_pid" || status=$?
+  client_pid=""
+  exit "$status"
+}
 
 # Starts our own backend on the port (0: a free one) and sets port and media to the port it
 # took and its media server's address, read from its first two lines; false when it ended
@@ -194,13 +218,22 @@ if [[ -n $player ]]; then
   </policy>
 </busconfig>
 BUS
+  dbus-daemon --config-file="$bus_config" --nofork --print-address=3 3> "$work_dir/bus.address" &
+  bus_pid=$!
+  for _ in $(seq 1 100); do
+    if [[ -s $work_dir/bus.address ]]; then break; fi
+    if ! kill -0 "$bus_pid" 2>/dev/null; then bus_pid=""; break; fi
+    sleep 0.05
+  done
+  if [[ ! -s $work_dir/bus.address ]]; then
+    echo "run-app: FAILED: the player's D-Bus session did not start (see above); check that dbus-daemon runs, then run this again" >&2
+    exit 1
+  fi
+  DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$work_dir/bus.address")
+  export DBUS_SESSION_BUS_ADDRESS
   echo "run-app: player $player's profile is in $player_dir"
-  status=0
-  dbus-run-session --config-file="$bus_config" -- "$app" "${app_args[@]}" || status=$?
-  exit "$status"
+  run_client
 fi
 
 # Not exec: the backend this script started stops when the client exits.
-status=0
-"$app" "${app_args[@]}" || status=$?
-exit "$status"
+run_client

@@ -1,7 +1,7 @@
 'use strict';
 
 const assert = require('node:assert/strict');
-const { spawn } = require('child_process');
+const { spawn, spawnSync } = require('child_process');
 const fs = require('fs');
 const http = require('http');
 const os = require('os');
@@ -31,6 +31,10 @@ dbus-send --session --print-reply --dest=org.freedesktop.DBus / org.freedesktop.
 media=$(sed -n 's/^LIVEKIT_URL=ws:/http:/p' "$TERVALIN_ENV_FILE")
 node -e 'fetch(process.argv[1] + "/rtc/validate").then(async (r) => console.log(r.status, await r.text()),
   (e) => console.log("unreachable", e.message))' "$media" > "$FAKE_APP_OUT/media"
+if [ -n "$FAKE_APP_STAYS" ]; then
+  echo $$ > "$FAKE_APP_OUT/pid.part" && mv "$FAKE_APP_OUT/pid.part" "$FAKE_APP_OUT/pid"
+  exec sleep 600
+fi
 `, { mode: 0o755 });
     fs.mkdirSync(path.join(root, 'out'));
     env = { ...process.env, TERVALIN_APP: app, XDG_RUNTIME_DIR: path.join(root, 'runtime'),
@@ -73,11 +77,12 @@ node -e 'fetch(process.argv[1] + "/rtc/validate").then(async (r) => console.log(
   };
   // What the client was given: {code, err, config (its configuration's keys), env, activatable,
   // media (what answered at LIVEKIT_URL)}.
-  const runApp = (port, args = []) => new Promise((resolve) => {
+  const runApp = (port, args = [], { started = () => {} } = {}) => new Promise((resolve) => {
     const out = env.FAKE_APP_OUT;
     for (const file of fs.readdirSync(out)) fs.rmSync(path.join(out, file));
     const child = spawn(path.join(repo, 'scripts', 'run-app.sh'), args, { cwd: repo,
       env: { ...env, TERVALIN_BACKEND_PORT: String(port) }, stdio: ['ignore', 'ignore', 'pipe'] });
+    started(child);
     let err = '';
     child.stderr.on('data', (chunk) => { err += chunk; });
     child.once('exit', (code) => {
@@ -209,6 +214,51 @@ node -e 'fetch(process.argv[1] + "/rtc/validate").then(async (r) => console.log(
       }
       assert.deepEqual(fs.readdirSync(path.join(root, 'data', 'tervalin-players')), ['bruno']);
     });
+  });
+
+  // SIGTERM to the run command ends its client, and the backend or bus it started, at once: it
+  // does not wait for the client to end by itself.
+  describe('a signal to the run command', () => {
+    const alive = (pid) => {
+      try {
+        process.kill(pid, 0);
+        return true;
+      } catch {
+        return false;
+      }
+    };
+    const SIGNALLED = [['the first player', []], ['a second player', ['--player', 'cleo']]];
+    for (const [name, args] of SIGNALLED) {
+      it(`ends ${name}'s client and what the command started`, { timeout: 60000 }, async () => {
+        const own = args.length ? await ownBackend() : null;
+        const saved = env.FAKE_APP_STAYS;
+        env.FAKE_APP_STAYS = '1';
+        try {
+          let script;
+          const pidFile = path.join(env.FAKE_APP_OUT, 'pid');
+          const ran = runApp(own ? Number(new URL(own.url).port) : 0, args, { started: (child) => { script = child; } });
+          while (!fs.existsSync(pidFile) && script.exitCode === null) await new Promise((r) => setTimeout(r, 50));
+          const client = Number(fs.readFileSync(pidFile, 'utf8'));
+          const backend = own ? null : Number(new URL(fs.readFileSync(path.join(env.FAKE_APP_OUT, 'config'), 'utf8')
+            .match(/^API_URL=(.*)$/m)[1]).port);
+          script.kill('SIGTERM');
+          const result = await ran;
+          assert.equal(result.code, 143, result.err);
+          assert.equal(alive(client), false);
+          if (backend) await assert.rejects(fetch(`http://127.0.0.1:${backend}/health`));
+          if (own) {
+            const bus = result.env.split('\n')[5];
+            const asked = spawnSync('dbus-send', [`--bus=${bus}`, '--print-reply', '--dest=org.freedesktop.DBus', '/',
+              'org.freedesktop.DBus.GetId']);
+            assert.notEqual(asked.status, 0, 'the player\'s bus is still there');
+          }
+        } finally {
+          if (saved === undefined) delete env.FAKE_APP_STAYS;
+          else env.FAKE_APP_STAYS = saved;
+          if (own) await own.close();
+        }
+      });
+    }
   });
 
   it('a key folder or file that others can read proves nothing', () => {
