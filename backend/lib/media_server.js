@@ -64,6 +64,12 @@ function closePeer(peer) {
 
 function peerConfig() {
   return {
+    // No STUN or TURN server: the clients get none (the join's ICE servers are empty), and our
+    // side gathers only its host candidates. werift asks a public STUN server for a reflexive
+    // candidate whenever a full ICE agent is given none, so ours is a lite one, as media
+    // servers' usually are: the clients run the checks, from their own addresses.
+    iceServers: [],
+    iceLite: true,
     // Peers of this machine only: the client library offers no loopback candidates, so media
     // goes over this machine's own addresses, and a pair with any other address is not tried.
     iceUseIpv4: true,
