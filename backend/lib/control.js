@@ -208,6 +208,7 @@ function controlRouter(ctx) {
         return res.status(500).json({ error: error.message });
       }
     }
+    if (listening !== false) return res.status(400).json({ error: 'listening must be true or false' });
     try {
       if (abrupt) {
         for (const room of media.rooms.values()) {
