@@ -418,3 +418,87 @@ describe('live-room floods', () => {
     }
   });
 });
+
+// A track its publisher stops sending is unpublished: the others stop receiving it and hear
+// from the participant's update, which no longer names it, that it is gone.
+describe('live-room media server unpublishing', () => {
+  const werift = require('werift');
+  const lk = require('@livekit/protocol');
+  const { Room, Participant } = require('../lib/media_server');
+
+  const socket = () => ({ readyState: 1, sent: [], send(bytes) { this.sent.push(lk.SignalResponse.fromBinary(bytes)); },
+    close() {} });
+  const of = (s, kind) => s.sent.filter((m) => m.message.case === kind).map((m) => m.message.value);
+  const waitFor = async (what) => {
+    for (let i = 0; i < 300 && !what(); ++i) await new Promise((r) => setTimeout(r, 10));
+    assert.ok(what());
+  };
+
+  it('tells the others and stops forwarding when the publisher\'s offer no longer sends the track', async () => {
+    const room = new Room('unpublishing');
+    const annSocket = socket();
+    const benSocket = socket();
+    const ann = new Participant(room, annSocket, 'ann', 'ann');
+    const ben = new Participant(room, benSocket, 'ben', 'ben');
+    const publisher = new werift.RTCPeerConnection();
+    const subscriber = new werift.RTCPeerConnection();
+    try {
+      room.join(ann);
+      room.join(ben);
+      const screen = new werift.MediaStreamTrack({ kind: 'video' });
+      const sender = publisher.addTrack(screen, new werift.MediaStream({ id: 'screen-stream' }));
+      await publisher.setLocalDescription(await publisher.createOffer());
+      // The publisher names its track in the offer's msid line; that name is its cid.
+      const cid = /a=msid:\S+ (\S+)/.exec(publisher.localDescription.sdp)[1];
+      ann.onAddTrack(new lk.AddTrackRequest({ cid, name: 'screen', type: lk.TrackType.VIDEO,
+        source: lk.TrackSource.SCREEN_SHARE }));
+      const sid = ann.byCid.get(cid);
+      const offer = async () => {
+        if (publisher.signalingState === 'stable') await publisher.setLocalDescription(await publisher.createOffer());
+        await ann.onSignal(new lk.SignalRequest({ message: { case: 'offer',
+          value: new lk.SessionDescription({ type: 'offer', sdp: publisher.localDescription.sdp }) } }).toBinary());
+        await publisher.setRemoteDescription(of(annSocket, 'answer').at(-1));
+      };
+      await offer();
+      // As if its media had come: announced and forwarded to Ben.
+      const published = ann.tracks.get(sid);
+      published.announced = true;
+      room.announce(ann);
+      ben.forward(ann, published);
+      assert.ok(ben.forwarded.has(sid));
+      await waitFor(() => of(benSocket, 'offer').length === 1);
+      await subscriber.setRemoteDescription({ type: 'offer', sdp: of(benSocket, 'offer')[0].sdp });
+      await subscriber.setLocalDescription(await subscriber.createAnswer());
+      await ben.onSignal(new lk.SignalRequest({ message: { case: 'answer',
+        value: new lk.SessionDescription({ type: 'answer', sdp: subscriber.localDescription.sdp }) } }).toBinary());
+      const updatesBefore = of(benSocket, 'update').length;
+      const offersBefore = of(benSocket, 'offer').length;
+
+      // An offer that still sends it changes nothing.
+      await offer();
+      assert.ok(ann.tracks.has(sid));
+      assert.equal(of(benSocket, 'update').length, updatesBefore);
+
+      publisher.removeTrack(sender);
+      await offer();
+      assert.ok(!ann.tracks.has(sid));
+      assert.ok(!ben.forwarded.has(sid));
+      assert.equal(published.sinks.size, 0);
+      const update = of(benSocket, 'update').at(-1);
+      assert.equal(of(benSocket, 'update').length, updatesBefore + 1);
+      const annSeen = update.participants.find((p) => p.identity === 'ann');
+      assert.ok(annSeen && !annSeen.tracks.some((t) => t.sid === sid), 'the update no longer names the track');
+      // Ben's connection is offered anew without it.
+      await waitFor(() => of(benSocket, 'offer').length > offersBefore);
+      const last = of(benSocket, 'offer').at(-1).sdp;
+      assert.ok(!last.split(/\r?\n(?=m=)/).some((section) => section.includes(`${ann.sid}|${sid}`)
+        && /^a=(sendonly|sendrecv)/m.test(section)));
+    } finally {
+      room.leave(ben);
+      room.leave(ann);
+      room.close();
+      await publisher.close();
+      await subscriber.close();
+    }
+  });
+});
