@@ -3,16 +3,93 @@
 #include "components/feedback/modal_barrier.h"
 #include "components/feedback/toast.h"
 #include "components/forms/dropdown_form_field.h"
+#include "components/lists/keyed_list_accessible.h"
+#include "components/lists/keyed_list_view.h"
+#include "components/navigation/side_nav_item.h"
 #include "components/platforms/platform_chip.h"
 #include "components/text/animated_title.h"
 #include "components/text/plain_text.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QGuiApplication>
+#include <QWindow>
 
 namespace {
 
 constexpr auto kHeadingProperty = "tervalinHeading";
+constexpr auto kPopupRoleProperty = "tervalinPopupRole";
+
+// The windows a screen reader meets under the application: Qt's own list, which leaves out
+// every pop-up, with the pop-ups that are open.
+QObjectList topLevelObjects()
+{
+    QObjectList list;
+    for (QWindow *window : QGuiApplication::topLevelWindows()) {
+        if (window->type() == Qt::Desktop || (window->type() == Qt::Popup && !window->isVisible()))
+            continue;
+        if (QAccessibleInterface *root = window->accessibleRoot()) {
+            if (root->object())
+                list.append(root->object());
+        }
+    }
+    return list;
+}
+
+// The application's node: its windows, pop-ups included, as children.
+class AppAccessible : public QAccessibleInterface
+{
+public:
+    bool isValid() const override { return QCoreApplication::instance() != nullptr; }
+    QObject *object() const override { return QCoreApplication::instance(); }
+    QWindow *window() const override { return nullptr; }
+    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface *parent() const override { return nullptr; }
+    QAccessibleInterface *child(int index) const override
+    {
+        const QObjectList windows = topLevelObjects();
+        return index >= 0 && index < windows.size() ? QAccessible::queryAccessibleInterface(windows.at(index))
+                                                    : nullptr;
+    }
+    int childCount() const override { return int(topLevelObjects().size()); }
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        return child ? int(topLevelObjects().indexOf(child->object())) : -1;
+    }
+    QAccessibleInterface *focusChild() const override
+    {
+        if (QWindow *focused = QGuiApplication::focusWindow())
+            return focused->accessibleRoot();
+        return nullptr;
+    }
+    QString text(QAccessible::Text t) const override
+    {
+        switch (t) {
+        case QAccessible::Name: return QGuiApplication::applicationName();
+        case QAccessible::Description: return QGuiApplication::applicationFilePath();
+        default: return {};
+        }
+    }
+    void setText(QAccessible::Text, const QString &) override {}
+    QRect rect() const override { return {}; }
+    QAccessible::Role role() const override { return QAccessible::Application; }
+    QAccessible::State state() const override { return {}; }
+};
+
+// One of our pop-ups: a window of its own whose parent, to a screen reader, is the application
+// that lists it (its owner widget does not).
+class PopupAccessible : public QAccessibleWidget
+{
+public:
+    PopupAccessible(QWidget *popup, QAccessible::Role role)
+        : QAccessibleWidget(popup, role)
+    {
+    }
+    QAccessibleInterface *parent() const override
+    {
+        return QAccessible::queryAccessibleInterface(QCoreApplication::instance());
+    }
+};
 
 // A drop-down: its value is the chosen item, its actions open the list.
 class DropdownAccessible : public QAccessibleWidget
@@ -27,8 +104,9 @@ public:
     {
         if (t == QAccessible::Value)
             return field()->currentText();
+        // A box without a label (the duration) is named by its accessible name.
         if (t == QAccessible::Name)
-            return field()->label();
+            return field()->label().isEmpty() ? widget()->accessibleName() : field()->label();
         return QAccessibleWidget::text(t);
     }
 
@@ -110,16 +188,63 @@ private:
     PlatformChip *chip() const { return static_cast<PlatformChip *>(widget()); }
 };
 
+// An item of the side bar: a button to one page of the app, selected while that page is shown.
+class SideNavAccessible : public QAccessibleWidget
+{
+public:
+    explicit SideNavAccessible(SideNavItem *item)
+        : QAccessibleWidget(item, QAccessible::Button)
+    {
+    }
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name)
+            return widget()->accessibleName();
+        return QAccessibleWidget::text(t);
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.selectable = true;
+        s.selected = item()->active();
+        return s;
+    }
+
+    QStringList actionNames() const override { return {pressAction()}; }
+
+    void doAction(const QString &action) override
+    {
+        if (action == pressAction() && item()->isEnabled())
+            item()->click();
+    }
+
+    QStringList keyBindingsForAction(const QString &) const override { return {}; }
+
+private:
+    SideNavItem *item() const { return static_cast<SideNavItem *>(widget()); }
+};
+
 // The kit's classes, most derived first: the factory is asked for each class
 // of an object's chain, from its own up.
 QAccessibleInterface *kitAccessible(const QString &key, QObject *object)
 {
+    if (object && object == QCoreApplication::instance() && key == QLatin1String("QApplication"))
+        return new AppAccessible;
     auto *widget = qobject_cast<QWidget *>(object);
     if (!widget)
         return nullptr;
+    if (const QVariant popupRole = widget->property(kPopupRoleProperty);
+        popupRole.isValid() && key == QLatin1String(widget->metaObject()->className()))
+        return new PopupAccessible(widget, QAccessible::Role(popupRole.toInt()));
     const auto is = [&key](const QMetaObject &meta) { return key == QLatin1String(meta.className()); };
     if (is(DropdownFormField::staticMetaObject))
         return new DropdownAccessible(static_cast<DropdownFormField *>(widget));
+    if (is(KeyedListView::staticMetaObject))
+        return new KeyedListAccessible(static_cast<KeyedListView *>(widget));
+    if (is(SideNavItem::staticMetaObject))
+        return new SideNavAccessible(static_cast<SideNavItem *>(widget));
     if (is(PlatformChip::staticMetaObject))
         return new ChipAccessible(static_cast<PlatformChip *>(widget));
     if (is(AnimatedTitle::staticMetaObject))
@@ -143,6 +268,17 @@ void installKitAccessibility()
         return;
     g_installed = true;
     QAccessible::installFactory(&kitAccessible);
+    // The application's node may have been made before the factory was there: made again, it is ours.
+    if (QCoreApplication::instance()) {
+        QAccessibleInterface *app = QAccessible::queryAccessibleInterface(QCoreApplication::instance());
+        if (app && !dynamic_cast<AppAccessible *>(app))
+            QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(app));
+    }
+}
+
+void markAsPopup(QWidget *popup, int role)
+{
+    popup->setProperty(kPopupRoleProperty, role);
 }
 
 void markAsHeading(QWidget *text)
