@@ -122,7 +122,10 @@ private slots:
             return false;
         };
         QVERIFY(!popupShown());
-        QTest::keyClick(date, Qt::Key_Space);
+        // A box that opens its picker, as a reader's press does.
+        QCOMPARE(accessible(date)->role(), QAccessible::ComboBox);
+        QVERIFY(accessible(date)->state().hasPopup);
+        accessible(date)->actionInterface()->doAction(QAccessibleActionInterface::showMenuAction());
         QTRY_VERIFY(date->pickerOpen());
         QVERIFY(popupShown());
         QAccessibleInterface *picker = nullptr;

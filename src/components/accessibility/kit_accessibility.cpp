@@ -2,6 +2,7 @@
 
 #include "components/feedback/modal_barrier.h"
 #include "components/feedback/toast.h"
+#include "components/forms/date_field.h"
 #include "components/forms/dropdown_form_field.h"
 #include "components/lists/keyed_list_accessible.h"
 #include "components/lists/keyed_list_view.h"
@@ -134,6 +135,46 @@ private:
     DropdownFormField *field() const { return static_cast<DropdownFormField *>(widget()); }
 };
 
+// A date field: a box whose value is the chosen date, and whose action opens the picker.
+class DateFieldAccessible : public QAccessibleWidget
+{
+public:
+    explicit DateFieldAccessible(DateField *field)
+        : QAccessibleWidget(field, QAccessible::ComboBox)
+    {
+    }
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Value)
+            return field()->text();
+        return QAccessibleWidget::text(t);
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.hasPopup = true;
+        s.expandable = true;
+        s.expanded = field()->pickerOpen();
+        s.collapsed = !field()->pickerOpen();
+        return s;
+    }
+
+    QStringList actionNames() const override { return {showMenuAction(), pressAction()}; }
+
+    void doAction(const QString &action) override
+    {
+        if (action == showMenuAction() || action == pressAction())
+            field()->openPicker();
+    }
+
+    QStringList keyBindingsForAction(const QString &) const override { return {}; }
+
+private:
+    DateField *field() const { return static_cast<DateField *>(widget()); }
+};
+
 // A text, or a heading once marked as one: the interface can be made before the mark (a text's
 // first change already announces it), so the role is read at each question.
 class TextAccessible : public QAccessibleWidget
@@ -245,6 +286,8 @@ QAccessibleInterface *kitAccessible(const QString &key, QObject *object)
         return new KeyedListAccessible(static_cast<KeyedListView *>(widget));
     if (is(SideNavItem::staticMetaObject))
         return new SideNavAccessible(static_cast<SideNavItem *>(widget));
+    if (is(DateField::staticMetaObject))
+        return new DateFieldAccessible(static_cast<DateField *>(widget));
     if (is(PlatformChip::staticMetaObject))
         return new ChipAccessible(static_cast<PlatformChip *>(widget));
     if (is(AnimatedTitle::staticMetaObject))

@@ -166,7 +166,8 @@ public:
         s.focusable = true;
         s.selected = m_view->selectionModel() && m_view->selectionModel()->isSelected(m_row);
         s.focused = m_view->hasFocus() && m_view->currentIndex() == m_row && m_view->focusedButton() < 0;
-        if (!m_view->viewport()->rect().intersects(m_view->visualRect(m_row))) {
+        // A row of a list that is hidden (a page left behind) or scrolled away is not showing.
+        if (!m_view->isVisible() || !m_view->viewport()->rect().intersects(m_view->visualRect(m_row))) {
             s.invisible = true;
             s.offscreen = true;
         }
