@@ -42,6 +42,18 @@ void focusFirstFieldOnOpen(QWidget *page, QWidget *field)
 
 void focusFirstField(QWidget *field)
 {
-    if (field && field->isEnabled())
+    if (!field || !field->isEnabled())
+        return;
+    if (field->focusPolicy() & Qt::TabFocus) {
         field->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    // A group of controls (the platform chips, the settings cards): its first Tab stop.
+    for (QWidget *next = field->nextInFocusChain(); next && next != field && field->isAncestorOf(next);
+         next = next->nextInFocusChain()) {
+        if ((next->focusPolicy() & Qt::TabFocus) && next->isVisible() && next->isEnabled()) {
+            next->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
 }

@@ -8,5 +8,6 @@ class QWidget;
 // focusFirstField once it shows.
 void focusFirstFieldOnOpen(QWidget *page, QWidget *field);
 
-// Gives `field` the keyboard now, or when its window next becomes active.
+// Gives `field` the keyboard now, or when its window next becomes active; a group of controls
+// gives it to its first Tab stop.
 void focusFirstField(QWidget *field);
