@@ -260,6 +260,25 @@ private slots:
         QCOMPARE(accessible(box)->text(QAccessible::Name), QStringLiteral("Duration: 30 minutes"));
         duration->setMinutes(45);
         QTRY_COMPARE(accessible(box)->text(QAccessible::Name), QStringLiteral("Duration: 45 minutes"));
+
+        // Its open list is under the application, its painted choices pressable items.
+        accessible(box)->actionInterface()->doAction(QAccessibleActionInterface::showMenuAction());
+        QTRY_VERIFY(box->menuOpen());
+        QAccessibleInterface *app = accessible(qApp);
+        QAccessibleInterface *list = nullptr;
+        for (int i = 0; i < app->childCount(); ++i) {
+            if (app->child(i)->role() == QAccessible::List)
+                list = app->child(i);
+        }
+        QVERIFY(list);
+        QCOMPARE(list->text(QAccessible::Name), QStringLiteral("Duration: 45 minutes"));
+        QCOMPARE(list->childCount(), 12);
+        QCOMPARE(list->child(0)->text(QAccessible::Name), QStringLiteral("5 min"));
+        QCOMPARE(list->child(0)->role(), QAccessible::ListItem);
+        QVERIFY(list->child(8)->state().selected);
+        list->child(1)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QTRY_COMPARE(duration->state().minutes, 10);
+        QVERIFY(!box->menuOpen());
     }
 };
 

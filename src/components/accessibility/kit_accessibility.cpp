@@ -4,6 +4,7 @@
 #include "components/feedback/toast.h"
 #include "components/forms/date_field.h"
 #include "components/forms/dropdown_form_field.h"
+#include "components/forms/dropdown_menu.h"
 #include "components/lists/keyed_list_accessible.h"
 #include "components/lists/keyed_list_view.h"
 #include "components/navigation/side_nav_item.h"
@@ -14,6 +15,7 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QWindow>
 
 namespace {
@@ -133,6 +135,106 @@ public:
 
 private:
     DropdownFormField *field() const { return static_cast<DropdownFormField *>(widget()); }
+};
+
+// One item of an open drop-down list.
+class DropdownItemAccessible : public QAccessibleInterface, public QAccessibleActionInterface
+{
+public:
+    DropdownItemAccessible(DropdownMenu *menu, int row)
+        : m_menu(menu)
+        , m_row(row)
+    {
+    }
+
+    bool isValid() const override { return m_menu && m_row < m_menu->items().size(); }
+    QObject *object() const override { return nullptr; }
+    QWindow *window() const override { return m_menu ? m_menu->windowHandle() : nullptr; }
+    QAccessibleInterface *parent() const override { return QAccessible::queryAccessibleInterface(m_menu); }
+    QAccessibleInterface *child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
+    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
+    QString text(QAccessible::Text t) const override
+    {
+        return t == QAccessible::Name && isValid() ? m_menu->items().at(m_row).text : QString();
+    }
+    void setText(QAccessible::Text, const QString &) override {}
+    QRect rect() const override
+    {
+        if (!isValid())
+            return {};
+        const QRect row = m_menu->rowRect(m_row);
+        return QRect(m_menu->mapToGlobal(row.topLeft()), row.size());
+    }
+    QAccessible::Role role() const override { return QAccessible::ListItem; }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s;
+        s.selectable = true;
+        s.focusable = true;
+        s.selected = isValid() && m_menu->highlighted() == m_row;
+        s.focused = s.selected && m_menu->hasFocus();
+        return s;
+    }
+    void *interface_cast(QAccessible::InterfaceType type) override
+    {
+        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface *>(this) : nullptr;
+    }
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString &action) override
+    {
+        if (action == pressAction() && isValid())
+            m_menu->choose(m_row);
+    }
+    QStringList keyBindingsForAction(const QString &) const override { return {}; }
+
+private:
+    QPointer<DropdownMenu> m_menu;
+    int m_row;
+};
+
+// The open list of a drop-down: a pop-up under the application, its painted items as children.
+class DropdownMenuAccessible : public PopupAccessible
+{
+public:
+    explicit DropdownMenuAccessible(DropdownMenu *menu)
+        : PopupAccessible(menu, QAccessible::List)
+    {
+    }
+    ~DropdownMenuAccessible() override
+    {
+        for (QAccessible::Id id : std::as_const(m_items))
+            QAccessible::deleteAccessibleInterface(id);
+    }
+
+    int childCount() const override { return int(menu()->items().size()); }
+    QAccessibleInterface *child(int index) const override
+    {
+        if (index < 0 || index >= childCount())
+            return nullptr;
+        while (m_items.size() <= index)
+            m_items << QAccessible::registerAccessibleInterface(
+                new DropdownItemAccessible(menu(), int(m_items.size())));
+        return QAccessible::accessibleInterface(m_items.at(index));
+    }
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        for (qsizetype i = 0; i < m_items.size() && i < childCount(); ++i) {
+            if (QAccessible::accessibleInterface(m_items.at(i)) == child)
+                return int(i);
+        }
+        return -1;
+    }
+    QAccessibleInterface *focusChild() const override
+    {
+        return menu()->hasFocus() && menu()->highlighted() >= 0 ? child(menu()->highlighted()) : nullptr;
+    }
+
+private:
+    DropdownMenu *menu() const { return static_cast<DropdownMenu *>(widget()); }
+
+    mutable QList<QAccessible::Id> m_items;
 };
 
 // A date field: a box whose value is the chosen date, and whose action opens the picker.
@@ -276,10 +378,12 @@ QAccessibleInterface *kitAccessible(const QString &key, QObject *object)
     auto *widget = qobject_cast<QWidget *>(object);
     if (!widget)
         return nullptr;
+    const auto is = [&key](const QMetaObject &meta) { return key == QLatin1String(meta.className()); };
+    if (is(DropdownMenu::staticMetaObject))
+        return new DropdownMenuAccessible(static_cast<DropdownMenu *>(widget));
     if (const QVariant popupRole = widget->property(kPopupRoleProperty);
         popupRole.isValid() && key == QLatin1String(widget->metaObject()->className()))
         return new PopupAccessible(widget, QAccessible::Role(popupRole.toInt()));
-    const auto is = [&key](const QMetaObject &meta) { return key == QLatin1String(meta.className()); };
     if (is(DropdownFormField::staticMetaObject))
         return new DropdownAccessible(static_cast<DropdownFormField *>(widget));
     if (is(KeyedListView::staticMetaObject))
