@@ -2,6 +2,7 @@
 
 #include "components/accessibility/kit_accessibility.h"
 #include "components/style/app_style.h"
+#include "components/text/display_text.h"
 
 #include <QAccessible>
 #include <QGuiApplication>
@@ -195,6 +196,6 @@ void DropdownMenu::paintEvent(QPaintEvent *)
         const QRect textBox(left, box.top(), box.right() - style::spacing::m - left, box.height());
         painter.setPen(QColor::fromRgba(style::colour::white));
         painter.drawText(textBox, Qt::AlignLeft | Qt::AlignVCenter,
-                         metrics.elidedText(item.text, Qt::ElideRight, textBox.width()));
+                         metrics.elidedText(displayText(item.text), Qt::ElideRight, textBox.width()));
     }
 }
