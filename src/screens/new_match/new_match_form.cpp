@@ -9,12 +9,14 @@
 #include "components/forms/app_form.h"
 #include "components/forms/date_field.h"
 #include "components/forms/duration_dropdown.h"
+#include "components/forms/first_field_focus.h"
 #include "components/forms/form_text_input.h"
 #include "components/forms/search_form.h"
 #include "components/forms/validators.h"
 #include "components/i18n/language_follower.h"
 #include "components/style/app_icons.h"
 #include "components/style/app_style.h"
+#include "components/text/display_text.h"
 #include "components/text/plain_text.h"
 #include "models/platform_catalogue.h"
 #include "models/route_names.h"
@@ -79,7 +81,7 @@ protected:
         painter.setFont(style::bodyFont(style::fontSize::body, QFont::Medium));
         const QRectF textBox(14 + icon + 8, 0, width() - icon - 36, height());
         painter.drawText(textBox, Qt::AlignLeft | Qt::AlignVCenter,
-                         painter.fontMetrics().elidedText(m_text, Qt::ElideRight, int(textBox.width())));
+                         painter.fontMetrics().elidedText(displayText(m_text), Qt::ElideRight, int(textBox.width())));
     }
 
 private:
@@ -105,6 +107,7 @@ NewMatchForm::NewMatchForm(NewMatchContext context, RawgGame game, int platform,
     , m_invites(new InviteSearch(m_context, this))
     , m_submit(new SubmitButton({}, this))
 {
+    focusFirstFieldOnOpen(this, m_title);
     setObjectName(QStringLiteral("new_match_form"));
     m_heading->setTextFont(style::bodyFont(kHeadingSize, QFont::Bold));
     m_heading->setColour(Qt::white);
@@ -153,10 +156,16 @@ NewMatchForm::NewMatchForm(NewMatchContext context, RawgGame game, int platform,
     end->addStretch(1);
     end->addWidget(m_submit);
     column->addLayout(end);
-    setTabOrder(m_title->lineEdit(), m_date);
+    // The fields themselves, not their inner line edits: Qt moves a field with its focus proxy
+    // and buttons, where an inner edit moved alone leaves its field behind in the old place,
+    // and Tab then comes back to it.
+    setTabOrder(m_title, m_date);
     setTabOrder(m_date, m_duration);
-    setTabOrder(m_duration, m_description->lineEdit());
-    setTabOrder(m_description->lineEdit(), m_invites->field()->input()->lineEdit());
+    setTabOrder(m_duration, m_description);
+    setTabOrder(m_description, m_invites->field()->input());
+    // The switch is made after the button, but stands above it.
+    if (m_lan)
+        setTabOrder(m_lan, m_submit);
     retranslate();
     followLanguage(this, [this] { retranslate(); });
 }
@@ -185,9 +194,6 @@ void NewMatchForm::retranslate()
     m_title->setLabel(create.matchName());
     m_title->setValidator(optionalMaxLengthRule(kTitleMax, maxLengthMessage(texts, kTitleMax)));
     m_date->setHint(create.date());
-    m_duration->setLabel(QString());
-    m_duration->setAccessibleName(create.duration(QString::number(
-        m_context.duration ? m_context.duration->state().minutes : MatchDurationCubit::kDefaultMinutes)));
     m_description->setLabel(create.description());
     m_description->setValidator(optionalMaxLengthRule(kDescriptionMax, maxLengthMessage(texts, kDescriptionMax)));
     m_submit->setLabel(create.createMatch() + QStringLiteral(" \U0001F680"));
