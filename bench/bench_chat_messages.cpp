@@ -159,9 +159,8 @@ void firstFrame(benchmark::State &state, int size)
     sideLayout->addStretch();
     layout->addWidget(side);
     ChatContext context;
-    context.makeMessages = [s] {
-        return std::make_unique<MessagesBloc>(&s->hub->chatRepository(), &s->hub->conversationRepository());
-    };
+    context.makeMessages
+        = [s] { return std::make_unique<MessagesBloc>(&s->hub->chatRepository(), &s->hub->conversationRepository()); };
     context.me = [] { return kMe; };
     const ChatUser partner{QStringLiteral("u1"), QStringLiteral("Player 1"), QString(), QStringLiteral("player_1")};
     FriendshipData friendship;
@@ -187,8 +186,7 @@ void firstFrame(benchmark::State &state, int size)
         timer.start();
         open->click();
         const bool shown = benchwait::until(
-            [&] { return view && list()->model().rowCount() > 0 && list()->isVisible(); },
-            benchwait::kTaskTimeoutMs);
+            [&] { return view && list()->model().rowCount() > 0 && list()->isVisible(); }, benchwait::kTaskTimeoutMs);
         if (!shown) {
             state.SkipWithError("the conversation never showed its rows");
             break;
