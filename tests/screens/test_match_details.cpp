@@ -20,6 +20,7 @@
 #include "screens/matches/match_members_list.h"
 #include "screens/matches/match_members_manager.h"
 #include "services/rawg_service.h"
+#include "support/picture_kit.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -40,24 +41,6 @@ QCoro::Task<bool> yes(QWidget *, bool)
 QCoro::Task<bool> yesToCancel(QWidget *, const GameData &)
 {
     co_return true;
-}
-
-QCoro::Task<QString> pictureFile(QString path)
-{
-    co_return path;
-}
-
-// Pixels of an image that are the test picture's pure red.
-int redPixels(const QImage &image, const QRect &within)
-{
-    int red = 0;
-    for (int y = within.top(); y <= within.bottom(); ++y) {
-        for (int x = within.left(); x <= within.right(); ++x) {
-            const QColor colour = image.pixelColor(x, y);
-            red += colour.red() > 240 && colour.green() < 16 && colour.blue() < 16 ? 1 : 0;
-        }
-    }
-    return red;
 }
 
 QStringList ids(const QList<MatchMemberRow> &rows)
@@ -81,13 +64,7 @@ class TestMatchDetails : public QObject
     QString m_picture; // a red square, what every asked address gives
     QStringList m_asked; // the addresses of the pictures asked for
 
-    ListPictures::Loader recordingLoader()
-    {
-        return [this](QUrl url) {
-            m_asked << url.toString();
-            return pictureFile(m_picture);
-        };
-    }
+    ListPictures::Loader recordingLoader() { return testkit::recordingPictureLoader(&m_asked, m_picture); }
 
     // The page of a stored match, in a window, as the signed-in player.
     MatchPage *openPage(const QString &id)
@@ -122,9 +99,7 @@ private slots:
             QFAIL(qPrintable(error));
         QVERIFY(m_pictures.isValid());
         m_picture = m_pictures.filePath(QStringLiteral("red.png"));
-        QImage red(64, 64, QImage::Format_RGB32);
-        red.fill(Qt::red);
-        QVERIFY(red.save(m_picture));
+        QVERIFY(testkit::writeRedPicture(m_picture));
     }
 
     void init()
@@ -349,7 +324,8 @@ private slots:
         QWidget *picture = question->icon();
         QVERIFY(picture);
         QTRY_COMPARE(m_asked, QStringList{cropRawgImageUrl(*game.background)});
-        QTRY_VERIFY(redPixels(picture->grab().toImage(), picture->rect()) > picture->width() * picture->height() / 2);
+        QTRY_VERIFY(testkit::redPixels(picture->grab().toImage(), picture->rect())
+                    > picture->width() * picture->height() / 2);
 
         question->confirmButton()->click();
         AlertDialog *refusal = nullptr;
@@ -373,8 +349,8 @@ private slots:
         QTRY_COMPARE(m_asked, QStringList{"https://pics.example/ana.png"});
         const QRect first = list.visualRect(list.memberModel().index(0, 0));
         const QRect second = list.visualRect(list.memberModel().index(1, 0));
-        QTRY_VERIFY(redPixels(list.viewport()->grab().toImage(), first) > 400);
-        QCOMPARE(redPixels(list.viewport()->grab().toImage(), second), 0);
+        QTRY_VERIFY(testkit::redPixels(list.viewport()->grab().toImage(), first) > 400);
+        QCOMPARE(testkit::redPixels(list.viewport()->grab().toImage(), second), 0);
         QCOMPARE(m_asked.size(), 1);
     }
 

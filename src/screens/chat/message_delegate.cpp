@@ -1,6 +1,7 @@
 #include "screens/chat/message_delegate.h"
 
 #include "components/i18n/language_follower.h"
+#include "components/media/round_avatar.h"
 #include "components/style/app_icons.h"
 #include "components/style/app_style.h"
 #include "components/text/web_links.h"
@@ -272,7 +273,10 @@ void MessageDelegate::paintRow(QPainter *painter, const QStyleOptionViewItem &op
         }
     }
 
-    if (!layout.avatar.isNull()) {
+    const QPixmap picture = !layout.avatar.isNull() && m_pictures ? m_pictures(row.item.user.thumb) : QPixmap();
+    if (!picture.isNull()) {
+        roundavatar::paintPicture(*painter, layout.avatar, picture);
+    } else if (!layout.avatar.isNull()) {
         painter->setPen(Qt::NoPen);
         painter->setBrush(QColor::fromRgba(row.own ? ownOutline : receivedOutline));
         painter->drawEllipse(layout.avatar);

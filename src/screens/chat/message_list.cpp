@@ -6,6 +6,7 @@
 #include "models/recipient_status_update.h"
 #include "platform/app_log.h"
 #include "realtime/realtime_protocol.h"
+#include "screens/chat/chat_style.h"
 #include "screens/chat/message_menu.h"
 #include "services/sockets_service.h"
 
@@ -91,6 +92,15 @@ void MessageList::setClock(std::function<QDateTime()> now)
 void MessageList::setUrlOpener(std::function<bool(const QUrl &)> opener)
 {
     m_openUrl = std::move(opener);
+}
+
+void MessageList::setPictureLoader(ListPictures::Loader loadImage)
+{
+    delete m_pictures;
+    m_pictures = new ListPictures(std::move(loadImage), chatstyle::avatar, this);
+    connect(m_pictures, &ListPictures::ready, m_view->viewport(), qOverload<>(&QWidget::update));
+    m_delegate->setPictures([this](const QString &url) { return m_pictures->picture(url, devicePixelRatioF()); });
+    m_view->viewport()->update();
 }
 
 void MessageList::rebuild()
