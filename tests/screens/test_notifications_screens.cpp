@@ -14,10 +14,13 @@
 #include "screens/notifications/notifications_page.h"
 #include "screens/people/respond_request_dialog.h"
 #include "screens/notifications_kit.h"
+#include "i18n/language_settings.h"
+#include "support/await_task.h"
 #include "support/fake_bloc_clock.h"
 
 #include <QAccessible>
 #include <QPushButton>
+#include <QScopeGuard>
 
 using namespace notekit;
 
@@ -263,6 +266,25 @@ private slots:
         QCOMPARE(m_commands.sent, expected3);
         // The tile stays until the store loses the notification.
         QVERIFY(list->model().rowOf(QStringLiteral("req")) >= 0);
+    }
+
+    // The invitation's title: the lead-in, one space and the match's title, in either language.
+    void invitationTitleInBothLanguages_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("en") << int(AppLocale::en) << "You have a new invitation to: Title a";
+        QTest::newRow("es") << int(AppLocale::es) << "Tienes una invitacion para: Title a";
+    }
+    void invitationTitleInBothLanguages()
+    {
+        QFETCH(int, language);
+        QFETCH(QString, title);
+        const auto back
+            = qScopeGuard([] { testkit::awaitTask(LanguageSettings::instance().setLanguage(AppLocale::en, false)); });
+        testkit::awaitTask(LanguageSettings::instance().setLanguage(AppLocale(language), false));
+        QCOMPARE(NotificationRows::title(notification(QStringLiteral("a"), NotificationType::matchInvitation)), title);
+        QCOMPARE(NotificationRows::title(notification(QStringLiteral("a"), NotificationType::system)), title);
     }
 
     // A tile without a stored sender has no subtitle.

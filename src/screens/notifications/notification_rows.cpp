@@ -18,7 +18,12 @@ QString NotificationRows::title(const NotificationWithSender &row)
     const auto &texts = appTexts().notifications();
     if (isRequest(row))
         return texts.connectionRequest(row.notification.title);
-    return texts.invitationToMatch() + u' ' + row.notification.title;
+    // One space between the lead-in and the match's title, whether the language's text ends in
+    // one or not.
+    QString lead = texts.invitationToMatch();
+    while (!lead.isEmpty() && lead.back().isSpace())
+        lead.chop(1);
+    return lead + u' ' + row.notification.title;
 }
 
 QString NotificationRows::subtitle(const NotificationWithSender &row)
