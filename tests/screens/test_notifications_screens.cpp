@@ -1,6 +1,7 @@
 // The bell, its drop-down, the tiles and the notifications page over a real NotificationsBloc,
 // its store on a temporary file and the backend answered by the in-process fake.
 #include "blocs/notifications/notifications_bloc.h"
+#include "components/animation/entry_fade.h"
 #include "components/feedback/modal_barrier.h"
 #include "components/feedback/overlay_host.h"
 #include "components/navigation/refresh_trigger.h"
@@ -20,6 +21,7 @@
 
 #include <QAccessible>
 #include <QPushButton>
+#include <QSequentialAnimationGroup>
 #include <QScopeGuard>
 
 using namespace notekit;
@@ -226,6 +228,60 @@ private slots:
         QCOMPARE(m_commands.sent.size(), 2);
         const SocketData sys = QJsonObject{{"id", "sys"}};
         QCOMPARE(m_commands.sent.last().data, sys);
+    }
+
+    // A swiped tile asks for its deletion at once, slides on out to the end in 200 ms from where
+    // the drag let go, then its gap closes in 300 ms, pulling the tile below up, and its row goes.
+    void aSwipedTileSlidesOutThenItsGapCloses()
+    {
+        EntryFade::setInstant(false);
+        const auto instant = qScopeGuard([] { EntryFade::setInstant(true); });
+        loadWith({backendNotification(QStringLiteral("inv"), 2, 1), backendNotification(QStringLiteral("sys"), 0, 2)});
+        NotificationsListView view(context());
+        view.resize(400, 400);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        NotificationsList *list = view.list();
+        QTRY_VERIFY(view.showsTiles());
+        const auto rectOf
+            = [list](const QString &key) { return list->visualRect(list->model().index(list->model().rowOf(key), 0)); };
+        const QRect tile = rectOf(QStringLiteral("inv"));
+        const int below = rectOf(QStringLiteral("sys")).top();
+        drag(list->viewport(), tile.center() - QPoint(150, 0), tile.center() + QPoint(150, 0));
+        const QList<Command> expected{Command{QStringLiteral("notification:delete"), QJsonObject{{"id", "inv"}}}};
+        QCOMPARE(m_commands.sent, expected);
+        QPointer<QSequentialAnimationGroup> leaving = list->leavingAnimation(QStringLiteral("inv"));
+        QVERIFY(leaving);
+        leaving->pause();
+        QCOMPARE(leaving->animationCount(), 2);
+        QCOMPARE(leaving->animationAt(0)->duration(), 200);
+        QCOMPARE(leaving->animationAt(1)->duration(), 300);
+        const int width = list->rowWidth();
+
+        leaving->setCurrentTime(0);
+        QCOMPARE(list->swipeOffset(QStringLiteral("inv")), 300.0); // where the drag let go
+        leaving->setCurrentTime(100);
+        const qreal halfway = list->swipeOffset(QStringLiteral("inv"));
+        QVERIFY2(halfway > 300 && halfway < width, qPrintable(QString::number(halfway)));
+        QVERIFY(list->model().rowOf(QStringLiteral("inv")) >= 0);
+        leaving->setCurrentTime(200);
+        QCOMPARE(list->swipeOffset(QStringLiteral("inv")), qreal(width));
+        QCOMPARE(list->heightShare(QStringLiteral("inv")), 1.0);
+        QTRY_COMPARE(rectOf(QStringLiteral("sys")).top(), below);
+
+        // The gap closes: the tile below moves up.
+        leaving->setCurrentTime(350);
+        const qreal share = list->heightShare(QStringLiteral("inv"));
+        QVERIFY2(share > 0 && share < 1, qPrintable(QString::number(share)));
+        QTRY_VERIFY(rectOf(QStringLiteral("sys")).top() < below);
+        QVERIFY(rectOf(QStringLiteral("sys")).top() > tile.top());
+        QVERIFY(list->model().rowOf(QStringLiteral("inv")) >= 0);
+
+        leaving->setCurrentTime(500);
+        QVERIFY(!list->leavingAnimation(QStringLiteral("inv")));
+        QCOMPARE(list->model().rowOf(QStringLiteral("inv")), -1);
+        QTRY_COMPARE(rectOf(QStringLiteral("sys")).top(), tile.top());
+        QCOMPARE(m_commands.sent, expected);
     }
 
     // An invitation opens "/match/" + its path; a request opens the dialog, whose answers send

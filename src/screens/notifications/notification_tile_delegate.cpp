@@ -54,6 +54,17 @@ NotificationTileDelegate::NotificationTileDelegate(const NotificationListModel *
 {
 }
 
+QSize NotificationTileDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    QSize size = KeyedRowDelegate::sizeHint(option, index);
+    if (m_height) {
+        const qreal share = m_height(index.data(KeyedListModelBase::KeyRole).toString());
+        if (share < 1)
+            size.setHeight(int(std::ceil(size.height() * std::max<qreal>(0, share))));
+    }
+    return size;
+}
+
 QString NotificationTileDelegate::pictureUrl(const NotificationWithSender &row)
 {
     const QString thumb = row.notification.thumb.value_or(QString());
@@ -100,6 +111,8 @@ void NotificationTileDelegate::paintRow(QPainter *painter, const QStyleOptionVie
 {
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
+    // A leaving tile's row shrinks as its gap closes: nothing is painted past it.
+    painter->setClipRect(option.rect);
     painter->translate(option.rect.topLeft());
     const qreal offset = layout.swipeable && m_swipe ? m_swipe(row.notification.id) : 0;
     const QRectF card = QRectF(layout.card).adjusted(0.5, 0.5, -0.5, -0.5);

@@ -34,8 +34,14 @@ public:
     // How far a row is dragged to the end, in pixels (0 when it is not).
     using SwipeSource = std::function<qreal(const QString &key)>;
 
+    // The share of its height a row takes (1, or less while a dismissed tile's gap closes).
+    using HeightSource = std::function<qreal(const QString &key)>;
+
     NotificationTileDelegate(const NotificationListModel *model, PictureSource pictures, SwipeSource swipe,
                              QObject *parent = nullptr);
+
+    void setHeightSource(HeightSource height) { m_height = std::move(height); }
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 
     // The URL of a row's picture, as the tile shows it (a game cover is cropped).
     static QString pictureUrl(const NotificationWithSender &row);
@@ -49,4 +55,5 @@ protected:
 private:
     PictureSource m_pictures;
     SwipeSource m_swipe;
+    HeightSource m_height;
 };
