@@ -50,8 +50,7 @@ MatchRoomSlots appMatchRoomSlots(Router *router)
         return new LanPanel(serviceLocator().getShared<LanSessionBloc>(), view.shownMatch().id);
     };
     fill.chatView = [](MatchRoomView &view) -> QWidget * {
-        auto *chat
-            = new MatchChatView(serviceLocator().getShared<MessagesBloc>().get(), view.shownMatch().id, view.userId());
+        auto *chat = MatchChatView::forRoom(view, serviceLocator().getShared<MessagesBloc>().get());
         chat->list()->setPictureLoader(pictureLoader());
         return chat;
     };

@@ -99,14 +99,20 @@ QCoro::Task<> MatchesBloc::onLoadMore(LoadMoreMatches event, Emitter out)
     }
     if (list->hasReachedMax)
         co_return;
-    const bool fetch = list->status == BlocStatus::initial;
+    // A new list starts again from the backend's first page.
+    if (list->status == BlocStatus::initial)
+        m_remote.erase(type);
+    const RemotePaging paging = m_remote[type];
     const quint64 resets = m_resets;
     MatchRepository *matches = &repository();
+    MatchesQuery remote = event.query;
+    remote.cursor = paging.cursor;
     std::exception_ptr failure;
+    QList<Match> page;
     try {
-        if (fetch) {
-            QCoro::Task<> fetched = matches->fetchMatches(event.query);
-            co_await std::move(fetched);
+        if (!paging.ended) {
+            QCoro::Task<QList<Match>> fetched = matches->fetchMatches(remote);
+            page = co_await std::move(fetched);
         }
     } catch (...) {
         failure = std::current_exception();
@@ -123,6 +129,9 @@ QCoro::Task<> MatchesBloc::onLoadMore(LoadMoreMatches event, Emitter out)
     if (failure) {
         appLog().debug(QStringLiteral("MatchesBloc: loading the list ") + enumName(type) + QStringLiteral(" failed: ")
                        + describeException(failure));
+        // Not asked again until the list is made anew (a refresh): a list resting at its end
+        // would otherwise ask a failing backend over and over.
+        m_remote[type].ended = true;
         MatchesFilterState failed = *now;
         failed.status = BlocStatus::failure;
         MatchesState next = state();
@@ -130,6 +139,12 @@ QCoro::Task<> MatchesBloc::onLoadMore(LoadMoreMatches event, Emitter out)
         next.updatedAt = wallNowMs();
         out(std::move(next));
         std::rethrow_exception(failure);
+    }
+    if (!paging.ended) {
+        RemotePaging &moved = m_remote[type];
+        if (!page.isEmpty())
+            moved.cursor = page.constLast().id;
+        moved.ended = page.size() < remote.limit;
     }
     MatchesQuery watched;
     watched.type = type;
@@ -153,7 +168,10 @@ void MatchesBloc::onPageReceived(MatchesPageReceived event, Emitter out)
     if (!state().filter(event.type))
         return;
     MatchesFilterState list{event.type};
-    list.hasReachedMax = event.rows.size() < event.limit;
+    // Fewer rows than asked for is the end only once the backend has no further page either.
+    const auto remote = m_remote.find(event.type);
+    const bool remoteEnded = remote != m_remote.end() && remote->second.ended;
+    list.hasReachedMax = event.rows.size() < event.limit && remoteEnded;
     list.status = BlocStatus::success;
     list.matches = std::move(event.rows);
     MatchesState next = state();
@@ -177,6 +195,7 @@ void MatchesBloc::onReset(ResetMatches, Emitter out)
     // The lists' watches end with them: a store change or a late delivery brings nothing back.
     ++m_resets;
     m_watches.clear();
+    m_remote.clear();
     MatchesState next = state();
     next.filters.clear();
     next.filterType = MatchesFilterType::all;
