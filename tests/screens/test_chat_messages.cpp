@@ -2,6 +2,8 @@
 #include "components/style/app_theme.h"
 #include "screens/chat/chat_inputs.h"
 #include "components/animation/spinner.h"
+#include "components/style/app_style.h"
+#include "screens/chat/day_separator.h"
 #include "screens/chat/mention_popup.h"
 #include "screens/chat/mentions_input.h"
 #include "screens/chat/message_composer.h"
@@ -9,7 +11,7 @@
 #include "screens/chat/message_list.h"
 #include "components/lists/keyed_list_view.h"
 #include "platform/app_log.h"
-#include "screens/chat/message_menu.h"
+#include "screens/chat/message_context_menu.h"
 #include "screens/chat/message_rows.h"
 
 #include "components/i18n/language_follower.h"
@@ -172,6 +174,19 @@ private slots:
         const QModelIndex index = list.model().index(0, 0);
         QCOMPARE(index.data(MessageRowTraits::tickRole).toString(), tick);
         QCOMPARE(list.model().roleNames().value(MessageRowTraits::tickRole), QByteArray("tick"));
+    }
+
+    // The day separator: a pill 12 wider than its label on each side and 4 taller above and
+    // below, centred, with 16 of room above and below it.
+    void daySeparatorPill()
+    {
+        const DaySeparator separator(QStringLiteral("Yesterday"));
+        const QFontMetrics metrics(style::bodyFont(12, QFont::Medium));
+        const QRect pill = separator.pill(400, 30);
+        QCOMPARE(pill.size(), QSize(metrics.horizontalAdvance(QStringLiteral("Yesterday")) + 24, metrics.height() + 8));
+        QCOMPARE(pill.top(), 30 + 16);
+        QVERIFY(std::abs(pill.center().x() - 200) <= 1);
+        QCOMPARE(separator.height(), pill.height() + 32);
     }
 
     // The separator above the oldest loaded row moves up when an older page arrives.

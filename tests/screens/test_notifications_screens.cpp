@@ -7,13 +7,17 @@
 #include "components/navigation/refresh_trigger.h"
 #include "repositories/notification_repository.h"
 #include "repositories/repo_test_kit.h"
+#include "screens/notifications/connection_request_tile.h"
+#include "screens/notifications/match_invitation_tile.h"
 #include "screens/notifications/notification_bell_icon.h"
+#include "screens/notifications/notification_tile_delegate.h"
 #include "screens/notifications/notifications_bell.h"
 #include "screens/notifications/notifications_dropdown.h"
 #include "screens/notifications/notifications_list.h"
 #include "screens/notifications/notifications_list_view.h"
 #include "screens/notifications/notifications_page.h"
 #include "screens/people/respond_request_dialog.h"
+#include "services/rawg_service.h"
 #include "screens/notifications_kit.h"
 #include "i18n/language_settings.h"
 #include "support/await_task.h"
@@ -341,6 +345,35 @@ private slots:
         testkit::awaitTask(LanguageSettings::instance().setLanguage(AppLocale(language), false));
         QCOMPARE(NotificationRows::title(notification(QStringLiteral("a"), NotificationType::matchInvitation)), title);
         QCOMPARE(NotificationRows::title(notification(QStringLiteral("a"), NotificationType::system)), title);
+    }
+
+    // A request's tile shows the requester's picture as it comes; an invitation's the game's
+    // cover, cropped as the game-search host serves it; neither asks for one it does not have.
+    void tilePictures_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("thumb");
+        QTest::addColumn<QString>("shown");
+        const QString cover = QStringLiteral("https://media.example/media/games/ab/cover.jpg");
+        QTest::newRow("request") << int(NotificationType::request) << "https://pics.example/sam.png"
+                                 << "https://pics.example/sam.png";
+        QTest::newRow("invitation") << int(NotificationType::matchInvitation) << cover << cropRawgImageUrl(cover);
+        QTest::newRow("system") << int(NotificationType::system) << cover << cropRawgImageUrl(cover);
+        QTest::newRow("request, none") << int(NotificationType::request) << QString() << QString();
+        QTest::newRow("invitation, none") << int(NotificationType::matchInvitation) << QString() << QString();
+    }
+    void tilePictures()
+    {
+        QFETCH(int, type);
+        QFETCH(QString, thumb);
+        QFETCH(QString, shown);
+        NotificationWithSender row = notification(QStringLiteral("a"), NotificationType(type));
+        if (!thumb.isEmpty())
+            row.notification.thumb = thumb;
+        QCOMPARE(NotificationTileDelegate::pictureUrl(row), shown);
+        const QString byKind = NotificationRows::isRequest(row) ? ConnectionRequestTile::pictureUrl(row)
+                                                                : MatchInvitationTile::pictureUrl(row);
+        QCOMPARE(byKind, shown);
     }
 
     // A tile without a stored sender has no subtitle.

@@ -7,7 +7,7 @@
 #include "platform/app_log.h"
 #include "realtime/realtime_protocol.h"
 #include "screens/chat/chat_style.h"
-#include "screens/chat/message_menu.h"
+#include "screens/chat/message_context_menu.h"
 #include "services/sockets_service.h"
 
 #include <QApplication>
@@ -180,10 +180,10 @@ void MessageList::openMenu(const QString &key, QPoint viewportPoint)
     const bool match = m_kind == MessageListKind::match;
     const MenuBubble kind = match ? (message.own ? MenuBubble::ownMatch : MenuBubble::otherMatch)
                                   : (message.own ? MenuBubble::ownUser : MenuBubble::receivedUser);
-    auto *menu = new MessageMenu(kind, window);
+    auto *menu = new MessageContextMenu(kind, window);
     const QString content = message.item.message.content;
     QPointer<MessageList> self(this);
-    connect(menu, &MessageMenu::copyChosen, this, [self, content] {
+    connect(menu, &MessageContextMenu::copyChosen, this, [self, content] {
         QApplication::clipboard()->setText(content);
         if (self)
             showToast(self, appTexts().utils().messageCopied(), ToastKind::standard, std::chrono::seconds(1));

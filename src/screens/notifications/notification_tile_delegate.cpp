@@ -2,6 +2,8 @@
 #include "screens/notifications/notification_tile_delegate.h"
 
 #include "components/media/round_avatar.h"
+#include "screens/notifications/connection_request_tile.h"
+#include "screens/notifications/match_invitation_tile.h"
 #include "screens/notifications/notifications_style.h"
 #include "services/rawg_service.h"
 
@@ -67,10 +69,8 @@ QSize NotificationTileDelegate::sizeHint(const QStyleOptionViewItem &option, con
 
 QString NotificationTileDelegate::pictureUrl(const NotificationWithSender &row)
 {
-    const QString thumb = row.notification.thumb.value_or(QString());
-    if (thumb.isEmpty())
-        return {};
-    return NotificationRows::isRequest(row) ? thumb : cropRawgImageUrl(thumb);
+    return NotificationRows::isRequest(row) ? ConnectionRequestTile::pictureUrl(row)
+                                            : MatchInvitationTile::pictureUrl(row);
 }
 
 NotificationTileLayout NotificationTileDelegate::layOutRow(const NotificationWithSender &row, int width,
@@ -89,8 +89,8 @@ NotificationTileLayout NotificationTileDelegate::layOutRow(const NotificationWit
 
     const bool request = NotificationRows::isRequest(row);
     layout.swipeable = !request;
-    layout.placeholder = request ? AppIcon::personOutline : AppIcon::gamepadOutline;
-    layout.trailingIcon = request ? peopleicons::moreVert : AppIcon::arrowForward;
+    layout.placeholder = request ? ConnectionRequestTile::placeholder : MatchInvitationTile::placeholder;
+    layout.trailingIcon = request ? ConnectionRequestTile::trailingIcon : MatchInvitationTile::trailingIcon;
     layout.picture = pictureUrl(row);
 
     const QFontMetrics titleMetrics(titleFont());

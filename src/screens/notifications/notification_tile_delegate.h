@@ -24,8 +24,9 @@ struct NotificationTileLayout : RowLayout {
     bool swipeable = false;
 };
 
-// Paints the two tile kinds as cards: a request (person, three-dot icon) and an invitation or
-// system notice (game picture, forward arrow) that can be dragged away over a red background.
+// Paints the two tile kinds as cards: a ConnectionRequestTile (person, three-dot icon) and a
+// MatchInvitationTile for an invitation or system notice (game picture, forward arrow), which
+// can be dragged away over a red background.
 class NotificationTileDelegate : public KeyedRowDelegate<NotificationListModel, NotificationTileLayout>
 {
 public:
