@@ -401,6 +401,14 @@ private slots:
         QCOMPARE(input->failure()->isVisible(), fail);
         QCOMPARE(input->failure()->text(), QStringLiteral("Error loading users"));
         QCOMPARE(input->candidates().size(), fail ? 0 : 1);
+        // As tall as the field, whichever shows, and growing with the field's lines.
+        QCOMPARE(input->height(), input->composer()->maximumHeight());
+        if (fail)
+            return;
+        const int oneLine = input->height();
+        input->composer()->setPlainText(QStringLiteral("one\ntwo\nthree"));
+        QTRY_VERIFY(input->height() > oneLine);
+        QCOMPARE(input->height(), input->composer()->height());
     }
 
     // Each suggestion shows the player's round picture; one without a picture asks for none.

@@ -45,6 +45,8 @@ MentionsInput::MentionsInput(UsersLoader loadUsers, QWidget *parent)
     , m_composer(new MessageComposer(this))
 {
     setObjectName(QStringLiteral("mentionsInput"));
+    // As tall as the field (1 to 5 lines), whichever page shows: the row keeps its height.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     m_spinner->setObjectName(QStringLiteral("mentionsSpinner"));
     m_failure->setObjectName(QStringLiteral("mentionsLoading"));
     m_failure->setAlignment(Qt::AlignCenter);
@@ -58,8 +60,22 @@ MentionsInput::MentionsInput(UsersLoader loadUsers, QWidget *parent)
     m_composer->installEventFilter(this);
     connect(m_composer, &QPlainTextEdit::textChanged, this, &MentionsInput::updateSuggestions);
     connect(m_composer, &QPlainTextEdit::cursorPositionChanged, this, &MentionsInput::updateSuggestions);
+    // The field grows and shrinks with its lines; the row follows.
+    connect(m_composer->document(), &QTextDocument::contentsChanged, this, [this] { updateGeometry(); });
     followLanguage(this, [this] { retranslate(); });
     retranslate();
+}
+
+// The field's own height (it fixes it by its lines): the stack would take a text field's large
+// default instead.
+QSize MentionsInput::sizeHint() const
+{
+    return QSize(QWidget::sizeHint().width(), m_composer->maximumHeight());
+}
+
+QSize MentionsInput::minimumSizeHint() const
+{
+    return QSize(QWidget::minimumSizeHint().width(), m_composer->maximumHeight());
 }
 
 void MentionsInput::retranslate()

@@ -48,6 +48,8 @@ public:
     QLabel *failure() const { return m_failure; }
 
     void retranslate();
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 signals:
     void candidatesLoaded();
