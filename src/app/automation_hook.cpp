@@ -185,6 +185,7 @@ AutomationHook::AutomationHook(std::function<QString()> currentRoute, QObject *p
     , m_currentRoute(std::move(currentRoute))
     , m_commands{{QStringLiteral("read"), &AutomationHook::read},
                  {QStringLiteral("type"), &AutomationHook::type},
+                 {QStringLiteral("focus"), &AutomationHook::focus},
                  {QStringLiteral("click"), &AutomationHook::click},
                  {QStringLiteral("hover"), &AutomationHook::hover},
                  {QStringLiteral("wheel"), &AutomationHook::wheel},
@@ -406,17 +407,36 @@ QJsonObject AutomationHook::read(const QJsonObject &request)
     return reply;
 }
 
+// Into the named widget (its text replaced unless "replace" is false), else where the keyboard
+// is (added to what is there unless "replace" is true), as a user types after tabbing to a field.
 QJsonObject AutomationHook::type(const QJsonObject &request)
 {
     QString error;
-    QWidget *widget = usableWidgetOf(request, &error);
+    const bool named = request.contains(QLatin1String("name")) || request.contains(QLatin1String("label"));
+    QWidget *widget = named ? usableWidgetOf(request, &error) : QApplication::focusWidget();
     if (!widget)
-        return failure(error);
+        return failure(named ? error : QStringLiteral("no widget has the keyboard; name one"));
     const QJsonValue text = request.value(QLatin1String("text"));
     if (!text.isString())
         return failure(QStringLiteral("text expected"));
-    typeInto(widget, text.toString(), request.value(QLatin1String("replace")).toBool(true));
+    typeInto(widget, text.toString(), request.value(QLatin1String("replace")).toBool(named));
     return QJsonObject{{QStringLiteral("ok"), true}};
+}
+
+// The widget that has the keyboard; "within" names it, or the nearest named widget around it
+// (a field's inner editor has no name of its own).
+QJsonObject AutomationHook::focus(const QJsonObject &)
+{
+    const QWidget *widget = QApplication::focusWidget();
+    if (!widget)
+        return failure(QStringLiteral("no widget has the keyboard"));
+    QJsonObject reply = describe(widget);
+    const QWidget *named = widget;
+    while (named && named->objectName().isEmpty())
+        named = named->parentWidget();
+    reply.insert(QStringLiteral("within"), named ? named->objectName() : QString());
+    reply.insert(QStringLiteral("ok"), true);
+    return reply;
 }
 
 QJsonObject AutomationHook::click(const QJsonObject &request)

@@ -1,6 +1,7 @@
 #include "room/room_sources.h"
 
 #include "platform/app_log.h"
+#include "platform/test_overrides.h"
 #include "room/room_media_module.h"
 #include "room/scripted_media_devices.h"
 #include "room/scripted_room_client_factory.h"
@@ -9,12 +10,12 @@ namespace roomsources {
 
 bool scriptedRoomRequested()
 {
-    return qEnvironmentVariable(scriptedRoomVariable) == QLatin1String("1");
+    return testOverride(scriptedRoomVariable) == QLatin1String("1");
 }
 
 bool scriptedDevicesRequested()
 {
-    return scriptedRoomRequested() || qEnvironmentVariable(scriptedRoomVariable) == QLatin1String("devices");
+    return scriptedRoomRequested() || testOverride(scriptedRoomVariable) == QLatin1String("devices");
 }
 
 namespace {
@@ -30,20 +31,23 @@ public:
 
     std::shared_ptr<RoomClient> createRoom(const RoomSettings &settings, QString *error) override
     {
-        return m_rooms->createRoom(settings, error);
+        std::shared_ptr<RoomClient> room = m_rooms->createRoom(settings, error);
+        if (room)
+            room->setTrackMaker(m_tracks);
+        return room;
     }
     std::shared_ptr<LocalTrack> createMicrophoneTrack(const AudioCaptureOptions &options, QString *error) override
     {
-        return m_tracks.createMicrophoneTrack(options, error);
+        return m_tracks->createMicrophoneTrack(options, error);
     }
     std::shared_ptr<LocalTrack> createCameraTrack(const CameraCaptureOptions &options, QString *error) override
     {
-        return m_tracks.createCameraTrack(options, error);
+        return m_tracks->createCameraTrack(options, error);
     }
 
 private:
     std::unique_ptr<RoomClientFactory> m_rooms;
-    ScriptedRoomClientFactory m_tracks;
+    std::shared_ptr<ScriptedRoomClientFactory> m_tracks = std::make_shared<ScriptedRoomClientFactory>();
 };
 
 } // namespace

@@ -288,6 +288,35 @@ private slots:
         QVERIFY(m_recorder->hasFocus());
     }
 
+    // A journey that tabs to a field reads where the keyboard is and types there.
+    void typesWhereTheKeyboardIs()
+    {
+        AutomationHook hook({});
+        m_next->setText(QStringLiteral("ab"));
+        m_recorder->setFocus();
+        QVERIFY(run(hook, {{"cmd", "key"}, {"key", "Tab"}}).value("ok").toBool());
+        const QJsonObject focused = hook.handle({{"cmd", "focus"}});
+        QVERIFY(focused.value("ok").toBool());
+        QCOMPARE(focused.value("name").toString(), QStringLiteral("next"));
+        QCOMPARE(focused.value("within").toString(), QStringLiteral("next"));
+        m_next->deselect();
+        m_next->end(false);
+        QVERIFY(hook.handle({{"cmd", "type"}, {"text", "cd"}}).value("ok").toBool());
+        QCOMPARE(m_next->text(), QStringLiteral("abcd"));
+        QCOMPARE(m_edit->text(), QString());
+
+        // An editor without a name of its own is named by the widget around it.
+        auto *box = new QWidget(m_window.get());
+        box->setObjectName(QStringLiteral("box"));
+        auto *inner = new QLineEdit(box);
+        box->show();
+        inner->setFocus();
+        QTRY_VERIFY(inner->hasFocus());
+        const QJsonObject within = hook.handle({{"cmd", "focus"}});
+        QCOMPARE(within.value("name").toString(), QString());
+        QCOMPARE(within.value("within").toString(), QStringLiteral("box"));
+    }
+
     void refusesMalformedKeys_data()
     {
         QTest::addColumn<QJsonObject>("request");

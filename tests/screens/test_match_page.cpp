@@ -154,6 +154,19 @@ private slots:
         }
     }
 
+    // A match the backend does not give (unknown, or a row that does not read) ends the wait
+    // with the page's error, not a spinner for ever.
+    void aMatchThatCannotBeHadShowsTheError()
+    {
+        std::unique_ptr<MatchPage> page = openPage(QStringLiteral("65f0c2aa0000000000000000"));
+        auto *error = page->findChild<QLabel *>(QStringLiteral("matchPageError"));
+        QVERIFY(error);
+        QTRY_VERIFY_WITH_TIMEOUT(!error->isHidden(), 10000);
+        QCOMPARE(error->text(), QStringLiteral("Error loading match"));
+        QVERIFY(page->spinner()->isHidden());
+        QVERIFY(!page->roomView());
+    }
+
     // The room is joined on opening and left on leaving: "chat:init_chat" with the room, then
     // "chat:disconnect_chat", and the local room is cleared last.
     void chatRoomJoinedThenLeft()

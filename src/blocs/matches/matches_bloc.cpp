@@ -35,6 +35,7 @@ MatchesBloc::MatchesBloc(MatchRepository *repository)
     on<WatchSelectedMatch>(&MatchesBloc::onWatchSelected);
     on<StopWatchingSelectedMatch>(&MatchesBloc::onStopWatching);
     on<SelectedMatchChanged>(&MatchesBloc::onSelectedChanged);
+    on<SelectedMatchFailed>(&MatchesBloc::onSelectedFailed);
 }
 
 MatchesBloc::~MatchesBloc() = default;
@@ -206,8 +207,10 @@ void MatchesBloc::onReset(ResetMatches, Emitter out)
 void MatchesBloc::onWatchSelected(WatchSelectedMatch event, Emitter out)
 {
     m_selectedWatch.cancel();
+    m_watchedId = event.matchId;
     MatchesState cleared = state();
     cleared.selectedMatch.reset();
+    cleared.selectedMatchFailed = false;
     out(std::move(cleared));
     QPointer<MatchesBloc> self(this);
     StreamListener<MatchWithGame> listener{
@@ -215,8 +218,10 @@ void MatchesBloc::onWatchSelected(WatchSelectedMatch event, Emitter out)
             if (self)
                 self->add(SelectedMatchChanged{std::move(pair)});
         },
-        [](std::exception_ptr error) {
+        [self, id = event.matchId](std::exception_ptr error) {
             appLog().debug(QStringLiteral("MatchesBloc: Selected Match Watcher Error: ") + describeException(error));
+            if (self)
+                self->add(SelectedMatchFailed{id});
         }};
     m_selectedWatch = repository().watchMatchWithGame(event.matchId, std::move(listener));
 }
@@ -224,8 +229,10 @@ void MatchesBloc::onWatchSelected(WatchSelectedMatch event, Emitter out)
 void MatchesBloc::onStopWatching(StopWatchingSelectedMatch, Emitter out)
 {
     m_selectedWatch.cancel();
+    m_watchedId.clear();
     MatchesState cleared = state();
     cleared.selectedMatch.reset();
+    cleared.selectedMatchFailed = false;
     out(std::move(cleared));
 }
 
@@ -233,5 +240,17 @@ void MatchesBloc::onSelectedChanged(SelectedMatchChanged event, Emitter out)
 {
     MatchesState next = state();
     next.selectedMatch = std::move(event.match);
+    next.selectedMatchFailed = false;
+    out(std::move(next));
+}
+
+void MatchesBloc::onSelectedFailed(SelectedMatchFailed event, Emitter out)
+{
+    // A failure of a watch that is over, or of one that already delivered its match (the
+    // selected match keeps its last value), changes nothing.
+    if (event.matchId != m_watchedId || state().selectedMatch)
+        return;
+    MatchesState next = state();
+    next.selectedMatchFailed = true;
     out(std::move(next));
 }

@@ -47,6 +47,10 @@ struct StopWatchingSelectedMatch {};
 struct SelectedMatchChanged {
     MatchWithGame match;
 };
+// The selected-match watch of that id failed.
+struct SelectedMatchFailed {
+    QString matchId;
+};
 
 // The signed-in player's match lists, each kept live from the local store and grown ten rows
 // at a time, plus the match of the match page. Each load first stores the backend's next page
@@ -76,6 +80,7 @@ private:
     void onWatchSelected(WatchSelectedMatch event, Emitter out);
     void onStopWatching(StopWatchingSelectedMatch event, Emitter out);
     void onSelectedChanged(SelectedMatchChanged event, Emitter out);
+    void onSelectedFailed(SelectedMatchFailed event, Emitter out);
 
     MatchRepository &repository();
     qint64 wallNowMs() const;
@@ -88,6 +93,7 @@ private:
     };
 
     MatchRepository *m_repository;
+    QString m_watchedId; // of the selected-match watch, empty when none runs
     std::map<MatchesFilterType, WatchStream> m_watches;
     std::map<MatchesFilterType, RemotePaging> m_remote;
     WatchStream m_selectedWatch;

@@ -4,6 +4,7 @@
 #include "components/lists/keyed_row_delegate.h"
 #include "components/media/round_avatar.h"
 #include "components/style/app_style.h"
+#include "components/text/display_text.h"
 #include "screens/chat/chat_style.h"
 #include "screens/chat/message_delegate.h"
 
@@ -66,10 +67,11 @@ protected:
         }
         painter->setPen(QColor::fromRgba(chatstyle::text));
         painter->setFont(style::bodyFont(chatstyle::textFont, QFont::Medium));
-        painter->drawText(layout.name, Qt::AlignLeft | Qt::AlignVCenter, user.name);
+        painter->drawText(layout.name, Qt::AlignLeft | Qt::AlignVCenter, displayText(user.name));
         painter->setPen(QColor::fromRgba(chatstyle::time));
         painter->setFont(style::bodyFont(chatstyle::smallFont));
-        painter->drawText(layout.username, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("@") + user.username);
+        painter->drawText(layout.username, Qt::AlignLeft | Qt::AlignVCenter,
+                          QStringLiteral("@") + displayText(user.username));
         painter->restore();
     }
 

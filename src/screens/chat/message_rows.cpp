@@ -1,11 +1,12 @@
 #include "screens/chat/message_rows.h"
 
+#include "components/text/display_text.h"
 #include "i18n/date_patterns.h"
 
 QString MessageRowTraits::accessibleText(const MessageRow &row)
 {
-    const QString sender = row.own ? QString() : row.item.user.name + QStringLiteral(": ");
-    return sender + row.item.message.content + QStringLiteral(", ") + row.time;
+    const QString sender = row.own ? QString() : displayText(row.item.user.name) + QStringLiteral(": ");
+    return sender + displayText(row.item.message.content) + QStringLiteral(", ") + row.time;
 }
 
 MessageTick tickOf(const ChatMessageData &message)

@@ -1,4 +1,4 @@
-#include "blocs/desktop_notifications_service.h"
+#include "app/desktop_notifications_service.h"
 #include "platform/alive_check.h"
 
 #include "i18n/language_settings.h"

@@ -2,7 +2,7 @@
 // bus (the test runs under dbus-run-session): what each kind shows, where its tap leads,
 // the grouping of chat messages, and which taps are not ours to take.
 
-#include "blocs/desktop_notifications_service.h"
+#include "app/desktop_notifications_service.h"
 #include "database/store_test_util.h"
 #include "i18n/text_catalog.h"
 #include "repositories/repository_hub.h"
