@@ -31,6 +31,14 @@ void sendMessage(SocketsService *sockets, const QString &conversation, const QSt
     sockets->invoke(QString(realtime::commands::newMessage), message.toJson());
 }
 
+// The send button says what it does; "Message" is the field's name. The catalog's one word for
+// it is the live room's.
+void nameSendButton(SendButton *send)
+{
+    send->setAccessibleName(appTexts().liveRoom().dialogs().send());
+    send->setToolTip(send->accessibleName());
+}
+
 QHBoxLayout *inputRow(QWidget *owner, QWidget *field, SendButton *send)
 {
     auto *row = new QHBoxLayout(owner);
@@ -82,9 +90,9 @@ UserChatInput::UserChatInput(SocketsService *sockets, QString conversation, QWid
             [this] { m_send->setActive(!m_composer->toPlainText().isEmpty()); });
     followLanguage(this, [this] {
         m_composer->retranslate();
-        m_send->setAccessibleName(appTexts().chat().message());
+        nameSendButton(m_send);
     });
-    m_send->setAccessibleName(appTexts().chat().message());
+    nameSendButton(m_send);
 }
 
 void UserChatInput::send()
@@ -139,7 +147,7 @@ void MatchChatInput::retranslate()
 {
     const TextCatalog &texts = appTexts();
     m_ended->setText(texts.match().matchEnded());
-    m_send->setAccessibleName(texts.chat().message());
+    nameSendButton(m_send);
 }
 
 void MatchChatInput::setPictureLoader(ListPictures::Loader loadImage)

@@ -38,6 +38,9 @@ public:
     // The share of its height a row takes (1, or less while a dismissed tile's gap closes).
     using HeightSource = std::function<qreal(const QString &key)>;
 
+    // The three-dot button of a request tile: it opens the request, as a tap on the tile does.
+    static constexpr int requestArea = 1;
+
     NotificationTileDelegate(const NotificationListModel *model, PictureSource pictures, SwipeSource swipe,
                              QObject *parent = nullptr);
 
