@@ -2,7 +2,7 @@
 #include "blocs/room/media_settings_bloc.h"
 #include "platform/settings_preferences_store.h"
 #include "room/media_devices.h"
-#include "room/scripted_media_devices.h"
+#include "testing/room/scripted_media_devices.h"
 #include "support/manual_gate.h"
 
 #include <QSettings>

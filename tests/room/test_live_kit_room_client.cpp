@@ -2,6 +2,7 @@
 #include "room/room_media_module.h"
 #include "room/room_sources.h"
 #include "support/test_backend.h"
+#include "testing/room/scripted_room_sources.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -512,8 +513,12 @@ private slots:
     // real room carries the scripted camera's frames and microphone's tone.
     void scriptedDevicesCarryMediaThroughTheRealRoom()
     {
-        qputenv(roomsources::scriptedRoomVariable, "devices");
-        const auto restore = qScopeGuard([] { qunsetenv(roomsources::scriptedRoomVariable); });
+        qputenv(scriptedroom::variable, "devices");
+        scriptedroom::installFromEnvironment();
+        const auto restore = qScopeGuard([] {
+            qunsetenv(scriptedroom::variable);
+            roomsources::setStandIns({});
+        });
         const std::unique_ptr<RoomClientFactory> clients = roomsources::makeRoomClients();
         QVERIFY(clients);
         QString error;

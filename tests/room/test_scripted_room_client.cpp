@@ -1,5 +1,5 @@
-#include "room/scripted_room_client.h"
-#include "room/scripted_room_client_factory.h"
+#include "testing/room/scripted_room_client.h"
+#include "testing/room/scripted_room_client_factory.h"
 
 #include <QTest>
 
