@@ -30,6 +30,14 @@ void sendMessage(SocketsService *sockets, const QString &conversation, const QSt
     sockets->invoke(QString(realtime::commands::newMessage), message.toJson());
 }
 
+// The send button says what it does; "Message" is the field's name. The catalog's one word for
+// it is the live room's.
+void nameSendButton(SendButton *send)
+{
+    send->setAccessibleName(appTexts().liveRoom().dialogs().send());
+    send->setToolTip(send->accessibleName());
+}
+
 QHBoxLayout *inputRow(QWidget *owner, MessageComposer *composer, SendButton *send)
 {
     auto *row = new QHBoxLayout(owner);
@@ -95,9 +103,9 @@ UserChatInput::UserChatInput(SocketsService *sockets, QString conversation, QWid
             [this] { m_send->setActive(!m_composer->toPlainText().isEmpty()); });
     followLanguage(this, [this] {
         m_composer->retranslate();
-        m_send->setAccessibleName(appTexts().chat().message());
+        nameSendButton(m_send);
     });
-    m_send->setAccessibleName(appTexts().chat().message());
+    nameSendButton(m_send);
 }
 
 void UserChatInput::send()
@@ -161,7 +169,7 @@ void MatchChatInput::retranslate()
     const TextCatalog &texts = appTexts();
     m_ended->setText(texts.match().matchEnded());
     m_composer->retranslate();
-    m_send->setAccessibleName(texts.chat().message());
+    nameSendButton(m_send);
     m_loading->setText(texts.errors().local().loadingUsers());
 }
 

@@ -194,16 +194,16 @@ MessageLayout MessageDelegate::layOutRow(const MessageRow &row, int width, const
     const int hitLines = out.shownLines - (out.elidedLastLine.isEmpty() ? 0 : 1);
     for (const auto &[start, length] : links) {
         for (const QRect &rect : spanRects(*text, start, length, hitLines))
-            out.hitAreas.push_back(
-                {MessageLayout::linkArea, rect.translated(out.textOrigin), content.mid(start, length)});
+            out.hitAreas.push_back({MessageLayout::linkArea, rect.translated(out.textOrigin),
+                                    content.mid(start, length), content.mid(start, length)});
     }
     for (const auto &[start, length] : mentions) {
         for (const QRect &rect : spanRects(*text, start, length, hitLines))
-            out.hitAreas.push_back(
-                {MessageLayout::mentionArea, rect.translated(out.textOrigin), content.mid(start, length)});
+            out.hitAreas.push_back({MessageLayout::mentionArea, rect.translated(out.textOrigin),
+                                    content.mid(start, length), content.mid(start, length)});
     }
     if (folds)
-        out.hitAreas.push_back({MessageLayout::moreArea, out.more, {}});
+        out.hitAreas.push_back({MessageLayout::moreArea, out.more, {}, appTexts().utils().showMore()});
     out.text = std::move(text);
     out.size = QSize(width, y + bubbleHeight + (row.lastOfGroup ? groupGap : innerGap));
     return out;

@@ -1,5 +1,6 @@
 #include "screens/chat/message_menu.h"
 
+#include "components/accessibility/kit_accessibility.h"
 #include "components/i18n/language_follower.h"
 #include "components/style/app_icons.h"
 #include "components/style/app_style.h"
@@ -43,6 +44,7 @@ MessageMenu::MessageMenu(MenuBubble bubble, QWidget *window)
     , m_label(appTexts().utils().copy())
 {
     setObjectName(QStringLiteral("messageMenu"));
+    markAsPopup(this, QAccessible::PopupMenu);
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_DeleteOnClose);
     setFixedSize(kMenuWidth, kMenuHeight);

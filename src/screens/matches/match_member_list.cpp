@@ -1,5 +1,6 @@
 #include "screens/matches/match_member_list.h"
 
+#include "components/i18n/language_follower.h"
 #include "components/lists/keyed_row_delegate.h"
 #include "components/style/app_icons.h"
 #include "components/text/display_text.h"
@@ -59,7 +60,10 @@ protected:
         int right = width - kSide;
         if (m_action != MatchMemberList::Action::none) {
             layout.action = QRect(right - kAction, (kRowHeight - kAction) / 2, kAction, kAction);
-            layout.hitAreas.push_back({MatchMemberList::kActionArea, layout.action, row.id});
+            const TextCatalog &texts = appTexts();
+            const QString name
+                = m_action == MatchMemberList::Action::block ? texts.match().blockUser() : texts.match().unblockUser();
+            layout.hitAreas.push_back({MatchMemberList::kActionArea, layout.action, row.id, name});
             right = layout.action.left() - kGap;
         }
         const int textLeft = layout.avatar.right() + 1 + kGap;

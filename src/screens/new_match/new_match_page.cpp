@@ -1,5 +1,6 @@
 #include "screens/new_match/new_match_page.h"
 
+#include "components/forms/first_field_focus.h"
 #include "components/buttons/link_button.h"
 #include "components/i18n/language_follower.h"
 #include "components/forms/form_text_input.h"
@@ -30,6 +31,8 @@ QScrollArea *scrolling(QWidget *content)
     auto *scroll = new QScrollArea;
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
+    // Not a Tab stop of its own: it scrolls to the control that takes the keyboard.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidget(content);
     scroll->viewport()->setAutoFillBackground(false);
@@ -52,6 +55,9 @@ NewMatchPage::NewMatchPage(NewMatchContext context, QWidget *parent)
     column->addWidget(m_header);
     column->addWidget(m_swap, 1);
     showStep(0);
+    // The page opens with the keyboard on its first platform, also when it came from the side bar.
+    if (m_picker && !m_picker->chips().isEmpty())
+        focusFirstFieldOnOpen(this, m_picker->chips().constFirst());
 }
 
 QWidget *NewMatchPage::body() const

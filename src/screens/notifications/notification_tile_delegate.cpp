@@ -1,6 +1,7 @@
 #include "screens/people/people_icons.h"
 #include "screens/notifications/notification_tile_delegate.h"
 
+#include "components/i18n/language_follower.h"
 #include "components/media/round_avatar.h"
 #include "components/text/display_text.h"
 #include "screens/notifications/notifications_style.h"
@@ -83,6 +84,9 @@ NotificationTileLayout NotificationTileDelegate::layOutRow(const NotificationWit
     layout.placeholder = request ? AppIcon::personOutline : AppIcon::gamepadOutline;
     layout.trailingIcon = request ? peopleicons::moreVert : AppIcon::arrowForward;
     layout.picture = pictureUrl(row);
+    if (request)
+        layout.hitAreas.push_back(
+            {requestArea, layout.trailing, row.notification.id, appTexts().notifications().acceptRequestTitle()});
 
     const QFontMetrics titleMetrics(titleFont());
     const QFontMetrics subtitleMetrics(subtitleFont());

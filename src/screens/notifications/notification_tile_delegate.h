@@ -34,6 +34,9 @@ public:
     // How far a row is dragged to the end, in pixels (0 when it is not).
     using SwipeSource = std::function<qreal(const QString &key)>;
 
+    // The three-dot button of a request tile: it opens the request, as a tap on the tile does.
+    static constexpr int requestArea = 1;
+
     NotificationTileDelegate(const NotificationListModel *model, PictureSource pictures, SwipeSource swipe,
                              QObject *parent = nullptr);
 

@@ -29,6 +29,12 @@ NotificationsList::NotificationsList(NotificationsContext::ImageLoader loadImage
         if (const std::optional<NotificationWithSender> row = rowOf(key))
             emit tileActivated(*row);
     });
+    connect(this, &KeyedListView::hitAreaClicked, this, [this](const QString &key, int area, const QString &) {
+        if (area != NotificationTileDelegate::requestArea)
+            return;
+        if (const std::optional<NotificationWithSender> row = rowOf(key))
+            emit tileActivated(*row);
+    });
     followLanguage(this, [this] { retranslate(); });
     retranslate();
 }
