@@ -172,6 +172,7 @@ private slots:
         QTRY_VERIFY(media.state().videoOn);
         QVERIFY(media.state().audioOn);
         QCOMPARE(media.state().videoDevice, std::optional(device("scripted-camera-2")));
+        // A while for a late switch-off that should never come.
         QTest::qWait(10);
         QVERIFY(media.state().videoOn);
 

@@ -159,6 +159,7 @@ private slots:
         QTest::mouseClick(submit(), Qt::LeftButton);
         m_page.reset();
         QTRY_COMPARE(m_store->values.value("token"), QStringLiteral("t"));
+        // One turn of the event loop: a queued navigation would have run by now.
         QTest::qWait(0);
         QVERIFY(m_recorder->navigations.isEmpty());
         QCOMPARE(m_recorder->profileFetches, 0);
