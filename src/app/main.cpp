@@ -1,9 +1,6 @@
 #include "app/app_scroll_behavior.h"
 #include "app/app_startup_steps.h"
 #include "app/app_window.h"
-#ifdef TERVALIN_AUTOMATION_HOOK
-#include "testing/automation/automation_hook.h"
-#endif
 #include "app/composition_root.h"
 #include "app/first_paint_stamp.h"
 #include "app/main_logger.h"
