@@ -70,6 +70,7 @@ private slots:
         f.delegate.layouts.clear();
         f.view.resize(200, 300);
         QTRY_COMPARE(f.allLayouts(), 60);
+        // Past the relayout after a resize: nothing is measured again.
         QTest::qWait(200);
         f.view.viewport()->repaint();
         QCOMPARE(f.allLayouts(), 60);
@@ -91,6 +92,7 @@ private slots:
         changed[5].score = 99; // not painted, yet a new value: measured again
         f.model.setRows(changed);
         f.view.viewport()->repaint();
+        // A while for measurements that should not happen.
         QTest::qWait(20);
         QCOMPARE(f.delegate.layouts.size(), 2);
         QCOMPARE(f.layoutsOf(QStringLiteral("r2")), 1);
