@@ -66,7 +66,7 @@ ChatMessageCompanion message(qint64 index, int conversations)
     row.date = kFirstDate.addSecs(index);
     row.updatedAt = std::optional<QDateTime>();
     row.type = ChatMessageType::user;
-    row.pending = false;
+    row.sendState = SendState::confirmed;
     return row;
 }
 

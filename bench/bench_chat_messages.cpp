@@ -103,7 +103,7 @@ Store *storeOrSkip(benchmark::State &state)
                 row.date = kFirst.addSecs(i * 90);
                 row.updatedAt = std::optional<QDateTime>();
                 row.type = ChatMessageType::match;
-                row.pending = false;
+                row.sendState = SendState::confirmed;
                 session.insert(row);
             }
         }

@@ -163,6 +163,25 @@ QCoro::Task<> onSendedMessage(const Context &context, const Args &args)
     co_await context->chat->confirmSentMessage(uid, id, *date);
 }
 
+// The server's answer to a message sent: the row becomes sent, or failed with the reason,
+// which ends its resends.
+QCoro::Task<> recordAnswer(Context context, QString id, std::optional<QString> refusal)
+{
+    const ListenerWork::Token token(context->work.data());
+    try {
+        if (refusal) {
+            appLog().warning(logPrefix + QStringLiteral("the server refused message ") + id + QStringLiteral(": ")
+                             + *refusal);
+            co_await context->chat->markMessageFailed(id, *refusal);
+        } else {
+            co_await context->chat->markMessageSent(id);
+        }
+    } catch (...) {
+        // Logged by the repository; an unrecorded "sent" changes nothing, a refusal comes again
+        // with the next resend.
+    }
+}
+
 // The match removed from is dropped; the page showing it is left.
 QCoro::Task<> onPlayerRemoved(const Context &context, const Args &args)
 {
@@ -336,6 +355,15 @@ void registerSocketListeners(SocketsService &service)
         if (alive && alive->service)
             onDisconnect(alive);
     });
+
+    if (context->outgoing) {
+        QObject::connect(context->outgoing, &OutgoingMessages::answered, socket,
+                         [weak](const QString &id, const std::optional<QString> &refusal) {
+                             const Context alive = weak.lock();
+                             if (alive && alive->chat)
+                                 spawn(recordAnswer(alive, id, refusal), QStringLiteral("SocketsService"));
+                         });
+    }
 
     listenNow(context, fromServer::chatMessage, onChatMessage);
     listen(context, fromServer::sendedMessage, OnFailure::drop, onSendedMessage);

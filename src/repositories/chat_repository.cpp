@@ -379,42 +379,103 @@ QCoro::Task<qint64> ChatRepository::updateMessageStatus(QString id, ChatMessageS
 
 QCoro::Task<qint64> ChatRepository::confirmSentMessage(QString temporaryId, QString serverId, QDateTime serverDate)
 {
-    try {
-        auto find = [serverId](StoreSession &s) {
-            return s.selectRow(ChatMessageTable(), QStringLiteral("WHERE \"id\" = ?"), {serverId});
-        };
-        const std::optional<ChatMessageData> stored = co_await m_database->read(std::move(find));
-        const QStringList tables{chatTable()};
+    const QStringList tables{chatTable()};
+    // One job: nothing can come between the look for the server's row and the change, and a
+    // watch sees the sent row turn confirmed in one step, never gone in between.
+    struct Confirmed {
+        qint64 changed = 0;
+        bool serverRowStored = false;
+    };
+    auto confirm = [temporaryId, serverId, serverDate](StoreSession &s) -> Confirmed {
+        const QString byId = QStringLiteral("\"id\" = ?");
+        const std::optional<ChatMessageData> stored
+            = s.selectRow(ChatMessageTable(), QStringLiteral("WHERE ") + byId, {serverId});
         if (!stored) {
-            auto rename = [temporaryId, serverId, serverDate](StoreSession &s) {
-                ChatMessageCompanion change;
-                change.id = serverId;
-                change.status = ChatMessageStatus::sent;
-                change.date = serverDate;
-                change.pending = false;
-                return s.update(change, QStringLiteral("\"id\" = ?"), {temporaryId});
-            };
-            co_return co_await m_database->write(tables, std::move(rename));
+            ChatMessageCompanion change;
+            change.id = serverId;
+            change.clientId = std::optional<QString>(temporaryId);
+            change.status = ChatMessageStatus::sent;
+            change.date = serverDate;
+            change.sendState = SendState::confirmed;
+            change.sendError = std::optional<QString>();
+            return Confirmed{s.update(change, byId, {temporaryId}), false};
         }
-        repolog::debug(kClass,
-                       QStringLiteral("Message with server ID ") + serverId
-                           + QStringLiteral(" already exists, deleting temporary ") + temporaryId);
-        auto drop = [temporaryId](StoreSession &s) {
-            return s.deleteWhere(ChatMessageTable(), QStringLiteral("\"id\" = ?"), {temporaryId});
-        };
-        co_return co_await m_database->write(tables, std::move(drop));
+        const qint64 dropped = s.deleteWhere(ChatMessageTable(), byId, {temporaryId});
+        if (dropped > 0 && !stored->clientId) {
+            ChatMessageCompanion key;
+            key.clientId = std::optional<QString>(temporaryId);
+            s.update(key, byId, {serverId});
+        }
+        return Confirmed{dropped, true};
+    };
+    try {
+        const Confirmed confirmed = co_await m_database->write(tables, std::move(confirm));
+        if (confirmed.serverRowStored) {
+            repolog::debug(kClass,
+                           QStringLiteral("Message with server ID ") + serverId
+                               + QStringLiteral(" already exists, deleting temporary ") + temporaryId);
+        }
+        co_return confirmed.changed;
     } catch (...) {
         repolog::rethrow(kClass, QStringLiteral("Error in confirmSentMessage"));
+    }
+}
+
+QCoro::Task<qint64> ChatRepository::markMessageSent(QString id)
+{
+    const QStringList tables{chatTable()};
+    // Only from pending: a confirmation or a refusal that came first stays.
+    auto job = [id](StoreSession &s) {
+        ChatMessageCompanion change;
+        change.sendState = SendState::sent;
+        return s.update(change, QStringLiteral("\"id\" = ? AND \"send_state\" = ?"),
+                        {id, toSqlValue(SendState::pending)});
+    };
+    try {
+        co_return co_await m_database->write(tables, std::move(job));
+    } catch (...) {
+        repolog::rethrow(kClass, QStringLiteral("Error in markMessageSent"));
+    }
+}
+
+QCoro::Task<qint64> ChatRepository::markMessageFailed(QString id, QString reason)
+{
+    const QStringList tables{chatTable()};
+    // A confirmed row is the server's: a late refusal of a copy does not undo it.
+    auto job = [id, reason](StoreSession &s) {
+        ChatMessageCompanion change;
+        change.sendState = SendState::failed;
+        change.sendError = std::optional<QString>(reason);
+        return s.update(change, QStringLiteral("\"id\" = ? AND \"send_state\" IN (?, ?)"),
+                        {id, toSqlValue(SendState::pending), toSqlValue(SendState::sent)});
+    };
+    try {
+        co_return co_await m_database->write(tables, std::move(job));
+    } catch (...) {
+        repolog::rethrow(kClass, QStringLiteral("Error in markMessageFailed"));
+    }
+}
+
+QCoro::Task<qint64> ChatRepository::removeFailedMessage(QString id)
+{
+    const QStringList tables{chatTable()};
+    auto job = [id](StoreSession &s) {
+        return s.deleteWhere(ChatMessageTable(), QStringLiteral("\"id\" = ? AND \"send_state\" = ?"),
+                             {id, toSqlValue(SendState::failed)});
+    };
+    try {
+        co_return co_await m_database->write(tables, std::move(job));
+    } catch (...) {
+        repolog::rethrow(kClass, QStringLiteral("Error in removeFailedMessage"));
     }
 }
 
 QCoro::Task<QList<ChatMessageData>> ChatRepository::getPendingMessages()
 {
     auto job = [](StoreSession &s) {
-        return s.selectRows(
-            ChatMessageTable(),
-            QStringLiteral("WHERE \"status\" = ? AND \"pending\" = 1 ORDER BY \"date\" DESC, rowid DESC"),
-            {toSqlValue(ChatMessageStatus::sent)});
+        return s.selectRows(ChatMessageTable(),
+                            QStringLiteral("WHERE \"send_state\" IN (?, ?) ORDER BY \"date\" DESC, rowid DESC"),
+                            {toSqlValue(SendState::pending), toSqlValue(SendState::sent)});
     };
     try {
         co_return co_await m_database->read(std::move(job));
@@ -425,10 +486,12 @@ QCoro::Task<QList<ChatMessageData>> ChatRepository::getPendingMessages()
 
 QCoro::Task<std::optional<QDateTime>> ChatRepository::catchUpStart()
 {
-    // A pending row carries the time it was typed here; starting after it would skip what
-    // others sent while we were away.
+    // A row not confirmed carries the time it was typed here; starting after it would skip
+    // what others sent while we were away.
     auto newest = [](StoreSession &s) {
-        return s.selectRow(ChatMessageTable(), QStringLiteral("WHERE \"pending\" = 0 ORDER BY \"date\" DESC LIMIT 1"));
+        return s.selectRow(ChatMessageTable(),
+                           QStringLiteral("WHERE \"send_state\" = ? ORDER BY \"date\" DESC LIMIT 1"),
+                           {toSqlValue(SendState::confirmed)});
     };
     try {
         const std::optional<ChatMessageData> latest = co_await m_database->read(std::move(newest));

@@ -57,10 +57,19 @@ public:
     // the same), one wake-up of each watch. A record without creator fails the batch.
     QCoro::Task<> saveMessages(QList<ChatMessageCompanion> companions);
     QCoro::Task<qint64> updateMessageStatus(QString id, ChatMessageStatus status);
-    // Gives a pending row its server id and date, or drops it when the server's row
-    // is already stored.
+    // In one write: the sent row takes the server's id and date and is confirmed, keeping the
+    // client's id as its key; when the server's row is stored already, that row takes the
+    // client's id as its key and the sent one goes. 0 when neither is stored.
     QCoro::Task<qint64> confirmSentMessage(QString temporaryId, QString serverId, QDateTime serverDate);
-    // Status sent and still pending, newest first (rows of one second: the last typed first).
+    // The server has the message (its acknowledgement came): a pending row becomes sent.
+    QCoro::Task<qint64> markMessageSent(QString id);
+    // The server refused the message for `reason` (its error code): the row is failed, is
+    // sent no more and waits for the user to remove it.
+    QCoro::Task<qint64> markMessageFailed(QString id, QString reason);
+    // Removes a message the server refused; no other row. 0 when there is none.
+    QCoro::Task<qint64> removeFailedMessage(QString id);
+    // Not confirmed and not refused (pending or sent), newest first (rows of one second: the
+    // last typed first).
     QCoro::Task<QList<ChatMessageData>> getPendingMessages();
     // Where a catch-up starts: the date of the newest message the server has confirmed,
     // none when the store holds no confirmed message.

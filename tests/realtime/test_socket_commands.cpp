@@ -46,7 +46,7 @@ const std::map<QString, CommandCase> &cases()
                                  [](RealtimeFixture &f) {
                                      QTRY_VERIFY(message(QStringLiteral("c-1")));
                                      const auto row = message(QStringLiteral("c-1"));
-                                     QCOMPARE(row->pending, true);
+                                     QCOMPARE(row->sendState, SendState::pending);
                                      QCOMPARE(row->status, ChatMessageStatus::sent);
                                      QCOMPARE(row->creator, me);
                                      QCOMPARE(row->content, QStringLiteral("hi ben"));

@@ -161,7 +161,7 @@ class TestUserChatScreenshots : public QObject
             row.creator = i % 2 == 0 ? QStringLiteral("u-bruno") : kMe;
             row.date = kNow.addSecs(-600 + 100 * i);
             row.type = ChatMessageType::user;
-            row.pending = false;
+            row.sendState = SendState::confirmed;
             testkit::awaitTask(m_store.db().insertOrUpdate(row));
         }
         ConversationCompanion end;

@@ -25,7 +25,8 @@ QList<UserData> mentionMatches(const QList<UserData> &users, const QString &word
 // Who can be mentioned in a match: its players without me, then its owner unless that is me.
 QStringList mentionCandidateIds(const MatchData &match, const QString &me);
 
-// The input under a user chat: the field and the send button.
+// The input under a user chat: the field and the send button. A sent text leaves the field
+// once its row is stored, never before; one send at a time.
 class UserChatInput final : public QWidget
 {
     Q_OBJECT
@@ -37,10 +38,13 @@ public:
     void send();
 
 private:
+    QCoro::Task<> deliver(QString text);
+
     SocketsService *m_sockets;
     QString m_conversation;
     MessageComposer *m_composer;
     SendButton *m_send;
+    bool m_sending = false;
 };
 
 // The input under a match chat: "Match ended" once the match is over, the join button for a
@@ -70,6 +74,7 @@ protected:
 
 private:
     QCoro::Task<> loadCandidates();
+    QCoro::Task<> deliver(QString text);
     void updateMentions();
     void chooseMention(const UserData &user);
     void retranslate();
@@ -91,4 +96,5 @@ private:
     QList<UserData> m_candidates;
     bool m_loadStarted = false;
     bool m_loaded = false;
+    bool m_sending = false;
 };
