@@ -1,24 +1,46 @@
 #!/usr/bin/env python3
-"""Fails when a source file under src/ includes a header of a layer above its own,
-or when a file outside a layer (src/, bench/, fuzz/) includes one of its internal headers,
-or when anything but a late module includes a late module's header.
+"""Fails when a source file under src/ includes a header of a layer its own layer does not use,
+when a file outside a layer (src/, bench/, fuzz/) includes one of its internal headers,
+when anything but a late module includes a late module's header, or when the build's link lines
+(src/CMakeLists.txt, src/app/CMakeLists.txt) name other layers than USES does.
 
-The order is the link order of src/CMakeLists.txt: each layer may include itself
-and the layers before it, never one after it. The folders in INTERNAL hold the
-parts of a layer that only the layer itself (and its tests) uses. The late modules
-(src/modules/, shared libraries opened at run time) may include the layers up to
-MODULES_SEE and themselves; no layer, benchmark or fuzz target includes them.
+The layers are a graph, not a chain: USES says which layers each one may include besides
+itself, and each layer's library links exactly those. The folders in INTERNAL hold the parts
+of a layer that only the layer itself (and its tests) uses. The late modules (src/modules/,
+shared libraries opened at run time) may include MODULES_SEE and themselves; no layer,
+benchmark or fuzz target includes them.
 """
 import pathlib
 import re
 import sys
 
-LAYERS = ["platform", "socketio", "models", "services", "database", "repositories", "realtime",
-          "i18n", "lan", "room", "blocs", "components", "router", "screens", "app"]
-RANK = {name: i for i, name in enumerate(LAYERS)}
-# The late modules build against the interfaces of the lan and room layers and see nothing above.
+# What each layer may include besides itself. i18n, lan and room are near leaves: the texts,
+# the virtual LAN and the live room's client need only the platform layer.
+USES = {
+    "platform": [],
+    "socketio": ["platform"],
+    "models": ["platform"],
+    "services": ["platform", "socketio", "models"],
+    "database": ["platform", "models"],
+    "repositories": ["platform", "models", "services", "database"],
+    "realtime": ["platform", "socketio", "models", "services", "database", "repositories"],
+    "i18n": ["platform"],
+    "lan": ["platform", "i18n"],
+    "room": ["platform"],
+    "blocs": ["platform", "models", "services", "database", "repositories", "realtime", "i18n", "lan", "room"],
+    "components": ["platform", "models", "services", "i18n", "blocs"],
+    "router": ["platform", "models", "services", "components"],
+    "screens": ["platform", "models", "services", "database", "repositories", "realtime", "i18n", "room",
+                "blocs", "components", "router"],
+    "app": ["platform", "models", "services", "repositories", "realtime", "i18n", "lan", "room", "blocs",
+            "components", "router", "screens"],
+}
+# The late modules build against the interfaces of the lan and room layers and see nothing else.
 MODULES = "modules"
-MODULES_SEE = "room"
+MODULES_SEE = ["platform", "lan", "room"]
+LAYER_CALL = re.compile(r"tervalin_layer\(\s*(\w+)\s+DEPS\s+([^)]*)\)")
+APP_LINK = re.compile(r"target_link_libraries\(\s*tervalin_app\s+PUBLIC\s+([^)]*)\)")
+LAYER_TARGET = re.compile(r"\btervalin_(\w+)\b")
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"/]+)/[^"]*"', re.MULTILINE)
 INTERNAL = ["database/sqlite/", "database/thread/", "database/codecs/"]
 INTERNAL_INCLUDE = re.compile(r'^\s*#\s*include\s+"(%s)[^"]*"' % "|".join(map(re.escape, INTERNAL)), re.MULTILINE)
@@ -47,10 +69,50 @@ def module_failures(path, text, layer):
             f"reach it through LateModule" for match in INCLUDE.finditer(text) if match.group(1) == MODULES]
 
 
+def cycle_failures():
+    """USES must stay a graph without cycles, or no link order exists."""
+    state = {}
+
+    def visit(layer, path):
+        if state.get(layer) == "done":
+            return []
+        if state.get(layer) == "open":
+            return [f"check-layers: the layers use each other in a cycle: {' -> '.join(path + [layer])}"]
+        state[layer] = "open"
+        failures = [f for used in USES[layer] for f in visit(used, path + [layer])]
+        state[layer] = "done"
+        return failures
+
+    return [f for layer in USES for f in visit(layer, [])]
+
+
+def build_failures(root):
+    """The libraries' link lines name the layers USES gives, no more, no fewer."""
+    declared = {}
+    layers_file = root / "CMakeLists.txt"
+    if layers_file.is_file():
+        for match in LAYER_CALL.finditer(layers_file.read_text(encoding="utf-8")):
+            declared[match.group(1)] = (layers_file, match.group(2))
+    app_file = root / "app" / "CMakeLists.txt"
+    if app_file.is_file():
+        match = APP_LINK.search(app_file.read_text(encoding="utf-8"))
+        if match:
+            declared["app"] = (app_file, match.group(1))
+    failures = []
+    for layer, (path, deps) in declared.items():
+        if layer not in USES:
+            continue
+        linked = {name for name in LAYER_TARGET.findall(deps) if name in USES}
+        if linked != set(USES[layer]):
+            failures.append(f"{path}: the layer '{layer}' links {sorted(linked)} but check-layers.py gives it "
+                            f"{sorted(USES[layer])}: change both together")
+    return failures
+
+
 def main() -> int:
     top = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else pathlib.Path(__file__).parent.parent)
     root = top / "src"
-    failures = []
+    failures = cycle_failures() + build_failures(root)
     for outside in ("bench", "fuzz"):
         for path in sorted((top / outside).rglob("*")):
             if path.suffix in (".h", ".cpp") and path.is_file():
@@ -65,26 +127,27 @@ def main() -> int:
             failures += internal_failures(path, text, layer)
             for match in INCLUDE.finditer(text):
                 target = match.group(1)
-                if target in RANK and RANK[target] > RANK[MODULES_SEE]:
+                if target in USES and target not in MODULES_SEE:
                     failures.append(f"{path}:{line_of(text, match)}: a late module includes "
-                                    f"'{match.group(0).strip()}' from the layer '{target}' above '{MODULES_SEE}'")
+                                    f"'{match.group(0).strip()}' from the layer '{target}', which it does not use")
             continue
-        if layer not in RANK:
+        if layer not in USES:
             failures.append(f"{path}: folder '{layer}' is not a known layer (add it to {__file__})")
             continue
         text = path.read_text(encoding="utf-8", errors="replace")
         failures += internal_failures(path, text, layer) + module_failures(path, text, layer)
         for match in INCLUDE.finditer(text):
             target = match.group(1)
-            if target in RANK and RANK[target] > RANK[layer]:
+            if target in USES and target != layer and target not in USES[layer]:
                 failures.append(f"{path}:{line_of(text, match)}: layer '{layer}' includes '{match.group(0).strip()}' "
-                                f"from the higher layer '{target}'")
+                                f"from the layer '{target}', which it does not use")
     for failure in failures:
         print(failure, file=sys.stderr)
     if failures:
-        print(f"check-layers: {len(failures)} include(s) against the layer rules", file=sys.stderr)
+        print(f"check-layers: {len(failures)} fault(s) against the layer rules", file=sys.stderr)
         return 1
-    print("check-layers: every include goes downward and no layer's internals are included from outside")
+    print("check-layers: every include is of a layer its own uses, the link lines agree, and no layer's "
+          "internals are included from outside")
     return 0
 
 

@@ -11,7 +11,13 @@ SCRIPT = pathlib.Path(__file__).resolve().parents[2] / "scripts" / "check-layers
 # (file, the include it holds, refused)
 CASES = [
     ("src/blocs/room/live_kit_bloc.cpp", "room/room_client.h", False),
-    ("src/room/room_client.cpp", "lan/daemon_client.h", False),
+    ("src/room/room_client.cpp", "lan/daemon_client.h", True),
+    ("src/room/room_client.cpp", "platform/logger.h", False),
+    ("src/i18n/texts.cpp", "lan/daemon_client.h", True),
+    ("src/lan/vpn.cpp", "i18n/texts.h", False),
+    ("src/components/x.cpp", "repositories/chat_repository.h", True),
+    ("src/screens/x.cpp", "socketio/client.h", True),
+    ("src/modules/daemon_grpc/x.cpp", "lan/daemon_client.h", False),
     ("src/room/room_client.cpp", "blocs/room/live_kit_bloc.h", True),
     ("src/lan/late_daemon_client.cpp", "room/room_client.h", True),
     ("src/room/video_view.cpp", "components/style/theme.h", True),
@@ -36,7 +42,27 @@ def check(file, include):
         return run.returncode, run.stderr
 
 
+def check_build(cmake_text):
+    with tempfile.TemporaryDirectory() as top:
+        path = pathlib.Path(top) / "src" / "CMakeLists.txt"
+        path.parent.mkdir(parents=True)
+        path.write_text(cmake_text)
+        run = subprocess.run([sys.executable, str(SCRIPT), top], capture_output=True, text=True)
+        return run.returncode, run.stderr
+
+
 class CheckLayers(unittest.TestCase):
+    def test_link_lines_must_match_the_graph(self):
+        code, errors = check_build("tervalin_layer(lan DEPS tervalin_platform tervalin_i18n)\n")
+        self.assertEqual(code, 0, errors)
+        # A link the graph does not give, and a used layer left off the line.
+        for line in ("tervalin_layer(room DEPS tervalin_platform tervalin_lan Qt6::Widgets)\n",
+                     "tervalin_layer(lan DEPS tervalin_i18n)\n"):
+            with self.subTest(line=line):
+                code, errors = check_build(line)
+                self.assertEqual(code, 1, errors)
+                self.assertIn("change both together", errors)
+
     def test_cases(self):
         for file, include, refused in CASES:
             with self.subTest(file=file, include=include):
