@@ -22,13 +22,22 @@ QList<const SqlTable *> allTables()
             &notification, &notificationsConfig};
 }
 
+// The user chats' index names the user kind by its stored index.
+static_assert(enumIndex(ChatMessageType::user) == 0);
+
 QList<std::pair<QString, QString>> allIndexes()
 {
     // A conversation's messages newest first: the chat's watch and its older pages read the
     // newest rows of one conversation without sorting all of them.
+    // The user chats' latest rows: one seek from a conversation with user messages to the next,
+    // and one to its latest user date, however many messages each holds. Only the user rows
+    // are in it, so a match chat's messages cost it nothing.
     return {{QStringLiteral("chat_message_conversation_date"),
              QStringLiteral("CREATE INDEX IF NOT EXISTS \"chat_message_conversation_date\" ON \"chat_message\" "
-                            "(\"conversation\", \"date\" DESC, \"id\" DESC);")}};
+                            "(\"conversation\", \"date\" DESC, \"id\" DESC);")},
+            {QStringLiteral("chat_message_user_conversation_date"),
+             QStringLiteral("CREATE INDEX IF NOT EXISTS \"chat_message_user_conversation_date\" ON \"chat_message\" "
+                            "(\"conversation\", \"date\") WHERE \"type\" = 0;")}};
 }
 
 namespace {

@@ -170,7 +170,7 @@ private slots:
                 expected.chop(1);
                 QCOMPARE(row.value(QStringLiteral("sql")).text(), expected);
             } else {
-                // SQLite's own indexes for the keys and the unique api_id, and the chat's index.
+                // SQLite's own indexes for the keys and the unique api_id, and the chat's indexes.
                 QCOMPARE(type, QStringLiteral("index"));
                 if (name.startsWith(QLatin1String("sqlite_autoindex_")))
                     continue;
@@ -178,7 +178,8 @@ private slots:
             }
         }
         QCOMPARE(tables, kTableOrder);
-        QCOMPARE(indexes, QStringList{QStringLiteral("chat_message_conversation_date")});
+        QCOMPARE(indexes, (QStringList{QStringLiteral("chat_message_conversation_date"),
+                                       QStringLiteral("chat_message_user_conversation_date")}));
         QCOMPARE(rawQuery(store.path(), QStringLiteral("PRAGMA user_version")).first().values().first().integer(),
                  qint64(2));
     }
