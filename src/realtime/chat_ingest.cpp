@@ -181,8 +181,10 @@ QCoro::Task<> ChatIngest::catchUpDropped()
     m_droppedConversations.clear();
     m_dropped = 0;
     bool done = true;
+    // Every page before it ends: a later page that fails is asked for again like the first,
+    // and the work lasts until the last dropped message is stored.
     try {
-        co_await context->chat->syncMessagesFrom(from);
+        co_await context->chat->syncMessagesThrough(from);
     } catch (...) {
         // Logged by the repository.
         done = false;

@@ -514,9 +514,18 @@ QCoro::Task<> ChatRepository::syncMessagesFrom(std::optional<QDateTime> start)
     if (!start)
         co_return;
     try {
-        co_await syncPage(*start, m_service->syncMessagesFrom(start->toUTC()));
+        co_await syncPage(*start, m_service->syncMessagesFrom(start->toUTC()), RestPages::inTheBackground);
     } catch (...) {
         repolog::rethrow(kClass, QStringLiteral("Error in syncMessagesFromLatest"));
+    }
+}
+
+QCoro::Task<> ChatRepository::syncMessagesThrough(QDateTime start)
+{
+    try {
+        co_await syncPage(start, m_service->syncMessagesFrom(start.toUTC()), RestPages::awaited);
+    } catch (...) {
+        repolog::rethrow(kClass, QStringLiteral("Error in syncMessagesThrough"));
     }
 }
 
@@ -565,7 +574,7 @@ std::optional<PageFetch> askAfter(const MessagesService &service, const SyncedPa
 
 } // namespace
 
-QCoro::Task<> ChatRepository::syncPage(QDateTime from, QCoro::Task<QList<ChatMessage>> fetching)
+QCoro::Task<> ChatRepository::syncPage(QDateTime from, QCoro::Task<QList<ChatMessage>> fetching, RestPages rest)
 {
     const AliveCheck alive(m_lifetime);
     const QList<ChatMessage> answer = co_await std::move(fetching);
@@ -580,7 +589,10 @@ QCoro::Task<> ChatRepository::syncPage(QDateTime from, QCoro::Task<QList<ChatMes
     if (!alive)
         co_return;
     if (ahead) {
-        spawn(syncRest(page.next, std::move(*ahead)), QLatin1String(kClass));
+        if (rest == RestPages::awaited)
+            co_await storeRest(page.next, std::move(*ahead));
+        else
+            spawn(syncRest(page.next, std::move(*ahead)), QLatin1String(kClass));
         co_return;
     }
     if (page.full)
@@ -588,12 +600,22 @@ QCoro::Task<> ChatRepository::syncPage(QDateTime from, QCoro::Task<QList<ChatMes
     co_await m_environment.storage->write(QLatin1String(securekeys::lastSyncDate), QString());
 }
 
-// The pages after the first, in the background: each is asked for as soon as the one before
-// it has come, and what came while the store was busy is stored together, in the order it
-// came, in one transaction. A store that fails ends the catch-up there: nothing fetched after
-// it is stored, so no gap is left behind the newest stored row. A failure reaches no caller;
-// it is only recorded.
+// The pages after the first in the background: a failure reaches no caller; it is only
+// recorded.
 QCoro::Task<> ChatRepository::syncRest(QDateTime from, QCoro::Task<QList<ChatMessage>> fetching)
+{
+    try {
+        co_await storeRest(std::move(from), std::move(fetching));
+    } catch (...) {
+        repolog::failure(kClass, QStringLiteral("Error in syncMessagesFromLatest"), std::current_exception());
+    }
+}
+
+// The pages after the first: each is asked for as soon as the one before it has come, and
+// what came while the store was busy is stored together, in the order it came, in one
+// transaction. A store that fails ends the catch-up there: nothing fetched after it is
+// stored, so no gap is left behind the newest stored row.
+QCoro::Task<> ChatRepository::storeRest(QDateTime from, QCoro::Task<QList<ChatMessage>> fetching)
 {
     const AliveCheck alive(m_lifetime);
     std::optional<PageFetch> inFlight(std::move(fetching));
@@ -602,50 +624,46 @@ QCoro::Task<> ChatRepository::syncRest(QDateTime from, QCoro::Task<QList<ChatMes
     bool finished = false;
     // A page that cannot be had ends the fetching; what came before it is still stored.
     std::exception_ptr fetchFailure;
-    try {
-        while (inFlight) {
-            QList<ChatMessage> answer;
-            try {
-                answer = co_await std::move(*inFlight);
-            } catch (...) {
-                fetchFailure = std::current_exception();
-            }
-            inFlight.reset();
-            if (!alive)
-                co_return;
-            if (fetchFailure)
-                break;
-            SyncedPage page = readSyncedPage(from, answer);
-            inFlight = askAfter(*m_service, page, from);
-            finished = !page.full;
-            from = page.next;
-            waiting << std::move(page.companions);
-            // A finished store gives its outcome before the next one starts; a store that
-            // falls behind holds the fetching back.
-            if (storing && (storing->isReady() || waiting.size() >= kMostWaitingMessages)) {
-                co_await std::move(*storing);
-                storing.reset();
-                if (!alive)
-                    co_return;
-            }
-            if (!storing && !waiting.isEmpty())
-                storing.emplace(storeMessages(std::exchange(waiting, {})));
+    while (inFlight) {
+        QList<ChatMessage> answer;
+        try {
+            answer = co_await std::move(*inFlight);
+        } catch (...) {
+            fetchFailure = std::current_exception();
         }
-        while (storing) {
+        inFlight.reset();
+        if (!alive)
+            co_return;
+        if (fetchFailure)
+            break;
+        SyncedPage page = readSyncedPage(from, answer);
+        inFlight = askAfter(*m_service, page, from);
+        finished = !page.full;
+        from = page.next;
+        waiting << std::move(page.companions);
+        // A finished store gives its outcome before the next one starts; a store that
+        // falls behind holds the fetching back.
+        if (storing && (storing->isReady() || waiting.size() >= kMostWaitingMessages)) {
             co_await std::move(*storing);
             storing.reset();
             if (!alive)
                 co_return;
-            if (!waiting.isEmpty())
-                storing.emplace(storeMessages(std::exchange(waiting, {})));
         }
-        if (fetchFailure)
-            std::rethrow_exception(fetchFailure);
-        if (finished)
-            co_await m_environment.storage->write(QLatin1String(securekeys::lastSyncDate), QString());
-    } catch (...) {
-        repolog::failure(kClass, QStringLiteral("Error in syncMessagesFromLatest"), std::current_exception());
+        if (!storing && !waiting.isEmpty())
+            storing.emplace(storeMessages(std::exchange(waiting, {})));
     }
+    while (storing) {
+        co_await std::move(*storing);
+        storing.reset();
+        if (!alive)
+            co_return;
+        if (!waiting.isEmpty())
+            storing.emplace(storeMessages(std::exchange(waiting, {})));
+    }
+    if (fetchFailure)
+        std::rethrow_exception(fetchFailure);
+    if (finished)
+        co_await m_environment.storage->write(QLatin1String(securekeys::lastSyncDate), QString());
 }
 
 QCoro::Task<qint64> ChatRepository::deleteAll()

@@ -79,6 +79,9 @@ public:
     QCoro::Task<> syncMessagesFromLatest();
     // The same from a start taken earlier with catchUpStart (none: nothing to catch up from).
     QCoro::Task<> syncMessagesFrom(std::optional<QDateTime> start);
+    // Every page after start, ending once the last one is stored; fails when a page cannot
+    // be had or stored (what came before it is stored), so the caller can ask again.
+    QCoro::Task<> syncMessagesThrough(QDateTime start);
     QCoro::Task<qint64> deleteAll();
 
     ConversationRepository &conversations() { return m_sources->conversations; }
@@ -88,9 +91,11 @@ public:
 private:
     QCoro::Task<> storeMessages(QList<ChatMessageCompanion> companions);
     // The first page, whose fetch has started: the next page is asked for while this one is
-    // stored; the rest follow in the background.
-    QCoro::Task<> syncPage(QDateTime from, QCoro::Task<QList<ChatMessage>> fetching);
+    // stored; the rest follow in the background, or before it ends when awaited.
+    enum class RestPages { inTheBackground, awaited };
+    QCoro::Task<> syncPage(QDateTime from, QCoro::Task<QList<ChatMessage>> fetching, RestPages rest);
     QCoro::Task<> syncRest(QDateTime from, QCoro::Task<QList<ChatMessage>> fetching);
+    QCoro::Task<> storeRest(QDateTime from, QCoro::Task<QList<ChatMessage>> fetching);
     // What a chat summary is built from. Shared with the user-chats watch's work, which
     // runs on its own and may still be under way when this repository goes.
     struct SummarySources {
