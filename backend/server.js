@@ -162,6 +162,8 @@ function createBackend(options, log = (line) => process.stderr.write(`${line}\n`
   ctx.emitTo = (userId, event, ...args) => {
     for (const socket of ctx.sockets.values()) if (socket.data.userId === userId) socket.emit(event, ...args);
   };
+  // The media server asks the backend's data whether a token's holder still has the room.
+  ctx.media.mayJoin = (userId, matchId) => store.mayUseRoom(userId, matchId);
   ctx.disconnectUser = (userId) => {
     for (const socket of ctx.sockets.values()) if (socket.data.userId === userId) socket.disconnect(true);
   };

@@ -1,7 +1,14 @@
 'use strict';
 
 const express = require('express');
-const { LIMITS, fits } = require('./limits');
+const { LIMITS, fits, DATES, dateFromText, ENUMS, named, TokenBucket } = require('./limits');
+
+// New messages one sender may write: a burst of 100 (a client's pending messages all go again
+// on a connect), then 10 a second. Nobody types that fast; a script that sends thousands is
+// kept to it. The messages over it are dropped unconfirmed: the author's client keeps them
+// pending and sends them again on its next connect.
+const SEND_RATE = { burst: 100, perSecond: 10 };
+const MAX_SENDERS = 10000;
 
 // The backend's chat: it stores the messages, confirms what a client sends ("chat:sended_message"
 // with the server's id and date; a client id its author sent before in that conversation gets
@@ -12,6 +19,7 @@ const { LIMITS, fits } = require('./limits');
 class ChatState {
   constructor(store) {
     this.store = store;
+    this.now = Date.now; // the clock of the send rates (tests move it by hand)
     this.clearRules();
   }
 
@@ -30,11 +38,31 @@ class ChatState {
     this.held = []; // confirmations held back: { userId, socketId, payload }
     this.staged = []; // burst messages stored, not pushed yet
     this.restRules = new Map(); // path -> { status, body, times }
+    this.sendRates = new Map(); // sender -> TokenBucket of its new messages
+  }
+
+  // Whether the sender may write one more new message now.
+  maySend(sender) {
+    let rate = this.sendRates.get(sender);
+    if (!rate) {
+      if (this.sendRates.size >= MAX_SENDERS) this.sendRates.delete(this.sendRates.keys().next().value);
+      rate = new TokenBucket({ ...SEND_RATE, now: () => this.now() });
+      this.sendRates.set(sender, rate);
+    }
+    return rate.take();
   }
 
   members(conversation) {
     const entry = this.conversations.get(conversation);
     return entry ? entry.members : this.store.conversationMembers(conversation);
+  }
+
+  // A one-to-one conversation whose friendship has ended: its two users still read it, and
+  // neither writes to it any more.
+  ended(conversation) {
+    if (this.conversations.has(conversation)) return false;
+    const friendship = this.store.friendshipRow(conversation);
+    return Boolean(friendship) && friendship.status !== 0;
   }
 }
 
@@ -84,13 +112,15 @@ function attachChat(ctx) {
     return targets.length;
   };
 
-  // Only a member writes to a conversation or moves its messages' status (a test's token may
-  // carry no user at all, and a test's conversation it did not describe is open to its tokens).
-  const mayWrite = (user, conversation) => {
+  // Only a member reads a conversation (a test's token may carry no user at all, and a test's
+  // conversation it did not describe is open to its tokens); a member writes to it or moves its
+  // messages' status while the conversation lasts.
+  const mayRead = (user, conversation) => {
     const members = chat.members(conversation);
     if (user === null || user === undefined) return ctx.control;
     return members.includes(user) || (ctx.control && members.length === 0);
   };
+  const mayWrite = (user, conversation) => mayRead(user, conversation) && !chat.ended(conversation);
 
   // The acknowledgement answers a refused message with the reason, so its author stops sending
   // it: {"error": true, "message": CODE}, the form of the REST errors. A test's ack rule for the
@@ -102,7 +132,7 @@ function attachChat(ctx) {
   };
 
   const onClientMessage = (socket, data, ack) => {
-    if (!data || !text(data.id) || !text(data.conversation) || !text(data.content) || ![0, 1, 2].includes(data.type)) {
+    if (!data || !text(data.id) || !text(data.conversation) || !text(data.content) || !named(ENUMS.messageType, data.type)) {
       answer(ack, 'INVALID_MESSAGE');
       return;
     }
@@ -117,16 +147,30 @@ function attachChat(ctx) {
       return;
     }
     const creator = socket.data.userId;
-    if (!mayWrite(creator, data.conversation)) {
-      answer(ack, 'NOT_A_MEMBER');
+    // A re-send of what was stored before the conversation ended is answered all the same, so
+    // that the author's copy does not wait for ever; nothing new is taken once it has ended.
+    const known = mayRead(creator, data.conversation) ? store.messageByClientId(data.id, data.conversation, creator) : null;
+    if (!known && !mayWrite(creator, data.conversation)) {
+      const ended = mayRead(creator, data.conversation) && chat.ended(data.conversation);
+      if (ended) ctx.log(`backend: chat:message refused: the conversation ${data.conversation} has ended`);
+      answer(ack, ended ? 'CONVERSATION_ENDED' : 'NOT_A_MEMBER');
       return;
     }
     let message;
-    const known = store.messageByClientId(data.id, data.conversation, creator);
     if (known) {
       // A re-send: the backend knows this client id and answers with the same message.
       message = store.message(known);
     } else {
+      // A test's token without a user is its socket's own sender.
+      const sender = creator === null || creator === undefined ? `socket:${socket.id}` : creator;
+      if (!chat.maySend(sender)) {
+        if (!socket.data.overSendRate) ctx.log(`backend: chat:message dropped: ${sender} sends faster than it may`);
+        socket.data.overSendRate = true;
+        // Not stored, and not wrong: its author keeps it and sends it again later.
+        answer(ack, 'SEND_RATE');
+        return;
+      }
+      socket.data.overSendRate = false;
       message = store.message(store.saveMessage({ clientId: data.id, conversation: data.conversation,
         creator: creator === undefined ? null : creator, content: data.content, type: data.type }));
       relay(message, socket.id);
@@ -138,7 +182,7 @@ function attachChat(ctx) {
   };
 
   const onStatus = (socket, data) => {
-    if (!data || !text(data.id) || ![0, 1, 2, 3].includes(data.status)) return;
+    if (!data || !text(data.id) || !named(ENUMS.messageStatus, data.status)) return;
     const row = store.messageRow(data.id);
     const user = socket.data.userId;
     // Only a recipient moves a message's status: a member of its conversation who did not write it.
@@ -204,16 +248,21 @@ function chatControlRouter(ctx, chatSide) {
         res.status(400).json({ error: 'creator, conversation and content (text) expected' });
         return;
       }
-      const date = text(m.date) ? new Date(m.date) : undefined;
-      if (date && Number.isNaN(date.getTime())) {
-        res.status(400).json({ error: 'date (ISO-8601) expected' });
+      const date = m.date === undefined ? undefined : dateFromText(m.date);
+      if (date === null) {
+        res.status(400).json({ error: 'date (ISO-8601, years 1970 to 9999) expected' });
+        return;
+      }
+      if ((m.status !== undefined && !named(ENUMS.messageStatus, m.status))
+          || (m.type !== undefined && !named(ENUMS.messageType, m.type))) {
+        res.status(400).json({ error: 'status (0 to 3) and type (0 to 2) expected' });
         return;
       }
       stored.push(store.message(store.saveMessage({
         id: text(m.id) ? m.id : undefined,
-        status: Number.isInteger(m.status) ? m.status : 0,
+        status: m.status === undefined ? 0 : m.status,
         content: m.content,
-        type: Number.isInteger(m.type) ? m.type : 0,
+        type: m.type === undefined ? 0 : m.type,
         conversation: m.conversation,
         creator: m.creator,
         date,
@@ -237,9 +286,9 @@ function chatControlRouter(ctx, chatSide) {
       res.status(400).json({ error: 'count (1..1000000), conversations and creators (same length) expected' });
       return;
     }
-    const from = text(start) ? new Date(start) : new Date();
-    if (Number.isNaN(from.getTime())) {
-      res.status(400).json({ error: 'start (ISO-8601) expected' });
+    const from = start === undefined ? new Date() : dateFromText(start);
+    if (!from || from.getTime() + count > DATES.max) {
+      res.status(400).json({ error: 'start (ISO-8601, years 1970 to 9999) expected' });
       return;
     }
     const stored = [];
@@ -300,8 +349,8 @@ function chatControlRouter(ctx, chatSide) {
   // {"id", "status"}: a status change made by a recipient, sent to the author.
   router.post('/status', (req, res) => {
     const { id, status } = req.body || {};
-    if (!text(id) || !Number.isInteger(status)) {
-      res.status(400).json({ error: 'id (text) and status (integer) expected' });
+    if (!text(id) || !named(ENUMS.messageStatus, status)) {
+      res.status(400).json({ error: 'id (text) and status (0 to 3) expected' });
       return;
     }
     res.json({ updated: updateStatus(id, status) });

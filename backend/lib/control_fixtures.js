@@ -2,6 +2,7 @@
 
 const express = require('express');
 const { PLATFORM_IDS } = require('./rawg');
+const { dateFromText, matchDuration, MAX_MATCH_MINUTES, ENUMS, named } = require('./limits');
 
 // What a test sets up before its players act: users and sessions, partnerships and matches,
 // and a match's status set at once, with the events the backend's own timer sends.
@@ -67,12 +68,13 @@ function fixturesRouter(ctx) {
     const b = req.body || {};
     const { user, title = 'Test match', game = DEFAULT_GAME, platform = 4, duration = 60,
       joined = [], inviteds = [] } = b;
-    const date = b.date === undefined ? new Date(Date.now() + 3600 * 1000) : new Date(b.date);
+    const date = b.date === undefined ? new Date(Date.now() + 3600 * 1000) : dateFromText(b.date);
     const gameRow = Number.isInteger(game) ? ctx.rawg.ensureGame(game) : null;
     if (!text(user) || !store.userRow(user) || !text(title) || !gameRow || !PLATFORM_IDS.includes(platform)
-        || !Number.isInteger(duration) || duration <= 0 || Number.isNaN(date.getTime())
+        || !matchDuration(duration) || !date
         || !ids(joined) || !ids(inviteds) || !users(joined) || !users(inviteds)) {
-      refuse(res, 'user (id), title, game (a known game), platform, date (ISO), duration (minutes), '
+      refuse(res, 'user (id), title, game (a known game), platform, date (ISO, years 1970 to 9999), duration (minutes, '
+        + `1 to ${MAX_MATCH_MINUTES}), `
         + 'joined and inviteds (user ids) expected');
       return;
     }
@@ -90,7 +92,7 @@ function fixturesRouter(ctx) {
     const { user, count = 1, type = 0, title = 'Test notification', path = '/home-user' } = b;
     const sender = b.sender === undefined ? null : b.sender;
     if (!text(user) || !store.userRow(user) || !Number.isInteger(count) || count < 1 || count > 100
-        || ![0, 1, 2].includes(type) || !text(title) || !text(path) || (sender !== null && !users([sender]))
+        || !named(ENUMS.notificationType, type) || !text(title) || !text(path) || (sender !== null && !users([sender]))
         || (b.thumb !== undefined && b.thumb !== null && typeof b.thumb !== 'string')) {
       refuse(res, 'user (id), count (1 to 100), type (0, 1 or 2), title and path (text), sender (a user id) expected');
       return;

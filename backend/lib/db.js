@@ -102,6 +102,14 @@ CREATE TABLE IF NOT EXISTS notifications (
   read INTEGER NOT NULL DEFAULT 0,
   date TEXT NOT NULL
 );
+-- Who uploaded which file, so that each user's uploads are kept within a quota.
+CREATE TABLE IF NOT EXISTS uploads (
+  name TEXT PRIMARY KEY,
+  user TEXT NOT NULL,
+  bytes INTEGER NOT NULL,
+  created_at TEXT NOT NULL
+);
+CREATE INDEX IF NOT EXISTS uploads_by_user ON uploads(user);
 CREATE TABLE IF NOT EXISTS reports (
   id TEXT PRIMARY KEY,
   kind TEXT NOT NULL CHECK (kind IN ('user', 'bug')),

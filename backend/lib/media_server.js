@@ -14,6 +14,7 @@ const { WebSocketServer } = require('ws');
 const werift = require('werift');
 const lk = require('@livekit/protocol');
 const { AccessToken, TokenVerifier } = require('livekit-server-sdk');
+const { TokenBucket } = require('./limits');
 
 const VERSION = '1.8.0';
 // The simulcast layers a publisher may send, best last: the forwarder takes the best it gets.
@@ -24,6 +25,14 @@ const KEYFRAME_INTERVAL_MS = 2000;
 const AUDIO_LEVEL_URI = 'urn:ietf:params:rtp-hdrext:ssrc-audio-level';
 const SPEAKING_DBOV = 50;
 const SPEAKER_WINDOW_MS = 300;
+// Per signalling connection: a burst of this many messages, then this many a second (a client
+// sends a ping every few seconds and a few dozen candidates and descriptions as it joins).
+// A connection that goes on sending past that is closed.
+const SIGNAL_RATE = { burst: 200, perSecond: 50 };
+const SIGNAL_FLOOD_DROPS = 1000;
+// The tracks one participant may publish (a microphone, a camera, a screen and its sound, with
+// room for devices switched during a call).
+const MAX_TRACKS = 64;
 
 function newId(prefix) {
   return prefix + crypto.randomBytes(6).toString('hex');
@@ -97,6 +106,15 @@ function trackIdsByMid(sdp) {
     }
   }
   return ids;
+}
+
+// The URL of a request, or null when its target is no URL.
+function requestUrl(req) {
+  try {
+    return new URL(req.url, 'http://localhost');
+  } catch {
+    return null;
+  }
 }
 
 // The token of a request: the "Authorization: Bearer" header, or the "access_token" parameter.
@@ -218,6 +236,10 @@ class Participant {
   }
 
   onAddTrack(request) {
+    if (this.tracks.size >= MAX_TRACKS) {
+      log(`${this.identity} asked to publish more than ${MAX_TRACKS} tracks; refused`);
+      return;
+    }
     const sid = newId('TR_');
     const isVideo = request.type === lk.TrackType.VIDEO;
     const info = new lk.TrackInfo({
@@ -438,6 +460,13 @@ class Room {
     } catch {
       // Already closed.
     }
+    // Nothing of the participant stays with the room once it is gone: its connections (and
+    // through them the participant and everything it published) go while the room lives on.
+    this.peers.delete(participant.publisher);
+    this.peers.delete(participant.subscriber);
+    participant.tracks.clear();
+    participant.byCid.clear();
+    participant.midTracks.clear();
     log(`${participant.identity} left ${this.name}`);
   }
 }
@@ -452,6 +481,8 @@ class MediaServer {
     this.rooms = new Map();
     this.server = null;
     this.url = null;
+    // (identity, room name) -> whether that user may be in that room now; the backend sets it.
+    this.mayJoin = () => true;
   }
 
   // A token that lets this identity join one room and publish and subscribe there.
@@ -493,53 +524,112 @@ class MediaServer {
     if (this.server) this.server.close();
   }
 
+  // A request's URL comes from whoever connects: one that is no URL ("GET http://[") is
+  // answered 400, and no failure of a handler reaches the process.
   async onHttp(req, res) {
-    const url = new URL(req.url, 'http://localhost');
-    if (url.pathname === '/rtc/validate' || url.pathname === '/rtc/v1/validate') {
-      try {
-        await this.admit(tokenOf(req, url));
-        res.writeHead(200, { 'Content-Type': 'text/plain' }).end('success');
-      } catch (error) {
-        res.writeHead(401, { 'Content-Type': 'text/plain' }).end(`invalid token: ${error.message}`);
+    try {
+      const url = requestUrl(req);
+      if (!url) {
+        res.writeHead(400, { 'Content-Type': 'text/plain' }).end('bad request');
+        return;
       }
-      return;
+      if (url.pathname === '/rtc/validate' || url.pathname === '/rtc/v1/validate') {
+        try {
+          const claims = await this.admit(tokenOf(req, url));
+          if (!this.mayJoin(claims.sub, claims.video.room)) throw new Error('no right to the room');
+          res.writeHead(200, { 'Content-Type': 'text/plain' }).end('success');
+        } catch (error) {
+          res.writeHead(401, { 'Content-Type': 'text/plain' }).end(`invalid token: ${error.message}`);
+        }
+        return;
+      }
+      res.writeHead(404, { 'Content-Type': 'text/plain' }).end('not found');
+    } catch (error) {
+      log(`a request failed: ${error.message}`);
+      if (!res.headersSent) res.writeHead(400, { 'Content-Type': 'text/plain' });
+      res.end();
     }
-    res.writeHead(404, { 'Content-Type': 'text/plain' }).end('not found');
   }
 
   async onUpgrade(wss, req, socket, head) {
-    const url = new URL(req.url, 'http://localhost');
+    // A client that resets while its token is checked must not take the process with it.
+    socket.on('error', () => {});
     const refuse = (status, text) => {
       socket.end(`HTTP/1.1 ${status}\r\nContent-Type: text/plain\r\nContent-Length: ${Buffer.byteLength(text)}\r\n`
         + `Connection: close\r\n\r\n${text}`);
     };
-    // Only the first signalling path is spoken; clients fall back to it.
-    if (url.pathname !== '/rtc') return refuse('404 Not Found', 'not found');
-    let claims;
     try {
-      claims = await this.admit(tokenOf(req, url));
+      const url = requestUrl(req);
+      if (!url) return refuse('400 Bad Request', 'bad request');
+      // Only the first signalling path is spoken; clients fall back to it.
+      if (url.pathname !== '/rtc') return refuse('404 Not Found', 'not found');
+      let claims;
+      try {
+        claims = await this.admit(tokenOf(req, url));
+      } catch (error) {
+        log(`a join was refused: ${error.message}`);
+        return refuse('401 Unauthorized', `invalid token: ${error.message}`);
+      }
+      // A token outlives the right it was made for: the right is asked again at every join.
+      if (!this.mayJoin(claims.sub, claims.video.room)) {
+        log(`${claims.sub} may no longer join ${claims.video.room}; refused`);
+        return refuse('401 Unauthorized', 'invalid token: no right to the room');
+      }
+      if (socket.destroyed) return undefined;
+      wss.handleUpgrade(req, socket, head, (ws) => this.welcome(ws, claims));
     } catch (error) {
-      log(`a join was refused: ${error.message}`);
-      return refuse('401 Unauthorized', `invalid token: ${error.message}`);
+      log(`an upgrade failed: ${error.message}`);
+      if (!socket.destroyed) refuse('400 Bad Request', 'bad request');
     }
-    wss.handleUpgrade(req, socket, head, (ws) => {
-      const roomName = claims.video.room;
-      if (!this.rooms.has(roomName)) this.rooms.set(roomName, new Room(roomName));
-      const room = this.rooms.get(roomName);
-      const participant = new Participant(room, ws, claims.sub, claims.name || '');
-      ws.on('message', (data) => participant.onSignal(data).catch((error) => {
-        log(`a signal of ${participant.identity} failed: ${error.message}`);
-      }));
-      ws.on('close', () => {
-        room.leave(participant);
-        if (room.participants.size === 0 && this.rooms.get(roomName) === room) {
-          room.close();
-          this.rooms.delete(roomName);
+    return undefined;
+  }
+
+  welcome(ws, claims) {
+    const roomName = claims.video.room;
+    if (!this.rooms.has(roomName)) this.rooms.set(roomName, new Room(roomName));
+    const room = this.rooms.get(roomName);
+    const participant = new Participant(room, ws, claims.sub, claims.name || '');
+    // Signalling is a few messages a second; a peer that sends far more is cut off before its
+    // messages are even decoded, so it cannot keep the event loop from everyone else.
+    const rate = new TokenBucket(SIGNAL_RATE);
+    let dropped = 0;
+    ws.on('message', (data) => {
+      if (participant.gone) return;
+      if (!rate.take()) {
+        dropped += 1;
+        if (dropped === SIGNAL_FLOOD_DROPS) {
+          log(`${participant.identity} flooded the signalling; disconnected`);
+          room.leave(participant, lk.DisconnectReason.SIGNAL_CLOSE);
+          ws.terminate();
         }
+        return;
+      }
+      participant.onSignal(data).catch((error) => {
+        log(`a signal of ${participant.identity} failed: ${error.message}`);
       });
-      ws.on('error', () => {});
-      room.join(participant);
     });
+    ws.on('close', () => {
+      room.leave(participant);
+      if (room.participants.size === 0 && this.rooms.get(roomName) === room) {
+        room.close();
+        this.rooms.delete(roomName);
+      }
+    });
+    ws.on('error', () => {});
+    room.join(participant);
+  }
+
+  // Removes every participant whose right to its room has ended since it joined (blocked from
+  // the match, the match over, the account gone); the others see it leave.
+  recheckRights() {
+    for (const room of this.rooms.values()) {
+      for (const participant of [...room.participants.values()]) {
+        if (!this.mayJoin(participant.identity, room.name)) {
+          log(`${participant.identity} lost the right to ${room.name}; removed`);
+          room.leave(participant, lk.DisconnectReason.PARTICIPANT_REMOVED);
+        }
+      }
+    }
   }
 }
 

@@ -3,6 +3,8 @@
 // What the clients tell the backend over the socket besides chat: connection requests and
 // partners, notifications, availability and leaving a match. Matches whose start time has come
 // are set running and their players told; those past their end are finished.
+const { ENUMS, named } = require('./limits');
+
 const text = (value) => typeof value === 'string';
 const MATCH_READY_CHECK_MS = 15000;
 
@@ -72,7 +74,7 @@ function attachSocial(ctx) {
       }
     },
     'user:update_availability': (me, availability) => {
-      if (![0, 1, 2].includes(availability)) return;
+      if (!named(ENUMS.availability, availability)) return;
       store.updateUser(me, { availability });
       ctx.emitTo(me, 'user:update_availability', availability);
     },
@@ -83,6 +85,7 @@ function attachSocial(ctx) {
       if (!joined.includes(me)) return;
       const members = store.matchMembers(row);
       store.updateMatch(row.id, { joined: joined.filter((id) => id !== me) });
+      ctx.media.recheckRights();
       for (const member of members) ctx.emitTo(member, 'match:player_left_match', { match: row.id, user: me });
     },
   };
@@ -109,7 +112,11 @@ function attachSocial(ctx) {
     }
     return updated;
   };
-  const finishMatch = (row) => store.updateMatch(row.id, { status: 2 });
+  const finishMatch = (row) => {
+    const updated = store.updateMatch(row.id, { status: 2 });
+    ctx.media.recheckRights();
+    return updated;
+  };
 
   const startDueMatches = () => {
     const over = db.prepare('SELECT * FROM matches WHERE status IN (0, 1)').all()

@@ -128,6 +128,14 @@ class Store {
     };
   }
 
+  // Whether the user takes invitations from that one: availability everyone (0), or partners (1)
+  // when the two are partners; no (2) takes none.
+  takesInvitationFrom(userId, fromId) {
+    const row = this.userRow(userId);
+    if (!row) return false;
+    return row.availability === 0 || (row.availability === 1 && Boolean(this.friendshipBetween(userId, fromId)));
+  }
+
   searchUsers(textValue, viewerId) {
     const pattern = `%${textValue.replace(/[\\%_]/g, (c) => `\\${c}`)}%`;
     return this.db.prepare(`SELECT * FROM users WHERE id != ? AND (username LIKE ? ESCAPE '\\' OR name LIKE ? ESCAPE '\\')
@@ -210,6 +218,15 @@ class Store {
     this.db.prepare(`UPDATE matches SET ${columns.map((c) => `${c} = ?`).join(', ')}, updated_at = ? WHERE id = ?`)
       .run(...values, newDate().toISOString(), id);
     return this.matchRow(id);
+  }
+
+  // Whether the user may be in the match's live room now: an account that is a player of the
+  // match (its owner or one who joined, not blocked) while the match is played.
+  mayUseRoom(userId, matchId) {
+    if (typeof userId !== 'string' || typeof matchId !== 'string' || !this.userRow(userId)) return false;
+    const row = this.matchRow(matchId);
+    return Boolean(row) && row.status === 1 && this.matchMembers(row).includes(userId)
+      && !json(row.blocked_users, []).includes(userId);
   }
 
   // Owner and players of a match: who hears about it.
@@ -312,6 +329,22 @@ class Store {
 
   clearMessages() {
     this.db.prepare('DELETE FROM messages').run();
+  }
+
+  // --- uploads
+
+  uploadedBytes(userId) {
+    return this.db.prepare('SELECT IFNULL(SUM(bytes), 0) n FROM uploads WHERE user = ?').get(userId).n;
+  }
+
+  recordUpload(name, userId, bytes) {
+    this.db.prepare('INSERT INTO uploads (name, user, bytes, created_at) VALUES (?, ?, ?, ?)')
+      .run(name, userId, bytes, newDate().toISOString());
+  }
+
+  // Forgets an upload of that user's; whether there was one.
+  dropUpload(name, userId) {
+    return this.db.prepare('DELETE FROM uploads WHERE name = ? AND user = ?').run(name, userId).changes > 0;
   }
 
   // --- reports

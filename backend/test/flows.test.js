@@ -42,11 +42,15 @@ describe('accounts', () => {
 
   it('recovers a password through the link in the outbox, once', async () => {
     const { token: oldToken } = await b.signUp('forgetful');
+    // An address no account has gets the answer a known one gets, and no mail.
+    const mails = b.ctx.outbox.sent.length;
     const unknown = await b.call('POST', '/auth/recover-password-email', { body: { email: 'nobody@example.test' } });
-    assert.deepEqual([unknown.status, unknown.body.message], [404, 'USER_NOT_FOUND']);
+    const byName = await b.call('POST', '/auth/recover-password-email', { body: { email: 'forgetful' } });
+    assert.equal(b.ctx.outbox.sent.length, mails);
 
     const sent = await b.call('POST', '/auth/recover-password-email', { body: { email: 'forgetful@example.test' } });
     assert.equal(sent.status, 200);
+    for (const other of [unknown, byName]) assert.deepEqual([other.status, other.body], [sent.status, sent.body]);
     const mail = b.ctx.outbox.sent.at(-1);
     assert.equal(mail.to, 'forgetful@example.test');
     const link = /^tervalin:\/\/auth\/recover-password-token\/([A-Za-z0-9_-]+)$/.exec(mail.link);

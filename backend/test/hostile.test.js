@@ -442,12 +442,20 @@ describe('sign-in attempts', () => {
     }
   });
 
-  it('an address that failed too often waits, whatever account it names', async () => {
+  it('an address that failed too often gives each account one try, whatever account it names', async () => {
     const b = await startBackend(['--sign-in-address-attempts', '3']);
     try {
       await b.signUp('cid');
+      await b.signUp('dan');
       for (const name of ['nobody1', 'nobody2', 'nobody3']) assert.equal((await signIn(b, name, 'wrong')).status, 401);
-      assert.equal((await signIn(b, 'cid', 'secret-1')).status, 429);
+      // Every local user comes from this address: one who has not failed still signs in.
+      assert.equal((await signIn(b, 'cid', 'secret-1')).status, 200);
+      // One who fails from it waits, even with the password.
+      assert.equal((await signIn(b, 'dan', 'wrong')).status, 401);
+      assert.equal((await signIn(b, 'dan', 'secret-1')).status, 429);
+      for (const name of ['nobody1', 'nobody4']) {
+        assert.equal((await signIn(b, name, 'wrong')).status, name === 'nobody1' ? 429 : 401);
+      }
     } finally {
       await b.close();
     }

@@ -122,3 +122,192 @@ describe('live-room media server subscriptions', () => {
     }
   });
 });
+
+// A room token is a right of the moment: the media server asks the backend's data at every
+// join, and a participant whose right ends while in the room is taken out of it.
+describe('live-room rights', () => {
+  const WebSocket = require('ws');
+  const lk = require('@livekit/protocol');
+  let b;
+  let serial = 0;
+  before(async () => {
+    b = await startBackend();
+  });
+  after(() => b.close());
+
+  // A signalling connection of the room, with every message it was sent.
+  const enter = (token) => new Promise((resolve, reject) => {
+    const ws = new WebSocket(`${b.ctx.media.url}/rtc?access_token=${encodeURIComponent(token)}`);
+    const peer = { ws, messages: [], closed: false };
+    peer.closedNow = new Promise((done) => ws.once('close', () => {
+      peer.closed = true;
+      done();
+    }));
+    ws.on('message', (data) => {
+      const message = lk.SignalResponse.fromBinary(new Uint8Array(data)).message;
+      peer.messages.push(message);
+      if (message.case === 'join') resolve(peer);
+    });
+    ws.once('unexpected-response', (req, res) => reject(new Error(`refused: ${res.statusCode}`)));
+    ws.once('error', reject);
+  });
+  const waitFor = async (what) => {
+    for (let i = 0; i < 300 && !what(); ++i) await new Promise((r) => setTimeout(r, 10));
+    assert.ok(what());
+  };
+  const sawLeave = (peer, sid) => peer.messages.some((m) => m.case === 'update' && m.value.participants
+    .some((p) => p.sid === sid && p.state === lk.ParticipantInfo_State.DISCONNECTED));
+
+  // A running match of Ann's that Ben joined, both in its room.
+  const twoInTheRoom = async () => {
+    serial += 1;
+    const ann = await b.signUp(`owner${serial}`, [4]);
+    const ben = await b.signUp(`player${serial}`, [4]);
+    const created = await b.call('POST', '/match/create', { token: ann.token, body: { title: 'Room', description: '',
+      date: new Date(Date.now() + 86400000).toISOString(), inviteds: [], game: 1003, platform: 4, duration: 60,
+      lanEnabled: false } });
+    const match = created.body._id;
+    assert.equal((await b.call('PATCH', `/match/join/${match}`, { token: ben.token })).status, 200);
+    b.ctx.social.startMatch(b.ctx.store.matchRow(match));
+    const tokenOf = async (who) => (await b.call('POST', '/match/join-live-room', { token: who.token,
+      body: { match, audio: false, video: false } })).body.token;
+    const annToken = await tokenOf(ann);
+    const benToken = await tokenOf(ben);
+    const annPeer = await enter(annToken);
+    const benPeer = await enter(benToken);
+    const benSid = benPeer.messages.find((m) => m.case === 'join').value.participant.sid;
+    return { ann, ben, match, annToken, benToken, annPeer, benPeer, benSid };
+  };
+
+  // [what ends the right, what it does, whether Ann loses hers too]
+  const ENDINGS = [
+    ['Ben is blocked from the match', (w) => b.call('PATCH', '/match/block', { token: w.ann.token,
+      body: { matchId: w.match, userId: w.ben.id } }), false],
+    ['Ben leaves the match', (w) => b.connect(w.ben.token).then((socket) => socket.emit('match:leave_match', w.match)),
+      false],
+    ['Ben deletes his account', (w) => b.call('DELETE', '/super/user', { token: w.ben.token,
+      body: { password: 'secret-1' } }), false],
+    ['the match ends', (w) => b.ctx.social.finishMatch(b.ctx.store.matchRow(w.match)), true],
+    ['the match is cancelled', (w) => b.call('DELETE', `/match/cancell/${w.match}`, { token: w.ann.token }), true],
+  ];
+  for (const [what, end, both] of ENDINGS) {
+    it(`${what}: Ben is taken out of the room, the others see him leave, and his token joins no more`, async () => {
+      const w = await twoInTheRoom();
+      try {
+        await end(w);
+        await waitFor(() => w.benPeer.closed);
+        assert.ok(w.benPeer.messages.some((m) => m.case === 'leave'
+          && m.value.reason === lk.DisconnectReason.PARTICIPANT_REMOVED));
+        if (both) {
+          await waitFor(() => w.annPeer.closed);
+        } else {
+          await waitFor(() => sawLeave(w.annPeer, w.benSid));
+          assert.equal(w.annPeer.closed, false);
+        }
+        await assert.rejects(enter(w.benToken), /refused: 401/);
+        const validate = await fetch(`${b.ctx.media.url.replace('ws:', 'http:')}/rtc/validate`, {
+          headers: { authorization: `Bearer ${w.benToken}` } });
+        assert.equal(validate.status, 401);
+        assert.match(await validate.text(), /no right to the room/);
+      } finally {
+        w.annPeer.ws.close();
+        w.benPeer.ws.close();
+      }
+    });
+  }
+
+  it('a player of the running match still joins, and leaving and joining again works', async () => {
+    const w = await twoInTheRoom();
+    w.benPeer.ws.close();
+    await waitFor(() => sawLeave(w.annPeer, w.benSid));
+    const again = await enter(w.benToken);
+    again.ws.close();
+    w.annPeer.ws.close();
+  });
+});
+
+// What one participant may cost the media server: signalling at a bounded rate, a bounded
+// number of tracks, and nothing kept of it once it has left.
+describe('live-room floods', () => {
+  const WebSocket = require('ws');
+  const lk = require('@livekit/protocol');
+  const { Room, Participant } = require('../lib/media_server');
+
+  const fakeSocket = () => ({ readyState: 1, sent: [], send(bytes) { this.sent.push(lk.SignalResponse.fromBinary(bytes)); },
+    close() {} });
+
+  it('a connection that floods the signalling is answered a bounded number of times and closed', async () => {
+    const b = await startBackend();
+    try {
+      const ann = await b.signUp('flooder', [4]);
+      const created = await b.call('POST', '/match/create', { token: ann.token, body: { title: 'Flood', description: '',
+        date: new Date(Date.now() + 86400000).toISOString(), inviteds: [], game: 1003, platform: 4, duration: 60,
+        lanEnabled: false } });
+      b.ctx.social.startMatch(b.ctx.store.matchRow(created.body._id));
+      const { token } = (await b.call('POST', '/match/join-live-room', { token: ann.token,
+        body: { match: created.body._id, audio: false, video: false } })).body;
+      const ws = new WebSocket(`${b.ctx.media.url}/rtc?access_token=${token}`);
+      const PINGS = 20000;
+      let pongs = 0;
+      let closed = false;
+      // Over once the connection closes, or once every ping was answered (what a server without
+      // a bound does).
+      const over = new Promise((resolve) => {
+        ws.on('message', (data) => {
+          if (lk.SignalResponse.fromBinary(new Uint8Array(data)).message.case === 'pong') pongs += 1;
+          if (pongs === PINGS) resolve();
+        });
+        ws.once('close', () => {
+          closed = true;
+          resolve();
+        });
+      });
+      await new Promise((resolve) => ws.once('open', resolve));
+      const ping = Buffer.from(new lk.SignalRequest({ message: { case: 'ping', value: 1n } }).toBinary());
+      for (let i = 0; i < PINGS; i += 1) ws.send(ping);
+      await over;
+      assert.ok(closed);
+      assert.ok(pongs < 2000, `${pongs} pongs`);
+      assert.equal((await b.call('GET', '/health')).status, 200);
+    } finally {
+      await b.close();
+    }
+  });
+
+  it('a participant publishes a bounded number of tracks', () => {
+    const room = new Room('tracks');
+    const s = fakeSocket();
+    const ann = new Participant(room, s, 'ann', 'ann');
+    try {
+      room.join(ann);
+      for (let i = 0; i < 5000; i += 1) {
+        ann.onAddTrack(new lk.AddTrackRequest({ cid: `mic-${i}`, name: 'mic', type: lk.TrackType.AUDIO }));
+      }
+      assert.equal(ann.tracks.size, 64);
+      assert.equal(s.sent.filter((m) => m.message.case === 'trackPublished').length, 64);
+    } finally {
+      room.leave(ann);
+      room.close();
+    }
+  });
+
+  it('a participant that leaves a room others stay in leaves nothing of its own behind', () => {
+    const room = new Room('left');
+    const ann = new Participant(room, fakeSocket(), 'ann', 'ann');
+    const ben = new Participant(room, fakeSocket(), 'ben', 'ben');
+    try {
+      room.join(ann);
+      room.join(ben);
+      for (let i = 0; i < 50; i += 1) {
+        ben.onAddTrack(new lk.AddTrackRequest({ cid: `cam-${i}`, name: 'cam', type: lk.TrackType.VIDEO }));
+      }
+      room.leave(ben);
+      assert.ok(!room.peers.has(ben.publisher) && !room.peers.has(ben.subscriber));
+      assert.deepEqual([ben.tracks.size, ben.byCid.size], [0, 0]);
+      assert.ok(room.peers.has(ann.publisher));
+    } finally {
+      room.leave(ann);
+      room.close();
+    }
+  });
+});

@@ -111,5 +111,7 @@ inline constexpr QLatin1StringView error{"error"};
 
 // The reason of a refusal whose acknowledgement names none.
 inline constexpr QLatin1StringView unknownRefusal{"UNKNOWN_ERROR"};
+// The refusal of a sender over the server's send rate: the message is fine, only early.
+inline constexpr QLatin1StringView sendRateRefusal{"SEND_RATE"};
 
 } // namespace realtime

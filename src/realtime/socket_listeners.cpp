@@ -169,7 +169,12 @@ QCoro::Task<> recordAnswer(Context context, QString id, std::optional<QString> r
 {
     const ListenerWork::Token token(context->work.data());
     try {
-        if (refusal) {
+        if (refusal && *refusal == sendRateRefusal) {
+            // Not stored yet, not failed: it stays pending and goes again with the next
+            // connection's resend.
+            appLog().info(logPrefix + QStringLiteral("the server holds message ") + id
+                          + QStringLiteral(" back for the send rate"));
+        } else if (refusal) {
             appLog().warning(logPrefix + QStringLiteral("the server refused message ") + id + QStringLiteral(": ")
                              + *refusal);
             co_await context->chat->markMessageFailed(id, *refusal);

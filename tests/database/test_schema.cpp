@@ -178,8 +178,9 @@ private slots:
             }
         }
         QCOMPARE(tables, kTableOrder);
-        QCOMPARE(indexes, (QStringList{QStringLiteral("chat_message_conversation_date"),
-                                       QStringLiteral("chat_message_user_conversation_date")}));
+        QCOMPARE(indexes,
+                 (QStringList{QStringLiteral("chat_message_conversation_date"),
+                              QStringLiteral("chat_message_user_conversation_date")}));
         QCOMPARE(rawQuery(store.path(), QStringLiteral("PRAGMA user_version")).first().values().first().integer(),
                  qint64(2));
     }

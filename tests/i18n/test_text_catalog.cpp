@@ -86,8 +86,8 @@ private slots:
         for (const auto &texts : {en, es}) {
             // The design's 441 texts in 29 sections, the password eye's two names, the store viewer's page and the edit
             // form's required match name, the conversation list's four spoken states, and the refused
-            // message's five (its mark, its removal, the field kept, two reasons).
-            QCOMPARE(texts->size(), 461);
+            // message's six (its mark, its removal, the field kept, three reasons).
+            QCOMPARE(texts->size(), 462);
             QCOMPARE(texts->sections().size(), 30);
             int parameterised = 0;
             std::map<qsizetype, int> byParts;
@@ -97,7 +97,7 @@ private slots:
             }
             QCOMPARE(parameterised, 28);
             QCOMPARE(byParts[2], 242);
-            QCOMPARE(byParts[3], 208);
+            QCOMPARE(byParts[3], 209);
             QCOMPARE(byParts[4], 11);
             QCOMPARE(compiledKeyDifferences(*texts), QStringList());
         }
@@ -134,7 +134,7 @@ private slots:
             {"REPORTS", {18, 0}},
             {"UTILS", {20, 1}},
             {"ALERT", {3, 0}},
-            {"ERRORS", {25, 0}},
+            {"ERRORS", {26, 0}},
             {"SHARE", {3, 2}},
             {"UPDATE", {3, 1}},
             {"LIVE_ROOM", {51, 0}},
@@ -344,6 +344,10 @@ private slots:
             "ERRORS.SERVER.MESSAGE_TOO_LONG", [](const TextCatalog &c) { return c.errors().server().messageTooLong(); },
             "The message is too long", "El mensaje es demasiado largo");
         row(
+            "ERRORS.SERVER.CONVERSATION_ENDED",
+            [](const TextCatalog &c) { return c.errors().server().conversationEnded(); }, "This chat has ended",
+            "Este chat ha terminado");
+        row(
             "ERRORS.UI.MAIN", [](const TextCatalog &c) { return c.errors().ui().main(); },
             "Something went wrong while rendering the UI. Please try reloading the app.",
             "Algo salió mal al renderizar la UI. Por favor, recarga la app.");
@@ -499,7 +503,7 @@ private slots:
     void everyAccessorGivesTheEntryOfItsKey()
     {
         const auto keys = compiledTextKeys();
-        QCOMPARE(qsizetype(keys.size()), 461);
+        QCOMPARE(qsizetype(keys.size()), 462);
         for (std::size_t id = 0; id < keys.size(); ++id) {
             const QString key = QString::fromLatin1(keys[id].key);
             for (const auto &texts : {en, es}) {

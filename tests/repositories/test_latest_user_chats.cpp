@@ -76,8 +76,7 @@ private slots:
         QTest::newRow("a type stored as text")
             << 0 << QStringLiteral("UPDATE \"chat_message\" SET \"type\" = 'x' WHERE \"id\" = 'late'")
             << QStringList{"m2"};
-        QTest::newRow("too many dates of group rows")
-            << 20001 << QString() << QStringList{"late", "m2"};
+        QTest::newRow("too many dates of group rows") << 20001 << QString() << QStringList{"late", "m2"};
     }
 
     void oddValuesGiveTheGroupedRows()

@@ -3,6 +3,7 @@
 #include "blocs/chat/messages_bloc.h"
 #include "components/lists/keyed_list_view.h"
 #include "components/style/app_theme.h"
+#include "realtime/outgoing_messages.h"
 #include "realtime/realtime_fixture.h"
 #include "screens/chat/chat_inputs.h"
 #include "screens/chat/match_chat_view.h"
@@ -250,6 +251,34 @@ private slots:
         emit view->list()->removeFailedWanted(QStringLiteral("c-pasted"));
         QTRY_COMPARE(model.rowCount(), 0);
         QVERIFY(!message(QStringLiteral("c-pasted")));
+    }
+
+    // A server over its send rate holds a message back: it stays pending for the next
+    // connection's resend, where a refusal fails it.
+    void messageHeldBackForTheSendRateStaysPending()
+    {
+        QTRY_VERIFY(m_f.connected());
+        ChatMessageCompanion early;
+        early.id = QStringLiteral("c-early");
+        early.status = ChatMessageStatus::sent;
+        early.content = QStringLiteral("one more");
+        early.conversation = chat;
+        early.creator = me;
+        early.date = QDateTime::currentDateTimeUtc();
+        early.type = ChatMessageType::user;
+        early.sendState = SendState::pending;
+        store(early);
+        const QString id = QStringLiteral("c-early");
+        OutgoingMessages &outgoing = OutgoingMessages::of(*m_f.service->socket());
+
+        emit outgoing.answered(id, QStringLiteral("SEND_RATE"));
+        m_f.settle();
+        QCOMPARE(message(id)->sendState, SendState::pending);
+        QVERIFY(!message(id)->sendError);
+
+        emit outgoing.answered(id, QStringLiteral("NOT_A_MEMBER"));
+        QTRY_COMPARE(message(id)->sendState, SendState::failed);
+        QCOMPARE(message(id)->sendError, QStringLiteral("NOT_A_MEMBER"));
     }
 };
 

@@ -2,9 +2,11 @@
 
 const express = require('express');
 const { checkPassword, hashPassword } = require('../db');
-const { fail, text, nonEmpty, integer, list, body, expect, authenticate } = require('../http');
+const { fail, text, nonEmpty, list, body, expect, authenticate } = require('../http');
 const { multipart } = require('../multipart');
-const { LIMITS, fits } = require('../limits');
+const { saveUpload, dropUpload } = require('../files');
+const { LIMITS, fits, ENUMS, named } = require('../limits');
+const { PLATFORM_IDS } = require('../rawg');
 
 const EMAIL = /^[^\s@]+@[^\s@]+\.[^\s@]+$/;
 
@@ -20,6 +22,8 @@ function accountRouter(ctx) {
   const username = (value, max) => nonEmpty(value) && fits(value.trim(), max);
   const email = (value) => text(value) && fits(value.trim(), LIMITS.email) && EMAIL.test(value);
   const newPassword = (value) => text(value) && value.length >= 6 && fits(value, LIMITS.password);
+  // A player's platforms by the ids the platform list knows.
+  const platforms = (value) => list(value, (id) => PLATFORM_IDS.includes(id));
 
   const checkProfileFields = (b) => {
     expect(b.name === undefined || name(b.name), b.username === undefined || username(b.username, LIMITS.usernameProfile),
@@ -29,14 +33,15 @@ function accountRouter(ctx) {
   router.post('/auth/sign-in', (req, res) => {
     const b = body(req);
     expect(nonEmpty(b.username) && fits(b.username.trim(), LIMITS.email), text(b.password) && fits(b.password, LIMITS.password));
-    const account = b.username.trim().toLowerCase();
+    const row = store.userByLogin(b.username.trim());
+    // One account whether it is named by its user name or its e-mail.
+    const account = row ? `user:${row.id}` : `name:${b.username.trim().toLowerCase()}`;
     const address = req.socket.remoteAddress || '';
     const wait = ctx.signIns.retryAfter(account, address);
     if (wait > 0) {
       res.set('Retry-After', String(wait));
       throw fail(429, 'TOO_MANY_ATTEMPTS');
     }
-    const row = store.userByLogin(b.username.trim());
     if (!row || !checkPassword(b.password, row.password)) {
       ctx.signIns.failed(account, address);
       throw fail(401, 'INVALID_CREDENTIALS');
@@ -48,7 +53,7 @@ function accountRouter(ctx) {
   router.post('/auth/sign-up', (req, res) => {
     const b = body(req);
     expect(name(b.name), username(b.username, LIMITS.username), email(b.email), newPassword(b.password),
-      list(b.platforms, integer));
+      platforms(b.platforms));
     const taken = store.taken(b.username.trim(), b.email.trim());
     if (taken) throw fail(409, taken);
     const row = store.createUser({ name: b.name.trim(), username: b.username.trim(), email: b.email.trim(),
@@ -62,15 +67,17 @@ function accountRouter(ctx) {
     res.json({});
   });
 
-  // The backend cannot mail: the link goes to the console and the outbox file.
+  // The backend cannot mail: the link goes to the console and the outbox file. Whether an
+  // account has that address is the mailbox's to learn: the answer is the same either way.
   router.post('/auth/recover-password-email', (req, res) => {
     const b = body(req);
     expect(text(b.email) && fits(b.email.trim(), LIMITS.email));
     const row = store.userByLogin(b.email.trim());
-    if (!row || row.email.toLowerCase() !== b.email.trim().toLowerCase()) throw fail(404, 'USER_NOT_FOUND');
-    const token = store.issueToken(row.id, 'reset');
-    ctx.outbox.send({ to: row.email, subject: 'Reset your Tervalin password',
-      link: `tervalin://auth/recover-password-token/${token}` });
+    if (row && row.email.toLowerCase() === b.email.trim().toLowerCase()) {
+      const token = store.issueToken(row.id, 'reset');
+      ctx.outbox.send({ to: row.email, subject: 'Reset your Tervalin password',
+        link: `tervalin://auth/recover-password-token/${token}` });
+    }
     res.json({ ok: true, message: 'EMAIL_SENDED' });
   });
 
@@ -112,8 +119,7 @@ function accountRouter(ctx) {
   // Users who may be invited: everyone but those who take no invitations, partners-only users
   // only by their partners.
   router.get('/user/search-to-invite/:text', auth, (req, res) => {
-    const rows = store.searchUsers(req.params.text, req.userId).filter((row) => row.availability === 0
-      || (row.availability === 1 && store.friendshipBetween(row.id, req.userId)));
+    const rows = store.searchUsers(req.params.text, req.userId).filter((row) => store.takesInvitationFrom(row.id, req.userId));
     res.json(rows.map((row) => ({ _id: row.id, name: row.name, thumb: row.thumb, username: row.username })));
   });
 
@@ -121,8 +127,10 @@ function accountRouter(ctx) {
     const file = req.files.image;
     if (!file) throw fail(400, 'IMAGE_DATA');
     if (!/\.(png|jpe?g|webp|gif)$/i.test(file.filename)) throw fail(400, 'NOT_VALID_EXTENSION');
-    const url = `${store.publicUrl}/uploads/${ctx.uploads.save(file)}`;
+    const previous = store.userRow(req.userId);
+    const url = saveUpload(ctx, req.userId, file);
     store.updateUser(req.userId, { image: url, thumb: url });
+    if (previous) for (const old of new Set([previous.image, previous.thumb])) dropUpload(ctx, req.userId, old);
     res.json({ thumb: url, image: url });
   });
 
@@ -130,8 +138,8 @@ function accountRouter(ctx) {
   router.put('/user/update', auth, (req, res) => {
     const b = body(req);
     checkProfileFields(b);
-    expect(b.availability === undefined || [0, 1, 2].includes(b.availability),
-      b.platforms === undefined || list(b.platforms, integer));
+    expect(b.availability === undefined || named(ENUMS.availability, b.availability),
+      b.platforms === undefined || platforms(b.platforms));
     const fields = {};
     for (const key of ['name', 'username', 'email']) if (b[key] !== undefined) fields[key] = b[key].trim();
     if (b.availability !== undefined) fields.availability = b.availability;
@@ -154,6 +162,7 @@ function accountRouter(ctx) {
     }
     store.deleteUser(req.userId);
     ctx.disconnectUser(req.userId);
+    ctx.media.recheckRights();
     res.json({ ok: true, message: 'ACCOUNT_DELETED' });
   });
 

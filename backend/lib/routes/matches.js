@@ -5,7 +5,7 @@ const express = require('express');
 const { json } = require('../store');
 const { fail, text, integer, bool, list, body, expect, authenticate } = require('../http');
 const { PLATFORM_IDS } = require('../rawg');
-const { LIMITS, fits } = require('../limits');
+const { LIMITS, fits, dateFromText, dateFromMs, matchDuration } = require('../limits');
 
 const PAGE = 20;
 const GAMES_PAGE = 9;
@@ -69,14 +69,16 @@ function matchRouter(ctx) {
     const b = body(req);
     // An empty title is a match too: the form sends one when the player leaves it blank.
     expect(text(b.title) && fits(b.title.trim(), LIMITS.matchTitle), fits(b.description, LIMITS.matchDescription),
-      list(b.inviteds, text), integer(b.game), integer(b.platform),
-      integer(b.duration) && b.duration > 0, bool(b.lanEnabled));
-    if (!isoDate(b.date)) throw fail(400, 'INVALID_DATE');
+      list(b.inviteds, text), integer(b.game), integer(b.platform), matchDuration(b.duration), bool(b.lanEnabled));
+    const date = dateFromText(b.date);
+    if (!date) throw fail(400, 'INVALID_DATE');
     if (!PLATFORM_IDS.includes(b.platform)) throw fail(400, 'INVALID_BODY');
     const game = ctx.rawg.ensureGame(b.game);
     if (!game) throw fail(404, 'NO_GAME_FOUND');
-    const inviteds = [...new Set(b.inviteds)].filter((id) => id !== req.userId && store.userRow(id));
-    const row = store.createMatch({ game: game.id, platform: b.platform, date: new Date(b.date).toISOString(),
+    // Only those who take invitations from the owner are invited: a user who takes none is
+    // never invited, one who takes them from partners only by a partner.
+    const inviteds = [...new Set(b.inviteds)].filter((id) => id !== req.userId && store.takesInvitationFrom(id, req.userId));
+    const row = store.createMatch({ game: game.id, platform: b.platform, date: date.toISOString(),
       user: req.userId, inviteds, title: b.title.trim(), description: b.description, duration: b.duration,
       private: b.private === true, lanEnabled: b.lanEnabled });
     const owner = store.userRow(req.userId);
@@ -152,6 +154,7 @@ function matchRouter(ctx) {
 
   router.delete('/match/cancell/:id', auth, (req, res) => {
     const row = store.updateMatch(owned(req, req.params.id).id, { status: 3 });
+    ctx.media.recheckRights();
     tellMembers(row, 'match:cancelled', row.id);
     res.json(store.match(row));
   });
@@ -161,8 +164,11 @@ function matchRouter(ctx) {
     // An empty title is a match too: the form sends one when the player leaves it blank.
     expect(text(b.title) && fits(b.title.trim(), LIMITS.matchTitle), fits(b.description, LIMITS.matchDescription),
       integer(b.date));
-    const row = store.updateMatch(owned(req, req.params.id).id, { title: b.title.trim(), description: b.description,
-      date: new Date(b.date).toISOString() });
+    const { id } = owned(req, req.params.id);
+    // The edit sends the date as milliseconds since the epoch.
+    const date = dateFromMs(b.date);
+    if (!date) throw fail(400, 'INVALID_DATE');
+    const row = store.updateMatch(id, { title: b.title.trim(), description: b.description, date: date.toISOString() });
     tellMembers(row, 'match:updated', store.match(row));
     res.json(store.match(row));
   });
@@ -198,6 +204,7 @@ function matchRouter(ctx) {
       blocked.delete(b.userId);
     }
     const updated = store.updateMatch(row.id, { blocked_users: [...blocked], joined });
+    if (block) ctx.media.recheckRights();
     if (block) ctx.emitTo(b.userId, 'match:player_removed', row.id);
     tellMembers(updated, 'match:updated', store.match(updated));
     res.json(store.match(updated));

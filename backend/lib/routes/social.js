@@ -3,6 +3,7 @@
 const express = require('express');
 const { fail, text, list, body, expect, authenticate } = require('../http');
 const { multipart } = require('../multipart');
+const { saveUpload } = require('../files');
 const { LIMITS, fits } = require('../limits');
 
 const FRIENDS_PAGE = 20;
@@ -152,7 +153,7 @@ function socialRouter(ctx) {
     const exists = db.prepare("SELECT 1 FROM reports WHERE kind = 'user' AND user = ? AND target = ? AND status = 0")
       .get(req.userId, to);
     if (exists) throw fail(409, 'REPORT_EXISTS');
-    const media = req.files.media ? `${store.publicUrl}/uploads/${ctx.uploads.save(req.files.media)}` : '';
+    const media = req.files.media ? saveUpload(ctx, req.userId, req.files.media) : '';
     const row = store.saveReport({ kind: 'user', type: Number(type), user: req.userId, target: to, description, media });
     res.status(201).json({ type: row.type, user: row.user, to: row.target, description: row.description,
       media: row.media, date: row.date, status: row.status, _id: row.id });
@@ -162,7 +163,7 @@ function socialRouter(ctx) {
     const { type, description } = req.fields;
     expect(integerText(type, 1), fits(description, LIMITS.reportDescription));
     if (!req.files.media) throw fail(400, 'INVALID_BODY');
-    const media = `${store.publicUrl}/uploads/${ctx.uploads.save(req.files.media)}`;
+    const media = saveUpload(ctx, req.userId, req.files.media);
     const row = store.saveReport({ kind: 'bug', type: Number(type), user: req.userId, target: null, description, media });
     res.status(201).json({ type: row.type, user: row.user, description: row.description, media: row.media,
       date: row.date, status: row.status, _id: row.id });
