@@ -163,6 +163,8 @@ QCoro::Task<> onSendedMessage(const Context &context, const Args &args)
     co_await context->chat->confirmSentMessage(uid, id, *date);
 }
 
+QCoro::Task<> sendAgainLater(Context context, QString id, quint64 connection);
+
 // The server's answer to a message sent: the row becomes sent, or failed with the reason,
 // which ends its resends.
 QCoro::Task<> recordAnswer(Context context, QString id, std::optional<QString> refusal)
@@ -170,10 +172,11 @@ QCoro::Task<> recordAnswer(Context context, QString id, std::optional<QString> r
     const ListenerWork::Token token(context->work.data());
     try {
         if (refusal && *refusal == sendRateRefusal) {
-            // Not stored yet, not failed: it stays pending and goes again with the next
-            // connection's resend.
+            // Not stored yet, not failed: it stays pending and goes again once the server's
+            // rate has room (or with the next connection's resend).
             appLog().info(logPrefix + QStringLiteral("the server holds message ") + id
                           + QStringLiteral(" back for the send rate"));
+            spawn(sendAgainLater(context, id, context->connection), QStringLiteral("SocketsService"));
         } else if (refusal) {
             appLog().warning(logPrefix + QStringLiteral("the server refused message ") + id + QStringLiteral(": ")
                              + *refusal);
@@ -220,6 +223,33 @@ QCoro::Task<> resendPending(Context context, quint64 connection)
     appLog().debug(logPrefix + QString::number(pending.size()) + QStringLiteral(" pending message(s) to resend."));
     if (context->outgoing)
         context->outgoing->resend(pending);
+}
+
+// How long a message the server held back for its send rate waits before it goes again: the
+// rate lets a few messages a second through.
+constexpr std::chrono::milliseconds kSendRateWait{1000};
+
+QCoro::Task<> sendAgainLater(Context context, QString id, quint64 connection)
+{
+    // No work is counted while it waits, so a sign-out does not wait for it.
+    co_await QCoro::sleepFor(kSendRateWait);
+    if (!stillConnected(context, connection))
+        co_return;
+    const ListenerWork::Token token(context->work.data());
+    QList<ChatMessageData> again;
+    try {
+        QList<ChatMessageData> pending = co_await context->chat->getPendingMessages();
+        for (ChatMessageData &row : pending) {
+            // A "sent" row the server has taken already.
+            if (row.id == id && row.sendState == SendState::pending)
+                again << std::move(row);
+        }
+    } catch (...) {
+        // Logged by the repository; the next connection's resend sends it.
+        co_return;
+    }
+    if (!again.isEmpty() && context->outgoing && stillConnected(context, connection))
+        context->outgoing->resend(again);
 }
 
 // What a connect has caught up so far, and from where.

@@ -253,8 +253,8 @@ private slots:
         QVERIFY(!message(QStringLiteral("c-pasted")));
     }
 
-    // A server over its send rate holds a message back: it stays pending for the next
-    // connection's resend, where a refusal fails it.
+    // A server over its send rate holds a message back: it stays pending, goes again a moment
+    // later and is taken then.
     void messageHeldBackForTheSendRateStaysPending()
     {
         QTRY_VERIFY(m_f.connected());
@@ -271,14 +271,15 @@ private slots:
         const QString id = QStringLiteral("c-early");
         OutgoingMessages &outgoing = OutgoingMessages::of(*m_f.service->socket());
 
+        const int from = m_f.backend.events().size();
         emit outgoing.answered(id, QStringLiteral("SEND_RATE"));
         m_f.settle();
         QCOMPARE(message(id)->sendState, SendState::pending);
         QVERIFY(!message(id)->sendError);
 
-        emit outgoing.answered(id, QStringLiteral("NOT_A_MEMBER"));
-        QTRY_COMPARE(message(id)->sendState, SendState::failed);
-        QCOMPARE(message(id)->sendError, QStringLiteral("NOT_A_MEMBER"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_f.clientEvents(QStringLiteral("chat:message"), from).size(), 1, 5000);
+        QTRY_VERIFY(!message(id));
+        QCOMPARE(m_f.backend.backendMessages().size(), 1);
     }
 };
 
