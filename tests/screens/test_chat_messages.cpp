@@ -1,5 +1,7 @@
 // The chat's message rows, bubble menu, keyboard and mentions, offscreen.
+#include "components/style/app_style.h"
 #include "components/style/app_theme.h"
+#include "screens/chat/chat_style.h"
 #include "screens/chat/chat_inputs.h"
 #include "screens/chat/mention_popup.h"
 #include "screens/chat/message_composer.h"
@@ -162,7 +164,8 @@ private slots:
         refused.message.sendError = std::optional<QString>(QStringLiteral("MESSAGE_TOO_LONG"));
         ChatMessageWithUser sent = message("c-sent", "u1", local(2026, 6, 10, 10, 1));
         MessageList list(MessageListKind::user, QStringLiteral("u1"), nullptr);
-        list.resize(600, 400);
+        // Narrow: the reason is wider than the text beside the time may be.
+        list.resize(300, 400);
         list.show();
         QVERIFY(QTest::qWaitForWindowExposed(&list));
         list.setMessages({sent, refused});
@@ -182,6 +185,10 @@ private slots:
         const auto &layout
             = static_cast<const MessageLayout &>(list.delegate()->layoutOf(option, list.model().index(row, 0)));
         QVERIFY(!layout.remove.isNull());
+        // The reason is shown whole, on a line of its own inside the bubble.
+        const QFontMetrics reasonMetrics(style::bodyFont(chatstyle::smallFont, QFont::Medium));
+        QVERIFY(layout.failure.width() >= reasonMetrics.horizontalAdvance(list.model().row(row).failure));
+        QVERIFY(layout.bubble.contains(QRectF(layout.failure)));
         QTest::mouseClick(list.view()->viewport(), Qt::LeftButton, {}, option.rect.topLeft() + layout.remove.center());
         QCOMPARE(removals.size(), 1);
         QCOMPARE(removals.first().first().toString(), QStringLiteral("c-refused"));

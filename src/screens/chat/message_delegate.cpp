@@ -166,9 +166,11 @@ MessageLayout MessageDelegate::layOutRow(const MessageRow &row, int width, const
     const int removeWidth = failed ? failureMetrics.horizontalAdvance(out.removeText) : 0;
     const int failureHeight = failed ? 2 * (failureMetrics.height() + 2) : 0;
 
-    const int contentWidth
-        = std::max({int(std::ceil(natural)), nameWidth, moreWidth, std::min(failureWidth, textWidth), removeWidth});
-    const int bubbleWidth = std::min(maxBubble, 2 * bubblePadding + contentWidth + 8 + trailing);
+    const int contentWidth = std::max({int(std::ceil(natural)), nameWidth, moreWidth, removeWidth});
+    // The reason has a line of its own, without the time beside it: it may take the bubble's
+    // whole inner width.
+    const int bubbleWidth
+        = std::min(maxBubble, 2 * bubblePadding + std::max(contentWidth + 8 + trailing, failureWidth));
     const int bubbleHeight
         = 2 * bubblePadding + nameHeight + std::max(shownHeight, smallMetrics.height()) + moreHeight + failureHeight;
     const int left = row.own ? width - sideMargin - avatarSpace - bubbleWidth : sideMargin + avatarSpace;
@@ -187,7 +189,7 @@ MessageLayout MessageDelegate::layOutRow(const MessageRow &row, int width, const
     }
     if (failed) {
         const int failureTop = innerTop + shownHeight + moreHeight + 2;
-        out.failure = QRect(innerLeft, failureTop, contentWidth, failureMetrics.height());
+        out.failure = QRect(innerLeft, failureTop, bubbleWidth - 2 * bubblePadding, failureMetrics.height());
         out.remove = QRect(innerLeft, failureTop + failureMetrics.height() + 2, removeWidth, failureMetrics.height());
         out.hitAreas.push_back({MessageLayout::removeArea, out.remove, row.item.message.id});
     }
