@@ -10,7 +10,8 @@
 //                  [--public-url URL] [--session-days N] [--sign-in-attempts N]
 //                  [--sign-in-address-attempts N] [--control] [--token T[=userId]]...
 //                  [--ping-interval ms] [--ping-timeout ms] [--max-payload bytes]
-//                  [--exit-on-stdin-close] [--media-port N]
+//                  [--exit-on-stdin-close] [--media-port N] [--keep-alive-ms N]
+//                  [--headers-timeout-ms N]
 //
 // The live room's stand-in media server (lib/media_server.js) listens on --media-port of the
 // same host: 7880 by default (the configuration asset's LIVEKIT_URL), a free port with
@@ -59,10 +60,13 @@ function parseArgs(argv, env) {
     signInAttempts: 10, // failed sign-ins of one account in 15 minutes before it waits
     signInAddressAttempts: 100, // failed sign-ins from one address in 15 minutes before it waits
     mediaPort: null, // the media server's port; 7880, or a free one with --control
+    keepAliveMs: 5000, // how long an idle connection stays open
+    headersTimeoutMs: 60000, // how long a request's headers may take to arrive
   };
   const numbers = { '--port': 'port', '--ping-interval': 'pingInterval', '--ping-timeout': 'pingTimeout',
     '--max-payload': 'maxPayload', '--session-days': 'sessionDays', '--sign-in-attempts': 'signInAttempts',
-    '--sign-in-address-attempts': 'signInAddressAttempts', '--media-port': 'mediaPort' };
+    '--sign-in-address-attempts': 'signInAddressAttempts', '--media-port': 'mediaPort',
+    '--keep-alive-ms': 'keepAliveMs', '--headers-timeout-ms': 'headersTimeoutMs' };
   const texts = { '--host': 'host', '--db': 'db', '--outbox': 'outbox', '--public-url': 'publicUrl' };
   for (let i = 0; i < argv.length; i += 1) {
     const arg = argv[i];
@@ -101,6 +105,9 @@ function parseArgs(argv, env) {
   for (const [flag, key] of [['--session-days', 'sessionDays'], ['--sign-in-attempts', 'signInAttempts'],
     ['--sign-in-address-attempts', 'signInAddressAttempts']]) {
     if (options[key] < 1) throw new Error(`${flag} needs at least 1`);
+  }
+  if (options.keepAliveMs < 1 || options.keepAliveMs >= options.headersTimeoutMs) {
+    throw new Error('--keep-alive-ms needs at least 1 and less than --headers-timeout-ms');
   }
   if (options.tokens.length > 0 && !options.control) throw new Error('--token needs --control');
   if (options.control && options.tokens.length === 0) options.tokens.push('test-token');
@@ -201,7 +208,23 @@ function createBackend(options, log = (line) => process.stderr.write(`${line}\n`
   app.use((req, res) => res.status(404).json({ error: true, message: 'NOT_FOUND' }));
   app.use(errorHandler(log));
 
-  const server = http.createServer(app);
+  const server = http.createServer({
+    keepAliveTimeout: options.keepAliveMs,
+    headersTimeout: options.headersTimeoutMs,
+    // The headers timeout is checked this often.
+    connectionsCheckingInterval: Math.min(30000, Math.max(10, Math.floor(options.headersTimeoutMs / 4))),
+  }, app);
+  // A connection that has not brought a byte when the keep-alive is up is closed without a word,
+  // as one is after its last answer. Left to the headers timeout, Node writes "408 Request
+  // Timeout" on it; a client that opened it as a spare (Qt does, for bursts of requests) finds
+  // those bytes waiting there and takes them for the answer to the next request it sends on it.
+  server.on('connection', (socket) => {
+    const idle = setTimeout(() => {
+      if (socket.bytesRead === 0) socket.destroy();
+    }, options.keepAliveMs);
+    idle.unref();
+    socket.once('close', () => clearTimeout(idle));
+  });
   attachRealtime(server, ctx);
 
   const close = () => new Promise((resolve) => {

@@ -32,8 +32,8 @@ USES = {
     "router": ["platform", "models", "services", "components"],
     "screens": ["platform", "models", "services", "database", "repositories", "realtime", "i18n", "room",
                 "blocs", "components", "router"],
-    "app": ["platform", "models", "services", "repositories", "realtime", "i18n", "lan", "room", "blocs",
-            "components", "router", "screens"],
+    "app": ["platform", "models", "services", "database", "repositories", "realtime", "i18n", "lan", "room",
+            "blocs", "components", "router", "screens"],
 }
 # The late modules build against the interfaces of the lan and room layers and see nothing else.
 MODULES = "modules"

@@ -32,7 +32,7 @@ if [[ -z $app ]]; then
   case $build_dir in /*) ;; *) build_dir=$PWD/$build_dir ;; esac
   echo "run-app: configuring $build_dir"
   cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" \
-    -DTERVALIN_BUILD_TESTS=OFF -DTERVALIN_BUILD_BENCH=OFF -DTERVALIN_FUZZ=OFF -DTERVALIN_AUTOMATION_HOOK=OFF || {
+    -DTERVALIN_BUILD_TESTS=OFF -DTERVALIN_BUILD_BENCH=OFF -DTERVALIN_FUZZ=OFF -DTERVALIN_AUTOMATION_HOOK=OFF -DTERVALIN_TEST_OVERRIDES=OFF || {
     echo "run-app: FAILED: cmake could not configure $build_dir (see above); run scripts/install-deps.sh, then scripts/run-app.sh again" >&2
     exit 1
   }

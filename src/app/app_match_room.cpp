@@ -35,7 +35,7 @@ MatchRoomSlots appMatchRoomSlots(Router *router)
         return new LanPanel(serviceLocator().getShared<LanSessionBloc>(), view.shownMatch().id);
     };
     fill.chatView = [](MatchRoomView &view) -> QWidget * {
-        return new MatchChatView(serviceLocator().getShared<MessagesBloc>().get(), view.shownMatch().id, view.userId());
+        return MatchChatView::forRoom(view, serviceLocator().getShared<MessagesBloc>().get());
     };
     fill.chatInput = [](MatchRoomView &view) -> QWidget * {
         MatchRoomView *room = &view;

@@ -2,7 +2,7 @@
 #include "app/app_tray.h"
 
 #include "blocs/chat/messages_bloc.h"
-#include "blocs/desktop_notifications_service.h"
+#include "app/desktop_notifications_service.h"
 #include "blocs/chat/user_chats_bloc.h"
 #include "blocs/friends/friendships_bloc.h"
 #include "blocs/games/matches_by_game_bloc.h"

@@ -1,13 +1,14 @@
 #include "lan/lan_guards.h"
 
-#include <QCryptographicHash>
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <stdexcept>
 
@@ -61,45 +62,98 @@ QString daemonFileProblem(const QString &path)
 }
 
 namespace {
-QByteArray sha256Of(QFile &file)
+
+// The VPN client is tens of megabytes; a bigger file is refused before it is read.
+constexpr qint64 kMostExecutableBytes = qint64(512) << 20;
+
+[[noreturn]] void refuse(const QString &asset, const QString &why)
 {
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!hash.addData(&file))
-        return {};
-    return hash.result();
+    throw std::runtime_error(("the VPN client " + asset + " was refused: " + why).toStdString());
 }
+
+QString systemError()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
 } // namespace
 
-bool syncFile(const QString &asset, const QString &target)
+SealedExecutable::SealedExecutable(const QString &asset)
 {
-    QFile source(asset);
-    if (!source.open(QIODevice::ReadOnly))
-        throw std::runtime_error(("cannot read " + asset + ": " + source.errorString()).toStdString());
-    QFile current(target);
-    if (current.open(QIODevice::ReadOnly) && current.size() == source.size()) {
-        const QByteArray have = sha256Of(current);
-        const QByteArray want = sha256Of(source);
-        if (!have.isEmpty() && have == want)
-            return false;
-        source.seek(0);
+    const int source = ::open(QFile::encodeName(asset).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+    if (source < 0)
+        refuse(asset, systemError());
+    struct stat info {};
+    const auto problem = [&]() -> QString {
+        if (::fstat(source, &info) != 0)
+            return systemError();
+        if (!S_ISREG(info.st_mode))
+            return QStringLiteral("not a regular file");
+        // The daemon runs it as root: only root may have made or be able to change it.
+        if (info.st_uid != 0)
+            return QStringLiteral("not owned by root");
+        if (info.st_mode & (S_IWGRP | S_IWOTH))
+            return QStringLiteral("writable by others than root");
+        if (info.st_size > kMostExecutableBytes)
+            return QStringLiteral("%1 bytes, too big").arg(info.st_size);
+        return {};
+    }();
+    if (!problem.isEmpty()) {
+        ::close(source);
+        refuse(asset, problem);
     }
-    current.close();
-    if (!QDir().mkpath(QFileInfo(target).absolutePath()))
-        throw std::runtime_error(("cannot make the folder of " + target).toStdString());
-    // Written beside and renamed over, so the daemon never runs a half-written file.
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly))
-        throw std::runtime_error(("cannot write " + target + ": " + out.errorString()).toStdString());
-    while (!source.atEnd()) {
-        const QByteArray chunk = source.read(1 << 20);
-        if (out.write(chunk) != chunk.size())
-            throw std::runtime_error(("cannot write " + target + ": " + out.errorString()).toStdString());
+    m_fd = ::memfd_create("tervalin-vpn-client", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+    if (m_fd < 0) {
+        const QString why = systemError();
+        ::close(source);
+        refuse(asset, QStringLiteral("no sealed copy: ") + why);
     }
-    out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup
-                       | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther);
-    if (!out.commit())
-        throw std::runtime_error(("cannot write " + target + ": " + out.errorString()).toStdString());
-    return true;
+    QByteArray chunk(1 << 20, Qt::Uninitialized);
+    qint64 copied = 0;
+    QString failure;
+    while (failure.isEmpty()) {
+        const ssize_t got = ::read(source, chunk.data(), size_t(chunk.size()));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            failure = systemError();
+            break;
+        }
+        if (got == 0)
+            break;
+        copied += got;
+        // The size was checked, but the file may have grown since.
+        if (copied > kMostExecutableBytes) {
+            failure = QStringLiteral("grew past its bound while read");
+            break;
+        }
+        for (ssize_t written = 0; written < got && failure.isEmpty();) {
+            const ssize_t put = ::write(m_fd, chunk.constData() + written, size_t(got - written));
+            if (put < 0 && errno != EINTR)
+                failure = systemError();
+            else if (put > 0)
+                written += put;
+        }
+    }
+    ::close(source);
+    if (failure.isEmpty() && ::fcntl(m_fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0)
+        failure = QStringLiteral("the copy could not be sealed: ") + systemError();
+    if (!failure.isEmpty()) {
+        ::close(m_fd);
+        m_fd = -1;
+        refuse(asset, failure);
+    }
+}
+
+SealedExecutable::~SealedExecutable()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+QString SealedExecutable::path() const
+{
+    return QStringLiteral("/proc/%1/fd/%2").arg(::getpid()).arg(m_fd);
 }
 
 } // namespace languard

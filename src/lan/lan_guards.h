@@ -19,9 +19,24 @@ std::optional<uint> foreignListener(const QByteArray &tcpTables, int port, uint 
 // not a link, owned by root and writable by nobody else, so that the user cannot change it.
 QString daemonFileProblem(const QString &path);
 
-// Writes the bundled client to target unless the file there has the same size and SHA-256;
-// gives true when it wrote. Throws std::runtime_error when the asset cannot be read or the
-// target written.
-bool syncFile(const QString &asset, const QString &target);
+// The VPN client as the root daemon is to run it: a copy of the bundled file in sealed memory
+// (a memfd that no one can write, grow or shrink any more), so that nothing, a process of this
+// user included, can change what the daemon starts after the check. The bundled file must pass
+// the daemon's rule (regular, owned by root, writable by nobody else), checked on the descriptor
+// it is copied from. The daemon is given the copy as /proc/<our pid>/fd/<fd> (its path() here),
+// which stays valid while this object lives. Throws std::runtime_error with the reason.
+class SealedExecutable
+{
+public:
+    explicit SealedExecutable(const QString &asset);
+    ~SealedExecutable();
+    SealedExecutable(const SealedExecutable &) = delete;
+    SealedExecutable &operator=(const SealedExecutable &) = delete;
+
+    QString path() const;
+
+private:
+    int m_fd = -1;
+};
 
 } // namespace languard

@@ -21,7 +21,7 @@ struct LanPaths {
 
     // The installed program's paths: bin/tervalin-daemon beside the executable,
     // share/tervalin/netbird/netbird for the bundled client, /var/lib/tervalin/netbird for the
-    // configurations. TERVALIN_LAN_VPN_CLIENT replaces the bundled client (the journeys'
-    // stand-in); the daemon's path has no such door.
+    // configurations. In builds for the tests, TERVALIN_LAN_VPN_CLIENT replaces the bundled
+    // client (the journeys' stand-in); the daemon's path has no such door.
     static LanPaths installed();
 };

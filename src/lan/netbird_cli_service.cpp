@@ -10,6 +10,7 @@
 #include "platform/elevated_launcher.h"
 #include "platform/pkexec_launcher.h"
 #include "platform/spawn.h"
+#include "platform/test_overrides.h"
 
 #include <QFile>
 
@@ -113,7 +114,7 @@ std::shared_ptr<NetbirdCliService> NetbirdCliService::instance()
     static const auto *service = new std::shared_ptr<NetbirdCliService>([] {
         Parts parts;
         bool ok = false;
-        const int port = qEnvironmentVariableIntValue("TERVALIN_LAN_DAEMON_PORT", &ok);
+        const int port = testOverride("TERVALIN_LAN_DAEMON_PORT").value_or(QString()).toInt(&ok);
         if (ok && port > 0 && port < 65536)
             parts.daemonPort = port;
         return std::make_shared<NetbirdCliService>(std::move(parts));
@@ -219,12 +220,16 @@ QCoro::Task<bool> NetbirdCliService::connect(LanConnectParams params)
 
 void NetbirdCliService::extractBinaries()
 {
-    // Compared with the bundled file before every connect, so that a swapped client never
-    // reaches the elevated daemon.
-    const QString path = m_parts.paths.vpnClient();
-    if (languard::syncFile(m_parts.paths.vpnClientAsset, path))
-        debug(QStringLiteral("[NetBird] Extracted linux binary to ") + path);
-    m_netbirdPath = path;
+    // Made once per process: a sealed copy that nothing can change between this check and the
+    // daemon's start, handed over as a path into this process's descriptors. A file unpacked
+    // into the user's folder could be swapped by any process of the user before the root
+    // daemon ran it.
+    if (m_vpnClient)
+        return;
+    m_vpnClient = std::make_unique<languard::SealedExecutable>(m_parts.paths.vpnClientAsset);
+    m_netbirdPath = m_vpnClient->path();
+    debug(QStringLiteral("[NetBird] Sealed the VPN client ") + m_parts.paths.vpnClientAsset + QStringLiteral(" as ")
+          + *m_netbirdPath);
 }
 
 void NetbirdCliService::checkPortOwner() const

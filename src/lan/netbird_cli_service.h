@@ -16,6 +16,9 @@
 
 class ElevatedLauncher;
 struct ElevatedRun;
+namespace languard {
+class SealedExecutable;
+}
 
 // Puts this computer into a match's virtual LAN through the local LAN daemon and takes it out
 // again: unpacks the VPN client, starts the daemon with administrator rights when it does not
@@ -40,8 +43,8 @@ public:
     explicit NetbirdCliService(Parts parts);
     ~NetbirdCliService() override;
 
-    // The process-wide instance, made at the first call. TERVALIN_LAN_DAEMON_PORT replaces the
-    // daemon's port (the tests' fake daemon).
+    // The process-wide instance, made at the first call. In builds for the tests,
+    // TERVALIN_LAN_DAEMON_PORT replaces the daemon's port (the tests' fake daemon).
     static std::shared_ptr<NetbirdCliService> instance();
 
     LanConnectionState state() const { return m_state; }
@@ -85,6 +88,7 @@ private:
     QList<LanPeer> m_peers;
     std::optional<QString> m_statusMessage;
     std::optional<QString> m_netbirdPath;
+    std::unique_ptr<languard::SealedExecutable> m_vpnClient;
     std::unique_ptr<daemonrpc::StatusSubscription> m_subscription;
     int m_strikes = 0;
     // Raised by every disconnect: a connect or recovery that finds it changed after a wait

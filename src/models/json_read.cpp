@@ -1,5 +1,7 @@
 #include "models/json_read.h"
 
+#include "platform/app_log.h"
+
 #include <cmath>
 #include <limits>
 
@@ -248,4 +250,10 @@ QList<PlatformId> readPlatformIdList(const QJsonObject &json, const char *key)
         }
     }
     return platforms;
+}
+
+void logDroppedElement(const QString &where, qsizetype index, qsizetype count, const QString &why)
+{
+    appLog().warning(
+        QStringLiteral("ModelReader: %1: dropped element %2 of %3: %4").arg(where).arg(index).arg(count).arg(why));
 }

@@ -121,7 +121,44 @@ T readModel(const QJsonObject &json, const char *key)
     }
 }
 
-// A required list of nested models, each element a JSON object.
+// The readable elements of a list from outside, in their order. One element that cannot be
+// read (a date past the year 9999, an unknown platform) must not cost the others, which other
+// players' lists share: it is logged and dropped alone. `received` counts every element that
+// came, readable or not, so that a pager tells a full page that lost one from the last page.
+template<class T>
+struct ReadableList : QList<T> {
+    qsizetype received = 0;
+};
+
+// The warning line for one dropped element: "<where>: dropped element <index> of <count>: ...".
+void logDroppedElement(const QString &where, qsizetype index, qsizetype count, const QString &why);
+
+// Each element of the array read by T::fromJson; an element that is no object or does not read
+// is logged with `where` and left out.
+template<class T>
+ReadableList<T> readReadableList(const QJsonArray &array, const QString &where)
+{
+    ReadableList<T> models;
+    models.received = array.size();
+    models.reserve(array.size());
+    for (qsizetype index = 0; index < array.size(); ++index) {
+        const QJsonValue element = array.at(index);
+        if (!element.isObject()) {
+            logDroppedElement(where, index, array.size(),
+                              QStringLiteral("must be an object, got ") + jsonKindName(element));
+            continue;
+        }
+        try {
+            models.append(T::fromJson(element.toObject()));
+        } catch (const ModelError &error) {
+            logDroppedElement(where, index, array.size(), error.message());
+        }
+    }
+    return models;
+}
+
+// A required list of nested models, each element a JSON object; one that does not read fails
+// the whole list (for an outside catalogue whose reply is all or nothing).
 template<class T>
 QList<T> readModelList(const QJsonObject &json, const char *key)
 {
@@ -140,4 +177,12 @@ QList<T> readModelList(const QJsonObject &json, const char *key)
         }
     }
     return models;
+}
+
+// A required list of nested models whose unreadable elements are dropped as readReadableList
+// does.
+template<class T>
+QList<T> readReadableModelList(const QJsonObject &json, const char *key)
+{
+    return readReadableList<T>(readArray(json, key), QStringLiteral("in ") + quotedKey(key));
 }

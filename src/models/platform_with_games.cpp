@@ -6,7 +6,7 @@ PlatformWithGames PlatformWithGames::fromJson(const QJsonObject &json)
 {
     PlatformWithGames entry;
     entry.platform = readInt(json, "platform");
-    entry.games = readModelList<GameWithMatchCount>(json, "games");
+    entry.games = readReadableModelList<GameWithMatchCount>(json, "games");
     return entry;
 }
 

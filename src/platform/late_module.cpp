@@ -1,17 +1,26 @@
 #include "platform/late_module.h"
 
+#include "platform/code_file.h"
 #include "platform/late_module_folders.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
+#include <dlfcn.h>
+
+namespace {
+// What Q_PLUGIN_METADATA exports: the plug-in's root object, made at the first call.
+constexpr auto instanceSymbol = "qt_plugin_instance";
+using PluginInstance = QObject *(*)();
+} // namespace
+
 LateModule::LateModule(QString baseName)
     : m_baseName(std::move(baseName))
 {
 }
 
-// QPluginLoader's destructor leaves the library loaded, as objects it made may still be alive.
+// The library stays mapped, as objects it made may still be alive.
 LateModule::~LateModule() = default;
 
 QStringList LateModule::searchFolders()
@@ -38,8 +47,8 @@ QString LateModule::find(const QString &baseName)
 
 QObject *LateModule::rootObject()
 {
-    if (m_loader && m_loader->isLoaded())
-        return m_loader->instance();
+    if (m_root)
+        return m_root;
     if (m_tried)
         return nullptr;
     m_tried = true;
@@ -49,11 +58,22 @@ QObject *LateModule::rootObject()
                       .arg(m_baseName, searchFolders().join(QStringLiteral(", ")));
         return nullptr;
     }
-    m_loader = std::make_unique<QPluginLoader>(m_path);
-    QObject *root = m_loader->instance();
-    if (!root) {
-        m_error = QStringLiteral("the module %1 did not load: %2").arg(m_path, m_loader->errorString());
-        m_loader.reset();
+    // Not QPluginLoader: it opens the path again (after resolving it), which may name another
+    // file than the one checked by then.
+    QString why;
+    const int fd = codefile::openChecked(m_path, {}, &why);
+    if (fd < 0) {
+        m_error = QStringLiteral("the module %1 was refused: %2").arg(m_path, why);
+        return nullptr;
     }
-    return root;
+    void *handle = codefile::mapChecked(fd, RTLD_NOW | RTLD_LOCAL, &why);
+    if (!handle) {
+        m_error = QStringLiteral("the module %1 did not load: %2").arg(m_path, why);
+        return nullptr;
+    }
+    const auto instance = reinterpret_cast<PluginInstance>(::dlsym(handle, instanceSymbol));
+    m_root = instance ? instance() : nullptr;
+    if (!m_root)
+        m_error = QStringLiteral("the module %1 is no plug-in of ours").arg(m_path);
+    return m_root;
 }

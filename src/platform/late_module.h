@@ -1,18 +1,16 @@
 #pragma once
 
 #include <QObject>
-#include <QPluginLoader>
 #include <QString>
 #include <QStringList>
-
-#include <memory>
 
 // A module of ours (a Qt plug-in in a shared library) opened the first time it is asked for.
 // The heavy libraries (Qt Multimedia, gRPC and protobuf) are linked by such modules only, so
 // nothing maps them before a part of the program needs them. A module is looked for in the
 // install's module folder beside the executable, then in the module folder of the build that
 // made this program; it stays loaded for the rest of the process (its objects may outlive any
-// owner we could name). UI thread only.
+// owner we could name). It is opened only when it passes the check of every library we map
+// (src/platform/code_file.h), and the descriptor checked is the one mapped. UI thread only.
 class LateModule final
 {
 public:
@@ -38,7 +36,7 @@ public:
         return offered;
     }
 
-    bool isLoaded() const { return m_loader && m_loader->isLoaded(); }
+    bool isLoaded() const { return m_root != nullptr; }
     QString error() const { return m_error; }
     // The file the module was loaded from, or empty.
     QString path() const { return m_path; }
@@ -54,6 +52,6 @@ private:
     QString m_baseName;
     QString m_path;
     QString m_error;
-    std::unique_ptr<QPluginLoader> m_loader;
+    QObject *m_root = nullptr; // the plug-in's instance, owned by the library
     bool m_tried = false;
 };

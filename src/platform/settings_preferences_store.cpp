@@ -1,6 +1,7 @@
 #include "platform/settings_preferences_store.h"
 
 #include "platform/app_log.h"
+#include "platform/private_files.h"
 
 #include <QDir>
 #include <QSettings>
@@ -34,7 +35,10 @@ SettingsPreferencesStore::~SettingsPreferencesStore() = default;
 QString SettingsPreferencesStore::defaultFilePath()
 {
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
-    QDir().mkpath(folder);
+    // The user's choices are no one else's business, whatever the umask says.
+    if (!makePrivateFolder(folder))
+        appLog().warning(prefix() + QStringLiteral("the folder ") + folder
+                         + QStringLiteral(" could not be made private"));
     return folder + QStringLiteral("/preferences.ini");
 }
 

@@ -252,12 +252,13 @@ ChatRepository::getMessagesInRoom(QString conversation, std::optional<QString> c
     const std::optional<ConversationData> state = co_await m_sources->conversations.getConversation(conversation);
     if (state && state->hasReachedEnd)
         co_return rows;
-    QList<ChatMessage> answer;
+    ReadableList<ChatMessage> answer;
     if (type == ChatMessageType::user)
         answer = co_await m_service->getChatMessages(conversation, cursor);
     else if (type == ChatMessageType::match)
         answer = co_await m_service->getMatchMessages(conversation, cursor);
-    if (answer.isEmpty()) {
+    // The end is a page with nothing in it, not one whose every message was unreadable.
+    if (answer.received == 0) {
         ConversationCompanion end;
         end.id = conversation;
         end.hasReachedEnd = true;
@@ -538,7 +539,7 @@ struct SyncedPage {
     bool full = false;
 };
 
-SyncedPage readSyncedPage(const QDateTime &from, const QList<ChatMessage> &answer)
+SyncedPage readSyncedPage(const QDateTime &from, const ReadableList<ChatMessage> &answer)
 {
     SyncedPage page;
     // The next pass goes on after this page, not after the newest stored row: messages that
@@ -550,14 +551,15 @@ SyncedPage readSyncedPage(const QDateTime &from, const QList<ChatMessage> &answe
             page.next = message.date;
         page.companions << toChatMessageCompanion(message);
     }
-    page.full = answer.size() == ChatRepository::pageSize;
+    // Counted as they came: a full page that lost an unreadable message still has a next one.
+    page.full = answer.received == ChatRepository::pageSize;
     return page;
 }
 
 // Fetched pages waiting for the store, past which no further page is asked for.
 constexpr qsizetype kMostWaitingMessages = 20 * ChatRepository::pageSize;
 
-using PageFetch = QCoro::Task<QList<ChatMessage>>;
+using PageFetch = QCoro::Task<ReadableList<ChatMessage>>;
 
 // The request for the page after this one, when this one says there is more. A full page with
 // nothing newer than asked for would be asked for again for ever: it ends the catch-up.
@@ -574,10 +576,10 @@ std::optional<PageFetch> askAfter(const MessagesService &service, const SyncedPa
 
 } // namespace
 
-QCoro::Task<> ChatRepository::syncPage(QDateTime from, QCoro::Task<QList<ChatMessage>> fetching, RestPages rest)
+QCoro::Task<> ChatRepository::syncPage(QDateTime from, QCoro::Task<ReadableList<ChatMessage>> fetching, RestPages rest)
 {
     const AliveCheck alive(m_lifetime);
-    const QList<ChatMessage> answer = co_await std::move(fetching);
+    const ReadableList<ChatMessage> answer = co_await std::move(fetching);
     if (!alive)
         co_return;
     SyncedPage page = readSyncedPage(from, answer);
@@ -602,7 +604,7 @@ QCoro::Task<> ChatRepository::syncPage(QDateTime from, QCoro::Task<QList<ChatMes
 
 // The pages after the first in the background: a failure reaches no caller; it is only
 // recorded.
-QCoro::Task<> ChatRepository::syncRest(QDateTime from, QCoro::Task<QList<ChatMessage>> fetching)
+QCoro::Task<> ChatRepository::syncRest(QDateTime from, QCoro::Task<ReadableList<ChatMessage>> fetching)
 {
     try {
         co_await storeRest(std::move(from), std::move(fetching));
@@ -615,7 +617,7 @@ QCoro::Task<> ChatRepository::syncRest(QDateTime from, QCoro::Task<QList<ChatMes
 // what came while the store was busy is stored together, in the order it came, in one
 // transaction. A store that fails ends the catch-up there: nothing fetched after it is
 // stored, so no gap is left behind the newest stored row.
-QCoro::Task<> ChatRepository::storeRest(QDateTime from, QCoro::Task<QList<ChatMessage>> fetching)
+QCoro::Task<> ChatRepository::storeRest(QDateTime from, QCoro::Task<ReadableList<ChatMessage>> fetching)
 {
     const AliveCheck alive(m_lifetime);
     std::optional<PageFetch> inFlight(std::move(fetching));
@@ -625,7 +627,7 @@ QCoro::Task<> ChatRepository::storeRest(QDateTime from, QCoro::Task<QList<ChatMe
     // A page that cannot be had ends the fetching; what came before it is still stored.
     std::exception_ptr fetchFailure;
     while (inFlight) {
-        QList<ChatMessage> answer;
+        ReadableList<ChatMessage> answer;
         try {
             answer = co_await std::move(*inFlight);
         } catch (...) {

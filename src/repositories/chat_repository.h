@@ -93,9 +93,9 @@ private:
     // The first page, whose fetch has started: the next page is asked for while this one is
     // stored; the rest follow in the background, or before it ends when awaited.
     enum class RestPages { inTheBackground, awaited };
-    QCoro::Task<> syncPage(QDateTime from, QCoro::Task<QList<ChatMessage>> fetching, RestPages rest);
-    QCoro::Task<> syncRest(QDateTime from, QCoro::Task<QList<ChatMessage>> fetching);
-    QCoro::Task<> storeRest(QDateTime from, QCoro::Task<QList<ChatMessage>> fetching);
+    QCoro::Task<> syncPage(QDateTime from, QCoro::Task<ReadableList<ChatMessage>> fetching, RestPages rest);
+    QCoro::Task<> syncRest(QDateTime from, QCoro::Task<ReadableList<ChatMessage>> fetching);
+    QCoro::Task<> storeRest(QDateTime from, QCoro::Task<ReadableList<ChatMessage>> fetching);
     // What a chat summary is built from. Shared with the user-chats watch's work, which
     // runs on its own and may still be under way when this repository goes.
     struct SummarySources {

@@ -215,19 +215,22 @@ QCoro::Task<> MatchRepository::startMatches(MatchesQuery query, std::weak_ptr<Wa
         break;
     }
     params << qint64(query.limit);
-    const QString clauses = where + QStringLiteral(" ORDER BY \"match\".\"date\" DESC LIMIT ?");
+    // Matches of one second in a fixed order (by id, as the backend breaks its ties): two reads
+    // of the store give the same list, so no card swaps places when a page arrives.
+    const QString clauses = where + QStringLiteral(" ORDER BY \"match\".\"date\" DESC, \"match\".\"id\" ASC LIMIT ?");
     std::function<QList<MatchWithGame>(StoreSession &)> select
         = [clauses, params](StoreSession &s) { return selectWithGames(s, clauses, params); };
     state->live = m_database->watch<QList<MatchWithGame>>(watchedTables(), select, listener.onData, listener.onError);
 }
 
-QCoro::Task<> MatchRepository::fetchMatches(MatchesQuery query)
+QCoro::Task<QList<Match>> MatchRepository::fetchMatches(MatchesQuery query)
 {
-    const QList<Match> matches = co_await m_service->getMatches(std::move(query));
+    QList<Match> matches = co_await m_service->getMatches(std::move(query));
     QList<MatchCompanion> companions;
-    for (const Match &match : matches)
+    for (const Match &match : std::as_const(matches))
         companions << toMatchCompanion(match);
     co_await saveMatches(std::move(companions));
+    co_return matches;
 }
 
 QCoro::Task<> MatchRepository::saveMatches(QList<MatchCompanion> companions)

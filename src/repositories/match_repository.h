@@ -44,7 +44,9 @@ public:
     // The signed-in player's matches by the query's filter, newest date first, at most
     // the query's limit. Without a stored "userId" the stream fails with "No user Id".
     WatchStream watchMatches(MatchesQuery query, StreamListener<QList<MatchWithGame>> listener);
-    QCoro::Task<> fetchMatches(MatchesQuery query);
+    // Stores the backend's page of the query's list and gives it back, so that the caller can
+    // tell the list's end (a page shorter than the limit) and where the next page starts.
+    QCoro::Task<QList<Match>> fetchMatches(MatchesQuery query);
     // Makes sure of the creators and games, then stores every match in one transaction.
     QCoro::Task<> saveMatches(QList<MatchCompanion> companions);
     // Adds the user to the joined list (once: a user already there is not added again).

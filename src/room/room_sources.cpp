@@ -1,6 +1,7 @@
 #include "room/room_sources.h"
 
 #include "platform/app_log.h"
+#include "platform/test_overrides.h"
 #include "room/room_media_module.h"
 #include "room/scripted_media_devices.h"
 #include "room/scripted_room_client_factory.h"
@@ -9,12 +10,12 @@ namespace roomsources {
 
 bool scriptedRoomRequested()
 {
-    return qEnvironmentVariable(scriptedRoomVariable) == QLatin1String("1");
+    return testOverride(scriptedRoomVariable) == QLatin1String("1");
 }
 
 bool scriptedDevicesRequested()
 {
-    return scriptedRoomRequested() || qEnvironmentVariable(scriptedRoomVariable) == QLatin1String("devices");
+    return scriptedRoomRequested() || testOverride(scriptedRoomVariable) == QLatin1String("devices");
 }
 
 namespace {

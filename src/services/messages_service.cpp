@@ -10,31 +10,34 @@ MessagesService::MessagesService(std::shared_ptr<SecureStorage> storage)
 {
 }
 
-QCoro::Task<QList<ChatMessage>> MessagesService::getMatchMessages(QString matchId, std::optional<QString> cursor) const
+QCoro::Task<ReadableList<ChatMessage>> MessagesService::getMatchMessages(QString matchId,
+                                                                         std::optional<QString> cursor) const
 {
     rest::Call call("GET", QStringLiteral("/messages/match"));
     call.query = {{QStringLiteral("match"), matchId}};
     if (cursor)
         call.query.emplaceBack(QStringLiteral("cursor"), *cursor);
-    return rest::call<QList<ChatMessage>>(m_clients, std::move(call), rest::readModels<ChatMessage>,
-                                          rest::style::pass<QList<ChatMessage>>());
+    return rest::call<ReadableList<ChatMessage>>(m_clients, std::move(call), rest::readModels<ChatMessage>,
+                                                 rest::style::pass<ReadableList<ChatMessage>>());
 }
 
-QCoro::Task<QList<ChatMessage>> MessagesService::getChatMessages(QString conversation,
-                                                                 std::optional<QString> cursor) const
+QCoro::Task<ReadableList<ChatMessage>> MessagesService::getChatMessages(QString conversation,
+                                                                        std::optional<QString> cursor) const
 {
     QJsonObject body{{QStringLiteral("conversation"), conversation}};
     if (cursor)
         body.insert(QStringLiteral("cursor"), *cursor);
-    return rest::call<QList<ChatMessage>>(m_clients, rest::Call("POST", QStringLiteral("/messages/chat"), body),
-                                          rest::readModels<ChatMessage>, rest::style::wrap<QList<ChatMessage>>());
+    return rest::call<ReadableList<ChatMessage>>(m_clients, rest::Call("POST", QStringLiteral("/messages/chat"), body),
+                                                 rest::readModels<ChatMessage>,
+                                                 rest::style::wrap<ReadableList<ChatMessage>>());
 }
 
-QCoro::Task<QList<ChatMessage>> MessagesService::syncMessagesFrom(QDateTime date) const
+QCoro::Task<ReadableList<ChatMessage>> MessagesService::syncMessagesFrom(QDateTime date) const
 {
     rest::Call call("GET", QStringLiteral("/messages/sync-from"));
     call.query = {{QStringLiteral("date"), isoDateText(date)}};
-    const rest::FailureStyle<QList<ChatMessage>> style = [](std::exception_ptr error) -> QList<ChatMessage> {
+    const rest::FailureStyle<ReadableList<ChatMessage>> style
+        = [](std::exception_ptr error) -> ReadableList<ChatMessage> {
         logFailure(QStringLiteral("MessagesService: catch-up failed: "), error);
         try {
             std::rethrow_exception(error);
@@ -46,7 +49,7 @@ QCoro::Task<QList<ChatMessage>> MessagesService::syncMessagesFrom(QDateTime date
             throw ServiceFailure(message ? bodyText(*message) : failure.message(), error);
         }
     };
-    return rest::call<QList<ChatMessage>>(m_clients, std::move(call), rest::readModels<ChatMessage>, style);
+    return rest::call<ReadableList<ChatMessage>>(m_clients, std::move(call), rest::readModels<ChatMessage>, style);
 }
 
 QCoro::Task<QList<ChatSummary>> MessagesService::getUserChats(int skip) const

@@ -114,7 +114,7 @@ FailureStyle<T> wrap()
 template<typename T>
 FailureStyle<T> argumentError()
 {
-    return [](std::exception_ptr error) -> T { throw ServiceArgumentError(failureText(error)); };
+    return [](std::exception_ptr error) -> T { throw ServiceArgumentError(failureText(error), error); };
 }
 
 // The given answer, after a log line.
@@ -133,7 +133,7 @@ FailureStyle<T> thrownMap(QJsonObject map, QString line, AppLogger::Level level 
 {
     return [map, line, level](std::exception_ptr error) -> T {
         logFailure(line, error, level);
-        throw ErrorMapError(map);
+        throw ErrorMapError(map, error);
     };
 }
 

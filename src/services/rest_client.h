@@ -1,5 +1,6 @@
 #pragma once
 
+#include "models/json_read.h"
 #include "platform/secure_storage.h"
 #include "services/http_client.h"
 
@@ -64,16 +65,12 @@ T readModel(const QJsonValue &data)
     return T::fromJson(expectObject(data));
 }
 
-// A JSON array whose every element is an object read as T, in order.
+// A JSON array of objects read as T, in order; an element that does not read is logged and
+// dropped alone (a reply that is no array still fails).
 template<typename T>
-QList<T> readModels(const QJsonValue &data)
+ReadableList<T> readModels(const QJsonValue &data)
 {
-    const QJsonArray array = expectArray(data);
-    QList<T> result;
-    result.reserve(array.size());
-    for (const QJsonValue &element : array)
-        result.append(T::fromJson(expectObject(element)));
-    return result;
+    return readReadableList<T>(expectArray(data), QStringLiteral("a REST reply"));
 }
 
 // The reply's "message" when the failure is an HTTP failure whose reply body

@@ -43,10 +43,26 @@ ServiceFailure::ServiceFailure(const QString &message, std::exception_ptr cause)
     }
 }
 
-ErrorMapError::ErrorMapError(QJsonObject map)
+namespace {
+const ReportMark *markOf(std::exception_ptr cause)
+{
+    return cause ? reportMarkOf(cause) : nullptr;
+}
+} // namespace
+
+ServiceArgumentError::ServiceArgumentError(const QString &message, std::exception_ptr cause)
+    : ServiceError(message)
+{
+    if (const ReportMark *mark = markOf(cause))
+        shareReportMark(*mark);
+}
+
+ErrorMapError::ErrorMapError(QJsonObject map, std::exception_ptr cause)
     : ServiceError(QString::fromUtf8(QJsonDocument(map).toJson(QJsonDocument::Compact)))
     , m_map(std::move(map))
 {
+    if (const ReportMark *mark = markOf(cause))
+        shareReportMark(*mark);
 }
 
 QString failureText(std::exception_ptr error)

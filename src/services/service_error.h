@@ -80,18 +80,20 @@ private:
     std::optional<HttpError> m_httpCause;
 };
 
-// Raised where an operation turns a failure into an argument error.
+// Raised where an operation turns a failure into an argument error. Given the failure it stands
+// for, it shares its report mark: one failure, one error report, however it is worded later.
 class ServiceArgumentError : public ServiceError
 {
 public:
-    using ServiceError::ServiceError;
+    explicit ServiceArgumentError(const QString &message, std::exception_ptr cause = nullptr);
 };
 
-// A JSON map thrown as the failure, so that a form can show its "message".
+// A JSON map thrown as the failure, so that a form can show its "message"; it shares the report
+// mark of the failure it stands for, when given.
 class ErrorMapError : public ServiceError
 {
 public:
-    explicit ErrorMapError(QJsonObject map);
+    explicit ErrorMapError(QJsonObject map, std::exception_ptr cause = nullptr);
     const QJsonObject &map() const { return m_map; }
 
 private:

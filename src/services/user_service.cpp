@@ -103,10 +103,10 @@ QCoro::Task<UserProfile> UserService::updateProfile(ProfileUpdate update) const
             std::rethrow_exception(error);
         } catch (const HttpError &failure) {
             if (failure.response() && failure.response()->data.isObject())
-                throw ErrorMapError(failure.response()->data.toObject());
+                throw ErrorMapError(failure.response()->data.toObject(), error);
         } catch (...) {
         }
-        throw ErrorMapError(QJsonObject{{QStringLiteral("message"), QLatin1String(rest::networkErrorCode)}});
+        throw ErrorMapError(QJsonObject{{QStringLiteral("message"), QLatin1String(rest::networkErrorCode)}}, error);
     };
     return rest::call<UserProfile>(m_clients, rest::Call("PUT", QStringLiteral("/user/update"), update.toJson()),
                                    rest::readModel<UserProfile>, style);

@@ -5,6 +5,7 @@
 #include "support/fake_bloc_clock.h"
 
 #include <QSignalSpy>
+#include <QUrlQuery>
 
 using namespace std::chrono_literals;
 using repotest::Fixture;
@@ -41,7 +42,39 @@ private:
             rows << toMatchCompanion(Match::fromJson(mine(n)));
         f.await(repo->saveMatches(rows));
     }
+    // The player's list on the backend, served ten (the query's limit) at a time after the
+    // cursor's match, newest first, unless a test routes the path to a reply of its own.
+    QJsonArray backendMatches;
+    void serveBackendList()
+    {
+        f.server.setRouter([this](const RecordedRequest &request) -> std::optional<ScriptedReply> {
+            const QString key = QString::fromLatin1(request.method) + QLatin1Char(' ') + request.path;
+            if (const auto it = f.routes.constFind(key); it != f.routes.cend())
+                return *it;
+            if (request.path != QStringLiteral("/api/match/player-matches"))
+                return std::nullopt;
+            const QUrlQuery query(request.query);
+            const QString cursor = query.queryItemValue(QStringLiteral("cursor"));
+            const int limit = query.queryItemValue(QStringLiteral("limit")).toInt();
+            qsizetype start = 0;
+            for (qsizetype i = 0; i < backendMatches.size() && !cursor.isEmpty(); ++i)
+                if (backendMatches.at(i).toObject().value(QLatin1String("_id")).toString() == cursor)
+                    start = i + 1;
+            QJsonArray rows;
+            for (qsizetype i = start; i < backendMatches.size() && rows.size() < limit; ++i)
+                rows << backendMatches.at(i);
+            return ScriptedReply::json(rows);
+        });
+    }
     int fetches() const { return f.requestsTo(QStringLiteral("/match/player-matches")); }
+    QStringList fetchQueries() const
+    {
+        QStringList queries;
+        for (const RecordedRequest &request : f.server.requests())
+            if (request.path == QStringLiteral("/api/match/player-matches"))
+                queries << request.query;
+        return queries;
+    }
     QString lastFetchQuery() const
     {
         QString query;
@@ -91,7 +124,8 @@ private slots:
         f.route("POST", QStringLiteral("/user/info/multiple"),
                 QJsonArray{repotest::userJson(repotest::self), repotest::userJson(QStringLiteral("x"))});
         f.route("POST", QStringLiteral("/games/get-by-ids"), QJsonArray{repotest::gameJson(QStringLiteral("g1"), 1)});
-        f.route("GET", QStringLiteral("/match/player-matches"), page(0, 10));
+        backendMatches = page(0, 30);
+        serveBackendList();
         clock = std::make_shared<FakeBlocClock>();
         repo = std::make_unique<MatchRepository>(f.db(), f.environment());
         bloc = std::make_unique<MatchesBloc>(repo.get());
@@ -103,22 +137,48 @@ private slots:
         repo.reset();
     }
 
-    void theFirstPageIsFetchedOnceAndLaterLoadsOnlyWidenTheWatch()
+    // Each load stores the backend's next page, after the last match fetched, and widens the
+    // watch by its size; once a page comes back short, loads only widen the watch, and the list
+    // ends when the store has no more rows either.
+    void eachLoadFetchesTheNextPageUntilTheBackendEnds()
     {
-        store(30);
+        backendMatches = page(0, 25);
         bloc->add(SelectMatchesFilter{MatchesFilterType::all});
         QTRY_COMPARE(rows(), 10);
-        QCOMPARE(fetches(), 1);
-        QCOMPARE(lastFetchQuery(), QStringLiteral("type=all&sort=desc&limit=10&sortBy=date"));
         QCOMPARE(list()->status, BlocStatus::success);
-        QCOMPARE(bloc->state().updatedAt, clock->wallNow().count());
-        loadMore(MatchesFilterType::all, 5);
-        QTRY_COMPARE(rows(), 15);
-        loadMore();
-        QTRY_COMPARE(rows(), 25);
-        QCOMPARE(list()->matches.constLast().match.id, QStringLiteral("m24"));
         QVERIFY(!list()->hasReachedMax);
-        QCOMPARE(fetches(), 1);
+        QCOMPARE(bloc->state().updatedAt, clock->wallNow().count());
+        loadMore();
+        QTRY_COMPARE(rows(), 20);
+        QVERIFY(!list()->hasReachedMax);
+        // A store change the watch follows does not move where the backend's next page starts.
+        f.await(repo->deleteMatch(QStringLiteral("m19")));
+        QTRY_COMPARE(rows(), 19);
+        loadMore();
+        QTRY_COMPARE(rows(), 24);
+        QCOMPARE(list()->matches.constLast().match.id, QStringLiteral("m24"));
+        QVERIFY(list()->hasReachedMax);
+        const QString first = QStringLiteral("type=all&sort=desc&limit=10&sortBy=date");
+        QCOMPARE(fetchQueries(),
+                 (QStringList{first, first + QStringLiteral("&cursor=m09"), first + QStringLiteral("&cursor=m19")}));
+        loadMore();
+        settleThroughAChange(MatchStatus::running);
+        QCOMPARE(fetches(), 3);
+    }
+
+    // The backend's list at its end on a full page: the next page is empty, and the list ends.
+    void aFullLastPageEndsWithTheEmptyOneAfterIt()
+    {
+        backendMatches = page(0, 20);
+        bloc->add(SelectMatchesFilter{MatchesFilterType::created});
+        QTRY_COMPARE(rows(MatchesFilterType::created), 10);
+        loadMore(MatchesFilterType::created);
+        QTRY_COMPARE(rows(MatchesFilterType::created), 20);
+        QVERIFY(!list(MatchesFilterType::created)->hasReachedMax);
+        loadMore(MatchesFilterType::created);
+        QTRY_VERIFY(list(MatchesFilterType::created)->hasReachedMax);
+        QCOMPARE(rows(MatchesFilterType::created), 20);
+        QCOMPARE(fetches(), 3);
     }
 
     void aShortPageSetsTheEnd()
@@ -162,7 +222,8 @@ private slots:
             QTRY_COMPARE(rows(), 20);
         settleThroughAChange(MatchStatus::running);
         QCOMPARE(rows(), grows ? 20 : 10);
-        QCOMPARE(fetches(), 1);
+        // Growing brings the backend's next page.
+        QCOMPARE(fetches(), grows ? 2 : 1);
     }
 
     void listsNotYetSuccessfulLoadWhateverTheirAge()

@@ -256,6 +256,8 @@ private slots:
         QCOMPARE(stored(securekeys::token).has_value(), !signsOut);
         QCOMPARE(m_fixture.service->isRunning(), !signsOut);
         QVERIFY(!m_parts.userProfile->state().loaded);
+        // The frame shows the failure, unless the session ended with it.
+        QTRY_COMPARE(m_parts.userProfile->state().failed, !signsOut);
     }
 
     void aLoadForAGonePageDoesNothing()

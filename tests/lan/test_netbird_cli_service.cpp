@@ -14,6 +14,10 @@
 
 #include <qcoro/qcorotimer.h>
 
+#include <cstdio>
+#include <sys/stat.h>
+#include <unistd.h>
+
 Q_DECLARE_METATYPE(LanConnectionState)
 
 namespace {
@@ -181,13 +185,16 @@ private slots:
         const auto requests = m_daemon->requests(fakedaemon::connect);
         QCOMPARE(requests.size(), size_t(1));
         const auto fields = fakedaemon::textFields(requests[0]);
-        QCOMPARE(text(fields.at(1)), m_paths.vpnClient());
+        // The daemon is handed the sealed copy in this process, not a file in the user's folder.
+        QVERIFY2(text(fields.at(1)).startsWith(QStringLiteral("/proc/%1/fd/").arg(::getpid())),
+                 qPrintable(text(fields.at(1))));
         QCOMPARE(text(fields.at(2)), m_paths.configFolder + QStringLiteral("/config_match-1.json"));
         QCOMPARE(text(fields.at(3)), QStringLiteral("setup-key"));
         QCOMPARE(text(fields.at(4)), QStringLiteral("https://netbird.test"));
-        QFile client(m_paths.vpnClient());
+        QFile client(text(fields.at(1)));
         QVERIFY(client.open(QIODevice::ReadOnly));
         QCOMPARE(client.readAll(), QByteArray("stand-in VPN client"));
+        QVERIFY(!QFile::exists(m_paths.vpnClient()));
 
         QTRY_COMPARE_WITH_TIMEOUT(m_daemon->openStreams(), 1, 10000);
         pushStatus(fakedaemon::status("Connecting"));
@@ -483,24 +490,103 @@ private slots:
         QVERIFY(languard::isPlainMatchId(QStringLiteral("65f0c2_A-9")));
     }
 
-    void aTamperedClientIsWrittenAgainBeforeTheNextConnect_data()
+    // A process of the user swaps the bundled client right after the check (renamed over it, or
+    // rewritten in place): what the daemon is handed is still the file that was checked, and
+    // no one can write it.
+    void aClientSwappedAfterTheCheckIsNotTheOneTheDaemonRuns_data()
     {
-        QTest::addColumn<QByteArray>("tampered");
-        QTest::newRow("same size") << QByteArray("stand-in VPN clienX");
-        QTest::newRow("other size") << QByteArray("#!/bin/sh\nevil\n");
+        QTest::addColumn<bool>("inPlace");
+        QTest::newRow("renamed over") << false;
+        QTest::newRow("rewritten in place") << true;
     }
-
-    void aTamperedClientIsWrittenAgainBeforeTheNextConnect()
+    void aClientSwappedAfterTheCheckIsNotTheOneTheDaemonRuns()
     {
-        QFETCH(QByteArray, tampered);
+        QFETCH(bool, inPlace);
+        const QByteArray evil("#!/bin/sh\nevil\n");
+        // The swap comes as soon as the client has been checked, while the daemon is started.
+        m_daemon->script([](auto &script) { script.pingStatus = "starting"; });
+        m_launcher->onStart = [this, inPlace, evil] {
+            m_daemon->script([](auto &script) { script.pingStatus = "ok"; });
+            if (inPlace) {
+                QFile file(m_paths.vpnClientAsset);
+                if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                    file.write(evil);
+            } else {
+                const QString swapped = m_paths.vpnClientAsset + QStringLiteral(".new");
+                QFile file(swapped);
+                if (file.open(QIODevice::WriteOnly))
+                    file.write(evil);
+                file.close();
+                ::rename(QFile::encodeName(swapped).constData(), QFile::encodeName(m_paths.vpnClientAsset).constData());
+            }
+        };
         makeService();
         QVERIFY(connectTo());
-        testkit::awaitTask(m_service->disconnect());
-        writeFile(m_paths.vpnClient(), tampered, executable());
-        QVERIFY(connectTo());
-        QFile client(m_paths.vpnClient());
+        QCOMPARE(m_launcher->starts, 1);
+        const auto requests = m_daemon->requests(fakedaemon::connect);
+        QCOMPARE(requests.size(), size_t(1));
+        const QString handed = text(fakedaemon::textFields(requests[0]).at(1));
+        QFile asset(m_paths.vpnClientAsset);
+        QVERIFY(asset.open(QIODevice::ReadOnly));
+        QCOMPARE(asset.readAll(), evil);
+        // The same process goes for the file handed over, before the daemon starts it.
+        const QString swapped = m_paths.vpnClientAsset + QStringLiteral(".evil");
+        {
+            QFile file(swapped);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(evil);
+        }
+        ::rename(QFile::encodeName(swapped).constData(), QFile::encodeName(handed).constData());
+        {
+            QFile file(handed);
+            if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+                file.write(evil);
+                file.close();
+            }
+        }
+        QFile client(handed);
         QVERIFY(client.open(QIODevice::ReadOnly));
         QCOMPARE(client.readAll(), QByteArray("stand-in VPN client"));
+        client.close();
+
+        // The next connect of the process hands the same sealed copy.
+        testkit::awaitTask(m_service->disconnect());
+        QVERIFY(connectTo());
+        const auto again = m_daemon->requests(fakedaemon::connect);
+        QCOMPARE(text(fakedaemon::textFields(again.back()).at(1)), handed);
+    }
+
+    // The bundled client must be a file only root can change; anything else never reaches the
+    // daemon.
+    void anUnsoundClientIsRefusedBeforeTheDaemonIsAsked_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("missing") << "missing";
+        QTest::newRow("writable by others") << "writable";
+        QTest::newRow("a link") << "link";
+        QTest::newRow("a FIFO") << "fifo";
+    }
+    void anUnsoundClientIsRefusedBeforeTheDaemonIsAsked()
+    {
+        QFETCH(QString, fault);
+        const QByteArray asset = QFile::encodeName(m_paths.vpnClientAsset);
+        if (fault == QLatin1String("missing"))
+            QVERIFY(QFile::remove(m_paths.vpnClientAsset));
+        if (fault == QLatin1String("writable"))
+            QVERIFY(QFile::setPermissions(m_paths.vpnClientAsset, executable() | QFile::WriteOther));
+        if (fault == QLatin1String("link")) {
+            QVERIFY(QFile::rename(m_paths.vpnClientAsset, m_paths.vpnClientAsset + QStringLiteral(".real")));
+            QVERIFY(QFile::link(m_paths.vpnClientAsset + QStringLiteral(".real"), m_paths.vpnClientAsset));
+        }
+        if (fault == QLatin1String("fifo")) {
+            QVERIFY(QFile::remove(m_paths.vpnClientAsset));
+            QCOMPARE(::mkfifo(asset.constData(), 0755), 0);
+        }
+        makeService();
+        QVERIFY(!connectTo());
+        QCOMPARE(m_daemon->calls(fakedaemon::connect), 0);
+        QCOMPARE(m_service->state(), LanConnectionState::disconnected);
+        QVERIFY2(m_service->error()->contains(QLatin1String("was refused")), qPrintable(*m_service->error()));
     }
 
     void aForeignListenerOnTheDaemonsPortGetsNoKey()

@@ -399,9 +399,9 @@ inline QList<WrongValue> object()
 
 inline QList<WrongValue> objectList()
 {
-    return {{"object", QJsonObject{}, "ModelTypeError"},
-            {"text element", QJsonArray{"x"}, "ModelTypeError"},
-            {"incomplete element", QJsonArray{QJsonObject{}}, "ModelTypeError"}};
+    // An element that does not read is dropped alone (readableElementsOfANestedList), so only
+    // a value that is no list fails the whole model.
+    return {{"object", QJsonObject{}, "ModelTypeError"}, {"text", "x", "ModelTypeError"}};
 }
 
 inline QList<WrongValue> platform()

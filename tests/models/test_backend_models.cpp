@@ -1,6 +1,7 @@
 #include "model_test_support.h"
 
 #include "models/platform_games_state.h"
+#include "platform/app_log.h"
 
 #include <QTest>
 
@@ -282,14 +283,35 @@ private slots:
             << "ChatSummary"
             << withValue(fixtures::chatSummary(), "message", withoutKey(fixtures::chatMessage(), "date"))
             << "in \"message\": key \"date\" is missing";
-        QTest::newRow("platform games element")
-            << "PlatformWithGames"
-            << withValue(
-                   fixtures::platformWithGames(), "games",
-                   QJsonArray{fixtures::gameWithMatchCount(), withValue(fixtures::gameWithMatchCount(), "count", 1.5)})
-            << "in \"games\" element 1: key \"count\" must be an integer";
         QTest::newRow("game platform element")
             << "Game" << gameWithPlatforms({4, 186, 3}) << "key \"platforms\" element 2: no matching element";
+    }
+
+    // One game of a platform that does not read costs that game only; the log names where.
+    void readableElementsOfANestedList_data()
+    {
+        QTest::addColumn<QJsonValue>("bad");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("fraction") << QJsonValue(withValue(fixtures::gameWithMatchCount(), "count", 1.5))
+                                  << "key \"count\" must be an integer";
+        QTest::newRow("incomplete") << QJsonValue(QJsonObject{}) << "key \"_id\" is missing";
+        QTest::newRow("text") << QJsonValue("x") << "must be an object, got text";
+    }
+    void readableElementsOfANestedList()
+    {
+        QFETCH(QJsonValue, bad);
+        QFETCH(QString, why);
+        const QJsonObject json
+            = withValue(fixtures::platformWithGames(), "games",
+                        QJsonArray{fixtures::gameWithMatchCount(), bad, fixtures::gameWithMatchCount()});
+        QStringList lines;
+        const int id = appLog().addObserver([&lines](const AppLogger::Record &record) { lines << record.message; });
+        const PlatformWithGames platform = PlatformWithGames::fromJson(json);
+        appLog().removeObserver(id);
+        QCOMPARE(platform.games.size(), 2);
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines.first().contains(QStringLiteral("in \"games\": dropped element 1 of 3: ") + why),
+                 qPrintable(lines.first()));
     }
 
     void nestedFailureNamesTheOuterKey()

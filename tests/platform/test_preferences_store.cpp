@@ -2,8 +2,11 @@
 #include "platform/settings_preferences_store.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 // The media settings' keys written, read back by a new store over the same file, removed;
 // and a file edited by hand into nonsense read as absent with a logged error.
@@ -34,6 +37,24 @@ private slots:
                  std::optional<QString>(QStringLiteral("h720_169")));
         store.remove(QStringLiteral("media-video-device-id"));
         QCOMPARE(SettingsPreferencesStore(file).readString(QStringLiteral("media-video-device-id")), std::nullopt);
+    }
+
+    // The configuration folder, made here on first use, is the user's alone (0700), also with
+    // a umask that would leave it readable by all.
+    void theDefaultFolderIsPrivate()
+    {
+        QTemporaryDir home;
+        const QByteArray before = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path()));
+        const mode_t mask = ::umask(022);
+        const QString file = SettingsPreferencesStore::defaultFilePath();
+        ::umask(mask);
+        qputenv("XDG_CONFIG_HOME", before);
+        const QString folder = QFileInfo(file).absolutePath();
+        QVERIFY2(folder.startsWith(home.path()), qPrintable(folder));
+        struct stat info {};
+        QCOMPARE(::stat(QFile::encodeName(folder).constData(), &info), 0);
+        QCOMPARE(info.st_mode & 0777, mode_t(0700));
     }
 
     void nonsenseReadsAsAbsent()

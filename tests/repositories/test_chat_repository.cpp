@@ -312,6 +312,41 @@ private slots:
         QCOMPARE(allMessages().size(), 51);
     }
 
+    // A message no one can read (a date past the year 9999) is dropped alone: its page still
+    // counts as full, so the catch-up goes on to the next one instead of ending there.
+    void aFullPageWithAnUnreadableMessageStillStartsAnotherPass()
+    {
+        ChatRepository chat(f.db(), f.environment());
+        f.await(chat.saveMessage(message(QStringLiteral("old"), QStringLiteral("f1"), base)));
+        QJsonArray page = backendPage(QStringLiteral("m"), 50, 1);
+        QJsonObject unreadable = page.at(20).toObject();
+        unreadable.insert(QStringLiteral("date"), QStringLiteral("+010000-01-01T00:00:00.000Z"));
+        page.replace(20, unreadable);
+        f.server.enqueue(ScriptedReply::json(page));
+        f.server.enqueue(ScriptedReply::json(backendPage(QStringLiteral("n"), 3, 60)));
+        kit::LogCapture log;
+        f.await(chat.syncMessagesFromLatest());
+        QTRY_COMPARE(f.requestsTo(QStringLiteral("/messages/sync-from")), 2);
+        QTRY_COMPARE(allMessages().size(), 1 + 49 + 3);
+        QVERIFY(log.contains(QStringLiteral("dropped element 20 of 50")));
+    }
+
+    // A history page whose every message is unreadable is not the end of the conversation.
+    void anUnreadableHistoryPageIsNoEnd()
+    {
+        ChatRepository chat(f.db(), f.environment());
+        QJsonObject unreadable = repotest::messageJson(QStringLiteral("b0"), QStringLiteral("c1"), QStringLiteral("u1"),
+                                                       base, int(ChatMessageType::user));
+        unreadable.insert(QStringLiteral("date"), QStringLiteral("+010000-01-01T00:00:00.000Z"));
+        f.route("POST", QStringLiteral("/messages/chat"), QJsonArray{unreadable});
+        const QList<ChatMessageData> rows
+            = f.await(chat.getMessagesInRoom(QStringLiteral("c1"), std::nullopt, ChatMessageType::user));
+        QVERIFY(rows.isEmpty());
+        const std::optional<ConversationData> state
+            = f.await(chat.conversations().getConversation(QStringLiteral("c1")));
+        QVERIFY(!(state && state->hasReachedEnd));
+    }
+
     // The next page is asked for while a page is stored; when that store fails, the page
     // fetched ahead is never stored, so no gap is left behind the newest stored row (the
     // next catch-up starts from there).

@@ -139,6 +139,28 @@ private slots:
         QCOMPARE(ids, expected);
     }
 
+    // Matches of one date come from the store in one order, by id, as the backend breaks ties.
+    void matchesOfOneDateComeInIdOrder()
+    {
+        f.route("POST", QStringLiteral("/user/info/multiple"), QJsonArray{repotest::userJson(repotest::self)});
+        f.route("POST", QStringLiteral("/games/get-by-ids"), QJsonArray{repotest::gameJson(QStringLiteral("g1"), 1)});
+        MatchRepository matches(f.db(), f.environment());
+        f.await(matches.saveMatches({companion(QStringLiteral("m-c"), repotest::self, {}, base),
+                                     companion(QStringLiteral("m-a"), repotest::self, {}, base),
+                                     companion(QStringLiteral("later"), repotest::self, {}, base.addSecs(60)),
+                                     companion(QStringLiteral("m-b"), repotest::self, {}, base)}));
+        QList<QList<MatchWithGame>> seen;
+        MatchesQuery query;
+        query.type = MatchesFilterType::created;
+        query.limit = 10;
+        WatchStream stream = matches.watchMatches(query, {[&seen](QList<MatchWithGame> rows) { seen << rows; }, {}});
+        QTRY_COMPARE(seen.size(), 1);
+        QStringList ids;
+        for (const MatchWithGame &pair : seen.last())
+            ids << pair.match.id;
+        QCOMPARE(ids, (QStringList{"later", "m-a", "m-b", "m-c"}));
+    }
+
     void watchMatchesWithoutUserFails()
     {
         f.storage->values.remove(QStringLiteral("userId"));

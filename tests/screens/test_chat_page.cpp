@@ -4,7 +4,7 @@
 // (run under dbus-run-session).
 #include "blocs/chat/messages_bloc.h"
 #include "blocs/chat/user_chats_bloc.h"
-#include "blocs/desktop_notifications_service.h"
+#include "app/desktop_notifications_service.h"
 #include "database/store_test_util.h"
 #include "i18n/text_catalog.h"
 #include "platform/freedesktop_notifications.h"

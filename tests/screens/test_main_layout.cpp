@@ -146,6 +146,27 @@ private slots:
         QCOMPARE(shell.layout->content()->geometry(), QRect(0, 0, 1280, 800));
     }
 
+    // A profile that cannot be read still leaves the frame, so the other pages and the logout
+    // row stay in reach; the tile says what went wrong. A later profile replaces it.
+    void aFailedProfileReadStillShowsTheFrameWithTheError()
+    {
+        Shell shell;
+        shell.router->go(QStringLiteral("/home-user"));
+        QCoreApplication::processEvents();
+        shell.profile->add(UserProfileLoadFailedEvent{});
+        QVERIFY(shell.layout->framed());
+        QVERIFY(shell.layout->sideBarFrame()->isVisible());
+        QVERIFY(shell.layout->topBar()->isVisible());
+        QVERIFY(shell.layout->sideBar()->logoutRow()->isVisible());
+        QCOMPARE(shell.layout->sideBar()->userTile()->name(), QStringLiteral("Network error"));
+
+        shell.signIn();
+        QCOMPARE(shell.layout->sideBar()->userTile()->name(), QStringLiteral("Ana Torres"));
+        // A refresh that fails keeps the profile shown.
+        shell.profile->add(UserProfileLoadFailedEvent{});
+        QCOMPARE(shell.layout->sideBar()->userTile()->name(), QStringLiteral("Ana Torres"));
+    }
+
     void expandsOnHoverAndCollapsesOnLeave()
     {
         Shell shell;

@@ -2,6 +2,7 @@
 // page following the stored row, the chat room's join and leave, the LAN slot, the join
 // button, sharing, and a removed player sent away.
 
+#include "blocs/chat/messages_bloc.h"
 #include "components/animation/spinner.h"
 #include "components/buttons/bordered_button.h"
 #include "components/buttons/icon_button.h"
@@ -15,6 +16,8 @@
 #include "realtime/open_match_page.h"
 #include "platform/spawn.h"
 #include "router/router.h"
+#include "screens/chat/match_chat_view.h"
+#include "screens/chat/message_list.h"
 #include "screens/matches/join_match_button.h"
 #include "screens/matches/match_details_button.h"
 #include "screens/matches/match_game_panel.h"
@@ -151,6 +154,19 @@ private slots:
         }
     }
 
+    // A match the backend does not give (unknown, or a row that does not read) ends the wait
+    // with the page's error, not a spinner for ever.
+    void aMatchThatCannotBeHadShowsTheError()
+    {
+        std::unique_ptr<MatchPage> page = openPage(QStringLiteral("65f0c2aa0000000000000000"));
+        auto *error = page->findChild<QLabel *>(QStringLiteral("matchPageError"));
+        QVERIFY(error);
+        QTRY_VERIFY_WITH_TIMEOUT(!error->isHidden(), 10000);
+        QCOMPARE(error->text(), QStringLiteral("Error loading match"));
+        QVERIFY(page->spinner()->isHidden());
+        QVERIFY(!page->roomView());
+    }
+
     // The room is joined on opening and left on leaving: "chat:init_chat" with the room, then
     // "chat:disconnect_chat", and the local room is cleared last.
     void chatRoomJoinedThenLeft()
@@ -239,6 +255,37 @@ private slots:
         QTRY_VERIFY(m_f.storedMatch(id).joined.contains(m_f.visitor.user.id));
         QTest::qWait(50);
         QCOMPARE(joined.size(), 1);
+    }
+
+    // Before joining, the backend refuses the match's chat to a visitor, who is not one of its
+    // members: that is the chat not joined yet, never "Error loading chat"; the join loads it.
+    void aVisitorsChatIsRefusedWithoutAnErrorAndLoadsOnJoining()
+    {
+        const QString id = m_f.createMatch();
+        m_f.backend.addMessages(QJsonArray{QJsonObject{
+            {"creator", m_f.owner.user.id}, {"conversation", id}, {"content", QStringLiteral("warm-up at nine")}}});
+        MessagesBloc messages;
+        MatchRoomSlots roomSlots;
+        roomSlots.chatView
+            = [&messages](MatchRoomView &view) -> QWidget * { return MatchChatView::forRoom(view, &messages); };
+        std::unique_ptr<MatchPage> page = openShown(id, std::move(roomSlots));
+        auto *chat = page->findChild<MatchChatView *>();
+        QVERIFY(chat);
+        auto *text = chat->findChild<QLabel *>(QStringLiteral("matchChatMessage"));
+        QTRY_VERIFY_WITH_TIMEOUT(messages.state().notMember, 10000);
+        QCOMPARE(messages.state().conversation, id);
+        QVERIFY(!text->isVisible());
+        QVERIFY(messages.state().status != BlocStatus::failure);
+
+        JoinMatchButton *join = page->roomView()->joinButton();
+        QTest::mouseClick(join->button(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(chat->list()->model().rowCount(), 1, 10000);
+        QVERIFY(chat->list()->isVisible());
+        QVERIFY(!text->isVisible());
+        // The row shows once the fetch has stored it; the fetch ends a moment later.
+        QTRY_COMPARE(messages.state().status, BlocStatus::success);
+        QVERIFY(!messages.state().notMember);
+        page.reset();
     }
 
     // A refused join: the text in place of the button, nothing retried.

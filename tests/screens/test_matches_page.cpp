@@ -171,11 +171,20 @@ private slots:
         QCOMPARE(page->body()->cards()->model().row(0).match.user, m_f.owner.user.id);
     }
 
+    void theEndLoadsOneMorePage_data()
+    {
+        QTest::addColumn<bool>("allStored");
+        QTest::newRow("only what the pages bring") << false;
+        // The catch-up has stored every match: the watch over the store is wider than the pages.
+        QTest::newRow("all stored before") << true;
+    }
     void theEndLoadsOneMorePage()
     {
-        // The catch-up has stored every match: later pages widen the watch over the store.
-        for (const QString &id : m_created + m_joined)
-            m_f.storedMatch(id);
+        QFETCH(bool, allStored);
+        if (allStored) {
+            for (const QString &id : m_created + m_joined)
+                m_f.storedMatch(id);
+        }
         auto bloc = std::make_shared<MatchesBloc>();
         auto page = openPage(bloc);
         QTRY_COMPARE_WITH_TIMEOUT(shownRows(*page), 10, 10000);
@@ -186,25 +195,33 @@ private slots:
         // More movements inside the end zone before the page came.
         bar->setValue(bar->maximum() - 1);
         bar->setValue(bar->maximum());
-        QTRY_COMPARE(shownRows(*page), 20);
+        QTRY_COMPARE_WITH_TIMEOUT(shownRows(*page), 20, 10000);
         QTest::qWait(300);
         QCOMPARE(shownRows(*page), 20);
-        // Only the first page came from the backend.
-        QCOMPARE(backendPages(), asked);
+        // One arrival, one page from the backend: the next ten after the last one fetched.
+        QCOMPARE(backendPages(), asked + 1);
         QVERIFY(page->body()->showsTrailingSpinner());
         // The next arrival (past the load events' throttle window): the last ten.
         QTest::qWait(150);
         bar->setValue(0);
         QTRY_VERIFY(bar->maximum() > 0);
         bar->setValue(bar->maximum());
-        QTRY_COMPARE(shownRows(*page), kCreated + kJoined);
+        QTRY_COMPARE_WITH_TIMEOUT(shownRows(*page), kCreated + kJoined, 10000);
+        QCOMPARE(backendPages(), asked + 2);
         // A full last page may have more behind it: one more arrival finds the end.
         QTest::qWait(150);
         bar->setValue(0);
         QTRY_VERIFY(bar->maximum() > 0);
         bar->setValue(bar->maximum());
-        QTRY_VERIFY(!page->body()->showsTrailingSpinner());
+        QTRY_VERIFY_WITH_TIMEOUT(!page->body()->showsTrailingSpinner(), 10000);
         QCOMPARE(shownRows(*page), kCreated + kJoined);
+        QCOMPARE(backendPages(), asked + 3);
+        // At the end nothing more is asked for.
+        QTest::qWait(300);
+        bar->setValue(0);
+        bar->setValue(bar->maximum());
+        QTest::qWait(300);
+        QCOMPARE(backendPages(), asked + 3);
     }
 
     void aPushedCancelChangesTheCardInPlace()

@@ -3,6 +3,7 @@
 // Shared fixture of the REST service tests: a fake backend, an in-memory
 // secure store, captured logs, and the check of an operation's failure style.
 
+#include "models/json_read.h"
 #include "models/model_error.h"
 #include "platform/app_config.h"
 #include "platform/app_log.h"
@@ -152,6 +153,11 @@ QJsonValue toJsonValue(const QList<T> &models)
     for (const T &model : models)
         array.append(model.toJson());
     return array;
+}
+template<typename T>
+QJsonValue toJsonValue(const ReadableList<T> &models)
+{
+    return toJsonValue(static_cast<const QList<T> &>(models));
 }
 inline QJsonValue toJsonValue(const QJsonValue &value)
 {

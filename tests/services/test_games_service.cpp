@@ -96,12 +96,17 @@ private slots:
         QCOMPARE(outcome.map, kit::answer("NETWORK_ERROR"));
     }
 
+    // A game of a platform no one knows fails its own read; in a list it is dropped alone.
     void unknownPlatformFailsTheRead()
     {
         QJsonObject game = fixtures::game();
         game.insert("platforms", QJsonArray{3});
-        m_f.server.enqueue(ScriptedReply::json(QJsonArray{game}));
-        QCOMPARE(kit::capture(operations().at("getGamesByIds")(m_f)).errorClass, QStringLiteral("ModelError"));
+        m_f.server.enqueue(ScriptedReply::json(QJsonArray{game, fixtures::game()}));
+        const Outcome list = kit::capture(operations().at("getGamesByIds")(m_f));
+        QVERIFY2(!list.failed, qPrintable(list.message));
+        QCOMPARE(list.result.toArray().size(), 1);
+        m_f.server.enqueue(ScriptedReply::json(game));
+        QVERIFY(kit::capture(operations().at("getGameById")(m_f)).failed);
     }
 };
 

@@ -279,6 +279,47 @@ private slots:
         QCOMPARE(seen.header("Accept") == "application/json", accept);
     }
 
+    // One match that cannot be read (another player's, shared by everyone's lists) costs only
+    // itself: the others of the reply are kept, and the dropped one is logged.
+    void keepsTheReadableMatchesOfAList_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QJsonValue>("bad");
+        QJsonObject year10000 = fixtures::match();
+        year10000.insert("date", "+010000-01-01T00:00:00.000Z");
+        QJsonObject unknownPlatform = fixtures::match();
+        unknownPlatform.insert("platform", 999999);
+        QJsonObject noId = fixtures::match();
+        noId.remove("_id");
+        const QList<std::pair<const char *, QJsonValue>> bads{
+            {"dated year 10000", year10000},
+            {"of an unknown platform", unknownPlatform},
+            {"without an id", noId},
+            {"no object", QJsonValue(7)},
+        };
+        for (const char *operation : {"getMatches", "syncMatchesFrom", "getMatchesByPlatformAndGame"}) {
+            for (const auto &[name, bad] : bads)
+                QTest::addRow("%s, a match %s", operation, name) << QString::fromLatin1(operation) << bad;
+        }
+    }
+    void keepsTheReadableMatchesOfAList()
+    {
+        QFETCH(QString, operation);
+        QFETCH(QJsonValue, bad);
+        QJsonObject second = fixtures::match();
+        second.insert("_id", "m2");
+        m_f.server.enqueue(ScriptedReply::json(QJsonArray{fixtures::match(), bad, second}));
+        LogCapture lines;
+        const Outcome outcome = capture(operations().at(operation)(m_f));
+        QVERIFY2(!outcome.failed, qPrintable(outcome.message));
+        const QJsonArray kept = outcome.result.toArray();
+        QCOMPARE(kept.size(), 2);
+        QCOMPARE(kept.at(0).toObject().value("_id").toString(), QStringLiteral("m1"));
+        QCOMPARE(kept.at(1).toObject().value("_id").toString(), QStringLiteral("m2"));
+        QVERIFY2(lines.contains(QStringLiteral("dropped element 1 of 3"), AppLogger::Level::warning),
+                 qPrintable(lines.all()));
+    }
+
     void failsInItsStyle_data() { addStyleRows<MatchFixture>(styleTable()); }
     void failsInItsStyle() { runStyleRow(m_f, operations(), styleTable()); }
 

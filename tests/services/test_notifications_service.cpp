@@ -68,18 +68,24 @@ private slots:
                                                 kit::Scenario(scenario));
     }
 
-    void everyElementMustBeAnObject()
+    // One notification that cannot be read costs itself only: the rest of the page is kept.
+    void anUnreadableNotificationIsDroppedAlone_data()
     {
-        m_f.server.enqueue(ScriptedReply::json(QJsonArray{fixtures::userNotification(), 5}));
-        QCOMPARE(kit::capture(newest(m_f)).errorClass, QStringLiteral("ModelTypeError"));
+        QTest::addColumn<QJsonValue>("bad");
+        QJsonObject unknownType = fixtures::userNotification();
+        unknownType.insert("type", 3);
+        QTest::newRow("no object") << QJsonValue(5);
+        QTest::newRow("unknown type") << QJsonValue(unknownType);
     }
-
-    void unknownTypeFailsTheRead()
+    void anUnreadableNotificationIsDroppedAlone()
     {
-        QJsonObject notification = fixtures::userNotification();
-        notification.insert("type", 3);
-        m_f.server.enqueue(ScriptedReply::json(QJsonArray{notification}));
-        QCOMPARE(kit::capture(newest(m_f)).errorClass, QStringLiteral("ModelError"));
+        QFETCH(QJsonValue, bad);
+        m_f.server.enqueue(ScriptedReply::json(QJsonArray{bad, fixtures::userNotification()}));
+        kit::LogCapture log;
+        const kit::Outcome outcome = kit::capture(newest(m_f));
+        QVERIFY2(!outcome.failed, qPrintable(outcome.message));
+        QCOMPARE(outcome.result.toArray().size(), 1);
+        QVERIFY(log.contains(QStringLiteral("dropped element 0 of 2"), AppLogger::Level::warning));
     }
 };
 

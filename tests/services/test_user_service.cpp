@@ -1,5 +1,6 @@
 #include "models/model_test_support.h"
 #include "platform/error_reporter.h"
+#include "platform/report_mark.h"
 #include "support/full_listener.h"
 #include "support/recording_reporter.h"
 #include "services/service_test_kit.h"
@@ -236,6 +237,31 @@ private slots:
             QCOMPARE(reporter->reports[0].data, QByteArray("upstream down"));
             QCOMPARE(reporter->reports[0].url.toString(QUrl::FullyEncoded), m_f.server.url(path));
         }
+    }
+
+    // The HTTP client reports a 503; whatever the operation's style turns it into carries the
+    // same mark, so the error line that a caller writes of it later reports nothing again.
+    void aServerErrorIsReportedOnceWhateverItBecomes_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::newRow("passed on") << "getUserById";
+        QTest::newRow("a thrown map") << "updateProfile";
+    }
+    void aServerErrorIsReportedOnceWhateverItBecomes()
+    {
+        QFETCH(QString, operation);
+        auto reporter = std::make_shared<RecordingReporter>();
+        setErrorReporter(reporter);
+        m_f.server.enqueue(ScriptedReply::text("upstream down", 503));
+        std::exception_ptr thrown;
+        try {
+            testkit::awaitTask(operations().at(operation)(m_f));
+        } catch (...) {
+            thrown = std::current_exception();
+        }
+        QVERIFY(thrown);
+        QCOMPARE(reporter->reports.size(), 1);
+        QVERIFY(!claimReportOf(thrown));
     }
 
     void userInfoGivesUpOnASilentBackend()

@@ -70,7 +70,11 @@ bool TestBackend::start(const Options &options)
                      QStringLiteral("--ping-timeout"),
                      QString::number(options.pingTimeout),
                      QStringLiteral("--max-payload"),
-                     QString::number(options.maxPayload)};
+                     QString::number(options.maxPayload),
+                     QStringLiteral("--keep-alive-ms"),
+                     QString::number(options.keepAliveMs),
+                     QStringLiteral("--headers-timeout-ms"),
+                     QString::number(options.headersTimeoutMs)};
     for (const QString &token : options.tokens)
         args << QStringLiteral("--token") << token;
 

@@ -21,6 +21,8 @@ public:
         int pingInterval = 25000;
         int pingTimeout = 20000;
         qint64 maxPayload = 1000000;
+        int keepAliveMs = 5000; // how long the backend keeps an idle connection
+        int headersTimeoutMs = 60000; // how long it waits for a request's headers
     };
 
     TestBackend() = default;

@@ -3,6 +3,7 @@
 #include "platform/app_log.h"
 #include "platform/log_and_pass.h"
 #include "repositories/repository_hub.h"
+#include "services/service_error.h"
 
 #include <exception>
 
@@ -11,6 +12,22 @@ namespace {
 QString flagText(bool value)
 {
     return value ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+// The backend's answer to a player outside the conversation (a match they have not joined).
+constexpr int kNotAMemberStatus = 403;
+
+bool refusedAsNonMember(const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const HttpError &error) {
+        return error.statusCode() == kNotAMemberStatus;
+    } catch (const ServiceFailure &error) {
+        return error.httpCause() && error.httpCause()->statusCode() == kNotAMemberStatus;
+    } catch (...) {
+        return false;
+    }
 }
 
 } // namespace
@@ -131,7 +148,7 @@ QCoro::Task<> MessagesBloc::onFetchOlder(MessagesFetchOlderEvent event, Emitter 
     ConversationRepository &conversationRepository = conversations();
     m_fetches[conversation].running = true;
 
-    bool failed = false;
+    std::exception_ptr failure;
     bool pageEmpty = true;
     bool reachedEnd = false;
     try {
@@ -142,8 +159,7 @@ QCoro::Task<> MessagesBloc::onFetchOlder(MessagesFetchOlderEvent event, Emitter 
             reachedEnd = row && row->hasReachedEnd;
         }
     } catch (...) {
-        logFailure(QStringLiteral("MessagesBloc: fetching the room's messages failed: "), std::current_exception());
-        failed = true;
+        failure = std::current_exception();
     }
     if (!out.isActive())
         co_return;
@@ -155,11 +171,21 @@ QCoro::Task<> MessagesBloc::onFetchOlder(MessagesFetchOlderEvent event, Emitter 
         co_return;
     }
     MessagesState next = state();
-    if (failed) {
+    if (failure && refusedAsNonMember(failure)) {
+        appLog().debug(QStringLiteral("MessagesBloc: not a member of the conversation (yet): nothing to show"));
+        // The join that follows loads the chat at once: this refusal holds no fetch back.
+        m_fetches[conversation].lastPassed.reset();
+        next.notMember = true;
+        out(std::move(next));
+        co_return;
+    }
+    if (failure) {
+        logFailure(QStringLiteral("MessagesBloc: fetching the room's messages failed: "), failure);
         next.status = BlocStatus::failure;
         out(std::move(next));
         co_return;
     }
+    next.notMember = false;
     if (pageEmpty && reachedEnd) {
         next.status = BlocStatus::success;
         next.hasReachedMax = true;
@@ -173,6 +199,7 @@ QCoro::Task<> MessagesBloc::onFetchOlder(MessagesFetchOlderEvent event, Emitter 
     next = state();
     next.status = BlocStatus::success;
     next.hasReachedMax = false;
+    next.notMember = false;
     out(std::move(next));
 }
 

@@ -25,6 +25,10 @@ struct MessagesState {
     QList<ChatMessageWithUser> messages;
     int limit = pageSize;
     bool hasReachedMax = false;
+    // The backend refused the conversation to a player who is not one of its members (a match
+    // not joined yet): nothing to show until they join, and no error. A fetch that brings a
+    // page clears it.
+    bool notMember = false;
 
     bool operator==(const MessagesState &) const = default;
     // "MessagesState { status: …, hasReachedMax: …, messages: n }"

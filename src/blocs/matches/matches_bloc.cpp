@@ -35,6 +35,7 @@ MatchesBloc::MatchesBloc(MatchRepository *repository)
     on<WatchSelectedMatch>(&MatchesBloc::onWatchSelected);
     on<StopWatchingSelectedMatch>(&MatchesBloc::onStopWatching);
     on<SelectedMatchChanged>(&MatchesBloc::onSelectedChanged);
+    on<SelectedMatchFailed>(&MatchesBloc::onSelectedFailed);
 }
 
 MatchesBloc::~MatchesBloc() = default;
@@ -99,14 +100,20 @@ QCoro::Task<> MatchesBloc::onLoadMore(LoadMoreMatches event, Emitter out)
     }
     if (list->hasReachedMax)
         co_return;
-    const bool fetch = list->status == BlocStatus::initial;
+    // A new list starts again from the backend's first page.
+    if (list->status == BlocStatus::initial)
+        m_remote.erase(type);
+    const RemotePaging paging = m_remote[type];
     const quint64 resets = m_resets;
     MatchRepository *matches = &repository();
+    MatchesQuery remote = event.query;
+    remote.cursor = paging.cursor;
     std::exception_ptr failure;
+    QList<Match> page;
     try {
-        if (fetch) {
-            QCoro::Task<> fetched = matches->fetchMatches(event.query);
-            co_await std::move(fetched);
+        if (!paging.ended) {
+            QCoro::Task<QList<Match>> fetched = matches->fetchMatches(remote);
+            page = co_await std::move(fetched);
         }
     } catch (...) {
         failure = std::current_exception();
@@ -123,6 +130,9 @@ QCoro::Task<> MatchesBloc::onLoadMore(LoadMoreMatches event, Emitter out)
     if (failure) {
         appLog().debug(QStringLiteral("MatchesBloc: loading the list ") + enumName(type) + QStringLiteral(" failed: ")
                        + describeException(failure));
+        // Not asked again until the list is made anew (a refresh): a list resting at its end
+        // would otherwise ask a failing backend over and over.
+        m_remote[type].ended = true;
         MatchesFilterState failed = *now;
         failed.status = BlocStatus::failure;
         MatchesState next = state();
@@ -130,6 +140,12 @@ QCoro::Task<> MatchesBloc::onLoadMore(LoadMoreMatches event, Emitter out)
         next.updatedAt = wallNowMs();
         out(std::move(next));
         std::rethrow_exception(failure);
+    }
+    if (!paging.ended) {
+        RemotePaging &moved = m_remote[type];
+        if (!page.isEmpty())
+            moved.cursor = page.constLast().id;
+        moved.ended = page.size() < remote.limit;
     }
     MatchesQuery watched;
     watched.type = type;
@@ -153,7 +169,10 @@ void MatchesBloc::onPageReceived(MatchesPageReceived event, Emitter out)
     if (!state().filter(event.type))
         return;
     MatchesFilterState list{event.type};
-    list.hasReachedMax = event.rows.size() < event.limit;
+    // Fewer rows than asked for is the end only once the backend has no further page either.
+    const auto remote = m_remote.find(event.type);
+    const bool remoteEnded = remote != m_remote.end() && remote->second.ended;
+    list.hasReachedMax = event.rows.size() < event.limit && remoteEnded;
     list.status = BlocStatus::success;
     list.matches = std::move(event.rows);
     MatchesState next = state();
@@ -177,6 +196,7 @@ void MatchesBloc::onReset(ResetMatches, Emitter out)
     // The lists' watches end with them: a store change or a late delivery brings nothing back.
     ++m_resets;
     m_watches.clear();
+    m_remote.clear();
     MatchesState next = state();
     next.filters.clear();
     next.filterType = MatchesFilterType::all;
@@ -187,8 +207,10 @@ void MatchesBloc::onReset(ResetMatches, Emitter out)
 void MatchesBloc::onWatchSelected(WatchSelectedMatch event, Emitter out)
 {
     m_selectedWatch.cancel();
+    m_watchedId = event.matchId;
     MatchesState cleared = state();
     cleared.selectedMatch.reset();
+    cleared.selectedMatchFailed = false;
     out(std::move(cleared));
     QPointer<MatchesBloc> self(this);
     StreamListener<MatchWithGame> listener{
@@ -196,8 +218,10 @@ void MatchesBloc::onWatchSelected(WatchSelectedMatch event, Emitter out)
             if (self)
                 self->add(SelectedMatchChanged{std::move(pair)});
         },
-        [](std::exception_ptr error) {
+        [self, id = event.matchId](std::exception_ptr error) {
             appLog().debug(QStringLiteral("MatchesBloc: Selected Match Watcher Error: ") + describeException(error));
+            if (self)
+                self->add(SelectedMatchFailed{id});
         }};
     m_selectedWatch = repository().watchMatchWithGame(event.matchId, std::move(listener));
 }
@@ -205,8 +229,10 @@ void MatchesBloc::onWatchSelected(WatchSelectedMatch event, Emitter out)
 void MatchesBloc::onStopWatching(StopWatchingSelectedMatch, Emitter out)
 {
     m_selectedWatch.cancel();
+    m_watchedId.clear();
     MatchesState cleared = state();
     cleared.selectedMatch.reset();
+    cleared.selectedMatchFailed = false;
     out(std::move(cleared));
 }
 
@@ -214,5 +240,17 @@ void MatchesBloc::onSelectedChanged(SelectedMatchChanged event, Emitter out)
 {
     MatchesState next = state();
     next.selectedMatch = std::move(event.match);
+    next.selectedMatchFailed = false;
+    out(std::move(next));
+}
+
+void MatchesBloc::onSelectedFailed(SelectedMatchFailed event, Emitter out)
+{
+    // A failure of a watch that is over, or of one that already delivered its match (the
+    // selected match keeps its last value), changes nothing.
+    if (event.matchId != m_watchedId || state().selectedMatch)
+        return;
+    MatchesState next = state();
+    next.selectedMatchFailed = true;
     out(std::move(next));
 }

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <map>
+#include <optional>
 
 class MatchRepository;
 
@@ -18,8 +19,8 @@ struct InitMatches {};
 struct SelectMatchesFilter {
     MatchesFilterType type = MatchesFilterType::all;
 };
-// The next ten rows of the query's list: fetched from the backend only while the list is
-// initial, later only a wider watch of the local store.
+// The next ten rows of the query's list: the backend's next page of it stored, until the
+// backend has said the list's end, then a watch of the local store ten rows wider.
 struct LoadMoreMatches {
     MatchesQuery query;
 };
@@ -46,11 +47,18 @@ struct StopWatchingSelectedMatch {};
 struct SelectedMatchChanged {
     MatchWithGame match;
 };
+// The selected-match watch of that id failed.
+struct SelectedMatchFailed {
+    QString matchId;
+};
 
 // The signed-in player's match lists, each kept live from the local store and grown ten rows
-// at a time, plus the match of the match page. Each list has at most one watch, an owned
-// handle: a load ends the old watch before it opens the new one, a reset and the holder's end
-// end them all, and a delivery for a type no list holds is dropped.
+// at a time, plus the match of the match page. Each load first stores the backend's next page
+// of its list (the store alone holds only what was fetched, so a list grown from it alone
+// would stop at its first page); once the backend has given a short page, or a fetch of the
+// list has failed, loads only widen the watch, until the list is made again. Each list has at
+// most one watch, an owned handle: a load ends the old watch before it opens the new one, a
+// reset and the holder's end end them all, and a delivery for a type no list holds is dropped.
 class MatchesBloc final : public Bloc<MatchesState>
 {
 public:
@@ -72,12 +80,22 @@ private:
     void onWatchSelected(WatchSelectedMatch event, Emitter out);
     void onStopWatching(StopWatchingSelectedMatch event, Emitter out);
     void onSelectedChanged(SelectedMatchChanged event, Emitter out);
+    void onSelectedFailed(SelectedMatchFailed event, Emitter out);
 
     MatchRepository &repository();
     qint64 wallNowMs() const;
 
+    // Where a list stands on the backend: the id its next page starts after (that of the last
+    // match fetched, which a store change cannot move) and whether it has no further page.
+    struct RemotePaging {
+        std::optional<QString> cursor;
+        bool ended = false;
+    };
+
     MatchRepository *m_repository;
+    QString m_watchedId; // of the selected-match watch, empty when none runs
     std::map<MatchesFilterType, WatchStream> m_watches;
+    std::map<MatchesFilterType, RemotePaging> m_remote;
     WatchStream m_selectedWatch;
     // Moves on at each reset, so a load that was waiting then opens no watch afterwards.
     quint64 m_resets = 0;

@@ -25,6 +25,9 @@ struct MatchesState {
     MatchesFilterType filterType = MatchesFilterType::all;
     qint64 updatedAt = 0; // ms since the epoch of the last page or failed load; 0 when none
     std::optional<MatchWithGame> selectedMatch;
+    // The selected match could not be had (say the backend's row does not read): the match
+    // page shows its error instead of waiting for ever.
+    bool selectedMatchFailed = false;
 
     // The list of that type, or null when the state holds none.
     const MatchesFilterState *filter(MatchesFilterType type) const;

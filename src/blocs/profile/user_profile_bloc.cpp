@@ -10,6 +10,7 @@ UserProfileBloc::UserProfileBloc(std::shared_ptr<const UserService> service)
     on<UserProfileSetEvent>(&UserProfileBloc::onSet);
     on<UserProfileImagesEvent>(&UserProfileBloc::onImages);
     on<UserProfileResetEvent>(&UserProfileBloc::onReset);
+    on<UserProfileLoadFailedEvent>(&UserProfileBloc::onLoadFailed);
 }
 
 UserProfileBloc::~UserProfileBloc() = default;
@@ -33,6 +34,16 @@ void UserProfileBloc::onImages(UserProfileImagesEvent event, Emitter out)
     UserProfileState next = state();
     next.thumb = event.thumb;
     next.image = event.image;
+    out(next);
+}
+
+void UserProfileBloc::onLoadFailed(UserProfileLoadFailedEvent, Emitter out)
+{
+    // A profile already shown stays: the failure is only that of a refresh.
+    if (state().loaded)
+        return;
+    UserProfileState next = state();
+    next.failed = true;
     out(next);
 }
 

@@ -22,6 +22,7 @@ private:
     void onSet(UserProfileSetEvent event, Emitter out);
     void onImages(UserProfileImagesEvent event, Emitter out);
     void onReset(UserProfileResetEvent event, Emitter out);
+    void onLoadFailed(UserProfileLoadFailedEvent event, Emitter out);
 
     std::shared_ptr<const UserService> m_service;
 };

@@ -18,5 +18,8 @@ struct UserProfileImagesEvent {
     QString image;
 };
 
+// The signed-in period's profile could not be read.
+struct UserProfileLoadFailedEvent {};
+
 // Back to the empty profile (sign-out).
 struct UserProfileResetEvent {};

@@ -17,6 +17,9 @@ struct UserProfileState {
     QString thumb;
     QString id;
     bool loaded = false;
+    // The last load failed before any profile came: the frame still shows, so that the user
+    // can reach the other pages and sign out, and its tile says what went wrong.
+    bool failed = false;
     UserAvailability availability = UserAvailability::everyone;
 
     // A loaded state holding the profile's fields.

@@ -144,8 +144,10 @@ QCoro::Task<std::optional<UserProfile>> SessionLifecycle::loadSessionData(Sessio
         }
         if (shown() && hooks.goToLogin)
             hooks.goToLogin();
-    } else if (hooks.showNetworkError) {
-        hooks.showNetworkError();
+    } else {
+        m_parts.userProfile->add(UserProfileLoadFailedEvent{});
+        if (hooks.showNetworkError)
+            hooks.showNetworkError();
     }
     std::rethrow_exception(failure);
 }

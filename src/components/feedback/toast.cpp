@@ -3,6 +3,7 @@
 #include "components/feedback/feedback_clock.h"
 #include "components/feedback/feedback_icon.h"
 #include "components/feedback/feedback_style.h"
+#include "components/text/display_text.h"
 #include "i18n/language_settings.h"
 
 #include <QCursor>
@@ -54,7 +55,7 @@ Toast::Toast(const QString &title, ToastKind kind, std::chrono::milliseconds dur
     , m_duration(duration)
     , m_remaining(duration)
     , m_clock(std::move(clock))
-    , m_title(new QLabel(title, this))
+    , m_title(new QLabel(displayText(title), this))
     , m_close(new QToolButton(this))
 {
     setObjectName(QStringLiteral("toast"));

@@ -4,6 +4,7 @@
 #include "components/forms/app_form.h"
 #include "components/forms/date_picker_popup.h"
 #include "components/forms/outlined_field.h"
+#include "components/text/display_text.h"
 
 #include <QKeyEvent>
 #include <QPainter>
@@ -267,6 +268,6 @@ void DateField::paintEvent(QPaintEvent *)
         const QRectF textBox(left, field.box.top(), field.box.right() - outlinedfield::textLeft - left,
                              field.box.height());
         painter.drawText(textBox, Qt::AlignLeft | Qt::AlignVCenter,
-                         QFontMetrics(font).elidedText(text(), Qt::ElideRight, int(textBox.width())));
+                         QFontMetrics(font).elidedText(displayText(text()), Qt::ElideRight, int(textBox.width())));
     }
 }

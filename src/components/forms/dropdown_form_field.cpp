@@ -4,6 +4,7 @@
 #include "components/forms/app_form.h"
 #include "components/forms/dropdown_menu.h"
 #include "components/forms/outlined_field.h"
+#include "components/text/display_text.h"
 
 #include <QKeyEvent>
 #include <QPainter>
@@ -324,7 +325,7 @@ void DropdownFormField::paintEvent(QPaintEvent *)
         painter.setPen(ink);
         const QRectF textBox(left, box.top(), arrowLeft - style::spacing::s - left, box.height());
         painter.drawText(textBox, Qt::AlignLeft | Qt::AlignVCenter,
-                         QFontMetrics(font).elidedText(item.text, Qt::ElideRight, int(textBox.width())));
+                         QFontMetrics(font).elidedText(displayText(item.text), Qt::ElideRight, int(textBox.width())));
     }
 
     // The arrow turns over while the list is open.

@@ -1,6 +1,7 @@
 #include "components/forms/dropdown_menu.h"
 
 #include "components/style/app_style.h"
+#include "components/text/display_text.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -178,6 +179,6 @@ void DropdownMenu::paintEvent(QPaintEvent *)
         const QRect textBox(left, box.top(), box.right() - style::spacing::m - left, box.height());
         painter.setPen(QColor::fromRgba(style::colour::white));
         painter.drawText(textBox, Qt::AlignLeft | Qt::AlignVCenter,
-                         metrics.elidedText(item.text, Qt::ElideRight, textBox.width()));
+                         metrics.elidedText(displayText(item.text), Qt::ElideRight, textBox.width()));
     }
 }

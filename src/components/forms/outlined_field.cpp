@@ -1,5 +1,7 @@
 #include "components/forms/outlined_field.h"
 
+#include "components/text/display_text.h"
+
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPainterPath>
@@ -83,8 +85,9 @@ void paint(QPainter &painter, const Paint &field, int widgetWidth)
         painter.setFont(style::bodyFont(style::fontSize::caption));
         painter.setPen(QColor::fromRgba(style::colour::red));
         const QRectF errorRect(floatedLabelLeft, box.bottom() + 4, widgetWidth - floatedLabelLeft, errorHeight - 4);
-        painter.drawText(errorRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
-                         QFontMetrics(painter.font()).elidedText(field.error, Qt::ElideRight, int(errorRect.width())));
+        painter.drawText(
+            errorRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+            QFontMetrics(painter.font()).elidedText(displayText(field.error), Qt::ElideRight, int(errorRect.width())));
     }
 }
 

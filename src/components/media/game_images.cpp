@@ -2,6 +2,7 @@
 
 #include "components/style/app_icons.h"
 #include "components/style/app_style.h"
+#include "components/text/display_text.h"
 #include "platform/network_image_cache.h"
 #include "platform/spawn.h"
 
@@ -56,7 +57,7 @@ QStringList titleLines(const QString &title, const QFont &font, qreal width)
         line.setLineWidth(width);
         if (lines.size() == kTitleLines - 1) {
             const QString rest = title.mid(line.textStart());
-            lines << QFontMetricsF(font).elidedText(rest.simplified(), Qt::ElideRight, width);
+            lines << QFontMetricsF(font).elidedText(displayText(rest.simplified()), Qt::ElideRight, width);
             break;
         }
         lines << title.mid(line.textStart(), line.textLength()).trimmed();

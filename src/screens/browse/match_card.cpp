@@ -5,6 +5,7 @@
 #include "components/platforms/match_platforms.h"
 #include "components/style/app_icons.h"
 #include "components/style/app_style.h"
+#include "components/text/display_text.h"
 #include "i18n/date_patterns.h"
 #include "models/platform_catalogue.h"
 
@@ -114,7 +115,7 @@ MatchCardGeometry layOutMatchCard(const MatchWithGame &row, int width)
     qreal y = 0;
     geometry.picture = QRectF(0, 0, width, qRound(width * kPictureAspect));
     y = geometry.picture.bottom() + kTitleGap;
-    geometry.titleText = title.elidedText(row.match.title, Qt::ElideRight, inner);
+    geometry.titleText = title.elidedText(displayText(row.match.title), Qt::ElideRight, inner);
     geometry.title = QRectF(kInner, y, inner, title.height());
     y = geometry.title.bottom() + kDateGap;
     const AppLocale language = appTexts().language();
@@ -125,7 +126,7 @@ MatchCardGeometry layOutMatchCard(const MatchWithGame &row, int width)
     geometry.date = QRectF(kInner, y, inner, date.lineSpacing() * lines);
     geometry.dateText = formatDatePattern(row.match.date.toLocalTime(), kDatePattern, language);
     if (lines == 1)
-        geometry.dateText = date.elidedText(geometry.dateText, Qt::ElideRight, inner);
+        geometry.dateText = date.elidedText(displayText(geometry.dateText), Qt::ElideRight, inner);
     y = geometry.date.bottom() + kChipGap;
     geometry.statusText = matchStatusText(row.match.status);
     const qreal chipWidth = qMin(inner, chip.horizontalAdvance(geometry.statusText) + 2 * kChipPadX);

@@ -2,6 +2,7 @@
 
 #include "components/media/network_avatar.h"
 #include "components/style/app_style.h"
+#include "components/text/display_text.h"
 #include "screens/chat/conversation_style.h"
 
 #include <QHBoxLayout>
@@ -15,13 +16,16 @@ ChatUserHeader::ChatUserHeader(const ChatUser &partner, std::shared_ptr<NetworkI
     setObjectName(QStringLiteral("chatUserHeader"));
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
-    const QString handle = QStringLiteral("@") + partner.username;
-    setText(partner.name);
-    setAccessibleName(partner.name + u' ' + handle);
+    // A partner's name comes from the server and may be megabytes long: what is laid out stops
+    // at the display bound, and the labels take the width they are given, not the text's.
+    const QString partnerName = displayText(partner.name);
+    const QString handle = QStringLiteral("@") + displayText(partner.username);
+    setText(partnerName);
+    setAccessibleName(partnerName + u' ' + handle);
     auto *avatar = new NetworkAvatar(conversationstyle::size::headerAvatarRadius, this);
-    avatar->setName(partner.name);
+    avatar->setName(partnerName);
     avatar->setImage(std::move(images), QUrl(partner.thumb));
-    auto *name = new QLabel(partner.name, this);
+    auto *name = new QLabel(partnerName, this);
     name->setObjectName(QStringLiteral("chatUserName"));
     name->setTextFormat(Qt::PlainText);
     name->setFont(style::bodyFont(style::fontSize::body, QFont::DemiBold));
@@ -34,6 +38,8 @@ ChatUserHeader::ChatUserHeader(const ChatUser &partner, std::shared_ptr<NetworkI
         part->setAttribute(Qt::WA_TransparentForMouseEvents);
         part->setStyleSheet(QStringLiteral("color: white; background: transparent"));
     }
+    for (QLabel *label : {name, username})
+        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(0);
     texts->addStretch();

@@ -7,6 +7,7 @@
 #include "platform/app_log.h"
 #include "screens/chat/chat_style.h"
 #include "screens/chat/message_list.h"
+#include "screens/matches/match_room_view.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -16,6 +17,7 @@ MatchChatView::MatchChatView(MessagesBloc *messages, QString matchId, QString me
     : QWidget(parent)
     , m_messages(messages)
     , m_matchId(std::move(matchId))
+    , m_me(me)
     , m_pages(new QStackedLayout(this))
     , m_message(new QLabel(this))
     , m_spinner(new Spinner(this))
@@ -46,6 +48,13 @@ MatchChatView::MatchChatView(MessagesBloc *messages, QString matchId, QString me
     refresh();
 }
 
+MatchChatView *MatchChatView::forRoom(MatchRoomView &view, MessagesBloc *messages)
+{
+    auto *chat = new MatchChatView(messages, view.shownMatch().id, view.userId());
+    connect(&view, &MatchRoomView::shownMatchChanged, chat, &MatchChatView::setMatch);
+    return chat;
+}
+
 MatchChatView::~MatchChatView()
 {
     // Names its match: when another match chat has taken the holder since, this changes nothing.
@@ -57,6 +66,16 @@ void MatchChatView::open()
 {
     m_messages->add(MessagesFetchOlderEvent{m_matchId, ChatMessageType::match});
     m_messages->add(MessagesWatchEvent{m_matchId, std::nullopt});
+}
+
+void MatchChatView::setMatch(const MatchData &row)
+{
+    if (!m_messages || row.id != m_matchId || m_me.isEmpty())
+        return;
+    const MessagesState &state = m_messages->state();
+    const bool member = row.user == m_me || row.joined.contains(m_me);
+    if (member && state.conversation == m_matchId && state.notMember)
+        open();
 }
 
 void MatchChatView::showEvent(QShowEvent *event)
@@ -75,7 +94,10 @@ void MatchChatView::refresh()
     m_list->setEndReached(own && state.hasReachedMax);
     m_list->setMessages(own ? state.messages : QList<ChatMessageWithUser>{});
     retranslate();
-    if (own && empty && state.status == BlocStatus::failure)
+    // Not joined yet: the chat's empty panel, as the join button under it says why.
+    if (own && empty && state.notMember)
+        m_pages->setCurrentIndex(2);
+    else if (own && empty && state.status == BlocStatus::failure)
         m_pages->setCurrentIndex(0);
     else if (own && empty && state.hasReachedMax)
         m_pages->setCurrentIndex(0);

@@ -4,8 +4,10 @@
 #include <QString>
 #include <QWidget>
 
+class MatchRoomView;
 class MessageList;
 class MessagesBloc;
+struct MatchData;
 class QLabel;
 class QStackedLayout;
 class SocketsService;
@@ -23,7 +25,13 @@ public:
     MatchChatView(MessagesBloc *messages, QString matchId, QString me, QWidget *parent = nullptr);
     ~MatchChatView() override;
 
+    // The chat of the match a room view shows, following its row: once the player is one of
+    // the match's members (they joined), a chat the backend refused them loads.
+    static MatchChatView *forRoom(MatchRoomView &view, MessagesBloc *messages);
+
     MessageList *list() const { return m_list; }
+    // The match's row as the room shows it now.
+    void setMatch(const MatchData &row);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -37,6 +45,7 @@ private:
     // The session's holder, which a quit can end before the window that shows it.
     QPointer<MessagesBloc> m_messages;
     QString m_matchId;
+    QString m_me;
     QStackedLayout *m_pages;
     QLabel *m_message;
     Spinner *m_spinner;

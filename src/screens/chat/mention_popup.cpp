@@ -3,6 +3,7 @@
 #include "components/lists/keyed_list_view.h"
 #include "components/lists/keyed_row_delegate.h"
 #include "components/style/app_style.h"
+#include "components/text/display_text.h"
 #include "screens/chat/chat_style.h"
 #include "screens/chat/message_delegate.h"
 
@@ -52,10 +53,11 @@ protected:
         painter->setFont(style::bodyFont(chatstyle::smallFont, QFont::Bold));
         painter->drawText(layout.avatar, Qt::AlignCenter, user.name.left(1).toUpper());
         painter->setFont(style::bodyFont(chatstyle::textFont, QFont::Medium));
-        painter->drawText(layout.name, Qt::AlignLeft | Qt::AlignVCenter, user.name);
+        painter->drawText(layout.name, Qt::AlignLeft | Qt::AlignVCenter, displayText(user.name));
         painter->setPen(QColor::fromRgba(chatstyle::time));
         painter->setFont(style::bodyFont(chatstyle::smallFont));
-        painter->drawText(layout.username, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("@") + user.username);
+        painter->drawText(layout.username, Qt::AlignLeft | Qt::AlignVCenter,
+                          QStringLiteral("@") + displayText(user.username));
         painter->restore();
     }
 };

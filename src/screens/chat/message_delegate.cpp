@@ -3,6 +3,7 @@
 #include "components/i18n/language_follower.h"
 #include "components/style/app_icons.h"
 #include "components/style/app_style.h"
+#include "components/text/display_text.h"
 #include "components/text/web_links.h"
 #include "screens/chat/chat_style.h"
 
@@ -100,7 +101,9 @@ MessageLayout MessageDelegate::layOutRow(const MessageRow &row, int width, const
     const int maxBubble = int(width * maxBubbleShare());
     const int textWidth = std::max(40, maxBubble - 2 * bubblePadding - 8 - trailing);
 
-    const QString &content = row.item.message.content;
+    // What is laid out stops at the display bound: a megabyte message would cost seconds at
+    // every width (copying the message still takes it whole).
+    const QString content = displayText(row.item.message.content);
     auto text = std::make_shared<QTextLayout>(content, textFontValue);
     QTextOption wrap;
     wrap.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -147,8 +150,11 @@ MessageLayout MessageDelegate::layOutRow(const MessageRow &row, int width, const
             = QFontMetrics(textFontValue).elidedText(rest + QStringLiteral(" …"), Qt::ElideRight, textWidth);
     }
 
-    const QString sender = match && !row.own && row.firstOfGroup ? row.item.user.name : QString();
     const QFont nameFont = style::bodyFont(smallFont, QFont::Bold);
+    const QString sender = match && !row.own && row.firstOfGroup
+        ? QFontMetrics(nameFont).elidedText(displayText(row.item.user.name), Qt::ElideRight, textWidth)
+        : QString();
+    out.nameText = sender;
     const int nameHeight = sender.isEmpty() ? 0 : QFontMetrics(nameFont).height() + 4;
     const int nameWidth = sender.isEmpty() ? 0 : QFontMetrics(nameFont).horizontalAdvance(sender);
     if (folds)
@@ -258,7 +264,7 @@ void MessageDelegate::paintRow(QPainter *painter, const QStyleOptionViewItem &op
     if (!layout.name.isNull()) {
         painter->setPen(QColor::fromRgba(senderName));
         painter->setFont(style::bodyFont(smallFont, QFont::Bold));
-        painter->drawText(layout.name, Qt::AlignLeft | Qt::AlignVCenter, row.item.user.name);
+        painter->drawText(layout.name, Qt::AlignLeft | Qt::AlignVCenter, layout.nameText);
     }
 
     painter->setPen(QColor::fromRgba(chatstyle::text));

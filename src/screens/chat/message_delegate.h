@@ -20,6 +20,7 @@ struct MessageLayout : RowLayout {
     QRectF bubble; // its outline
     QRect avatar;
     QRect name;
+    QString nameText; // the sender's name, cut to the bubble
     QPoint textOrigin;
     std::shared_ptr<QTextLayout> text;
     int shownLines = 0;

@@ -1,13 +1,14 @@
 #include "screens/chat/message_rows.h"
 
 #include "components/feedback/server_error_text.h"
+#include "components/text/display_text.h"
 #include "i18n/date_patterns.h"
 
 QString MessageRowTraits::accessibleText(const MessageRow &row)
 {
-    const QString sender = row.own ? QString() : row.item.user.name + QStringLiteral(": ");
+    const QString sender = row.own ? QString() : displayText(row.item.user.name) + QStringLiteral(": ");
     const QString failure = row.failure.isEmpty() ? QString() : QStringLiteral(", ") + row.failure;
-    return sender + row.item.message.content + QStringLiteral(", ") + row.time + failure;
+    return sender + displayText(row.item.message.content) + QStringLiteral(", ") + row.time + failure;
 }
 
 MessageTick tickOf(const ChatMessageData &message)

@@ -4,6 +4,7 @@
 #include "components/lists/keyed_row_delegate.h"
 #include "components/style/app_icons.h"
 #include "components/style/app_style.h"
+#include "components/text/display_text.h"
 #include "i18n/date_patterns.h"
 #include "models/platform_catalogue.h"
 
@@ -71,10 +72,11 @@ protected:
         const bool described = !match.description.isEmpty();
         layout.size = QSize(width, described ? MatchTileList::kTallTile : MatchTileList::kShortTile);
         const qreal text = qMax(1, width - kAccentWidth - 3 * kPadX - kMark);
-        layout.title = QFontMetricsF(titleFont()).elidedText(match.title, Qt::ElideRight, text);
+        layout.title = QFontMetricsF(titleFont()).elidedText(displayText(match.title), Qt::ElideRight, text);
         if (described)
-            layout.description = QFontMetricsF(descriptionFont())
-                                     .elidedText(QString(match.description).replace(u'\n', u' '), Qt::ElideRight, text);
+            layout.description
+                = QFontMetricsF(descriptionFont())
+                      .elidedText(displayText(match.description).replace(u'\n', u' '), Qt::ElideRight, text);
         layout.future = match.date.isValid() && match.date > m_now();
         layout.time = MatchTileList::timeText(match.date, m_now());
         return layout;

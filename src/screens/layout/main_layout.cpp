@@ -7,6 +7,7 @@
 #include "blocs/profile/user_profile_bloc.h"
 #include "blocs/room/live_kit_bloc.h"
 #include "blocs/session/session_lifecycle.h"
+#include "components/i18n/language_follower.h"
 #include "i18n/language_settings.h"
 #include "platform/app_log.h"
 #include "platform/network_image_cache.h"
@@ -140,10 +141,16 @@ MainLayout::~MainLayout() = default;
 
 void MainLayout::refreshProfile()
 {
-    const bool loaded = m_parts.userProfile && m_parts.userProfile->state().loaded;
+    // A failed profile read still shows the frame, with the failure in the user's tile: without
+    // it there would be no way to another page or out of the session.
+    const bool loaded
+        = m_parts.userProfile && (m_parts.userProfile->state().loaded || m_parts.userProfile->state().failed);
     if (m_parts.userProfile) {
         const UserProfileState &state = m_parts.userProfile->state();
-        m_sideBar->setProfile(state.name, state.image, state.availability);
+        if (state.loaded || !state.failed)
+            m_sideBar->setProfile(state.name, state.image, state.availability);
+        else
+            m_sideBar->setProfile(appTexts().errors().server().networkError(), QString(), state.availability);
     }
     const bool changed = loaded != m_framed;
     m_framed = loaded;

@@ -1,5 +1,6 @@
 #include "screens/layout/side_bar_slot.h"
 
+#include "components/text/display_text.h"
 #include "screens/layout/layout_style.h"
 
 #include <QPainter>
@@ -73,5 +74,5 @@ void SideBarSlot::paintEvent(QPaintEvent *)
     painter.setPen(QColor::fromRgba(style::colour::white));
     painter.setFont(style::bodyFont(style::fontSize::caption, QFont::Bold));
     painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                     painter.fontMetrics().elidedText(m_title, Qt::ElideRight, int(text.width())));
+                     painter.fontMetrics().elidedText(displayText(m_title), Qt::ElideRight, int(text.width())));
 }

@@ -1,4 +1,5 @@
 #include "screens/layout/side_bar_user_tile.h"
+#include "components/text/display_text.h"
 #include "platform/alive_check.h"
 
 #include "components/i18n/language_follower.h"
@@ -64,10 +65,10 @@ void SideBarUserTile::setExpanded(bool expanded)
 
 void SideBarUserTile::setProfile(const QString &name, const QString &image, UserAvailability availability)
 {
-    m_name = name;
+    m_name = displayText(name);
     m_availability = availability;
-    setAccessibleName(name);
-    setToolTip(name);
+    setAccessibleName(m_name);
+    setToolTip(m_name);
     if (image != m_image) {
         m_image = image;
         m_avatar = QPixmap();

@@ -3,6 +3,7 @@
 #include "components/accessibility/kit_accessibility.h"
 #include "components/buttons/icon_button.h"
 #include "components/i18n/language_follower.h"
+#include "components/text/display_text.h"
 #include "screens/matches/match_details_dialog.h"
 #include "screens/matches/match_details_button.h"
 #include "screens/matches/match_style.h"
@@ -101,8 +102,8 @@ void MatchHeader::elide()
     for (auto [label, text] : {std::pair{m_title, &m_titleText}, std::pair{m_gameName, &m_gameText}}) {
         // Not laid out yet: the whole text, cut at the first real width.
         if (label->width() <= 1)
-            label->setText(*text);
+            label->setText(displayText(*text));
         else
-            label->setText(label->fontMetrics().elidedText(*text, Qt::ElideRight, label->width()));
+            label->setText(label->fontMetrics().elidedText(displayText(*text), Qt::ElideRight, label->width()));
     }
 }

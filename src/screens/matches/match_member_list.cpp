@@ -2,6 +2,7 @@
 
 #include "components/lists/keyed_row_delegate.h"
 #include "components/style/app_icons.h"
+#include "components/text/display_text.h"
 #include "screens/matches/match_style.h"
 
 #include <QFontMetrics>
@@ -69,8 +70,8 @@ protected:
         const int top = (kRowHeight - textHeight) / 2;
         layout.name = QRect(textLeft, top, textWidth, nameMetrics.height());
         layout.username = QRect(textLeft, top + nameMetrics.height(), textWidth, userMetrics.height());
-        layout.nameText = nameMetrics.elidedText(row.name, Qt::ElideRight, textWidth);
-        layout.usernameText = userMetrics.elidedText(row.username, Qt::ElideRight, textWidth);
+        layout.nameText = nameMetrics.elidedText(displayText(row.name), Qt::ElideRight, textWidth);
+        layout.usernameText = userMetrics.elidedText(displayText(row.username), Qt::ElideRight, textWidth);
         layout.initials = initialsOf(row);
         return layout;
     }

@@ -4,6 +4,8 @@
 #include "blocs/matches/matches_bloc.h"
 #include "blocs/profile/user_profile_bloc.h"
 #include "components/animation/spinner.h"
+#include "components/i18n/language_follower.h"
+#include "components/style/app_style.h"
 #include "models/route_names.h"
 #include "platform/app_config.h"
 #include "platform/app_log.h"
@@ -15,6 +17,7 @@
 #include "services/local_notifications_service.h"
 #include "services/sockets_service.h"
 
+#include <QLabel>
 #include <QStackedLayout>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -26,11 +29,18 @@ MatchPage::MatchPage(QString matchId, MatchPageParts parts, QWidget *parent)
     , m_stack(new QStackedLayout(this))
     , m_spinnerView(new QWidget)
     , m_spinner(new Spinner)
+    , m_error(new QLabel)
 {
     setObjectName(QStringLiteral("MatchPage"));
     m_spinner->setObjectName(QStringLiteral("matchPageSpinner"));
+    m_error->setObjectName(QStringLiteral("matchPageError"));
+    m_error->setTextFormat(Qt::PlainText);
+    m_error->setAlignment(Qt::AlignCenter);
+    m_error->setFont(style::bodyFont(style::fontSize::field));
+    m_error->hide();
     auto *centre = new QVBoxLayout(m_spinnerView);
     centre->addWidget(m_spinner, 0, Qt::AlignCenter);
+    centre->addWidget(m_error, 0, Qt::AlignCenter);
     m_stack->addWidget(m_spinnerView);
     m_parts.room.details.feed = m_parts.feed.get();
 
@@ -62,12 +72,19 @@ void MatchPage::follow()
     const std::optional<MatchWithGame> selected = m_parts.feed ? m_parts.feed->selected() : std::nullopt;
     // A watch of another match (a page opened after this one) is not ours to show.
     if (!selected || selected->match.id != m_matchId) {
+        // A match that cannot be had says so instead of spinning for ever.
+        const bool failed = m_parts.feed && m_parts.feed->failed();
+        m_error->setText(appTexts().match().errorLoading());
+        m_error->setVisible(failed);
+        m_spinner->setVisible(!failed);
         if (m_room) {
             m_stack->setCurrentWidget(m_spinnerView);
             delete m_room.data();
         }
         return;
     }
+    m_error->hide();
+    m_spinner->show();
     if (m_room) {
         m_room->setRows(selected->match, selected->game);
         return;

@@ -11,6 +11,7 @@
 class LocalNotificationsService;
 class QStackedLayout;
 class Router;
+class QLabel;
 class Spinner;
 
 // What the match page uses.
@@ -53,5 +54,6 @@ private:
     QStackedLayout *m_stack;
     QWidget *m_spinnerView;
     Spinner *m_spinner;
+    QLabel *m_error; // "Error loading match", in the spinner's place
     QPointer<MatchRoomView> m_room;
 };

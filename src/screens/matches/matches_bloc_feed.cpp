@@ -23,9 +23,11 @@ MatchesBlocFeed::MatchesBlocFeed(std::shared_ptr<MatchesBloc> bloc, QObject *par
 {
     connect(m_bloc.get(), &BlocBase::stateChanged, this, [this] {
         std::optional<MatchWithGame> now = m_bloc->state().selectedMatch;
-        if (now == m_last)
+        const bool failedNow = m_bloc->state().selectedMatchFailed;
+        if (now == m_last && failedNow == m_lastFailed)
             return;
         m_last = std::move(now);
+        m_lastFailed = failedNow;
         emit selectedChanged();
     });
 }
@@ -42,6 +44,11 @@ std::shared_ptr<SelectedMatchFeed> MatchesBlocFeed::fromLocator()
 std::optional<MatchWithGame> MatchesBlocFeed::selected() const
 {
     return m_bloc->state().selectedMatch;
+}
+
+bool MatchesBlocFeed::failed() const
+{
+    return m_bloc->state().selectedMatchFailed;
 }
 
 void MatchesBlocFeed::watch(const QString &matchId)

@@ -24,8 +24,10 @@ public:
     std::optional<MatchWithGame> selected() const override;
     void watch(const QString &matchId) override;
     void stopWatching() override;
+    bool failed() const override;
 
 private:
     std::shared_ptr<MatchesBloc> m_bloc;
     std::optional<MatchWithGame> m_last;
+    bool m_lastFailed = false;
 };

@@ -22,8 +22,10 @@ public:
     // Clears the selected match, then follows the stored pair of that id.
     virtual void watch(const QString &matchId) = 0;
     virtual void stopWatching() = 0;
+    // The watched match could not be had: the page shows its error.
+    virtual bool failed() const { return false; }
 
 signals:
-    // selected() holds another value.
+    // selected() or failed() holds another value.
     void selectedChanged();
 };

@@ -5,6 +5,7 @@
 #include "components/lists/keyed_row_delegate.h"
 #include "components/media/game_images.h"
 #include "components/style/app_style.h"
+#include "components/text/display_text.h"
 #include "components/text/plain_text.h"
 
 #include <QPainter>
@@ -35,7 +36,8 @@ protected:
         InviteRowLayout layout;
         layout.size = QSize(width, kRowHeight);
         const QFontMetrics metrics(style::bodyFont(style::fontSize::body, QFont::Medium));
-        layout.name = metrics.elidedText(row.user.username, Qt::ElideRight, width - kAvatar - 3 * style::spacing::m);
+        layout.name = metrics.elidedText(displayText(row.user.username), Qt::ElideRight,
+                                         width - kAvatar - 3 * style::spacing::m);
         Q_UNUSED(option);
         return layout;
     }

@@ -7,6 +7,7 @@
 #include "components/i18n/language_follower.h"
 #include "components/layout/scroll_into_view.h"
 #include "components/style/app_style.h"
+#include "models/json_read.h"
 #include "platform/alive_check.h"
 #include "platform/app_log.h"
 #include "platform/log_and_pass.h"
@@ -99,13 +100,8 @@ QCoro::Task<> InviteSearch::search(QString query, quint64 generation)
     }
     if (!alive || generation != m_generation)
         co_return; // an older query's reply: the newer one's results stand
-    if (reply && reply->isArray()) {
-        QList<ChatUser> found;
-        for (const QJsonValue &entry : reply->toArray())
-            if (entry.isObject())
-                found << ChatUser::fromJson(entry.toObject());
-        m_found = found;
-    }
+    if (reply && reply->isArray())
+        m_found = readReadableList<ChatUser>(reply->toArray(), QStringLiteral("InviteSearch: the users found"));
     setSearching(false);
     if (!m_found.isEmpty()) {
         // After the layout has placed the results.

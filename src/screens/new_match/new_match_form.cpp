@@ -15,6 +15,7 @@
 #include "components/i18n/language_follower.h"
 #include "components/style/app_icons.h"
 #include "components/style/app_style.h"
+#include "components/text/display_text.h"
 #include "components/text/plain_text.h"
 #include "models/platform_catalogue.h"
 #include "models/route_names.h"
@@ -79,7 +80,7 @@ protected:
         painter.setFont(style::bodyFont(style::fontSize::body, QFont::Medium));
         const QRectF textBox(14 + icon + 8, 0, width() - icon - 36, height());
         painter.drawText(textBox, Qt::AlignLeft | Qt::AlignVCenter,
-                         painter.fontMetrics().elidedText(m_text, Qt::ElideRight, int(textBox.width())));
+                         painter.fontMetrics().elidedText(displayText(m_text), Qt::ElideRight, int(textBox.width())));
     }
 
 private:

@@ -2,6 +2,7 @@
 #include "screens/notifications/notification_tile_delegate.h"
 
 #include "components/media/round_avatar.h"
+#include "components/text/display_text.h"
 #include "screens/notifications/notifications_style.h"
 #include "services/rawg_service.h"
 
@@ -25,8 +26,9 @@ QFont subtitleFont()
 }
 
 // The words of text on at most two lines of width, the second elided.
-QStringList twoLines(const QString &text, const QFontMetrics &metrics, int width)
+QStringList twoLines(const QString &whole, const QFontMetrics &metrics, int width)
 {
+    const QString text = displayText(whole);
     if (metrics.horizontalAdvance(text) <= width)
         return {text};
     const QStringList words = text.split(u' ');
@@ -86,7 +88,8 @@ NotificationTileLayout NotificationTileDelegate::layOutRow(const NotificationWit
     const QFontMetrics subtitleMetrics(subtitleFont());
     layout.titleLines = twoLines(NotificationRows::title(row), titleMetrics, textWidth);
     const QString subtitle = NotificationRows::subtitle(row);
-    layout.subtitle = subtitle.isEmpty() ? QString() : subtitleMetrics.elidedText(subtitle, Qt::ElideRight, textWidth);
+    layout.subtitle
+        = subtitle.isEmpty() ? QString() : subtitleMetrics.elidedText(displayText(subtitle), Qt::ElideRight, textWidth);
     const int titleHeight = titleMetrics.lineSpacing() * int(layout.titleLines.size());
     const int subtitleHeight = layout.subtitle.isEmpty() ? 0 : subtitleMetrics.lineSpacing() + 2;
     const int top = layout.card.top() + (size::tileHeight - titleHeight - subtitleHeight) / 2;

@@ -4,6 +4,7 @@
 #include "components/media/round_avatar.h"
 #include "components/style/app_icons.h"
 #include "components/style/app_style.h"
+#include "components/text/display_text.h"
 #include "screens/people/connection_actions.h"
 #include "screens/people/people_style.h"
 
@@ -61,8 +62,8 @@ UserSearchRowLayout UserSearchDelegate::layOutRow(const UserSearchRow &row, int 
     const int textWidth = std::max(0, right - left);
     const QFontMetrics names(nameFont());
     const QFontMetrics usernames(usernameFont());
-    layout.name = names.elidedText(row.user.name, Qt::ElideRight, textWidth);
-    layout.username = usernames.elidedText(row.user.username, Qt::ElideRight, textWidth);
+    layout.name = names.elidedText(displayText(row.user.name), Qt::ElideRight, textWidth);
+    layout.username = usernames.elidedText(displayText(row.user.username), Qt::ElideRight, textWidth);
     const int top = (height - names.lineSpacing() - usernames.lineSpacing()) / 2;
     layout.nameRect = QRect(left, top, textWidth, names.lineSpacing());
     layout.usernameRect = QRect(left, top + names.lineSpacing(), textWidth, usernames.lineSpacing());

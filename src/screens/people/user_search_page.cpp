@@ -4,6 +4,7 @@
 #include "components/forms/search_form.h"
 #include "components/i18n/language_follower.h"
 #include "components/text/plain_text.h"
+#include "models/json_read.h"
 #include "platform/alive_check.h"
 #include "platform/app_log.h"
 #include "platform/log_and_pass.h"
@@ -124,17 +125,9 @@ void UserSearchPage::rebuild()
 
 QList<PublicUser> UserSearchPage::usersOf(const QJsonValue &reply)
 {
-    QList<PublicUser> users;
     if (!reply.isArray())
-        return users;
-    for (const QJsonValue &value : reply.toArray()) {
-        // Written out and read back, each row's copy is its own.
-        if (value.isObject())
-            users.append(PublicUser::fromJson(value.toObject()));
-        else
-            throw std::runtime_error("a search result that is not a user");
-    }
-    return users;
+        return {};
+    return readReadableList<PublicUser>(reply.toArray(), QStringLiteral("UserSearchPage: the users found"));
 }
 
 QCoro::Task<> UserSearchPage::search(QString text, quint64 generation)

@@ -2,6 +2,7 @@
 
 #include "components/style/app_icons.h"
 #include "components/style/app_style.h"
+#include "components/text/display_text.h"
 #include "platform/alive_check.h"
 #include "platform/spawn.h"
 #include "screens/room/room_style.h"
@@ -199,12 +200,12 @@ void ParticipantInfoBar::paintEvent(QPaintEvent *)
     painter.setFont(nameFont);
     painter.setPen(Qt::white);
     painter.drawText(QRectF(text.left(), y, text.width(), nameMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                     nameMetrics.elidedText(shownName(), Qt::ElideRight, int(text.width())));
+                     nameMetrics.elidedText(displayText(shownName()), Qt::ElideRight, int(text.width())));
     if (!username.isEmpty()) {
         y += nameMetrics.height();
         painter.setFont(userFont);
         painter.setPen(style::withOpacity(style::colour::white, 0.7));
         painter.drawText(QRectF(text.left(), y, text.width(), userMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                         userMetrics.elidedText(username, Qt::ElideRight, int(text.width())));
+                         userMetrics.elidedText(displayText(username), Qt::ElideRight, int(text.width())));
     }
 }

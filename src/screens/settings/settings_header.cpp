@@ -1,6 +1,7 @@
 #include "screens/settings/settings_header.h"
 
 #include "components/style/app_style.h"
+#include "components/text/display_text.h"
 
 #include <QLinearGradient>
 #include <QPainter>
@@ -67,13 +68,13 @@ void SettingsHeader::paintEvent(QPaintEvent *)
     painter.setPen(QColor(style::colour::white));
     const qreal textWidth = width() - textLeft;
     painter.drawText(QRectF(textLeft, y, textWidth, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                     titleMetrics.elidedText(m_title, Qt::ElideRight, textWidth));
+                     titleMetrics.elidedText(displayText(m_title), Qt::ElideRight, textWidth));
     if (!m_subtitle.isEmpty()) {
         y += titleMetrics.height() + 4;
         painter.setFont(subtitleFont);
         painter.setPen(style::withOpacity(style::colour::white, 0.40));
         painter.drawText(QRectF(textLeft, y, textWidth, subtitleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                         subtitleMetrics.elidedText(m_subtitle, Qt::ElideRight, textWidth));
+                         subtitleMetrics.elidedText(displayText(m_subtitle), Qt::ElideRight, textWidth));
     }
 
     QLinearGradient rule(0, 0, width(), 0);

@@ -1,9 +1,10 @@
 #include "modules/room_media/livekit/ffi_library.h"
 
-#include "modules/room_media/livekit/file_check.h"
+#include "platform/code_file.h"
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QFile>
 #include <QFileInfo>
 #include <QMetaObject>
 
@@ -21,16 +22,30 @@ std::atomic<FfiLibrary *> g_live{nullptr};
 
 QString moduleFolder()
 {
+    // This module is mapped through the descriptor that was checked (/proc/self/fd/N), so its
+    // own name says nothing of where it lies: the kernel's map of the process names the file.
+    const auto here = reinterpret_cast<quintptr>(&moduleFolder);
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    // Read whole: a file of /proc has no size, so atEnd() would say it is over before it began.
+    const QByteArray lines = maps.open(QIODevice::ReadOnly) ? maps.readAll() : QByteArray();
+    for (const QByteArray &raw : lines.split('\n')) {
+        // "start-end perms offset dev inode path"
+        const QByteArray line = raw.trimmed();
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() < 6 || !fields[5].startsWith('/'))
+            continue;
+        const QList<QByteArray> range = fields[0].split('-');
+        bool startOk = false;
+        bool endOk = false;
+        const quintptr start = range.value(0).toULongLong(&startOk, 16);
+        const quintptr end = range.value(1).toULongLong(&endOk, 16);
+        if (startOk && endOk && here >= start && here < end)
+            return QFileInfo(QString::fromLocal8Bit(line.mid(line.indexOf(fields[5])))).absolutePath();
+    }
     Dl_info info{};
     if (dladdr(reinterpret_cast<const void *>(&moduleFolder), &info) == 0 || !info.dli_fname)
         return {};
     return QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absolutePath();
-}
-
-QString dlText()
-{
-    const char *text = dlerror();
-    return text ? QString::fromLocal8Bit(text) : QStringLiteral("unknown error");
 }
 
 void forwardLogs(const livekit::proto::LogBatch &batch)
@@ -86,23 +101,27 @@ bool FfiLibrary::load(FfiLibrary *library, QString *error)
     };
     const QString path = libraryPath();
     QString why;
-    const int fd = livekitffi::openVerifiedFile(path, QByteArrayLiteral(TERVALIN_LIVEKIT_FFI_SHA256), &why);
+    const int fd = codefile::openChecked(path, {QByteArrayLiteral(TERVALIN_LIVEKIT_FFI_SHA256)}, &why);
     if (fd < 0)
         return fail(why
                     + QStringLiteral(" (scripts/install-deps.sh installs version " TERVALIN_LIVEKIT_FFI_VERSION ")"));
 
     // The stand-ins of Node's functions first, with global symbols, so the library binds to them.
+    // They run in this process as much as the library does: the same check, no hash pinned.
     const QString stub = moduleFolder() + QStringLiteral("/") + QLatin1String(stubName);
-    if (!dlopen(QFile::encodeName(stub).constData(), RTLD_NOW | RTLD_GLOBAL)) {
+    const int stubFd = codefile::openChecked(stub, {}, &why);
+    if (stubFd < 0) {
         ::close(fd);
-        return fail(QStringLiteral("the Node stand-ins did not load: ") + dlText());
+        return fail(QStringLiteral("the Node stand-ins were refused: ") + why);
+    }
+    if (!codefile::mapChecked(stubFd, RTLD_NOW | RTLD_GLOBAL, &why)) {
+        ::close(fd);
+        return fail(QStringLiteral("the Node stand-ins did not load: ") + why);
     }
     // Mapped through the descriptor that was checked, not the path, which may have changed since.
-    const QByteArray viaDescriptor = QByteArrayLiteral("/proc/self/fd/") + QByteArray::number(fd);
-    void *handle = dlopen(viaDescriptor.constData(), RTLD_NOW | RTLD_LOCAL);
-    ::close(fd);
+    void *handle = codefile::mapChecked(fd, RTLD_NOW | RTLD_LOCAL, &why);
     if (!handle)
-        return fail(QStringLiteral("%1 did not load: %2").arg(path, dlText()));
+        return fail(QStringLiteral("%1 did not load: %2").arg(path, why));
     auto initialize = reinterpret_cast<Initialize>(dlsym(handle, "livekit_ffi_initialize"));
     library->m_request = reinterpret_cast<Request>(dlsym(handle, "livekit_ffi_request"));
     library->m_dropHandle = reinterpret_cast<DropHandle>(dlsym(handle, "livekit_ffi_drop_handle"));

@@ -104,6 +104,10 @@ private:
         QString body; // plain text
         QString picture; // local file, or empty
         QString icon; // icon name instead of a picture
+        // Normal for every kind: the design's toasts all leave the screen after a while (its
+        // "urgent" scenario only lets them through do-not-disturb), whereas a critical notice
+        // never expires here and piles up over the window. What they tell stays in the app
+        // (the chats, the notifications list); nothing we show must stay on screen.
         Urgency urgency = Urgency::normal;
         QString category;
         std::optional<Payload> payload;

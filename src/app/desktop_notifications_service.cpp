@@ -1,4 +1,4 @@
-#include "blocs/desktop_notifications_service.h"
+#include "app/desktop_notifications_service.h"
 #include "platform/alive_check.h"
 
 #include "i18n/language_settings.h"
@@ -21,6 +21,8 @@
 namespace {
 
 const QString defaultAction = QStringLiteral("default");
+// The notification server's own display time.
+constexpr qint32 kServerDefaultTimeout = -1;
 
 QString logPrefix()
 {
@@ -217,6 +219,7 @@ QCoro::Task<> DesktopNotificationsService::show(Notice notice)
     if (notice.payload)
         call.actions = {defaultAction, notice.title};
     call.hints.insert(QStringLiteral("urgency"), QVariant::fromValue(uchar(notice.urgency)));
+    call.expireTimeout = kServerDefaultTimeout;
     call.hints.insert(QStringLiteral("desktop-entry"), m_options.appIcon);
     if (!notice.category.isEmpty())
         call.hints.insert(QStringLiteral("category"), notice.category);
@@ -300,7 +303,6 @@ QCoro::Task<> DesktopNotificationsService::displayMatchReady(MatchReadyPayload p
         notice.id = nextNoticeId();
         notice.title = texts().notifications().matchReady();
         notice.body = texts().notifications().matchStarted(payload.title);
-        notice.urgency = Urgency::critical;
         notice.payload = match;
         co_await show(std::move(notice));
     } catch (const std::exception &error) {
@@ -332,7 +334,6 @@ QCoro::Task<> DesktopNotificationsService::displayInvitation(MatchInvitation inv
         notice.title = texts().notifications().invitedTo() + QLatin1Char(' ') + invitation.name + QStringLiteral(" | ")
             + platformInfoForRawgId(rawgId(match.platform)).name;
         notice.body = QLatin1Char('@') + user.username;
-        notice.urgency = notice.picture.isEmpty() ? Urgency::normal : Urgency::critical;
         notice.payload = match;
         co_await show(std::move(notice));
     } catch (const std::exception &error) {
@@ -356,7 +357,6 @@ QCoro::Task<> DesktopNotificationsService::requestConnection(ConnectionRequest r
         notice.id = nextNoticeId();
         notice.title = texts().notifications().connectionRequestTitle();
         notice.body = texts().notifications().connectionRequest(sender.name);
-        notice.urgency = Urgency::critical;
         notice.payload = request;
         co_await show(std::move(notice));
     } catch (const std::exception &error) {
@@ -379,7 +379,6 @@ DesktopNotificationsService::showRequestAcceptedNotification(AcceptedConnection 
     notice.id = nextNoticeId();
     notice.title = texts().notifications().connectionAcceptedTitle();
     notice.body = texts().notifications().connectionAccepted(user.name);
-    notice.urgency = Urgency::critical;
     notice.payload = accepted;
     LocalNotificationDetails details{notice.title, notice.body, payloadText(accepted)};
     co_await show(std::move(notice));
@@ -417,7 +416,6 @@ QCoro::Task<> DesktopNotificationsService::displayRoomMessage(ChatMessage messag
         notice.id = chatId(message.conversation);
         notice.title = sender.name;
         notice.body = message.content;
-        notice.urgency = Urgency::critical;
         notice.category = QStringLiteral("im.received");
         notice.payload = message;
         co_await show(std::move(notice));

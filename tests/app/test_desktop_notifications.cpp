@@ -2,7 +2,7 @@
 // bus (the test runs under dbus-run-session): what each kind shows, where its tap leads,
 // the grouping of chat messages, and which taps are not ours to take.
 
-#include "blocs/desktop_notifications_service.h"
+#include "app/desktop_notifications_service.h"
 #include "database/store_test_util.h"
 #include "i18n/text_catalog.h"
 #include "repositories/repository_hub.h"
@@ -27,6 +27,7 @@ struct NotifyCall {
     QStringList actions;
     QVariantMap hints;
     quint32 id = 0;
+    qint32 expireTimeout = 0;
 };
 
 const QString path = QStringLiteral("/org/freedesktop/Notifications");
@@ -67,9 +68,9 @@ public:
 
 public slots:
     uint Notify(const QString &, uint replacesId, const QString &appIcon, const QString &summary, const QString &body,
-                const QStringList &actions, const QVariantMap &hints, int)
+                const QStringList &actions, const QVariantMap &hints, int expireTimeout)
     {
-        NotifyCall call{replacesId, appIcon, summary, body, actions, hints, 0};
+        NotifyCall call{replacesId, appIcon, summary, body, actions, hints, 0, expireTimeout};
         call.id = open.contains(replacesId) ? replacesId : ++m_next;
         open.insert(call.id);
         calls << call;
@@ -243,7 +244,6 @@ private slots:
         QCOMPARE(call.summary, QStringLiteral("Match ready"));
         QCOMPARE(call.body, QStringLiteral("Friday night has started"));
         QCOMPARE(call.actions.value(0), QStringLiteral("default"));
-        QCOMPARE(call.hints.value(QStringLiteral("urgency")).value<uchar>(), uchar(2));
         QCOMPARE(m_fetched,
                  QList<QUrl>{QUrl(QStringLiteral("https://media.rawg.io/media/crop/600/400/games/ab/cover.jpg"))});
         const QImage cover = pictureOf(call);
@@ -258,10 +258,9 @@ private slots:
     {
         QTest::addColumn<QString>("image");
         QTest::addColumn<bool>("picture");
-        QTest::addColumn<int>("urgency");
         // clang-format off
-        QTest::newRow("with an image") << QStringLiteral("https://media.rawg.io/media/games/cd/inv.jpg") << true << 2;
-        QTest::newRow("without") << QString() << false << 1;
+        QTest::newRow("with an image") << QStringLiteral("https://media.rawg.io/media/games/cd/inv.jpg") << true;
+        QTest::newRow("without") << QString() << false;
         // clang-format on
     }
 
@@ -269,7 +268,6 @@ private slots:
     {
         QFETCH(QString, image);
         QFETCH(bool, picture);
-        QFETCH(int, urgency);
         MatchInvitation invitation{QStringLiteral("Friday night"), QStringLiteral("u"), QStringLiteral("m1"),
                                    QStringLiteral("u2"),
                                    image.isEmpty() ? std::nullopt : std::optional<QString>(image)};
@@ -278,7 +276,6 @@ private slots:
         QCOMPARE(call.summary, QStringLiteral("You are invited to Friday night | Xbox Series"));
         QCOMPARE(call.body, QStringLiteral("@user_u2"));
         QCOMPARE(call.hints.contains(QStringLiteral("image-path")), picture);
-        QCOMPARE(int(call.hints.value(QStringLiteral("urgency")).value<uchar>()), urgency);
         if (picture)
             QCOMPARE(pictureOf(call).size(), QSize(128, 128)); // fitted into the logo's square
         tap(call.id);
@@ -314,6 +311,48 @@ private slots:
         QVERIFY(!m_routes.value(1).push);
         QCOMPARE(m_routes.value(1).chatUser.value_or(ChatUser{}).id, QStringLiteral("u3"));
         QCOMPARE(m_routes.value(1).chatUser.value_or(ChatUser{}).username, QStringLiteral("user_u3"));
+    }
+
+    // Every kind leaves the screen when the server's own time is up: a critical notice never
+    // expires, and chats and match events would pile up over the window.
+    void everyKindIsNormalAndExpiresAsTheServerSays_data()
+    {
+        QTest::addColumn<QString>("kind");
+        for (const char *kind : {"match ready", "invitation with a picture", "invitation without", "connection request",
+                                 "accepted connection", "chat message", "chats summary"})
+            QTest::newRow(kind) << QString::fromLatin1(kind);
+    }
+    void everyKindIsNormalAndExpiresAsTheServerSays()
+    {
+        QFETCH(QString, kind);
+        const auto invitation = [](std::optional<QString> image) {
+            return MatchInvitation{QStringLiteral("Friday night"), QStringLiteral("u"), QStringLiteral("m1"),
+                                   QStringLiteral("u2"), std::move(image)};
+        };
+        if (kind == u"match ready") {
+            run(m_service->displayMatchReady(MatchReadyPayload{QStringLiteral("A"), QStringLiteral("m1")}));
+        } else if (kind == u"invitation with a picture") {
+            run(m_service->displayInvitation(invitation(QStringLiteral("https://media.rawg.io/media/games/cd/i.jpg"))));
+        } else if (kind == u"invitation without") {
+            run(m_service->displayInvitation(invitation(std::nullopt)));
+        } else if (kind == u"connection request") {
+            run(m_service->requestConnection(request(QStringLiteral("u2"), QStringLiteral("me"))));
+        } else if (kind == u"accepted connection") {
+            AcceptedConnection accepted;
+            accepted.request = request(QStringLiteral("me"), QStringLiteral("u3"));
+            accepted.friendship.id = QStringLiteral("f1");
+            run(m_service->showRequestAcceptedNotification(accepted));
+        } else if (kind == u"chat message") {
+            run(m_service->displayRoomMessage(message(QStringLiteral("1"), QStringLiteral("a"), QStringLiteral("u2"))));
+        } else {
+            run(m_service->displayRoomMessage(message(QStringLiteral("1"), QStringLiteral("a"), QStringLiteral("u2"))));
+            run(m_service->displayRoomMessage(message(QStringLiteral("2"), QStringLiteral("b"), QStringLiteral("u3"))));
+            QCOMPARE(lastCall().summary, QStringLiteral("2 chats"));
+        }
+        QVERIFY(!m_server->calls.isEmpty());
+        const NotifyCall call = lastCall();
+        QCOMPARE(int(call.hints.value(QStringLiteral("urgency")).value<uchar>()), 1);
+        QCOMPARE(call.expireTimeout, -1);
     }
 
     void noticesInOneSecondGetDistinctIds()
