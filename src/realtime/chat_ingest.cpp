@@ -184,7 +184,9 @@ QCoro::Task<> ChatIngest::catchUpDropped()
     // Every page before it ends: a later page that fails is asked for again like the first,
     // and the work lasts until the last dropped message is stored.
     try {
-        co_await context->chat->syncMessagesThrough(from);
+        // A stop (sign-out) deletes the ingest with its socket and so ends it at the next page:
+        // its work is waited for before the store is emptied.
+        co_await context->chat->syncMessagesThrough(from, QPointer<const QObject>(this));
     } catch (...) {
         // Logged by the repository.
         done = false;

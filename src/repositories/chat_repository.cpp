@@ -515,16 +515,17 @@ QCoro::Task<> ChatRepository::syncMessagesFrom(std::optional<QDateTime> start)
     if (!start)
         co_return;
     try {
-        co_await syncPage(*start, m_service->syncMessagesFrom(start->toUTC()), RestPages::inTheBackground);
+        co_await syncPage(*start, m_service->syncMessagesFrom(start->toUTC()), RestPages::inTheBackground,
+                          std::nullopt);
     } catch (...) {
         repolog::rethrow(kClass, QStringLiteral("Error in syncMessagesFromLatest"));
     }
 }
 
-QCoro::Task<> ChatRepository::syncMessagesThrough(QDateTime start)
+QCoro::Task<> ChatRepository::syncMessagesThrough(QDateTime start, QPointer<const QObject> owner)
 {
     try {
-        co_await syncPage(start, m_service->syncMessagesFrom(start.toUTC()), RestPages::awaited);
+        co_await syncPage(start, m_service->syncMessagesFrom(start.toUTC()), RestPages::awaited, owner);
     } catch (...) {
         repolog::rethrow(kClass, QStringLiteral("Error in syncMessagesThrough"));
     }
@@ -576,7 +577,8 @@ std::optional<PageFetch> askAfter(const MessagesService &service, const SyncedPa
 
 } // namespace
 
-QCoro::Task<> ChatRepository::syncPage(QDateTime from, QCoro::Task<ReadableList<ChatMessage>> fetching, RestPages rest)
+QCoro::Task<> ChatRepository::syncPage(QDateTime from, QCoro::Task<ReadableList<ChatMessage>> fetching, RestPages rest,
+                                       std::optional<QPointer<const QObject>> owner)
 {
     const AliveCheck alive(m_lifetime);
     const ReadableList<ChatMessage> answer = co_await std::move(fetching);
@@ -592,7 +594,7 @@ QCoro::Task<> ChatRepository::syncPage(QDateTime from, QCoro::Task<ReadableList<
         co_return;
     if (ahead) {
         if (rest == RestPages::awaited)
-            co_await storeRest(page.next, std::move(*ahead));
+            co_await storeRest(page.next, std::move(*ahead), owner);
         else
             spawn(syncRest(page.next, std::move(*ahead)), QLatin1String(kClass));
         co_return;
@@ -607,7 +609,7 @@ QCoro::Task<> ChatRepository::syncPage(QDateTime from, QCoro::Task<ReadableList<
 QCoro::Task<> ChatRepository::syncRest(QDateTime from, QCoro::Task<ReadableList<ChatMessage>> fetching)
 {
     try {
-        co_await storeRest(std::move(from), std::move(fetching));
+        co_await storeRest(std::move(from), std::move(fetching), std::nullopt);
     } catch (...) {
         repolog::failure(kClass, QStringLiteral("Error in syncMessagesFromLatest"), std::current_exception());
     }
@@ -617,7 +619,8 @@ QCoro::Task<> ChatRepository::syncRest(QDateTime from, QCoro::Task<ReadableList<
 // what came while the store was busy is stored together, in the order it came, in one
 // transaction. A store that fails ends the catch-up there: nothing fetched after it is
 // stored, so no gap is left behind the newest stored row.
-QCoro::Task<> ChatRepository::storeRest(QDateTime from, QCoro::Task<ReadableList<ChatMessage>> fetching)
+QCoro::Task<> ChatRepository::storeRest(QDateTime from, QCoro::Task<ReadableList<ChatMessage>> fetching,
+                                        std::optional<QPointer<const QObject>> owner)
 {
     const AliveCheck alive(m_lifetime);
     std::optional<PageFetch> inFlight(std::move(fetching));
@@ -638,6 +641,10 @@ QCoro::Task<> ChatRepository::storeRest(QDateTime from, QCoro::Task<ReadableList
             co_return;
         if (fetchFailure)
             break;
+        if (owner && !*owner) {
+            waiting.clear();
+            break;
+        }
         SyncedPage page = readSyncedPage(from, answer);
         inFlight = askAfter(*m_service, page, from);
         finished = !page.full;

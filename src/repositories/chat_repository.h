@@ -14,6 +14,7 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QPointer>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -80,8 +81,10 @@ public:
     // The same from a start taken earlier with catchUpStart (none: nothing to catch up from).
     QCoro::Task<> syncMessagesFrom(std::optional<QDateTime> start);
     // Every page after start, ending once the last one is stored; fails when a page cannot
-    // be had or stored (what came before it is stored), so the caller can ask again.
-    QCoro::Task<> syncMessagesThrough(QDateTime start);
+    // be had or stored (what came before it is stored), so the caller can ask again. Once
+    // owner is gone (whoever wanted the pages has stopped) it ends at the next page, that
+    // page and the rest not stored.
+    QCoro::Task<> syncMessagesThrough(QDateTime start, QPointer<const QObject> owner);
     QCoro::Task<qint64> deleteAll();
 
     ConversationRepository &conversations() { return m_sources->conversations; }
@@ -93,9 +96,12 @@ private:
     // The first page, whose fetch has started: the next page is asked for while this one is
     // stored; the rest follow in the background, or before it ends when awaited.
     enum class RestPages { inTheBackground, awaited };
-    QCoro::Task<> syncPage(QDateTime from, QCoro::Task<ReadableList<ChatMessage>> fetching, RestPages rest);
+    // owner: as for syncMessagesThrough; none when the rest goes on regardless.
+    QCoro::Task<> syncPage(QDateTime from, QCoro::Task<ReadableList<ChatMessage>> fetching, RestPages rest,
+                           std::optional<QPointer<const QObject>> owner);
     QCoro::Task<> syncRest(QDateTime from, QCoro::Task<ReadableList<ChatMessage>> fetching);
-    QCoro::Task<> storeRest(QDateTime from, QCoro::Task<ReadableList<ChatMessage>> fetching);
+    QCoro::Task<> storeRest(QDateTime from, QCoro::Task<ReadableList<ChatMessage>> fetching,
+                            std::optional<QPointer<const QObject>> owner);
     // What a chat summary is built from. Shared with the user-chats watch's work, which
     // runs on its own and may still be under way when this repository goes.
     struct SummarySources {

@@ -239,6 +239,37 @@ private slots:
         QCOMPARE(storedWhenIdle.last(), 150);
     }
 
+    void aStopEndsTheCatchUpAtItsNextPage()
+    {
+        ChatIngestBounds tiny;
+        tiny.events = 3;
+        tiny.batch = 2;
+        setChatIngestBounds(tiny);
+        restart();
+        const QString route = QStringLiteral("/messages/sync-from");
+        const int syncsBefore = int(m_f.backend.requests(route).size());
+        m_f.backend.setSyncDelay(200);
+
+        // Seven pages to catch up, each answered late.
+        const QJsonArray messages = burst(QStringLiteral("s"), 330, 4000);
+        m_f.backend.addMessages(messages, true);
+        QTRY_VERIFY_WITH_TIMEOUT(m_f.backend.requests(route).size() > syncsBefore, 20000);
+        testkit::awaitTask(stopAndWaitForListeners(*m_f.service));
+        const int storedAtTheStop = int(storedInWriteOrder().size());
+        const int syncsAtTheStop = int(m_f.backend.requests(route).size());
+        QVERIFY2(syncsAtTheStop - syncsBefore < 7, qPrintable(QString::number(syncsAtTheStop - syncsBefore)));
+        QVERIFY(storedAtTheStop < 330);
+
+        // Nothing is asked for or written once the work is over.
+        QTest::qWait(600);
+        QCOMPARE(int(storedInWriteOrder().size()), storedAtTheStop);
+        QCOMPARE(int(m_f.backend.requests(route).size()), syncsAtTheStop);
+        m_f.backend.setSyncDelay(0);
+        // Emptied first, as sign-out does: a connect catches up after the newest stored row.
+        m_f.clearStore();
+        m_f.startConnected();
+    }
+
     void anIngestGoneBeforeItsBatchIsWrittenIsLeftAlone()
     {
         // A stop deletes the socket and its ingest while a batch waits for its turn of the
