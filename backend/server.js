@@ -3,8 +3,8 @@
 // The Tervalin backend for one machine: the REST API and the socket.io server the client
 // speaks, a stand-in for the game-search API, its data in a SQLite file. Tests start it with
 // --control, which adds the HTTP control API under /_control and keeps the data in memory.
-// The first line on stdout is the port (with --control the second is the control API's
-// token); everything else goes to stderr.
+// The first line on stdout is the port; the second is the control API's token with --control,
+// else the live-room media server's URL (empty when it has none). Everything else goes to stderr.
 //
 //   node server.js [--port N] [--host 127.0.0.1] [--db FILE|:memory:] [--seed] [--outbox FILE]
 //                  [--public-url URL] [--session-days N] [--sign-in-attempts N]
@@ -13,9 +13,8 @@
 //                  [--exit-on-stdin-close] [--media-port N] [--keep-alive-ms N]
 //                  [--headers-timeout-ms N]
 //
-// The live room's stand-in media server (lib/media_server.js) listens on --media-port of the
-// same host: 7880 by default (the configuration asset's LIVEKIT_URL), a free port with
-// --control (GET /_control/media names it).
+// The live room's stand-in media server (lib/media_server.js) listens on a free port of the same
+// host, or on --media-port when that is free; /health names it, and GET /_control/media too.
 
 const crypto = require('crypto');
 const fs = require('fs');
@@ -59,7 +58,7 @@ function parseArgs(argv, env) {
     sessionDays: 30, // how long a session token lasts
     signInAttempts: 10, // failed sign-ins of one account in 15 minutes before it waits
     signInAddressAttempts: 100, // failed sign-ins from one address in 15 minutes before it waits
-    mediaPort: null, // the media server's port; 7880, or a free one with --control
+    mediaPort: 0, // the media server's port; 0 takes a free one
     keepAliveMs: 5000, // how long an idle connection stays open
     headersTimeoutMs: 60000, // how long a request's headers may take to arrive
   };
@@ -115,8 +114,6 @@ function parseArgs(argv, env) {
   // Tests never touch the user's data.
   if (!options.db) options.db = options.control ? ':memory:' : path.join(dataDir(), 'backend.sqlite');
   if (!options.outbox && options.db !== ':memory:') options.outbox = path.join(dataDir(), 'outbox.jsonl');
-  // A backend of tests (the control API, or data in memory) keeps off the run command's port.
-  if (options.mediaPort === null) options.mediaPort = options.control || options.db === ':memory:' ? 0 : 7880;
   return options;
 }
 
@@ -198,7 +195,8 @@ function createBackend(options, log = (line) => process.stderr.write(`${line}\n`
   app.get('/health', (req, res) => {
     const { nonce } = req.query;
     const proof = key && typeof nonce === 'string' && NONCE.test(nonce) ? proofOf(key, nonce, req.socket.localPort) : undefined;
-    res.json({ ok: true, name: 'tervalin-backend', proof });
+    // The media server's address goes with the proof: the run command hands it to the client.
+    res.json({ ok: true, name: 'tervalin-backend', proof, media: ctx.media.url });
   });
   app.use('/uploads', uploadsHandler(uploadsDir));
   app.use(rawgRouter(ctx));
@@ -248,11 +246,23 @@ function createBackend(options, log = (line) => process.stderr.write(`${line}\n`
       resolve(port);
     });
   });
-  // Without its media server the backend still serves everything else; joins then fail there.
+  // A media port someone else holds is left to them: the media server takes a free one, and
+  // whoever hands clients its address asks for it. Without any, the backend still serves
+  // everything else and says so; its media URL is then null.
+  const listenMedia = async () => {
+    try {
+      return await ctx.media.listen(options.mediaPort, options.host);
+    } catch (e) {
+      if (options.mediaPort === 0 || e.code !== 'EADDRINUSE') throw e;
+      const url = await ctx.media.listen(0, options.host);
+      log(`tervalin-backend: the live-room media server's port ${options.host}:${options.mediaPort} is taken; it took ${url}`);
+      return url;
+    }
+  };
   const listen = async () => {
     const port = await listenApi();
     try {
-      const url = await ctx.media.listen(options.mediaPort, options.host);
+      const url = await listenMedia();
       log(`tervalin-backend: live-room media server on ${url}`);
     } catch (e) {
       log(`tervalin-backend: the live-room media server cannot listen on ${options.host}:${options.mediaPort}: ${e.message}`);
@@ -280,8 +290,8 @@ async function main() {
     process.exit(1);
   }
   // With the control API on, the second line is its token: only the process that started
-  // this one reads it.
-  process.stdout.write(options.control ? `${port}\n${backend.ctx.controlToken}\n` : `${port}\n`);
+  // this one reads it. Without, it is the media server's address, for the client's configuration.
+  process.stdout.write(`${port}\n${options.control ? backend.ctx.controlToken : backend.ctx.media.url || ''}\n`);
   if (!options.control) {
     process.stderr.write(`tervalin-backend: http://${options.host}:${port}, data in ${options.db}`
       + `${options.outbox ? `, mail in ${options.outbox}` : ''}\n`);

@@ -192,6 +192,36 @@ function controlRouter(ctx) {
     if (sockets.length) res.json({ paused, sockets: sockets.length });
   });
 
+  // {"listening": false, "abrupt"?: bool}: the live room's media server goes away, telling its
+  // participants (or, abrupt, as a lost network would: their connections just end);
+  // {"listening": true}: it comes back on the same port.
+  router.post('/media', async (req, res) => {
+    const { listening, abrupt } = req.body || {};
+    const media = ctx.media;
+    if (!media.url) return res.status(409).json({ error: 'the media server never listened' });
+    const { hostname, port } = new URL(media.url);
+    if (listening === true) {
+      if (media.server && media.server.listening) return res.json({ url: media.url });
+      try {
+        return res.json({ url: await media.listen(Number(port), hostname) });
+      } catch (error) {
+        return res.status(500).json({ error: error.message });
+      }
+    }
+    if (listening !== false) return res.status(400).json({ error: 'listening must be true or false' });
+    try {
+      if (abrupt) {
+        for (const room of media.rooms.values()) {
+          for (const participant of room.participants.values()) participant.socket.terminate();
+        }
+      }
+      media.close();
+    } catch (error) {
+      return res.status(500).json({ error: error.message });
+    }
+    return res.json({ stopped: true });
+  });
+
   return router;
 }
 

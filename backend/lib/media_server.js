@@ -64,6 +64,12 @@ function closePeer(peer) {
 
 function peerConfig() {
   return {
+    // No STUN or TURN server: the clients get none (the join's ICE servers are empty), and our
+    // side gathers only its host candidates. werift asks a public STUN server for a reflexive
+    // candidate whenever a full ICE agent is given none, so ours is a lite one, as media
+    // servers' usually are: the clients run the checks, from their own addresses.
+    iceServers: [],
+    iceLite: true,
     // Peers of this machine only: the client library offers no loopback candidates, so media
     // goes over this machine's own addresses, and a pair with any other address is not tried.
     iceUseIpv4: true,
@@ -103,6 +109,25 @@ function trackIdsByMid(sdp) {
     else if (line.startsWith('a=msid:') && mid !== null) {
       const parts = line.slice(7).trim().split(/\s+/);
       ids.set(mid, parts[1] || parts[0]);
+    }
+  }
+  return ids;
+}
+
+// The track ids an offer still sends: those of m-sections whose direction includes sending.
+// A track the publisher removed stays in the offer as a section that only receives (or is
+// inactive), which is how the media server protocol's clients unpublish.
+function sendingTrackIds(sdp) {
+  const ids = new Set();
+  const sections = sdp.split(/\r?\n(?=m=)/).filter((section) => section.startsWith('m='));
+  for (const section of sections) {
+    const lines = section.split(/\r?\n/);
+    const quiet = lines.some((line) => line === 'a=recvonly' || line === 'a=inactive');
+    if (quiet || /^m=\S+ 0 /.test(lines[0])) continue;
+    for (const line of lines) {
+      if (!line.startsWith('a=msid:')) continue;
+      const parts = line.slice(7).trim().split(/\s+/);
+      ids.add(parts[1] || parts[0]);
     }
   }
   return ids;
@@ -200,6 +225,12 @@ class Participant {
 
   async onPublisherOffer(offer) {
     for (const [mid, id] of trackIdsByMid(offer.sdp)) this.midTracks.set(mid, id);
+    // A track offered before and no longer sent was unpublished: the others are told.
+    const sending = sendingTrackIds(offer.sdp);
+    for (const [sid, published] of [...this.tracks]) {
+      if (sending.has(published.cid)) published.offered = true;
+      else if (published.offered) this.unpublish(sid);
+    }
     const levelId = audioLevelId(offer.sdp);
     if (levelId !== null) this.audioLevelId = levelId;
     await this.publisher.setRemoteDescription({ type: 'offer', sdp: offer.sdp });
@@ -312,16 +343,37 @@ class Participant {
         log(`${this.identity} chose a track no one else publishes (${sid}); ignored`);
         continue;
       }
-      if (update.subscribe) {
-        this.forward(owner, owner.tracks.get(sid));
-      } else if (this.forwarded.has(sid)) {
-        const { transceiver } = this.forwarded.get(sid);
-        this.unforward(sid);
-        // Its m-section goes quiet, so a later subscription offers the track anew.
-        if (transceiver && !this.gone) this.subscriber.removeTrack(transceiver.sender);
-        this.negotiateSubscriber().catch((error) => log(`offering ${this.identity} its tracks failed: ${error.message}`));
-      }
+      if (update.subscribe) this.forward(owner, owner.tracks.get(sid));
+      else this.stopForwarding(sid);
     }
+  }
+
+  // Takes another's track off this participant's subscriber connection.
+  stopForwarding(sid) {
+    if (!this.forwarded.has(sid)) return;
+    const { transceiver } = this.forwarded.get(sid);
+    this.unforward(sid);
+    // Its m-section goes quiet, so a later subscription offers the track anew.
+    if (transceiver && !this.gone) this.subscriber.removeTrack(transceiver.sender);
+    this.negotiateSubscriber().catch((error) => log(`offering ${this.identity} its tracks failed: ${error.message}`));
+  }
+
+  // A track this participant stopped publishing: no one receives it any more, and the others
+  // learn from the participant's update, which no longer names it, that it is gone.
+  unpublish(sid) {
+    const published = this.tracks.get(sid);
+    if (!published) return;
+    this.tracks.delete(sid);
+    if (this.byCid.get(published.cid) === sid) this.byCid.delete(published.cid);
+    if (published.keyframes) clearInterval(published.keyframes);
+    for (const other of this.room.participants.values()) if (other !== this) other.stopForwarding(sid);
+    published.sinks.clear();
+    published.layer = null;
+    if (published.announced) {
+      this.version += 1;
+      this.room.announce(this);
+    }
+    log(`${this.identity} unpublished ${sid}`);
   }
 
   // Sends another participant's track to this one on its subscriber connection.
@@ -521,6 +573,8 @@ class MediaServer {
       for (const participant of [...room.participants.values()]) room.leave(participant, lk.DisconnectReason.SERVER_SHUTDOWN);
       room.close();
     }
+    // A server started again opens its rooms anew.
+    this.rooms.clear();
     if (this.server) this.server.close();
   }
 

@@ -52,6 +52,9 @@ function proofKey({ create = false, env = process.env, log = () => {} } = {}) {
 }
 
 const NONCE = /^[0-9a-f]{32,128}$/;
+// The media server address a backend of ours names: a websocket on an address literal. It goes
+// into the client's configuration, a line of its own.
+const MEDIA_URL = /^ws:\/\/(\d{1,3}(\.\d{1,3}){3}|\[[0-9a-f:]+\]):\d{1,5}$/i;
 
 function proofOf(key, nonce, port) {
   return crypto.createHmac('sha256', key).update(`tervalin-backend:${port}:${nonce}`).digest('hex');
@@ -80,21 +83,23 @@ function health(url, nonce, timeoutMs) {
   });
 }
 
-// 0: the backend at the URL is ours; 3: nothing answers there; 4: something answers that
-// cannot show it is ours.
+// {code, media}: code 0 when the backend at the URL is ours, with its media server's address
+// (null when it has none); 3 when nothing answers there; 4 when something answers that cannot
+// show it is ours.
 async function probe(url, { env = process.env, timeoutMs = 2000 } = {}) {
   const nonce = crypto.randomBytes(32).toString('hex');
   let answer;
   try {
     answer = await health(url, nonce, timeoutMs);
   } catch (e) {
-    return e && e.code === 'ECONNREFUSED' ? 3 : 4;
+    return { code: e && e.code === 'ECONNREFUSED' ? 3 : 4, media: null };
   }
   const key = proofKey({ env });
-  if (!key || !answer || typeof answer.proof !== 'string') return 4;
+  if (!key || !answer || typeof answer.proof !== 'string') return { code: 4, media: null };
   const expected = Buffer.from(proofOf(key, nonce, new URL(url).port));
   const given = Buffer.from(answer.proof);
-  return given.length === expected.length && crypto.timingSafeEqual(given, expected) ? 0 : 4;
+  if (given.length !== expected.length || !crypto.timingSafeEqual(given, expected)) return { code: 4, media: null };
+  return { code: 0, media: typeof answer.media === 'string' && MEDIA_URL.test(answer.media) ? answer.media : null };
 }
 
 module.exports = { proofDir, proofKey, proofOf, probe, NONCE };

@@ -117,4 +117,20 @@ describe('control API', () => {
     assert.equal(report.description, 'the chat list jumps');
     assert.equal(await (await fetch(report.media)).text(), 'picture');
   });
+
+  // The live room's media server can be taken away and brought back on its port.
+  it('stops the media server and starts it again on the same port', async () => {
+    const { url } = (await b.call('GET', '/_control/media')).body;
+    const validate = () => fetch(`${url.replace('ws:', 'http:')}/rtc/validate`).then((r) => r.status, () => 'refused');
+    assert.equal(await validate(), 401);
+    assert.equal((await b.call('POST', '/_control/media', { body: {} })).status, 400);
+    for (const abrupt of [false, true]) {
+      assert.equal((await b.call('POST', '/_control/media', { body: { listening: false, abrupt } })).status, 200);
+      assert.equal(await validate(), 'refused');
+      const back = await b.call('POST', '/_control/media', { body: { listening: true } });
+      assert.equal(back.status, 200);
+      assert.equal(back.body.url, url);
+      assert.equal(await validate(), 401);
+    }
+  });
 });

@@ -50,6 +50,51 @@ describe('live-room media server', () => {
   });
 });
 
+// The media port is the media server's only while it is free: held by another process, the
+// media server takes a free one, and the backend names that one to whoever points clients at it
+// (its second output line and /health), never the port it was asked for.
+describe('live-room media server port', () => {
+  const { spawn } = require('child_process');
+  const net = require('net');
+  const path = require('path');
+
+  it('takes a free port when its own is held, and the backend names the one it took', async () => {
+    const held = await new Promise((resolve) => {
+      const server = net.createServer().listen(0, '127.0.0.1', () => resolve(server));
+    });
+    const heldPort = held.address().port;
+    const child = spawn(process.execPath, [path.join(__dirname, '..', 'server.js'), '--db', ':memory:', '--port', '0',
+      '--media-port', String(heldPort), '--exit-on-stdin-close'], { stdio: ['pipe', 'pipe', 'pipe'] });
+    let err = '';
+    child.stderr.on('data', (chunk) => { err += chunk; });
+    try {
+      const [port, media] = await new Promise((resolve, reject) => {
+        let out = '';
+        const timer = setTimeout(() => reject(new Error(`the backend said no second line: ${JSON.stringify(out)} ${err}`)), 20000);
+        child.stdout.on('data', (chunk) => {
+          out += chunk;
+          const lines = out.split('\n');
+          if (lines.length > 2) {
+            clearTimeout(timer);
+            resolve(lines.slice(0, 2));
+          }
+        });
+        child.once('exit', (code) => reject(new Error(`the backend ended (${code}): ${err}`)));
+      });
+      assert.match(media, /^ws:\/\/127\.0\.0\.1:\d+$/, err);
+      assert.notEqual(new URL(media).port, String(heldPort));
+      const health = await (await fetch(`http://127.0.0.1:${port}/health`)).json();
+      assert.equal(health.media, media);
+      const answer = await fetch(`${media.replace('ws:', 'http:')}/rtc/validate`);
+      assert.equal(answer.status, 401);
+      assert.match(err, new RegExp(`port 127\\.0\\.0\\.1:${heldPort} is taken; it took ${media}`));
+    } finally {
+      child.kill('SIGKILL');
+      await new Promise((resolve) => held.close(resolve));
+    }
+  });
+});
+
 // What a participant receives follows its subscription: a track given up stops coming and its
 // m-section goes quiet; taken back, it is offered again.
 describe('live-room media server subscriptions', () => {
@@ -115,6 +160,68 @@ describe('live-room media server subscriptions', () => {
       await waitFor(() => offers(benSocket).length === 3);
       assert.ok(sends(offers(benSocket)[2], msid));
     } finally {
+      room.leave(ben);
+      room.leave(ann);
+      room.close();
+      await client.close();
+    }
+  });
+});
+
+// The media server reaches no one outside this machine: it hands clients no ICE server, and its
+// own connections ask no STUN server (werift asks a public one of its own unless told otherwise).
+describe('live-room media server ICE', () => {
+  const dns = require('node:dns');
+  const werift = require('werift');
+  const lk = require('@livekit/protocol');
+  const { Room, Participant } = require('../lib/media_server');
+
+  const socket = () => ({ readyState: 1, sent: [], send(bytes) { this.sent.push(lk.SignalResponse.fromBinary(bytes)); },
+    close() {} });
+  const of = (s, kind) => s.sent.filter((m) => m.message.case === kind).map((m) => m.message.value);
+  const waitFor = async (what) => {
+    for (let i = 0; i < 500 && !what(); ++i) await new Promise((r) => setTimeout(r, 10));
+    assert.ok(what());
+  };
+
+  it('hands clients no ICE server and asks none while it gathers, for publishing and for subscribing', async () => {
+    // Every name looked up is kept and answered "not found", as on a machine without a network.
+    const looked = [];
+    const lookup = dns.promises.lookup;
+    dns.promises.lookup = async (host) => {
+      looked.push(host);
+      throw Object.assign(new Error(`getaddrinfo ENOTFOUND ${host}`), { code: 'ENOTFOUND' });
+    };
+    const room = new Room('ice');
+    const annSocket = socket();
+    const benSocket = socket();
+    const ann = new Participant(room, annSocket, 'ann', 'ann');
+    const ben = new Participant(room, benSocket, 'ben', 'ben');
+    // The test's own client gathers without asking anyone either.
+    const client = new werift.RTCPeerConnection({ iceServers: [], iceLite: true });
+    try {
+      room.join(ann);
+      assert.deepEqual(of(annSocket, 'join')[0].iceServers, []);
+      // Ann publishes: her publisher connection answers the client's offer.
+      client.addTransceiver('audio', { direction: 'sendonly' });
+      await client.setLocalDescription(await client.createOffer());
+      await ann.onSignal(new lk.SignalRequest({ message: { case: 'offer',
+        value: new lk.SessionDescription({ type: 'offer', sdp: client.localDescription.sdp }) } }).toBinary());
+      assert.equal(of(annSocket, 'answer').length, 1);
+      // Ben subscribes to her track: his subscriber connection makes the offer.
+      ann.onAddTrack(new lk.AddTrackRequest({ cid: 'mic', name: 'mic', type: lk.TrackType.AUDIO }));
+      ann.tracks.get(ann.byCid.get('mic')).announced = true;
+      room.join(ben);
+      await waitFor(() => of(benSocket, 'offer').length === 1);
+      await waitFor(() => ann.publisher.iceGatheringState === 'complete' && ben.subscriber.iceGatheringState === 'complete');
+
+      assert.deepEqual(looked, []);
+      const candidates = [...of(annSocket, 'trickle'), ...of(benSocket, 'trickle')]
+        .map((t) => JSON.parse(t.candidateInit).candidate).filter(Boolean);
+      assert.ok(candidates.length > 0);
+      for (const candidate of candidates) assert.match(candidate, / typ host/, candidate);
+    } finally {
+      dns.promises.lookup = lookup;
       room.leave(ben);
       room.leave(ann);
       room.close();
@@ -308,6 +415,90 @@ describe('live-room floods', () => {
     } finally {
       room.leave(ann);
       room.close();
+    }
+  });
+});
+
+// A track its publisher stops sending is unpublished: the others stop receiving it and hear
+// from the participant's update, which no longer names it, that it is gone.
+describe('live-room media server unpublishing', () => {
+  const werift = require('werift');
+  const lk = require('@livekit/protocol');
+  const { Room, Participant } = require('../lib/media_server');
+
+  const socket = () => ({ readyState: 1, sent: [], send(bytes) { this.sent.push(lk.SignalResponse.fromBinary(bytes)); },
+    close() {} });
+  const of = (s, kind) => s.sent.filter((m) => m.message.case === kind).map((m) => m.message.value);
+  const waitFor = async (what) => {
+    for (let i = 0; i < 300 && !what(); ++i) await new Promise((r) => setTimeout(r, 10));
+    assert.ok(what());
+  };
+
+  it('tells the others and stops forwarding when the publisher\'s offer no longer sends the track', async () => {
+    const room = new Room('unpublishing');
+    const annSocket = socket();
+    const benSocket = socket();
+    const ann = new Participant(room, annSocket, 'ann', 'ann');
+    const ben = new Participant(room, benSocket, 'ben', 'ben');
+    const publisher = new werift.RTCPeerConnection();
+    const subscriber = new werift.RTCPeerConnection();
+    try {
+      room.join(ann);
+      room.join(ben);
+      const screen = new werift.MediaStreamTrack({ kind: 'video' });
+      const sender = publisher.addTrack(screen, new werift.MediaStream({ id: 'screen-stream' }));
+      await publisher.setLocalDescription(await publisher.createOffer());
+      // The publisher names its track in the offer's msid line; that name is its cid.
+      const cid = /a=msid:\S+ (\S+)/.exec(publisher.localDescription.sdp)[1];
+      ann.onAddTrack(new lk.AddTrackRequest({ cid, name: 'screen', type: lk.TrackType.VIDEO,
+        source: lk.TrackSource.SCREEN_SHARE }));
+      const sid = ann.byCid.get(cid);
+      const offer = async () => {
+        if (publisher.signalingState === 'stable') await publisher.setLocalDescription(await publisher.createOffer());
+        await ann.onSignal(new lk.SignalRequest({ message: { case: 'offer',
+          value: new lk.SessionDescription({ type: 'offer', sdp: publisher.localDescription.sdp }) } }).toBinary());
+        await publisher.setRemoteDescription(of(annSocket, 'answer').at(-1));
+      };
+      await offer();
+      // As if its media had come: announced and forwarded to Ben.
+      const published = ann.tracks.get(sid);
+      published.announced = true;
+      room.announce(ann);
+      ben.forward(ann, published);
+      assert.ok(ben.forwarded.has(sid));
+      await waitFor(() => of(benSocket, 'offer').length === 1);
+      await subscriber.setRemoteDescription({ type: 'offer', sdp: of(benSocket, 'offer')[0].sdp });
+      await subscriber.setLocalDescription(await subscriber.createAnswer());
+      await ben.onSignal(new lk.SignalRequest({ message: { case: 'answer',
+        value: new lk.SessionDescription({ type: 'answer', sdp: subscriber.localDescription.sdp }) } }).toBinary());
+      const updatesBefore = of(benSocket, 'update').length;
+      const offersBefore = of(benSocket, 'offer').length;
+
+      // An offer that still sends it changes nothing.
+      await offer();
+      assert.ok(ann.tracks.has(sid));
+      assert.equal(of(benSocket, 'update').length, updatesBefore);
+
+      publisher.removeTrack(sender);
+      await offer();
+      assert.ok(!ann.tracks.has(sid));
+      assert.ok(!ben.forwarded.has(sid));
+      assert.equal(published.sinks.size, 0);
+      const update = of(benSocket, 'update').at(-1);
+      assert.equal(of(benSocket, 'update').length, updatesBefore + 1);
+      const annSeen = update.participants.find((p) => p.identity === 'ann');
+      assert.ok(annSeen && !annSeen.tracks.some((t) => t.sid === sid), 'the update no longer names the track');
+      // Ben's connection is offered anew without it.
+      await waitFor(() => of(benSocket, 'offer').length > offersBefore);
+      const last = of(benSocket, 'offer').at(-1).sdp;
+      assert.ok(!last.split(/\r?\n(?=m=)/).some((section) => section.includes(`${ann.sid}|${sid}`)
+        && /^a=(sendonly|sendrecv)/m.test(section)));
+    } finally {
+      room.leave(ben);
+      room.leave(ann);
+      room.close();
+      await publisher.close();
+      await subscriber.close();
     }
   });
 });

@@ -206,10 +206,12 @@ def start_backend(backend_dir, root):
                                env=env, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                stderr=open(os.path.join(root, "backend.log"), "wb"))
     port = backend.stdout.readline().decode().strip()
+    # The second line is its media server's address, on a port of this run.
+    media = backend.stdout.readline().decode().strip()
     if not port.isdigit():
         end(backend)
         raise RuntimeError("the backend did not start (see backend.log)")
-    return backend, f"http://127.0.0.1:{port}"
+    return backend, f"http://127.0.0.1:{port}", media
 
 
 def sign_in(url):
@@ -249,13 +251,13 @@ def main():
     keyring = backend = None
     try:
         keyring = start_keyring(root)
-        backend, url = start_backend(args.backend, root)
+        backend, url, media = start_backend(args.backend, root)
         env_file = os.path.join(root, "tervalin.env")
         with open(args.env_file) as source, open(env_file, "w") as target:
             for line in source:
-                if not line.startswith(("API_URL=", "SOCKETS_URL=")):
+                if not line.startswith(("API_URL=", "SOCKETS_URL=", "LIVEKIT_URL=")):
                     target.write(line)
-            target.write(f"API_URL={url}\nSOCKETS_URL={url}\n")
+            target.write(f"API_URL={url}\nSOCKETS_URL={url}\nLIVEKIT_URL={media}\n")
         base = {k: v for k, v in os.environ.items() if not k.startswith(("XDG_", "QT_", "TERVALIN_"))}
         base.update(QT_QPA_PLATFORM="xcb", TERVALIN_ENV_FILE=env_file)
         if args.timestamps:

@@ -7,6 +7,7 @@
 #include "platform/app_log.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QClipboard>
@@ -190,6 +191,7 @@ AutomationHook::AutomationHook(std::function<QString()> currentRoute, QObject *p
                  {QStringLiteral("wheel"), &AutomationHook::wheel},
                  {QStringLiteral("drag"), &AutomationHook::drag},
                  {QStringLiteral("key"), &AutomationHook::pressKey},
+                 {QStringLiteral("focus"), &AutomationHook::focus},
                  {QStringLiteral("rows"), &AutomationHook::rows},
                  {QStringLiteral("activateRow"), &AutomationHook::activateRow},
                  {QStringLiteral("window"), &AutomationHook::window},
@@ -406,16 +408,19 @@ QJsonObject AutomationHook::read(const QJsonObject &request)
     return reply;
 }
 
+// Into the named widget (its text replaced unless "replace" is false), else where the keyboard
+// is (added to what is there unless "replace" is true), as a user types after tabbing to a field.
 QJsonObject AutomationHook::type(const QJsonObject &request)
 {
     QString error;
-    QWidget *widget = usableWidgetOf(request, &error);
+    const bool named = request.contains(QLatin1String("name")) || request.contains(QLatin1String("label"));
+    QWidget *widget = named ? usableWidgetOf(request, &error) : QApplication::focusWidget();
     if (!widget)
-        return failure(error);
+        return failure(named ? error : QStringLiteral("no widget has the keyboard; name one"));
     const QJsonValue text = request.value(QLatin1String("text"));
     if (!text.isString())
         return failure(QStringLiteral("text expected"));
-    typeInto(widget, text.toString(), request.value(QLatin1String("replace")).toBool(true));
+    typeInto(widget, text.toString(), request.value(QLatin1String("replace")).toBool(named));
     return QJsonObject{{QStringLiteral("ok"), true}};
 }
 
@@ -528,6 +533,42 @@ QAbstractItemView *AutomationHook::itemViewOf(const QJsonObject &request, QStrin
     if (!view)
         *error = QStringLiteral("the widget is no item view: ") + widget->objectName();
     return view;
+}
+
+// The control that has the keyboard, as a screen reader meets it: the focused widget, and inside
+// it the focused part its accessible interface names (a list's row, a button inside the row),
+// with that part's role, name and place on the screen; "within" names the widget, or the nearest
+// named widget around it (a field's inner editor has no name of its own).
+QJsonObject AutomationHook::focus(const QJsonObject &)
+{
+    QWidget *focused = QApplication::focusWidget();
+    if (!focused)
+        return QJsonObject{{QStringLiteral("ok"), true}, {QStringLiteral("focused"), false}};
+    QJsonObject reply = describe(focused);
+    const QWidget *named = focused;
+    while (named && named->objectName().isEmpty())
+        named = named->parentWidget();
+    reply.insert(QStringLiteral("within"), named ? named->objectName() : QString());
+    QAccessibleInterface *part = QAccessible::queryAccessibleInterface(focused);
+    for (int depth = 0; part && depth < 8; ++depth) {
+        QAccessibleInterface *inner = part->focusChild();
+        if (!inner || inner == part)
+            break;
+        part = inner;
+    }
+    if (part) {
+        const QRect at = part->rect();
+        reply.insert(QStringLiteral("accessibleName"), part->text(QAccessible::Name));
+        reply.insert(QStringLiteral("role"), int(part->role()));
+        reply.insert(QStringLiteral("rect"),
+                     QJsonObject{{QStringLiteral("x"), at.x()},
+                                 {QStringLiteral("y"), at.y()},
+                                 {QStringLiteral("width"), at.width()},
+                                 {QStringLiteral("height"), at.height()}});
+    }
+    reply.insert(QStringLiteral("ok"), true);
+    reply.insert(QStringLiteral("focused"), true);
+    return reply;
 }
 
 QJsonObject AutomationHook::rows(const QJsonObject &request)

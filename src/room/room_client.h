@@ -92,6 +92,8 @@ struct RoomConnectOptions {
     bool screenShare = false;
 };
 
+class RoomClientFactory;
+
 // One voice and video room.
 class RoomClient
 {
@@ -125,8 +127,11 @@ public:
     // Restarts the local camera track with the other camera of a front/back pair (a desktop
     // with one camera restarts the same one).
     virtual void restartCamera(bool frontCamera, RoomDone done) = 0;
+    // Where the switches and device choices get their microphone and camera tracks from; none:
+    // the client's own capture. The scripted devices stand in for a machine without any.
+    virtual void setTrackMaker(std::shared_ptr<RoomClientFactory> tracks) { (void)tracks; }
 
-    // Device selection while joined.
+    // Device selection while joined. A muted microphone or camera stays muted on the new device.
     virtual void switchAudioInput(const QString &deviceId, RoomDone done) = 0;
     virtual void switchAudioOutput(const QString &deviceId, RoomDone done) = 0;
     virtual void switchVideoInput(const QString &deviceId, RoomDone done) = 0;

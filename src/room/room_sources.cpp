@@ -31,20 +31,23 @@ public:
 
     std::shared_ptr<RoomClient> createRoom(const RoomSettings &settings, QString *error) override
     {
-        return m_rooms->createRoom(settings, error);
+        std::shared_ptr<RoomClient> room = m_rooms->createRoom(settings, error);
+        if (room)
+            room->setTrackMaker(m_tracks);
+        return room;
     }
     std::shared_ptr<LocalTrack> createMicrophoneTrack(const AudioCaptureOptions &options, QString *error) override
     {
-        return m_tracks.createMicrophoneTrack(options, error);
+        return m_tracks->createMicrophoneTrack(options, error);
     }
     std::shared_ptr<LocalTrack> createCameraTrack(const CameraCaptureOptions &options, QString *error) override
     {
-        return m_tracks.createCameraTrack(options, error);
+        return m_tracks->createCameraTrack(options, error);
     }
 
 private:
     std::unique_ptr<RoomClientFactory> m_rooms;
-    ScriptedRoomClientFactory m_tracks;
+    std::shared_ptr<ScriptedRoomClientFactory> m_tracks = std::make_shared<ScriptedRoomClientFactory>();
 };
 
 } // namespace

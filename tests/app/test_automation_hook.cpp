@@ -288,6 +288,58 @@ private slots:
         QVERIFY(m_recorder->hasFocus());
     }
 
+    // A journey that tabs to a field reads where the keyboard is and types there.
+    void typesWhereTheKeyboardIs()
+    {
+        AutomationHook hook({});
+        m_next->setText(QStringLiteral("ab"));
+        m_recorder->setFocus();
+        QVERIFY(run(hook, {{"cmd", "key"}, {"key", "Tab"}}).value("ok").toBool());
+        const QJsonObject focused = hook.handle({{"cmd", "focus"}});
+        QVERIFY(focused.value("ok").toBool());
+        QCOMPARE(focused.value("name").toString(), QStringLiteral("next"));
+        QCOMPARE(focused.value("within").toString(), QStringLiteral("next"));
+        m_next->deselect();
+        m_next->end(false);
+        QVERIFY(hook.handle({{"cmd", "type"}, {"text", "cd"}}).value("ok").toBool());
+        QCOMPARE(m_next->text(), QStringLiteral("abcd"));
+        QCOMPARE(m_edit->text(), QString());
+
+        // An editor without a name of its own is named by the widget around it.
+        auto *box = new QWidget(m_window.get());
+        box->setObjectName(QStringLiteral("box"));
+        auto *inner = new QLineEdit(box);
+        box->show();
+        inner->setFocus();
+        QTRY_VERIFY(inner->hasFocus());
+        const QJsonObject within = hook.handle({{"cmd", "focus"}});
+        QCOMPARE(within.value("name").toString(), QString());
+        QCOMPARE(within.value("within").toString(), QStringLiteral("box"));
+    }
+
+    // Which control has the keyboard, as a reader names it: a button by its accessible name, a
+    // list by its current row; nothing when no widget has it.
+    void tellsWhereTheKeyboardIs()
+    {
+        AutomationHook hook({});
+        m_window->findChild<QPushButton *>(QStringLiteral("go"))->setFocus(Qt::TabFocusReason);
+        QJsonObject reply = run(hook, {{"cmd", "focus"}});
+        QVERIFY(reply.value("focused").toBool());
+        QCOMPARE(reply.value("name").toString(), QStringLiteral("go"));
+        QCOMPARE(reply.value("accessibleName").toString(), QStringLiteral("Go ahead"));
+        const QJsonObject rect = reply.value("rect").toObject();
+        QVERIFY(rect.value("width").toInt() > 0 && rect.value("height").toInt() > 0);
+        m_list->setFocus(Qt::TabFocusReason);
+        m_list->setCurrentRow(1);
+        reply = run(hook, {{"cmd", "focus"}});
+        QCOMPARE(reply.value("name").toString(), QStringLiteral("players"));
+        QCOMPARE(reply.value("accessibleName").toString(), QStringLiteral("Ben, online"));
+        m_list->clearFocus();
+        reply = run(hook, {{"cmd", "focus"}});
+        QVERIFY(reply.value("ok").toBool());
+        QVERIFY(!reply.value("focused").toBool());
+    }
+
     void refusesMalformedKeys_data()
     {
         QTest::addColumn<QJsonObject>("request");

@@ -308,6 +308,46 @@ private slots:
         QVERIFY(fixture.errors.contains(QStringLiteral("LiveKitBloc: leaving the room failed: gone")));
     }
 
+    // A room that ends by itself (its server gone) leaves connected as a leave would, and the
+    // next join works; the end of a room no longer held, or of our own leave, changes nothing.
+    void aRoomThatEndsByItselfIsLeft()
+    {
+        RoomFixture fixture(true, true);
+        QTRY_VERIFY(fixture.media->state().videoDevice.has_value());
+        fixture.room->add(LiveKitConnectEvent{join});
+        QTRY_COMPARE(fixture.status(), LiveKitStatus::connected);
+        const auto ended = fixture.lastRoom();
+        RoomEvent gone;
+        gone.kind = RoomEvent::Kind::roomDisconnected;
+        gone.value = QStringLiteral("SERVER_SHUTDOWN");
+        ended->raise(gone);
+        QTRY_COMPARE(fixture.status(), LiveKitStatus::disconnected);
+        QCOMPARE(fixture.room->state(), (LiveKitState{{}, {}, {}, {}, {}, LiveKitStatus::disconnected}));
+        QVERIFY(!fixture.room->state().isRoomActive());
+        QCOMPARE(fixture.factory->capturingTracks(), 0);
+
+        fixture.room->add(LiveKitConnectEvent{join});
+        QTRY_COMPARE(fixture.status(), LiveKitStatus::connected);
+        const auto next = fixture.lastRoom();
+        QVERIFY(next != ended);
+        const int leaves = fixture.callCount(QStringLiteral("disconnect"));
+        // The old room's news is none of the new one's.
+        ended->raise(gone);
+        QTest::qWait(50);
+        QCOMPARE(fixture.status(), LiveKitStatus::connected);
+        QCOMPARE(fixture.callCount(QStringLiteral("disconnect")), leaves);
+
+        // Our own leave raises the end too: one leave only.
+        fixture.factory->holdAt(ScriptedStep::disconnect);
+        fixture.room->add(LiveKitDisconnectEvent{});
+        next->raise(gone);
+        QTest::qWait(50);
+        fixture.factory->release(ScriptedStep::disconnect);
+        QTRY_COMPARE(fixture.status(), LiveKitStatus::disconnected);
+        QCOMPARE(fixture.callCount(QStringLiteral("disconnect")), leaves + 1);
+        QVERIFY2(fixture.errors.isEmpty(), qPrintable(fixture.errors.join(u'\n')));
+    }
+
     // The room's events keep the tiles current: joins, screens, speaking, leaving; after the
     // leave a sort changes nothing.
     void roomEventsReorderTheTiles()

@@ -5,9 +5,11 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QImage>
 #include <QJsonArray>
 #include <QPalette>
+#include <QScreen>
 #include <QScopeGuard>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -84,6 +86,31 @@ private:
     VideoHandler m_video;
 };
 
+// The devices a room switches to: synthetic tracks, each remembered with the device asked for.
+class SyntheticDevices final : public RoomClientFactory
+{
+public:
+    std::shared_ptr<RoomClient> createRoom(const RoomSettings &, QString *) override { return nullptr; }
+    std::shared_ptr<LocalTrack> createMicrophoneTrack(const AudioCaptureOptions &options, QString *) override
+    {
+        return made(TrackKind::audio, options.deviceId);
+    }
+    std::shared_ptr<LocalTrack> createCameraTrack(const CameraCaptureOptions &options, QString *) override
+    {
+        return made(TrackKind::video, options.deviceId);
+    }
+
+    QList<std::pair<QString, std::shared_ptr<SyntheticTrack>>> tracks;
+
+private:
+    std::shared_ptr<LocalTrack> made(TrackKind kind, const QString &deviceId)
+    {
+        auto track = std::make_shared<SyntheticTrack>(kind);
+        tracks.append({deviceId, track});
+        return track;
+    }
+};
+
 // One joined (or joining) room client with what its listener heard.
 struct Client {
     std::shared_ptr<RoomClient> room;
@@ -101,6 +128,15 @@ struct Client {
         return false;
     }
 };
+
+std::optional<TrackPublication> publicationOf(const RoomParticipant &participant, TrackSource source)
+{
+    for (const TrackPublication &publication : participant.publications) {
+        if (publication.source == source)
+            return publication;
+    }
+    return std::nullopt;
+}
 
 QString publicationSid(const RoomParticipant &participant, TrackKind kind)
 {
@@ -197,6 +233,26 @@ class TestLiveKitRoomClient : public QObject
         bool left = false;
         client.room->disconnect([&left](const QString &) { left = true; });
         QTRY_VERIFY_WITH_TIMEOUT(left, 10000);
+    }
+
+    static QString ask(const std::function<void(RoomDone)> &call)
+    {
+        bool answered = false;
+        QString error;
+        call([&answered, &error](const QString &text) {
+            answered = true;
+            error = text;
+        });
+        if (!QTest::qWaitFor([&answered] { return answered; }, 10000))
+            return QStringLiteral("no answer");
+        return error;
+    }
+
+    // Ann as Ben sees her now.
+    static RoomParticipant annOf(const Client &ben)
+    {
+        const QList<RoomParticipant> remotes = ben.room->remoteParticipants();
+        return remotes.isEmpty() ? RoomParticipant{} : remotes.constFirst();
     }
 
 private slots:
@@ -550,6 +606,177 @@ private slots:
         leave(*ann);
         QTRY_VERIFY_WITH_TIMEOUT(ben->heard(RoomEvent::Kind::participantDisconnected, m_ann.id), 5000);
         leave(*ben);
+        ann->room->dispose();
+        ben->room->dispose();
+        tone->stop();
+        pattern->stop();
+    }
+
+    // Ann mutes her microphone and camera and then picks other devices: the new tracks are
+    // published muted, Ben receives neither tone nor picture from them, and her microphone
+    // switched back on is heard from the new device.
+    void aDeviceSwitchKeepsTheMuteState()
+    {
+        Call call;
+        startCall(call);
+        if (QTest::currentTestFailed())
+            return;
+        auto &[ben, ann, tone, pattern] = call;
+        auto devices = std::make_shared<SyntheticDevices>();
+        ann->room->setTrackMaker(devices);
+        const QString oldAudio = publicationSid(annOf(*ben), TrackKind::audio);
+        const QString oldVideo = publicationSid(annOf(*ben), TrackKind::video);
+
+        QCOMPARE(ask([&](RoomDone done) { ann->room->setMicrophoneEnabled(false, done); }), QString());
+        QCOMPARE(ask([&](RoomDone done) { ann->room->setCameraEnabled(false, done); }), QString());
+        QTRY_VERIFY_WITH_TIMEOUT(ben->heard(RoomEvent::Kind::trackMuted, m_ann.id, oldAudio)
+                                     && ben->heard(RoomEvent::Kind::trackMuted, m_ann.id, oldVideo),
+                                 5000);
+
+        QCOMPARE(ask([&](RoomDone done) { ann->room->switchAudioInput(QStringLiteral("mic-2"), done); }), QString());
+        QCOMPARE(ask([&](RoomDone done) { ann->room->switchVideoInput(QStringLiteral("cam-2"), done); }), QString());
+        QCOMPARE(devices->tracks.size(), 2);
+        QCOMPARE(devices->tracks.at(0).first, QStringLiteral("mic-2"));
+        QCOMPARE(devices->tracks.at(1).first, QStringLiteral("cam-2"));
+        // Her own side says muted too.
+        for (const TrackSource source : {TrackSource::microphone, TrackSource::camera}) {
+            const std::optional<TrackPublication> own = publicationOf(*ann->room->localParticipant(), source);
+            QVERIFY(own);
+            QVERIFY(own->muted);
+        }
+
+        // Ben sees the old tracks go and the new ones come, muted.
+        QTRY_VERIFY_WITH_TIMEOUT(ben->heard(RoomEvent::Kind::trackUnpublished, m_ann.id, oldAudio)
+                                     && ben->heard(RoomEvent::Kind::trackUnpublished, m_ann.id, oldVideo),
+                                 5000);
+        const auto newOne = [&ben](TrackSource source, const QString &old) {
+            const std::optional<TrackPublication> found = publicationOf(annOf(*ben), source);
+            return found && found->sid != old ? found : std::nullopt;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(newOne(TrackSource::microphone, oldAudio) && newOne(TrackSource::camera, oldVideo),
+                                 5000);
+        const TrackPublication audio = *newOne(TrackSource::microphone, oldAudio);
+        const TrackPublication video = *newOne(TrackSource::camera, oldVideo);
+        QVERIFY(audio.muted);
+        QVERIFY(video.muted);
+
+        // For two seconds nothing of the new devices comes through.
+        QWidget stage;
+        float loudest = 0;
+        std::unique_ptr<AudioVisualizer> visualizer;
+        QWidget *view = nullptr;
+        bool sawPattern = false;
+        const auto probe = [&] {
+            if (!visualizer)
+                visualizer = ben->room->createAudioVisualizer(audio.sid, 5, [&loudest](const QList<float> &bands) {
+                    loudest = std::max(loudest, *std::max_element(bands.begin(), bands.end()));
+                });
+            if (!view) {
+                view = ben->room->createVideoView(video.sid, &stage);
+                if (view)
+                    view->resize(320, 240);
+            }
+            if (view) {
+                const QImage seen = view->grab().toImage();
+                sawPattern = sawPattern
+                    || (near(seen.pixelColor(60, 120), Qt::red) && near(seen.pixelColor(260, 120), Qt::blue));
+            }
+        };
+        for (int tick = 0; tick < 20; ++tick) {
+            QTest::qWait(100);
+            probe();
+        }
+        QVERIFY2(loudest < 0.1F, qPrintable(QString::number(loudest)));
+        QVERIFY(!sawPattern);
+
+        // Switched back on, the new microphone is heard.
+        QCOMPARE(ask([&](RoomDone done) { ann->room->setMicrophoneEnabled(true, done); }), QString());
+        QTRY_VERIFY_WITH_TIMEOUT(ben->heard(RoomEvent::Kind::trackUnmuted, m_ann.id, audio.sid), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(visualizer = ben->room->createAudioVisualizer(
+                                     audio.sid, 5,
+                                     [&loudest](const QList<float> &bands) {
+                                         loudest = std::max(loudest, *std::max_element(bands.begin(), bands.end()));
+                                     }),
+                                 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(loudest > 0.3F, 5000);
+
+        leave(*ann);
+        leave(*ben);
+        ann->room->dispose();
+        ben->room->dispose();
+        tone->stop();
+        pattern->stop();
+    }
+
+    // Ann shares her screen and stops: Ben sees the share come and, within two seconds of the
+    // stop, go.
+    void aStoppedScreenShareLeavesTheOthersStage()
+    {
+        Call call;
+        startCall(call);
+        if (QTest::currentTestFailed())
+            return;
+        auto &[ben, ann, tone, pattern] = call;
+        ScreenShareTrackOptions options;
+        options.sourceId = ScreenSource::screenId(QGuiApplication::primaryScreen()->name());
+        QCOMPARE(ask([&](RoomDone done) { ann->room->publishScreenShare(options, done); }), QString());
+        QTRY_VERIFY_WITH_TIMEOUT(publicationOf(annOf(*ben), TrackSource::screenShare), 10000);
+        const QString screenSid = publicationOf(annOf(*ben), TrackSource::screenShare)->sid;
+
+        QCOMPARE(ask([&](RoomDone done) { ann->room->setScreenShareEnabled(false, {}, done); }), QString());
+        QVERIFY(!publicationOf(*ann->room->localParticipant(), TrackSource::screenShare));
+        QTRY_VERIFY_WITH_TIMEOUT(ben->heard(RoomEvent::Kind::trackUnpublished, m_ann.id, screenSid), 2000);
+        QVERIFY(!publicationOf(annOf(*ben), TrackSource::screenShare));
+        // Her camera and microphone stay.
+        QCOMPARE(annOf(*ben).publications.size(), 2);
+
+        leave(*ann);
+        leave(*ben);
+        ann->room->dispose();
+        ben->room->dispose();
+        tone->stop();
+        pattern->stop();
+    }
+
+    void aLostServerEndsTheRoomAndTheNextJoinWorks_data()
+    {
+        QTest::addColumn<bool>("abrupt");
+        QTest::newRow("server shut down") << false;
+        QTest::newRow("connections cut") << true;
+    }
+
+    // The media server goes during a call: both rooms end, with nobody left in them, and once
+    // it is back a join works again.
+    void aLostServerEndsTheRoomAndTheNextJoinWorks()
+    {
+        QFETCH(bool, abrupt);
+        Call call;
+        startCall(call);
+        if (QTest::currentTestFailed())
+            return;
+        auto &[ben, ann, tone, pattern] = call;
+        const auto restart = qScopeGuard([this] {
+            m_backend.control("POST", QStringLiteral("/media"), {{QStringLiteral("listening"), true}});
+        });
+        m_backend.control("POST", QStringLiteral("/media"),
+                          {{QStringLiteral("listening"), false}, {QStringLiteral("abrupt"), abrupt}});
+        for (Client *client : {ben.get(), ann.get()}) {
+            QTRY_VERIFY_WITH_TIMEOUT(client->heard(RoomEvent::Kind::roomDisconnected, {}), 90000);
+            QVERIFY(!client->room->localParticipant());
+            QVERIFY(client->room->remoteParticipants().isEmpty());
+            // Leaving a room that has ended has nothing left to do.
+            QCOMPARE(ask([client](RoomDone done) { client->room->disconnect(done); }), QString());
+        }
+        const QJsonObject back
+            = m_backend.control("POST", QStringLiteral("/media"), {{QStringLiteral("listening"), true}});
+        QCOMPARE(back.value(QLatin1String("url")).toString(), m_mediaUrl);
+
+        auto next = join(m_mediaUrl, roomToken(m_ann));
+        QVERIFY(next);
+        QTRY_VERIFY_WITH_TIMEOUT(next->answered, 15000);
+        QVERIFY2(next->error.isEmpty(), qPrintable(next->error));
+        QCOMPARE(next->room->localParticipant()->identity, m_ann.id);
+        leave(*next);
         ann->room->dispose();
         ben->room->dispose();
         tone->stop();

@@ -210,7 +210,7 @@ QCoro::Task<> LiveKitBloc::onConnect(LiveKitConnectEvent event, Emitter out)
             throw JoinFailed(("the room could not be made: " + roomError).toStdString());
         const std::shared_ptr<RoomEventListener> listener = room->createListener();
         out(state().copyWith({.room = room, .listener = listener, .status = LiveKitStatus::connecting}));
-        listenRoomEvents(*listener);
+        listenRoomEvents(*listener, room);
 
         const QString url = event.options.serverUrl;
         const QString token = event.options.token;
@@ -293,16 +293,17 @@ QCoro::Task<> LiveKitBloc::onDisconnect(LiveKitDisconnectEvent, Emitter out)
     out(fresh);
 }
 
-void LiveKitBloc::listenRoomEvents(RoomEventListener &listener)
+void LiveKitBloc::listenRoomEvents(RoomEventListener &listener, const std::shared_ptr<RoomClient> &room)
 {
     QPointer<LiveKitBloc> self(this);
-    listener.setHandler([self](const RoomEvent &event) {
+    const std::weak_ptr<RoomClient> heard = room;
+    listener.setHandler([self, heard](const RoomEvent &event) {
         if (self)
-            self->onRoomEvent(event);
+            self->onRoomEvent(event, heard);
     });
 }
 
-void LiveKitBloc::onRoomEvent(const RoomEvent &event)
+void LiveKitBloc::onRoomEvent(const RoomEvent &event, const std::weak_ptr<RoomClient> &room)
 {
     using Kind = RoomEvent::Kind;
     const auto resort = [this] { add(LiveKitSortParticipantsEvent{}); };
@@ -311,7 +312,16 @@ void LiveKitBloc::onRoomEvent(const RoomEvent &event)
         resort();
     }
     switch (event.kind) {
-    case Kind::roomDisconnected: logDebug(QStringLiteral("Room disconnected: reason => ") + event.value); break;
+    case Kind::roomDisconnected: {
+        logDebug(QStringLiteral("Room disconnected: reason => ") + event.value);
+        // A room that ended by itself (the server gone, the network lost) is left as a leave
+        // would: the page says so and the next join starts clean. Our own leave is running
+        // already, and a room we no longer hold is none of ours.
+        const std::shared_ptr<RoomClient> ended = room.lock();
+        if (ended && ended == state().room && state().status == LiveKitStatus::connected)
+            add(LiveKitDisconnectEvent{});
+        break;
+    }
     case Kind::participantConnected:
         logInfo(QStringLiteral("Participant connected: ") + event.identity);
         resort();

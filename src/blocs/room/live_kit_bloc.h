@@ -89,8 +89,8 @@ private:
     void onSortParticipants(LiveKitSortParticipantsEvent event, Emitter out);
     QCoro::Task<> onDisconnect(LiveKitDisconnectEvent event, Emitter out);
 
-    void listenRoomEvents(RoomEventListener &listener);
-    void onRoomEvent(const RoomEvent &event);
+    void listenRoomEvents(RoomEventListener &listener, const std::shared_ptr<RoomClient> &room);
+    void onRoomEvent(const RoomEvent &event, const std::weak_ptr<RoomClient> &room);
     void onE2eeState(const RoomEvent &event);
     PreferencesStore &preferences();
 

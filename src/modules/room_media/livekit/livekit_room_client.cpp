@@ -266,13 +266,14 @@ void LiveKitRoomClient::publishNext(QList<std::shared_ptr<LocalTrack>> tracks, R
     });
 }
 
-void LiveKitRoomClient::publish(const std::shared_ptr<LocalTrack> &track, RoomDone done)
+void LiveKitRoomClient::publish(const std::shared_ptr<LocalTrack> &track, RoomDone done, bool muted)
 {
     if (m_phase != Phase::connected)
         return later(std::move(done), QStringLiteral("the room is not joined"));
     Published entry;
     entry.track = track;
     entry.source = track->source();
+    *entry.muted = muted;
     const bool audio = track->kind() == TrackKind::audio;
     QString error;
     proto::FfiRequest request;
@@ -318,6 +319,18 @@ void LiveKitRoomClient::publish(const std::shared_ptr<LocalTrack> &track, RoomDo
     }
     entry.trackHandle = audio ? response.create_audio_track().track().handle().id()
                               : response.create_video_track().track().handle().id();
+    if (muted) {
+        // Muted before it is published, so the server announces it muted.
+        request.Clear();
+        request.mutable_local_track_mute()->set_track_handle(entry.trackHandle);
+        request.mutable_local_track_mute()->set_mute(true);
+        response.Clear();
+        if (!m_ffi->request(request, &response, &error)) {
+            m_ffi->dropHandle(entry.trackHandle);
+            m_ffi->dropHandle(entry.sourceHandle);
+            return later(std::move(done), error);
+        }
+    }
 
     request.Clear();
     auto *publish = request.mutable_publish_track();
@@ -337,7 +350,7 @@ void LiveKitRoomClient::publish(const std::shared_ptr<LocalTrack> &track, RoomDo
     const quint64 asyncId = m_ffi->nextAsyncId();
     publish->set_request_async_id(asyncId);
     m_published.append(entry);
-    awaitCallback(asyncId, [this, track, done](const Event &event) {
+    awaitCallback(asyncId, [this, track, done, muted](const Event &event) {
         Published *mine = nullptr;
         for (Published &candidate : m_published) {
             if (candidate.track == track)
@@ -361,8 +374,11 @@ void LiveKitRoomClient::publish(const std::shared_ptr<LocalTrack> &track, RoomDo
         // The sid names the publication from here on; the library ends its own at leaving.
         m_ffi->dropHandle(callback.publication().handle().id());
         mine->sid = text(callback.publication().info().sid());
-        if (m_local)
-            m_local->publications.append(publicationOf(callback.publication().info()));
+        if (m_local) {
+            TrackPublication publication = publicationOf(callback.publication().info());
+            publication.muted = publication.muted || muted;
+            m_local->publications.append(publication);
+        }
         done({});
     });
     response.Clear();
@@ -378,10 +394,12 @@ void LiveKitRoomClient::publish(const std::shared_ptr<LocalTrack> &track, RoomDo
     const quint64 sourceHandle = entry.sourceHandle;
     const QPointer<LiveKitRoomClient> self(this);
     const QString trackId = track->id();
+    const std::shared_ptr<bool> silenced = entry.muted;
     if (audio) {
-        track->setAudioHandler([self, sourceHandle, trackId](const QByteArray &pcm, int sampleRate, int channels) {
-            if (!self || self->m_phase != Phase::connected || channels <= 0 || pcm.isEmpty())
+        track->setAudioHandler([self, sourceHandle, trackId, silenced](const QByteArray &in, int rate, int channels) {
+            if (!self || self->m_phase != Phase::connected || channels <= 0 || in.isEmpty())
                 return;
+            const QByteArray pcm = *silenced ? QByteArray(in.size(), '\0') : in;
             self->tapAudio(trackId, pcm, channels);
             proto::FfiRequest capture;
             auto *frame = capture.mutable_capture_audio_frame();
@@ -391,7 +409,7 @@ void LiveKitRoomClient::publish(const std::shared_ptr<LocalTrack> &track, RoomDo
             auto *buffer = frame->mutable_buffer();
             buffer->set_data_ptr(reinterpret_cast<quintptr>(pcm.constData()));
             buffer->set_num_channels(uint32_t(channels));
-            buffer->set_sample_rate(uint32_t(sampleRate));
+            buffer->set_sample_rate(uint32_t(rate));
             buffer->set_samples_per_channel(uint32_t(pcm.size() / qsizetype(sizeof(qint16)) / channels));
             // The library reads the samples later, on its thread: they live until it says so.
             self->m_audioInFlight.insert(id, pcm);
@@ -406,10 +424,12 @@ void LiveKitRoomClient::publish(const std::shared_ptr<LocalTrack> &track, RoomDo
             }
         });
     } else {
-        track->setVideoHandler([self, sourceHandle](const QImage &frame) {
+        track->setVideoHandler([self, sourceHandle, silenced](const QImage &frame) {
             if (!self || self->m_phase != Phase::connected || frame.isNull())
                 return;
-            const QImage rgba = frame.convertToFormat(QImage::Format_RGBA8888);
+            QImage rgba = frame.convertToFormat(QImage::Format_RGBA8888);
+            if (*silenced)
+                rgba.fill(Qt::black);
             proto::FfiRequest capture;
             auto *request = capture.mutable_capture_video_frame();
             request->set_source_handle(sourceHandle);
@@ -613,8 +633,16 @@ void LiveKitRoomClient::onRoomEvent(const proto::RoomEvent &event)
         return raise(Kind::participantNameUpdated, identity, {}, text(event.participant_name_changed().name()));
     }
     case proto::RoomEvent::kReconnecting: return raise(Kind::reconnecting);
-    case proto::RoomEvent::kDisconnected:
-        return raise(Kind::roomDisconnected, {}, {}, reasonText(event.disconnected().reason()));
+    case proto::RoomEvent::kDisconnected: {
+        // The room has ended under us (the server gone, the network lost, the library's
+        // reconnection given up): nothing of it is live any more, and a leave has nothing to do.
+        const QString reason = reasonText(event.disconnected().reason());
+        if (event.disconnected().reason() != proto::CLIENT_INITIATED)
+            qWarning().noquote() << QStringLiteral("LiveKitRoomClient: the room's connection ended: ") + reason;
+        m_phase = Phase::idle;
+        releaseAll();
+        return raise(Kind::roomDisconnected, {}, {}, reason);
+    }
     default: return;
     }
 }
@@ -926,19 +954,56 @@ void LiveKitRoomClient::startAndPublish(const std::shared_ptr<LocalTrack> &track
             track->stop();
             return done(QStringLiteral("the room is not joined"));
         }
+        const bool muted = isMuted(track->source());
         unpublish(track->source());
-        publish(track, [this, alive, track, done](const QString &publishError) {
-            if (alive.expired())
-                return;
-            if (publishError.isEmpty()) {
-                if (Published *entry = published(track->source()))
-                    entry->ours = true;
-            } else {
-                track->stop();
-            }
-            done(publishError);
-        });
+        publish(
+            track,
+            [this, alive, track, done](const QString &publishError) {
+                if (alive.expired())
+                    return;
+                if (publishError.isEmpty()) {
+                    if (Published *entry = published(track->source()))
+                        entry->ours = true;
+                } else {
+                    track->stop();
+                }
+                done(publishError);
+            },
+            muted);
     });
+}
+
+bool LiveKitRoomClient::isMuted(TrackSource source) const
+{
+    if (!m_local)
+        return false;
+    for (const Published &entry : m_published) {
+        if (entry.source != source || entry.sid.isEmpty())
+            continue;
+        for (const TrackPublication &publication : m_local->publications) {
+            if (publication.sid == entry.sid)
+                return publication.muted;
+        }
+    }
+    return false;
+}
+
+std::shared_ptr<LocalTrack> LiveKitRoomClient::makeMicrophone(const QString &deviceId, QString *error)
+{
+    AudioCaptureOptions capture = m_settings.defaultMicrophone;
+    capture.deviceId = deviceId;
+    if (m_trackMaker)
+        return m_trackMaker->createMicrophoneTrack(capture, error);
+    return QtMicrophoneTrack::create(capture, error);
+}
+
+std::shared_ptr<LocalTrack> LiveKitRoomClient::makeCamera(const QString &deviceId, QString *error)
+{
+    CameraCaptureOptions capture = m_settings.defaultCamera;
+    capture.deviceId = deviceId;
+    if (m_trackMaker)
+        return m_trackMaker->createCameraTrack(capture, error);
+    return QtCameraTrack::create(capture, error);
 }
 
 void LiveKitRoomClient::setOwnTrackMuted(const Published &entry, bool muted, RoomDone done)
@@ -949,6 +1014,8 @@ void LiveKitRoomClient::setOwnTrackMuted(const Published &entry, bool muted, Roo
     proto::FfiResponse response;
     QString error;
     m_ffi->request(request, &response, &error);
+    if (error.isEmpty())
+        *entry.muted = muted;
     if (m_local && error.isEmpty()) {
         for (TrackPublication &publication : m_local->publications) {
             if (publication.sid == entry.sid)
@@ -977,24 +1044,14 @@ void LiveKitRoomClient::switchOwnTrack(TrackSource source, bool enabled,
 void LiveKitRoomClient::setMicrophoneEnabled(bool enabled, RoomDone done)
 {
     switchOwnTrack(
-        TrackSource::microphone, enabled,
-        [this](QString *error) {
-            AudioCaptureOptions capture = m_settings.defaultMicrophone;
-            capture.deviceId = m_audioInput;
-            return QtMicrophoneTrack::create(capture, error);
-        },
+        TrackSource::microphone, enabled, [this](QString *error) { return makeMicrophone(m_audioInput, error); },
         std::move(done));
 }
 
 void LiveKitRoomClient::setCameraEnabled(bool enabled, RoomDone done)
 {
     switchOwnTrack(
-        TrackSource::camera, enabled,
-        [this](QString *error) {
-            CameraCaptureOptions capture = m_settings.defaultCamera;
-            capture.deviceId = m_videoInput;
-            return QtCameraTrack::create(capture, error);
-        },
+        TrackSource::camera, enabled, [this](QString *error) { return makeCamera(m_videoInput, error); },
         std::move(done));
 }
 
@@ -1031,10 +1088,8 @@ void LiveKitRoomClient::restartCamera(bool, RoomDone done)
     Published *entry = published(TrackSource::camera);
     if (!entry)
         return later(std::move(done), QStringLiteral("no camera track is published"));
-    CameraCaptureOptions capture = m_settings.defaultCamera;
-    capture.deviceId = entry->track->deviceId();
     QString error;
-    const std::shared_ptr<LocalTrack> camera = QtCameraTrack::create(capture, &error);
+    const std::shared_ptr<LocalTrack> camera = makeCamera(entry->track->deviceId(), &error);
     if (!camera)
         return later(std::move(done), error);
     startAndPublish(camera, std::move(done));
@@ -1045,10 +1100,8 @@ void LiveKitRoomClient::switchAudioInput(const QString &deviceId, RoomDone done)
     m_audioInput = deviceId;
     if (m_phase != Phase::connected || !published(TrackSource::microphone))
         return later(std::move(done), {});
-    AudioCaptureOptions capture = m_settings.defaultMicrophone;
-    capture.deviceId = deviceId;
     QString error;
-    const std::shared_ptr<LocalTrack> microphone = QtMicrophoneTrack::create(capture, &error);
+    const std::shared_ptr<LocalTrack> microphone = makeMicrophone(deviceId, &error);
     if (!microphone)
         return later(std::move(done), error);
     startAndPublish(microphone, std::move(done));
@@ -1072,10 +1125,8 @@ void LiveKitRoomClient::switchVideoInput(const QString &deviceId, RoomDone done)
     m_videoInput = deviceId;
     if (m_phase != Phase::connected || !published(TrackSource::camera))
         return later(std::move(done), {});
-    CameraCaptureOptions capture = m_settings.defaultCamera;
-    capture.deviceId = deviceId;
     QString error;
-    const std::shared_ptr<LocalTrack> camera = QtCameraTrack::create(capture, &error);
+    const std::shared_ptr<LocalTrack> camera = makeCamera(deviceId, &error);
     if (!camera)
         return later(std::move(done), error);
     startAndPublish(camera, std::move(done));

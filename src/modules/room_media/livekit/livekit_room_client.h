@@ -43,6 +43,7 @@ public:
     void setScreenShareEnabled(bool enabled, const QString &sourceId, RoomDone done) override;
     void publishScreenShare(const ScreenShareTrackOptions &options, RoomDone done) override;
     void restartCamera(bool frontCamera, RoomDone done) override;
+    void setTrackMaker(std::shared_ptr<RoomClientFactory> tracks) override { m_trackMaker = std::move(tracks); }
     void switchAudioInput(const QString &deviceId, RoomDone done) override;
     void switchAudioOutput(const QString &deviceId, RoomDone done) override;
     void switchVideoInput(const QString &deviceId, RoomDone done) override;
@@ -74,6 +75,9 @@ private:
         TrackSource source = TrackSource::unknown;
         // Made by this room (a switch turned on), so stopped by it too.
         bool ours = false;
+        // While muted, what the device captures never reaches the library: silence and black
+        // frames go in its place, so the others receive nothing of it.
+        std::shared_ptr<bool> muted = std::make_shared<bool>(false);
     };
     // A remote track we receive: its handle and the stream of its frames.
     struct Received {
@@ -91,10 +95,15 @@ private:
     void onConnected(const livekit::proto::ConnectCallback &callback, RoomConnectOptions options, RoomDone done);
     void onRoomEvent(const livekit::proto::RoomEvent &event);
     void publishNext(QList<std::shared_ptr<LocalTrack>> tracks, RoomDone done);
-    void publish(const std::shared_ptr<LocalTrack> &track, RoomDone done);
+    // muted: published muted from the start, so not one frame of it reaches the others.
+    void publish(const std::shared_ptr<LocalTrack> &track, RoomDone done, bool muted = false);
     void unpublish(TrackSource source);
-    // Starts a track this room made and publishes it in place of the one of its source.
+    // Starts a track this room made and publishes it in place of the one of its source, muted
+    // when that one was.
     void startAndPublish(const std::shared_ptr<LocalTrack> &track, RoomDone done);
+    bool isMuted(TrackSource source) const;
+    std::shared_ptr<LocalTrack> makeMicrophone(const QString &deviceId, QString *error);
+    std::shared_ptr<LocalTrack> makeCamera(const QString &deviceId, QString *error);
     // Mutes or unmutes a track we publish, and the local participant's publication with it.
     void setOwnTrackMuted(const Published &entry, bool muted, RoomDone done);
     // The microphone's or camera's switch: mutes the published track, or makes and publishes one.
@@ -123,6 +132,7 @@ private:
     static TrackPublication publicationOf(const livekit::proto::TrackPublicationInfo &info);
 
     RoomSettings m_settings;
+    std::shared_ptr<RoomClientFactory> m_trackMaker;
     FfiLibrary *m_ffi = nullptr;
     int m_handlerId = 0;
     Phase m_phase = Phase::idle;
