@@ -120,7 +120,7 @@ Store *storeOrSkip(benchmark::State &state)
                     row.date = kFirst.addSecs(i * 90);
                     row.updatedAt = std::optional<QDateTime>();
                     row.type = match ? ChatMessageType::match : ChatMessageType::user;
-                    row.pending = false;
+                    row.sendState = SendState::confirmed;
                     session.insert(row);
                 }
             }

@@ -3,7 +3,6 @@
 #include "database/schema.h"
 #include "database/sqlite/sqlite_connection.h"
 #include "database/store_error.h"
-#include "database/store_functions.h"
 #include "database/store_session.h"
 #include "platform/app_log.h"
 #include "platform/log_and_pass.h"
@@ -45,7 +44,6 @@ void DatabaseWorker::open()
             throw StoreOpenError(QStringLiteral("AppDatabase: no application-support folder to keep the file in"));
         setTemporaryFolderOnce();
         auto connection = std::make_unique<SqliteConnection>(m_filePath);
-        storefunctions::registerAll(*connection);
         schema::migrate(*connection);
         m_connection = std::move(connection);
     } catch (...) {
