@@ -36,9 +36,39 @@
 namespace {
 
 template<typename T>
-void registerLazy()
+void registerLazy(ServiceLocator &locator)
 {
-    serviceLocator().registerLazySingleton<T>([] { return std::make_shared<T>(); });
+    locator.registerLazySingleton<T>([] { return std::make_shared<T>(); });
+}
+
+// What one signed-in period owns: every state holder that serves the signed-in user.
+// They are made at their first use and go with the session at sign-out.
+void registerSessionHolders(const std::shared_ptr<ServiceLocator> &holders)
+{
+    ServiceLocator &session = *holders;
+    registerLazy<UserProfileBloc>(session);
+    registerLazy<MessagesBloc>(session);
+    registerLazy<PlayerGamesBloc>(session);
+    registerLazy<UserChatsBloc>(session);
+    registerLazy<NotificationsBloc>(session);
+    registerLazy<MatchesBloc>(session);
+    registerLazy<FriendshipsBloc>(session);
+    session.registerLazySingleton<MediaSettingsBloc>([] {
+        return std::make_shared<MediaSettingsBloc>(MediaSettingsBloc::DevicesSource{},
+                                                   serviceLocator().getShared<PreferencesStore>());
+    });
+    // The room asks for the media settings of its own session, if that still lives.
+    const std::weak_ptr<ServiceLocator> own = holders;
+    session.registerLazySingleton<LiveKitBloc>([own] {
+        return std::make_shared<LiveKitBloc>(
+            [own]() -> std::shared_ptr<MediaSettingsBloc> {
+                const std::shared_ptr<ServiceLocator> locator = own.lock();
+                return locator ? locator->findShared<MediaSettingsBloc>() : nullptr;
+            },
+            LiveKitBloc::RoomClientsSource{}, serviceLocator().getShared<PreferencesStore>());
+    });
+    registerLazy<LanSessionBloc>(session);
+    session.registerLazySingleton<InviteesCubit>([] { return std::make_shared<InviteesCubit>(InviteesState{}); });
 }
 
 } // namespace
@@ -46,36 +76,25 @@ void registerLazy()
 void registerBlocs()
 {
     ServiceLocator &locator = serviceLocator();
-    registerLazy<UserProfileBloc>();
-    registerLazy<MessagesBloc>();
-    registerLazy<PlayerGamesBloc>();
-    registerLazy<UserChatsBloc>();
-    registerLazy<NotificationsBloc>();
-    registerLazy<MatchesBloc>();
-    registerLazy<MatchesByGameBloc>();
-    registerLazy<FriendshipsBloc>();
+    // Kept across sign-outs: the last game's matches stay until another game is asked for.
+    registerLazy<MatchesByGameBloc>(locator);
     // The media choices' one preferences file, read by the media settings and by a join.
     if (!locator.isRegistered<PreferencesStore>())
         locator.registerLazySingleton<PreferencesStore>([] { return std::make_shared<SettingsPreferencesStore>(); });
-    locator.registerLazySingleton<MediaSettingsBloc>([] {
-        return std::make_shared<MediaSettingsBloc>(MediaSettingsBloc::DevicesSource{},
-                                                   serviceLocator().getShared<PreferencesStore>());
+    // The signed-in periods; the locator reaches the current session's holders.
+    locator.registerLazySingleton<SessionLifecycle>([] {
+        SessionParts parts;
+        parts.sockets = serviceLocator().findShared<SocketsService>();
+        parts.storage = serviceLocator().findShared<SecureStorage>();
+        parts.holders = &registerSessionHolders;
+        parts.locator = &serviceLocator();
+        return std::make_shared<SessionLifecycle>(std::move(parts));
     });
-    locator.registerLazySingleton<LiveKitBloc>([] {
-        return std::make_shared<LiveKitBloc>([] { return serviceLocator().getShared<MediaSettingsBloc>(); },
-                                             LiveKitBloc::RoomClientsSource{},
-                                             serviceLocator().getShared<PreferencesStore>());
-    });
-    registerLazy<LanSessionBloc>();
-    // The home page's load and the one sign-out, over the holders above.
-    locator.registerLazySingleton<SessionLifecycle>(
-        [] { return std::make_shared<SessionLifecycle>(SessionParts::fromLocator()); });
 }
 
 void registerCubits()
 {
     serviceLocator().registerSingleton(std::make_shared<MatchDurationCubit>(MatchDurationState{30}));
-    serviceLocator().registerSingleton(std::make_shared<InviteesCubit>(InviteesState{}));
 }
 
 void registerServices()
