@@ -41,8 +41,9 @@ void registerLazy(ServiceLocator &locator)
     locator.registerLazySingleton<T>([] { return std::make_shared<T>(); });
 }
 
-// What one signed-in period owns: every state holder that serves the signed-in user.
-// They are made at their first use and go with the session at sign-out.
+} // namespace
+
+// They go with the session at sign-out.
 void registerSessionHolders(const std::shared_ptr<ServiceLocator> &holders)
 {
     ServiceLocator &session = *holders;
@@ -70,8 +71,6 @@ void registerSessionHolders(const std::shared_ptr<ServiceLocator> &holders)
     registerLazy<LanSessionBloc>(session);
     session.registerLazySingleton<InviteesCubit>([] { return std::make_shared<InviteesCubit>(InviteesState{}); });
 }
-
-} // namespace
 
 void registerBlocs()
 {

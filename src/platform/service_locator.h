@@ -85,6 +85,9 @@ public:
 
     void setScope(std::weak_ptr<ServiceLocator> scope) { m_scope = std::move(scope); }
 
+    // The instance of a type registered here or in the scope, made now if it is lazy.
+    std::shared_ptr<void> getShared(std::type_index type) { return instance(type); }
+
     // The types registered here, not those of the scope.
     std::vector<std::type_index> registeredTypes() const;
     // The instances made so far here, not those of the scope.

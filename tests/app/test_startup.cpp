@@ -132,7 +132,8 @@ private slots:
         steps.token = QStringLiteral("t");
         const Outcome outcome = run(steps);
         QVERIFY(outcome.started);
-        QCOMPARE(steps.calls, (before + QStringList{"readToken", "session", "notifications", "pause", "sockets"} + after));
+        QCOMPARE(steps.calls,
+                 (before + QStringList{"readToken", "session", "notifications", "pause", "sockets"} + after));
         QCOMPARE(steps.paused, 300ms);
         QVERIFY(outcome.errors.isEmpty());
         QCOMPARE(outcome.debug,

@@ -24,8 +24,7 @@ public:
     // needs another holder keeps the registry weakly: a holder may outlive its session.
     using Holders = std::function<void(const std::shared_ptr<ServiceLocator> &holders)>;
 
-    Session(QString userId, std::shared_ptr<SecureStorage> storage, const Holders &holders,
-            QObject *parent = nullptr);
+    Session(QString userId, std::shared_ptr<SecureStorage> storage, const Holders &holders, QObject *parent = nullptr);
     ~Session() override;
 
     // The signed-in user's id ("_id"); empty when the stored credentials held none.
