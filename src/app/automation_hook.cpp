@@ -7,6 +7,7 @@
 #include "platform/app_log.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QClipboard>
@@ -185,12 +186,12 @@ AutomationHook::AutomationHook(std::function<QString()> currentRoute, QObject *p
     , m_currentRoute(std::move(currentRoute))
     , m_commands{{QStringLiteral("read"), &AutomationHook::read},
                  {QStringLiteral("type"), &AutomationHook::type},
-                 {QStringLiteral("focus"), &AutomationHook::focus},
                  {QStringLiteral("click"), &AutomationHook::click},
                  {QStringLiteral("hover"), &AutomationHook::hover},
                  {QStringLiteral("wheel"), &AutomationHook::wheel},
                  {QStringLiteral("drag"), &AutomationHook::drag},
                  {QStringLiteral("key"), &AutomationHook::pressKey},
+                 {QStringLiteral("focus"), &AutomationHook::focus},
                  {QStringLiteral("rows"), &AutomationHook::rows},
                  {QStringLiteral("activateRow"), &AutomationHook::activateRow},
                  {QStringLiteral("window"), &AutomationHook::window},
@@ -423,22 +424,6 @@ QJsonObject AutomationHook::type(const QJsonObject &request)
     return QJsonObject{{QStringLiteral("ok"), true}};
 }
 
-// The widget that has the keyboard; "within" names it, or the nearest named widget around it
-// (a field's inner editor has no name of its own).
-QJsonObject AutomationHook::focus(const QJsonObject &)
-{
-    const QWidget *widget = QApplication::focusWidget();
-    if (!widget)
-        return failure(QStringLiteral("no widget has the keyboard"));
-    QJsonObject reply = describe(widget);
-    const QWidget *named = widget;
-    while (named && named->objectName().isEmpty())
-        named = named->parentWidget();
-    reply.insert(QStringLiteral("within"), named ? named->objectName() : QString());
-    reply.insert(QStringLiteral("ok"), true);
-    return reply;
-}
-
 QJsonObject AutomationHook::click(const QJsonObject &request)
 {
     QString error;
@@ -548,6 +533,42 @@ QAbstractItemView *AutomationHook::itemViewOf(const QJsonObject &request, QStrin
     if (!view)
         *error = QStringLiteral("the widget is no item view: ") + widget->objectName();
     return view;
+}
+
+// The control that has the keyboard, as a screen reader meets it: the focused widget, and inside
+// it the focused part its accessible interface names (a list's row, a button inside the row),
+// with that part's role, name and place on the screen; "within" names the widget, or the nearest
+// named widget around it (a field's inner editor has no name of its own).
+QJsonObject AutomationHook::focus(const QJsonObject &)
+{
+    QWidget *focused = QApplication::focusWidget();
+    if (!focused)
+        return QJsonObject{{QStringLiteral("ok"), true}, {QStringLiteral("focused"), false}};
+    QJsonObject reply = describe(focused);
+    const QWidget *named = focused;
+    while (named && named->objectName().isEmpty())
+        named = named->parentWidget();
+    reply.insert(QStringLiteral("within"), named ? named->objectName() : QString());
+    QAccessibleInterface *part = QAccessible::queryAccessibleInterface(focused);
+    for (int depth = 0; part && depth < 8; ++depth) {
+        QAccessibleInterface *inner = part->focusChild();
+        if (!inner || inner == part)
+            break;
+        part = inner;
+    }
+    if (part) {
+        const QRect at = part->rect();
+        reply.insert(QStringLiteral("accessibleName"), part->text(QAccessible::Name));
+        reply.insert(QStringLiteral("role"), int(part->role()));
+        reply.insert(QStringLiteral("rect"),
+                     QJsonObject{{QStringLiteral("x"), at.x()},
+                                 {QStringLiteral("y"), at.y()},
+                                 {QStringLiteral("width"), at.width()},
+                                 {QStringLiteral("height"), at.height()}});
+    }
+    reply.insert(QStringLiteral("ok"), true);
+    reply.insert(QStringLiteral("focused"), true);
+    return reply;
 }
 
 QJsonObject AutomationHook::rows(const QJsonObject &request)

@@ -19,9 +19,9 @@ class QLocalSocket;
 class QWidget;
 
 // A test-only remote control of the running app: a local socket, reachable by the same user
-// only, that lists widgets by object name (or finds them by accessible name), types into them,
-// or where the keyboard is, tells which widget has the keyboard,
-// clicks them (any button, at a point, on a row), presses keys with modifiers, hovers, scrolls
+// only, that lists widgets by object name (or finds them by accessible name), types into them
+// or where the keyboard is, clicks them (any button, at a point, on a row), presses keys with modifiers, tells which
+// control has the keyboard (as a screen reader names it, with its place), hovers, scrolls
 // the wheel, drags, reads and opens the rows of item views, reads them (never a password
 // field's text), answers an open file dialog with a file, tells the current route, the
 // window's state and the clipboard's text (a shared link), closes the window as its title bar
@@ -62,12 +62,12 @@ private:
     QJsonObject chooseFile(const QJsonValue &path);
     QJsonObject read(const QJsonObject &request);
     QJsonObject type(const QJsonObject &request);
-    QJsonObject focus(const QJsonObject &request);
     QJsonObject click(const QJsonObject &request);
     QJsonObject hover(const QJsonObject &request);
     QJsonObject wheel(const QJsonObject &request);
     QJsonObject drag(const QJsonObject &request);
     QJsonObject pressKey(const QJsonObject &request);
+    QJsonObject focus(const QJsonObject &request);
     QJsonObject rows(const QJsonObject &request);
     QJsonObject activateRow(const QJsonObject &request);
     QJsonObject window(const QJsonObject &request);

@@ -317,6 +317,29 @@ private slots:
         QCOMPARE(within.value("within").toString(), QStringLiteral("box"));
     }
 
+    // Which control has the keyboard, as a reader names it: a button by its accessible name, a
+    // list by its current row; nothing when no widget has it.
+    void tellsWhereTheKeyboardIs()
+    {
+        AutomationHook hook({});
+        m_window->findChild<QPushButton *>(QStringLiteral("go"))->setFocus(Qt::TabFocusReason);
+        QJsonObject reply = run(hook, {{"cmd", "focus"}});
+        QVERIFY(reply.value("focused").toBool());
+        QCOMPARE(reply.value("name").toString(), QStringLiteral("go"));
+        QCOMPARE(reply.value("accessibleName").toString(), QStringLiteral("Go ahead"));
+        const QJsonObject rect = reply.value("rect").toObject();
+        QVERIFY(rect.value("width").toInt() > 0 && rect.value("height").toInt() > 0);
+        m_list->setFocus(Qt::TabFocusReason);
+        m_list->setCurrentRow(1);
+        reply = run(hook, {{"cmd", "focus"}});
+        QCOMPARE(reply.value("name").toString(), QStringLiteral("players"));
+        QCOMPARE(reply.value("accessibleName").toString(), QStringLiteral("Ben, online"));
+        m_list->clearFocus();
+        reply = run(hook, {{"cmd", "focus"}});
+        QVERIFY(reply.value("ok").toBool());
+        QVERIFY(!reply.value("focused").toBool());
+    }
+
     void refusesMalformedKeys_data()
     {
         QTest::addColumn<QJsonObject>("request");

@@ -6,7 +6,7 @@ const assert = require('node:assert/strict');
 const { describe, it } = require('node:test');
 const { spawn } = require('child_process');
 const path = require('path');
-const { skip, sandbox, envFor, APP } = require('./harness');
+const { skip, sandbox, envFor, startSession, rest, APP } = require('./harness');
 
 const KEYRING = 'printf tervalin | gnome-keyring-daemon --unlock --components=secrets >/dev/null && exec "$@"';
 
@@ -17,7 +17,7 @@ function runProbe(env) {
     { env, stdio: ['ignore', 'pipe', 'inherit'] });
     let out = '';
     child.stdout.on('data', (chunk) => { out += chunk; });
-    const timer = setTimeout(() => child.kill('SIGKILL'), 120000);
+    const timer = setTimeout(() => child.kill('SIGKILL'), 240000);
     child.on('exit', (code) => {
       clearTimeout(timer);
       if (code !== 0) reject(new Error(`the probe ended with ${code}: ${out}`));
@@ -44,6 +44,45 @@ describe('a screen reader', { skip }, () => {
       assert.ok(seen.login.some(([r, n]) => r === 'text' && n === 'Password'), JSON.stringify(seen.login));
     } finally {
       box.remove();
+    }
+  });
+});
+
+describe('a screen reader, signed in', { skip }, () => {
+  // Pop-ups are looked for from the application down; a painted row's buttons, the side bar's
+  // current page and a confirmation's default button by their roles, names and states.
+  it('reaches the pop-ups, the painted buttons and what the page says of itself', async () => {
+    const session = await startSession({ backendArgs: ['--seed'] });
+    const box = sandbox();
+    try {
+      const idOf = async (username) => {
+        const token = await session.signIn(username, 'tervalin-demo');
+        return (await rest(session.url, 'GET', '/user/info', { token })).body._id;
+      };
+      const alice = await idOf('alice');
+      const bruno = await idOf('bruno');
+      const match = await session.createMatch({ user: alice, title: 'Reader match', joined: [bruno] });
+      const env = envFor(box, session.url, path.join(box.hook, 'hook.sock'), session.backend.ctx.media.url);
+      delete env.QT_QPA_PLATFORM;
+      env.TERVALIN_PROBE_REACH = '1';
+      env.TERVALIN_PROBE_MATCH = match._id;
+      const { reach } = await runProbe(env);
+      const pair = (found) => JSON.stringify(found);
+      assert.deepEqual(reach.language.menu, ['popup menu', 'Change language'], pair(reach.language));
+      assert.deepEqual(reach.language.items, [['menu item', 'Español'], ['menu item', 'English']]);
+      assert.deepEqual(reach.signIn, { homeSelected: true, matchesSelected: false }, pair(reach.signIn));
+      assert.deepEqual(reach.notifications.dropdown, ['dialog', 'Notifications'], pair(reach.notifications));
+      assert.deepEqual(reach.notifications.requestMenu, ['push button', 'Accept request?']);
+      assert.deepEqual(reach.chat.send, ['push button', 'Send'], pair(reach.chat));
+      assert.deepEqual(reach.newMatch.duration, ['combo box', 'Duration: 30 minutes'], pair(reach.newMatch));
+      assert.deepEqual(reach.newMatch.date, ['combo box', 'Date (optional)']);
+      assert.deepEqual(reach.newMatch.picker, ['dialog', 'Date (optional)']);
+      assert.deepEqual(reach.manageUsers.block, ['push button', 'Block user'], pair(reach.manageUsers));
+      assert.deepEqual(reach.manageUsers.dialog, ['dialog', 'Block user']);
+      assert.equal(reach.manageUsers.acceptIsDefault, true);
+    } finally {
+      box.remove();
+      await session.stop();
     }
   });
 });

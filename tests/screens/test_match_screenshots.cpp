@@ -4,6 +4,8 @@
 // TERVALIN_SCREENSHOT_DIR set.
 
 #include "blocs/chat/messages_bloc.h"
+#include "components/feedback/confirm_dialog.h"
+#include "components/lists/keyed_list_view.h"
 #include "i18n/language_settings.h"
 #include "screens/chat/chat_inputs.h"
 #include "screens/chat/match_chat_view.h"
@@ -18,7 +20,9 @@
 #include "screens/matches/match_members_manager.h"
 #include "support/screenshot_kit.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QTest>
 #include <QVBoxLayout>
 
 #include <functional>
@@ -57,8 +61,9 @@ class TestMatchScreenshots : public QObject
         return fill;
     }
 
-    // tab: the dialog's tab to show; -1 is the page alone.
-    void render(const QString &name, const Player &who, int tab)
+    // tab: the dialog's tab to show; -1 is the page alone. then: what the user does before the picture.
+    void render(const QString &name, const Player &who, int tab,
+                const std::function<void(MatchDetailsDialog *)> &then = {})
     {
         for (AppLocale language : {AppLocale::en, AppLocale::es}) {
             testkit::awaitTask(LanguageSettings::instance().setLanguage(language, false));
@@ -87,6 +92,11 @@ class TestMatchScreenshots : public QObject
                         QTRY_VERIFY_WITH_TIMEOUT(!dialog->manager()->loading(), 10000);
                     if (dialog->membersList())
                         QTRY_VERIFY_WITH_TIMEOUT(!dialog->membersList()->loading(), 10000);
+                    if (then) {
+                        // A window kept off the screen is made active by hand, so the keyboard works in it.
+                        QApplication::setActiveWindow(window.get());
+                        then(dialog);
+                    }
                 }
                 for (int pass = 0; pass < 5; ++pass)
                     QCoreApplication::processEvents();
@@ -139,6 +149,25 @@ private slots:
     void ownerDetails() { render(QStringLiteral("match-details"), m_f.owner, 0); }
     void ownerEdit() { render(QStringLiteral("match-edit"), m_f.owner, 1); }
     void ownerManage() { render(QStringLiteral("match-manage"), m_f.owner, 2); }
+    // The keyboard on a joined player's block button (its focus ring), then the question it asks,
+    // its answer the default button.
+    void ownerBlocksByKeyboard()
+    {
+        const auto toBlockButton = [](MatchDetailsDialog *dialog) {
+            auto *joined = dialog->findChild<KeyedListView *>(QStringLiteral("managerJoined"));
+            QVERIFY(joined && joined->model()->rowCount() > 0);
+            joined->setFocus(Qt::TabFocusReason);
+            joined->setCurrentIndex(joined->model()->index(0, 0));
+            QTest::keyClick(joined, Qt::Key_Tab);
+            QCOMPARE(joined->focusedButton(), 0);
+        };
+        render(QStringLiteral("match-manage-keyboard"), m_f.owner, 2, toBlockButton);
+        render(QStringLiteral("match-block-confirm"), m_f.owner, 2, [toBlockButton](MatchDetailsDialog *dialog) {
+            toBlockButton(dialog);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QTRY_VERIFY(dialog->window()->findChild<ConfirmDialog *>());
+        });
+    }
     void visitorMembers() { render(QStringLiteral("match-members"), m_stranger, 0); }
 };
 

@@ -37,9 +37,12 @@ ConfirmDialog::ConfirmDialog(const QString &title, const QString &content, const
         button->setCursor(Qt::PointingHandCursor);
         button->setFont(style::bodyFont(style::fontSize::body, QFont::DemiBold));
         button->setStyleSheet(QStringLiteral("QPushButton { color: #%1; border: none; padding: 8px 12px; }"
-                                             "QPushButton:focus { text-decoration: underline; }")
+                                             "QPushButton:focus { text-decoration: underline; }"
+                                             "QPushButton:default { border: 1px solid #%1; border-radius: 8px; }")
                                   .arg(feedbackstyle::dialogButtonText & 0xFFFFFF, 6, 16, QLatin1Char('0')));
     }
+    // Enter confirms, as the question's answer; Escape, a click outside and Cancel do not.
+    setDefaultButton(m_confirm);
     connect(m_cancel, &QPushButton::clicked, this, [this] { done(rejected); });
     connect(m_confirm, &QPushButton::clicked, this, [this] { done(accepted); });
 
@@ -56,4 +59,12 @@ ConfirmDialog::ConfirmDialog(const QString &title, const QString &content, const
     layout->addLayout(buttons);
     setCard(card);
     setAccessibleName(title);
+}
+
+void ConfirmDialog::setIcon(QWidget *icon)
+{
+    delete m_icon;
+    m_icon = icon;
+    if (icon)
+        static_cast<QVBoxLayout *>(card()->layout())->insertWidget(0, icon, 0, Qt::AlignHCenter);
 }

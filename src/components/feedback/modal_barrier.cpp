@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPushButton>
 
 ModalBarrier::ModalBarrier(QWidget *parent)
     : QWidget(parent)
@@ -31,12 +32,24 @@ void ModalBarrier::setCard(QWidget *card)
     placeCard();
 }
 
+void ModalBarrier::setDefaultButton(QPushButton *button)
+{
+    if (m_default)
+        m_default->setDefault(false);
+    m_default = button;
+    if (m_default)
+        m_default->setDefault(true);
+}
+
 void ModalBarrier::open()
 {
     m_previousFocus = QApplication::focusWidget();
     show();
     raise();
-    setFocus(Qt::PopupFocusReason);
+    if (m_default && m_default->isVisible() && m_default->isEnabled())
+        m_default->setFocus(Qt::PopupFocusReason);
+    else
+        setFocus(Qt::PopupFocusReason);
     announceDialog(this);
 }
 
@@ -87,6 +100,12 @@ void ModalBarrier::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Escape) {
         done(dismissed);
+        return;
+    }
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && m_default && m_default->isVisible()
+        && m_default->isEnabled()) {
+        m_default->click();
         return;
     }
     // Nothing behind the barrier sees the keyboard.

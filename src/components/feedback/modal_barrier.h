@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPointer>
+#include <QPushButton>
 #include <QWidget>
 
 // A modal layer over the whole window: it dims the page, holds one card in
@@ -23,8 +24,13 @@ public:
     QWidget *card() const { return m_card; }
     // Whether a click outside the card dismisses the barrier.
     void setDismissOnOutsideClick(bool dismiss) { m_dismissOnOutsideClick = dismiss; }
+    // The card's default button: it has the keyboard when the barrier opens, shows and says
+    // it is the default, and Enter presses it wherever the focus is on the card (a focused
+    // button presses itself).
+    void setDefaultButton(QPushButton *button);
+    QPushButton *defaultButton() const { return m_default; }
 
-    // Takes the focus and shows the barrier over its parent.
+    // Takes the focus (the default button's, if any) and shows the barrier over its parent.
     void open();
     // Closes with a result; further calls do nothing.
     void done(int result);
@@ -45,6 +51,7 @@ private:
 
     QWidget *m_card = nullptr;
     QPointer<QWidget> m_previousFocus;
+    QPointer<QPushButton> m_default;
     bool m_dismissOnOutsideClick = true;
     bool m_closed = false;
 };

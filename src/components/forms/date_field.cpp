@@ -42,6 +42,7 @@ void DateField::setHint(const QString &hint)
 {
     m_hint = hint;
     setAccessibleName(hint);
+    m_picker->setAccessibleName(hint);
     update();
 }
 

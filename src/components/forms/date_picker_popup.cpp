@@ -1,9 +1,11 @@
 #include "components/forms/date_picker_popup.h"
 
+#include "components/accessibility/kit_accessibility.h"
 #include "components/i18n/language_follower.h"
 #include "components/style/app_icons.h"
 #include "components/style/app_style.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QGuiApplication>
@@ -71,6 +73,7 @@ DatePickerPopup::DatePickerPopup(QWidget *owner)
     , m_accept(new QPushButton)
 {
     setObjectName(owner->objectName() + QStringLiteral("_picker"));
+    markAsPopup(this, QAccessible::Dialog);
     setStyleSheet(pickerStyleSheet());
     m_calendar->setObjectName(QStringLiteral("date_picker_calendar"));
     m_calendar->setGridVisible(false);

@@ -1,8 +1,10 @@
 #include "components/forms/dropdown_menu.h"
 
+#include "components/accessibility/kit_accessibility.h"
 #include "components/style/app_style.h"
 #include "components/text/display_text.h"
 
+#include <QAccessible>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPainter>
@@ -19,6 +21,7 @@ DropdownMenu::DropdownMenu(QWidget *owner)
     : QWidget(owner, Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint)
 {
     setObjectName(owner->objectName() + QStringLiteral("_menu"));
+    markAsPopup(this, QAccessible::List);
     setAttribute(Qt::WA_TranslucentBackground);
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
@@ -75,6 +78,8 @@ void DropdownMenu::showAt(const QRect &geometry, int highlighted)
 {
     m_highlighted = highlighted >= 0 ? highlighted : (m_items.isEmpty() ? -1 : 0);
     setGeometry(geometry);
+    // Named as the box it belongs to.
+    setAccessibleName(parentWidget() ? parentWidget()->accessibleName() : QString());
     show();
     activateWindow();
     setFocus(Qt::PopupFocusReason);
@@ -92,12 +97,28 @@ void DropdownMenu::open(const QRect &globalBox, int highlighted)
     showAt(geometry, highlighted);
 }
 
+void DropdownMenu::choose(int row)
+{
+    if (row < 0 || row >= m_items.size())
+        return;
+    hide();
+    emit chosen(row);
+}
+
 void DropdownMenu::setHighlighted(int row)
 {
     if (row == m_highlighted || row < 0 || row >= m_items.size())
         return;
     m_highlighted = row;
     update();
+    // A screen reader follows the highlight from item to item.
+    if (isVisible() && QAccessible::isActive()) {
+        QAccessibleInterface *list = QAccessible::queryAccessibleInterface(this);
+        if (QAccessibleInterface *item = list ? list->child(row) : nullptr) {
+            QAccessibleEvent event(item, QAccessible::Focus);
+            QAccessible::updateAccessibility(&event);
+        }
+    }
 }
 
 void DropdownMenu::keyPressEvent(QKeyEvent *event)
@@ -112,11 +133,8 @@ void DropdownMenu::keyPressEvent(QKeyEvent *event)
     case Qt::Key_Return:
     case Qt::Key_Enter:
     case Qt::Key_Space:
-        if (m_highlighted >= 0) {
-            const int row = m_highlighted;
-            hide();
-            emit chosen(row);
-        }
+        if (m_highlighted >= 0)
+            choose(m_highlighted);
         break;
     case Qt::Key_Escape:
     case Qt::Key_Tab:
@@ -136,8 +154,7 @@ void DropdownMenu::mouseReleaseEvent(QMouseEvent *event)
 {
     const int row = rowAt(event->position().toPoint());
     if (event->button() == Qt::LeftButton && row >= 0) {
-        hide();
-        emit chosen(row);
+        choose(row);
         return;
     }
     QWidget::mouseReleaseEvent(event);

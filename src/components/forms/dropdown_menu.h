@@ -37,6 +37,8 @@ public:
     int highlighted() const { return m_highlighted; }
     int rowAt(const QPoint &position) const;
     QRect rowRect(int row) const;
+    // Closes with that row chosen (a click, Enter, a screen reader's press).
+    void choose(int row);
 
     QSize sizeHint() const override;
 

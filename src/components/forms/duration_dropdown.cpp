@@ -1,6 +1,7 @@
 #include "components/forms/duration_dropdown.h"
 
 #include "blocs/matches/match_duration_cubit.h"
+#include "components/i18n/language_follower.h"
 #include "components/style/app_icons.h"
 
 DurationDropdown::DurationDropdown(std::shared_ptr<MatchDurationCubit> duration, QWidget *parent)
@@ -16,12 +17,24 @@ DurationDropdown::DurationDropdown(std::shared_ptr<MatchDurationCubit> duration,
     setItems(items);
     if (m_duration) {
         setValue(m_duration->state().minutes);
-        connect(m_duration.get(), &BlocBase::stateChanged, this, [this] { setValue(m_duration->state().minutes); });
+        connect(m_duration.get(), &BlocBase::stateChanged, this, [this] {
+            setValue(m_duration->state().minutes);
+            rename();
+        });
     }
+    rename();
+    followLanguage(this, [this] { rename(); });
     connect(this, &DropdownFormField::changed, this, [this](const QVariant &value) {
         if (m_duration && value.isValid())
             m_duration->setMinutes(value.toInt());
     });
+}
+
+// The box has no label of its own: a screen reader names it by what it holds.
+void DurationDropdown::rename()
+{
+    const int minutes = m_duration ? m_duration->state().minutes : MatchDurationCubit::kDefaultMinutes;
+    setAccessibleName(appTexts().createMatch().duration(QString::number(minutes)));
 }
 
 QList<int> DurationDropdown::choices()

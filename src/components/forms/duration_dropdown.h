@@ -18,5 +18,7 @@ public:
     static QList<int> choices();
 
 private:
+    void rename();
+
     std::shared_ptr<MatchDurationCubit> m_duration;
 };

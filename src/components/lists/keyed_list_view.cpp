@@ -3,9 +3,12 @@
 #include "components/lists/keyed_list_model_base.h"
 #include "components/lists/near_end_watcher.h"
 #include "components/lists/row_delegate.h"
+#include "components/style/app_style.h"
 
+#include <QAccessible>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScrollBar>
 
 #include <cmath>
@@ -156,8 +159,14 @@ QString KeyedListView::currentKey() const
 
 void KeyedListView::keyPressEvent(QKeyEvent *event)
 {
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
-        && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (plain && m_focusedButton >= 0 && (enter || event->key() == Qt::Key_Space) && currentIndex().isValid()) {
+        pressRowButton(currentIndex(), m_focusedButton);
+        event->accept();
+        return;
+    }
+    if (enter && plain) {
         if (currentIndex().isValid()) {
             emit rowActivated(currentKey());
             event->accept();
@@ -165,6 +174,100 @@ void KeyedListView::keyPressEvent(QKeyEvent *event)
         }
     }
     QListView::keyPressEvent(event);
+}
+
+std::vector<HitArea> KeyedListView::rowButtons(const QModelIndex &index) const
+{
+    std::vector<HitArea> buttons;
+    if (!index.isValid() || !m_delegate)
+        return buttons;
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.rect = visualRect(index);
+    for (const HitArea &area : m_delegate->layoutOf(option, index).hitAreas) {
+        if (!area.name.isEmpty())
+            buttons.push_back(area);
+    }
+    return buttons;
+}
+
+void KeyedListView::activateRow(const QModelIndex &index)
+{
+    if (!index.isValid())
+        return;
+    setCurrentIndex(index);
+    emit rowActivated(index.data(KeyedListModelBase::KeyRole).toString());
+}
+
+void KeyedListView::pressRowButton(const QModelIndex &index, int button)
+{
+    const std::vector<HitArea> buttons = rowButtons(index);
+    if (button < 0 || button >= int(buttons.size()))
+        return;
+    const HitArea area = buttons.at(std::size_t(button));
+    emit hitAreaClicked(index.data(KeyedListModelBase::KeyRole).toString(), area.id, area.value);
+}
+
+// Tab goes through the current row's buttons, then on out of the list; Shift+Tab comes back
+// through them to the row, then out.
+bool KeyedListView::focusNextPrevChild(bool next)
+{
+    if (hasFocus() && currentIndex().isValid()) {
+        const int count = int(rowButtons(currentIndex()).size());
+        if (next && m_focusedButton + 1 < count) {
+            focusButton(m_focusedButton + 1);
+            return true;
+        }
+        if (!next && m_focusedButton >= 0) {
+            focusButton(m_focusedButton - 1);
+            return true;
+        }
+    }
+    focusButton(-1);
+    return QListView::focusNextPrevChild(next);
+}
+
+void KeyedListView::focusButton(int button)
+{
+    if (m_focusedButton == button)
+        return;
+    m_focusedButton = button;
+    viewport()->update();
+    if (!QAccessible::isActive() || !currentIndex().isValid())
+        return;
+    // A screen reader follows the keyboard to the row, or to its button.
+    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(this);
+    QAccessibleInterface *row = list ? list->child(currentIndex().row()) : nullptr;
+    QAccessibleInterface *focused = row && button >= 0 ? row->child(button) : row;
+    if (focused) {
+        QAccessibleEvent event(focused, QAccessible::Focus);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+void KeyedListView::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    m_focusedButton = -1;
+    QListView::currentChanged(current, previous);
+}
+
+void KeyedListView::paintEvent(QPaintEvent *event)
+{
+    QListView::paintEvent(event);
+    if (m_focusedButton < 0 || !hasFocus() || !currentIndex().isValid())
+        return;
+    const std::vector<HitArea> buttons = rowButtons(currentIndex());
+    if (m_focusedButton >= int(buttons.size()))
+        return;
+    // The focus ring of the row's button that has the keyboard.
+    const QRect ring = buttons.at(std::size_t(m_focusedButton))
+                           .rect.translated(visualRect(currentIndex()).topLeft())
+                           .adjusted(-2, -2, 2, 2);
+    QPainter painter(viewport());
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor::fromRgba(style::colour::blue), 2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(QRectF(ring).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
 }
 
 void KeyedListView::mousePressEvent(QMouseEvent *event)

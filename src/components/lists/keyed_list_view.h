@@ -1,5 +1,7 @@
 #pragma once
 
+#include "components/lists/row_layout.h"
+
 #include <QListView>
 #include <QPersistentModelIndex>
 
@@ -18,8 +20,9 @@ struct GridCells {
 
 // The list view every screen's long list is: rows painted by a RowDelegate from a keyed model,
 // scrolled by the pixel, laid out in batches, kept in place while rows arrive above or below,
-// reachable by keyboard (arrows move, Enter or Return activates) and named to screen readers by
-// the model's accessible text. It says when its scroll position arrives near the end.
+// reachable by keyboard (arrows move, Enter or Return activates, Tab walks the current row's
+// buttons before it leaves the list) and named to screen readers by the model's accessible
+// text, each row's buttons its children. It says when its scroll position arrives near the end.
 class KeyedListView : public QListView
 {
     Q_OBJECT
@@ -46,6 +49,15 @@ public:
     void setEndReached(bool reached);
     NearEndWatcher *nearEndWatcher() const { return m_nearEnd; }
 
+    // The named hit areas of a row (its buttons), in the row's order: the stops Tab makes
+    // inside the current row before it leaves the list.
+    std::vector<HitArea> rowButtons(const QModelIndex &index) const;
+    // Which of the current row's buttons has the keyboard, or -1 for the row itself.
+    int focusedButton() const { return m_focusedButton; }
+    // What Enter does on a row, and on one of its buttons (also a screen reader's press).
+    void activateRow(const QModelIndex &index);
+    void pressRowButton(const QModelIndex &index, int button);
+
 signals:
     // Enter or Return on the current row, or a click on a row outside its hit areas.
     void rowActivated(const QString &key);
@@ -57,6 +69,9 @@ protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
+    void paintEvent(QPaintEvent *event) override;
+    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
@@ -81,6 +96,7 @@ private:
         bool found = false;
     };
     Hit hitAt(QPoint point) const;
+    void focusButton(int button);
 
     RowDelegate *m_delegate = nullptr;
     NearEndWatcher *m_nearEnd = nullptr;
@@ -92,6 +108,7 @@ private:
     bool m_atEnd = true;
     bool m_pages = false;
     QPersistentModelIndex m_pressed;
+    int m_focusedButton = -1;
     QMetaObject::Connection m_aboutToReplace;
     QMetaObject::Connection m_replaced;
 };

@@ -2,6 +2,7 @@
 
 #include "components/style/app_style.h"
 
+#include <QAccessible>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QVariantAnimation>
@@ -57,8 +58,16 @@ void SideNavItem::setExpanded(bool expanded)
 
 void SideNavItem::setCurrentLocation(const QString &location)
 {
+    const bool was = active();
     m_location = location;
     update();
+    if (was != active()) {
+        // A screen reader hears which page is the current one.
+        QAccessible::State changed;
+        changed.selected = true;
+        QAccessibleStateChangeEvent event(this, changed);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 void SideNavItem::press()

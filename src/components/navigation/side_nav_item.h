@@ -11,7 +11,8 @@ class QVariantAnimation;
 bool sideNavItemActive(const QString &currentLocation, const QString &route);
 
 // An item of the side bar: an icon, and the label when the bar is expanded.
-// It is highlighted while the current location lies under its route. Pressing
+// It is highlighted while the current location lies under its route, and a screen reader
+// hears it selected then. Pressing
 // it asks for its route to be pushed, unless the route is empty or already the
 // current location.
 class SideNavItem : public QAbstractButton

@@ -45,6 +45,7 @@ LanguageMenu::LanguageMenu(QWidget *parent, LanguageSetter setter)
 void LanguageMenu::retranslate()
 {
     m_button->setDescription(appTexts().general().changeLanguage());
+    m_menu->setAccessibleName(appTexts().general().changeLanguage());
 }
 
 QPoint languageMenuPosition(const QRect &button, const QSize &menu, const QRect &window)

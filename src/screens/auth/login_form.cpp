@@ -3,6 +3,7 @@
 
 #include "components/buttons/submit_button.h"
 #include "components/forms/app_form.h"
+#include "components/forms/first_field_focus.h"
 #include "components/forms/form_text_input.h"
 #include "components/i18n/language_follower.h"
 #include "components/style/app_style.h"
@@ -23,6 +24,7 @@ LoginForm::LoginForm(const AuthPageContext &context, QWidget *parent)
     , m_password(new FormTextInput(QStringLiteral("password"), m_form, this))
     , m_submit(new SubmitButton({}, this))
 {
+    focusFirstFieldOnOpen(this, m_username);
     setObjectName(QStringLiteral("login_form"));
     m_username->setPrefixIcon(AppIcon::personOutline);
     m_username->setInputAction(FormTextInput::InputAction::next);

@@ -3,6 +3,7 @@
 
 #include "components/buttons/submit_button.h"
 #include "components/forms/app_form.h"
+#include "components/forms/first_field_focus.h"
 #include "components/forms/form_text_input.h"
 #include "components/i18n/language_follower.h"
 #include "components/style/app_style.h"
@@ -41,6 +42,7 @@ NewPasswordForm::NewPasswordForm(const AuthPageContext &context, const QString &
     , m_password(new FormTextInput(QStringLiteral("password"), m_form))
     , m_submit(new SubmitButton)
 {
+    focusFirstFieldOnOpen(this, m_password);
     setObjectName(QStringLiteral("new_password_form"));
     m_password->setPrefixIcon(AppIcon::lockOutline);
     m_password->setPassword(true);

@@ -3,6 +3,7 @@
 
 #include "components/buttons/submit_button.h"
 #include "components/forms/app_form.h"
+#include "components/forms/first_field_focus.h"
 #include "components/forms/form_text_input.h"
 #include "components/i18n/language_follower.h"
 #include "components/style/app_style.h"
@@ -31,6 +32,7 @@ RecoverPasswordForm::RecoverPasswordForm(const AuthPageContext &context, QWidget
     , m_email(new FormTextInput(QStringLiteral("email"), m_form))
     , m_submit(new SubmitButton)
 {
+    focusFirstFieldOnOpen(this, m_email);
     setObjectName(QStringLiteral("recover_password_form"));
     m_email->setKeyboardType(FormTextInput::KeyboardType::emailAddress);
     m_email->setPrefixIcon(AppIcon::mailOutline);

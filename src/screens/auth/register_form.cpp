@@ -4,6 +4,7 @@
 #include "components/buttons/link_button.h"
 #include "components/buttons/submit_button.h"
 #include "components/forms/app_form.h"
+#include "components/forms/first_field_focus.h"
 #include "components/forms/form_text_input.h"
 #include "components/i18n/language_follower.h"
 #include "components/style/app_style.h"
@@ -37,6 +38,7 @@ RegisterForm::RegisterForm(const AuthPageContext &context, RegisterRequest *requ
     , m_haveAccount(new PlainText)
     , m_loginLink(new LinkButton({}, style::plainTextButtonStyle))
 {
+    focusFirstFieldOnOpen(this, m_name);
     setObjectName(QStringLiteral("register_form"));
     m_title->setObjectName(QStringLiteral("register_title"));
     m_name->setPrefixIcon(AppIcon::abc);

@@ -71,9 +71,9 @@ EditMatchForm::EditMatchForm(MatchDetailsParts parts, const MatchData &match, QW
     layout->addWidget(m_date);
     layout->addWidget(m_description);
     layout->addWidget(m_submit);
-    setTabOrder(m_title->lineEdit(), m_date);
-    setTabOrder(m_date, m_description->lineEdit());
-    setTabOrder(m_description->lineEdit(), m_submit);
+    setTabOrder(m_title, m_date);
+    setTabOrder(m_date, m_description);
+    setTabOrder(m_description, m_submit);
     followLanguage(this, [this] { retranslate(); });
     retranslate();
 }

@@ -1,6 +1,8 @@
 #include "screens/matches/match_member_list.h"
 
+#include "components/i18n/language_follower.h"
 #include "components/lists/keyed_row_delegate.h"
+#include "components/media/round_avatar.h"
 #include "components/style/app_icons.h"
 #include "components/text/display_text.h"
 #include "screens/matches/match_style.h"
@@ -44,9 +46,13 @@ QString initialsOf(const MatchMemberRow &row)
 class MemberDelegate final : public KeyedRowDelegate<MatchMemberModel, MemberLayout>
 {
 public:
-    MemberDelegate(const MatchMemberModel *model, MatchMemberList::Action action, QObject *parent)
+    using PictureSource = std::function<QPixmap(const QString &url)>;
+
+    MemberDelegate(const MatchMemberModel *model, MatchMemberList::Action action, PictureSource pictures,
+                   QObject *parent)
         : KeyedRowDelegate(model, parent)
         , m_action(action)
+        , m_pictures(std::move(pictures))
     {
     }
 
@@ -59,7 +65,10 @@ protected:
         int right = width - kSide;
         if (m_action != MatchMemberList::Action::none) {
             layout.action = QRect(right - kAction, (kRowHeight - kAction) / 2, kAction, kAction);
-            layout.hitAreas.push_back({MatchMemberList::kActionArea, layout.action, row.id});
+            const TextCatalog &texts = appTexts();
+            const QString name
+                = m_action == MatchMemberList::Action::block ? texts.match().blockUser() : texts.match().unblockUser();
+            layout.hitAreas.push_back({MatchMemberList::kActionArea, layout.action, row.id, name});
             right = layout.action.left() - kGap;
         }
         const int textLeft = layout.avatar.right() + 1 + kGap;
@@ -76,7 +85,7 @@ protected:
         return layout;
     }
 
-    void paintRow(QPainter *painter, const QStyleOptionViewItem &option, const MatchMemberRow &,
+    void paintRow(QPainter *painter, const QStyleOptionViewItem &option, const MatchMemberRow &row,
                   const MemberLayout &layout) const override
     {
         painter->save();
@@ -88,12 +97,18 @@ protected:
             painter->fillPath(hover, QColor(255, 255, 255, option.state & QStyle::State_HasFocus ? 26 : 14));
         }
         const QRect avatar = layout.avatar.translated(origin);
-        painter->setPen(Qt::NoPen);
-        painter->setBrush(QColor::fromRgba(kAvatarFill));
-        painter->drawEllipse(avatar);
+        const QPixmap picture = m_pictures ? m_pictures(row.thumb) : QPixmap();
+        if (!picture.isNull()) {
+            roundavatar::paintPicture(*painter, avatar, picture);
+        } else {
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(QColor::fromRgba(kAvatarFill));
+            painter->drawEllipse(avatar);
+            painter->setPen(Qt::white);
+            painter->setFont(style::bodyFont(style::fontSize::body, QFont::DemiBold));
+            painter->drawText(avatar, Qt::AlignCenter, layout.initials);
+        }
         painter->setPen(Qt::white);
-        painter->setFont(style::bodyFont(style::fontSize::body, QFont::DemiBold));
-        painter->drawText(avatar, Qt::AlignCenter, layout.initials);
         painter->setFont(nameFont());
         painter->drawText(layout.name.translated(origin), Qt::AlignLeft | Qt::AlignVCenter, layout.nameText);
         painter->setPen(QColor::fromRgba(kUsername));
@@ -113,6 +128,7 @@ private:
     static QFont usernameFont() { return style::bodyFont(style::fontSize::caption); }
 
     MatchMemberList::Action m_action;
+    PictureSource m_pictures;
 };
 
 } // namespace
@@ -122,12 +138,15 @@ MatchMemberRow MatchMemberRow::from(const PublicUser &user)
     return MatchMemberRow{user.id, user.name, user.username, user.thumb};
 }
 
-MatchMemberList::MatchMemberList(Action action, QWidget *parent)
+MatchMemberList::MatchMemberList(Action action, ListPictures::Loader loadImage, QWidget *parent)
     : KeyedListView(parent)
     , m_action(action)
+    , m_pictures(new ListPictures(std::move(loadImage), kAvatar, this))
 {
     setModel(&m_model);
-    setRowDelegate(new MemberDelegate(&m_model, action, this));
+    setRowDelegate(new MemberDelegate(
+        &m_model, action, [this](const QString &url) { return m_pictures->picture(url, devicePixelRatioF()); }, this));
+    connect(m_pictures, &ListPictures::ready, viewport(), qOverload<>(&QWidget::update));
     setFrameShape(QFrame::NoFrame);
     viewport()->setAutoFillBackground(false);
     if (action == Action::none)

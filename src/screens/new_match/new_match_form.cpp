@@ -9,6 +9,7 @@
 #include "components/forms/app_form.h"
 #include "components/forms/date_field.h"
 #include "components/forms/duration_dropdown.h"
+#include "components/forms/first_field_focus.h"
 #include "components/forms/form_text_input.h"
 #include "components/forms/search_form.h"
 #include "components/forms/validators.h"
@@ -106,6 +107,7 @@ NewMatchForm::NewMatchForm(NewMatchContext context, RawgGame game, int platform,
     , m_invites(new InviteSearch(m_context, this))
     , m_submit(new SubmitButton({}, this))
 {
+    focusFirstFieldOnOpen(this, m_title);
     setObjectName(QStringLiteral("new_match_form"));
     m_heading->setTextFont(style::bodyFont(kHeadingSize, QFont::Bold));
     m_heading->setColour(Qt::white);
@@ -154,10 +156,16 @@ NewMatchForm::NewMatchForm(NewMatchContext context, RawgGame game, int platform,
     end->addStretch(1);
     end->addWidget(m_submit);
     column->addLayout(end);
-    setTabOrder(m_title->lineEdit(), m_date);
+    // The fields themselves, not their inner line edits: Qt moves a field with its focus proxy
+    // and buttons, where an inner edit moved alone leaves its field behind in the old place,
+    // and Tab then comes back to it.
+    setTabOrder(m_title, m_date);
     setTabOrder(m_date, m_duration);
-    setTabOrder(m_duration, m_description->lineEdit());
-    setTabOrder(m_description->lineEdit(), m_invites->field()->input()->lineEdit());
+    setTabOrder(m_duration, m_description);
+    setTabOrder(m_description, m_invites->field()->input());
+    // The switch is made after the button, but stands above it.
+    if (m_lan)
+        setTabOrder(m_lan, m_submit);
     retranslate();
     followLanguage(this, [this] { retranslate(); });
 }
@@ -186,9 +194,6 @@ void NewMatchForm::retranslate()
     m_title->setLabel(create.matchName());
     m_title->setValidator(optionalMaxLengthRule(kTitleMax, maxLengthMessage(texts, kTitleMax)));
     m_date->setHint(create.date());
-    m_duration->setLabel(QString());
-    m_duration->setAccessibleName(create.duration(QString::number(
-        m_context.duration ? m_context.duration->state().minutes : MatchDurationCubit::kDefaultMinutes)));
     m_description->setLabel(create.description());
     m_description->setValidator(optionalMaxLengthRule(kDescriptionMax, maxLengthMessage(texts, kDescriptionMax)));
     m_submit->setLabel(create.createMatch() + QStringLiteral(" \U0001F680"));

@@ -1,5 +1,6 @@
 #include "screens/new_match/new_match_page.h"
 
+#include "components/forms/first_field_focus.h"
 #include "components/buttons/link_button.h"
 #include "components/i18n/language_follower.h"
 #include "components/forms/form_text_input.h"
@@ -30,6 +31,8 @@ QScrollArea *scrolling(QWidget *content)
     auto *scroll = new QScrollArea;
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
+    // Not a Tab stop of its own: it scrolls to the control that takes the keyboard.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidget(content);
     scroll->viewport()->setAutoFillBackground(false);
@@ -41,44 +44,58 @@ QScrollArea *scrolling(QWidget *content)
 
 NewMatchPage::NewMatchPage(NewMatchContext context, QWidget *parent)
     : QWidget(parent)
+    , m_wizard(new NewMatchWizard(std::move(context), this))
+{
+    setObjectName(QStringLiteral("new_match_page"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_wizard);
+    setFocusProxy(m_wizard);
+}
+
+NewMatchWizard::NewMatchWizard(NewMatchContext context, QWidget *parent)
+    : QWidget(parent)
     , m_context(std::move(context))
     , m_header(new WizardStepHeader(this))
     , m_swap(new StepSwap(this))
 {
-    setObjectName(QStringLiteral("new_match_page"));
+    setObjectName(QStringLiteral("new_match_wizard"));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(style::spacing::page, style::spacing::xxl, style::spacing::page, style::spacing::l);
     column->setSpacing(style::spacing::xxl);
     column->addWidget(m_header);
     column->addWidget(m_swap, 1);
     showStep(0);
+    // The page opens with the keyboard on its first platform, also when it came from the side bar.
+    if (m_picker && !m_picker->chips().isEmpty())
+        focusFirstFieldOnOpen(this, m_picker->chips().constFirst());
 }
 
-QWidget *NewMatchPage::body() const
+QWidget *NewMatchWizard::body() const
 {
     return m_swap->current();
 }
 
-void NewMatchPage::pickPlatform(int rawgId)
+void NewMatchWizard::pickPlatform(int rawgId)
 {
     m_platform = rawgId;
     m_game.reset();
     showStep(1);
 }
 
-void NewMatchPage::pickGame(const RawgGame &game)
+void NewMatchWizard::pickGame(const RawgGame &game)
 {
     m_game = game;
     showStep(2);
 }
 
-void NewMatchPage::back()
+void NewMatchWizard::back()
 {
     if (m_step == 2)
         showStep(1);
 }
 
-void NewMatchPage::keyPressEvent(QKeyEvent *event)
+void NewMatchWizard::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Escape && m_step == 2) {
         back();
@@ -87,7 +104,7 @@ void NewMatchPage::keyPressEvent(QKeyEvent *event)
     QWidget::keyPressEvent(event);
 }
 
-void NewMatchPage::showStep(int step)
+void NewMatchWizard::showStep(int step)
 {
     m_step = step;
     m_picker = nullptr;
@@ -103,7 +120,7 @@ void NewMatchPage::showStep(int step)
         m_picker->chips().constFirst()->setFocus();
 }
 
-QWidget *NewMatchPage::platformStep()
+QWidget *NewMatchWizard::platformStep()
 {
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
@@ -121,7 +138,7 @@ QWidget *NewMatchPage::platformStep()
     subtitle->setWordWrap(true);
     followLanguage(subtitle, [subtitle] { subtitle->setText(appTexts().createMatch().wizard().step1Subtitle()); });
     m_picker = new MatchPlatformPicker(m_context.profile, content);
-    connect(m_picker, &MatchPlatformPicker::picked, this, &NewMatchPage::pickPlatform);
+    connect(m_picker, &MatchPlatformPicker::picked, this, &NewMatchWizard::pickPlatform);
     column->addWidget(title);
     column->addWidget(subtitle);
     column->addSpacing(style::spacing::section);
@@ -130,14 +147,14 @@ QWidget *NewMatchPage::platformStep()
     return scrolling(content);
 }
 
-QWidget *NewMatchPage::gameStep()
+QWidget *NewMatchWizard::gameStep()
 {
     m_search = new GameSearchStep(m_context, m_platform.value_or(0));
-    connect(m_search, &GameSearchStep::picked, this, &NewMatchPage::pickGame);
+    connect(m_search, &GameSearchStep::picked, this, &NewMatchWizard::pickGame);
     return m_search;
 }
 
-QWidget *NewMatchPage::detailsStep()
+QWidget *NewMatchWizard::detailsStep()
 {
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
@@ -145,7 +162,7 @@ QWidget *NewMatchPage::detailsStep()
     auto *row = new QHBoxLayout;
     auto *backButton = new LinkButton(appTexts().createMatch().wizard().back(), style::plainTextButtonStyle, content);
     backButton->setObjectName(QStringLiteral("new_match_back"));
-    connect(backButton, &QAbstractButton::clicked, this, &NewMatchPage::back);
+    connect(backButton, &QAbstractButton::clicked, this, &NewMatchWizard::back);
     followLanguage(backButton, [backButton] { backButton->setLabel(appTexts().createMatch().wizard().back()); });
     row->addWidget(backButton);
     row->addStretch(1);

@@ -1,5 +1,6 @@
 #include "screens/notifications/notifications_dropdown.h"
 
+#include "components/accessibility/kit_accessibility.h"
 #include "components/i18n/language_follower.h"
 #include "components/text/plain_text.h"
 #include "models/route_names.h"
@@ -8,6 +9,7 @@
 #include "screens/notifications/notifications_list_view.h"
 #include "screens/notifications/notifications_style.h"
 
+#include <QAccessible>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPainter>
@@ -39,6 +41,7 @@ NotificationsDropdown::NotificationsDropdown(NotificationsContext context, QWidg
     , m_footer(new QPushButton(this))
 {
     setObjectName(QStringLiteral("notificationsDropdown"));
+    markAsPopup(this, QAccessible::Dialog);
     setAttribute(Qt::WA_DeleteOnClose);
     setAttribute(Qt::WA_TranslucentBackground);
     setFixedWidth(size::panelWidth);

@@ -55,6 +55,8 @@ ReportUserDialog::ReportUserDialog(PublicUser user, PeopleContext people, Busy b
     auto *scroll = new QScrollArea(card);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
+    // Not a Tab stop of its own: it scrolls to the control that takes the keyboard.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     auto *inner = new QWidget;
     scroll->setWidget(inner);
@@ -120,8 +122,8 @@ ReportUserDialog::ReportUserDialog(PublicUser user, PeopleContext people, Busy b
     scroll->setMinimumHeight(
         std::min(inner->sizeHint().height() + 2 * style::spacing::xl, peoplestyle::size::reportMaxHeight - 2 * pad));
     setCard(card);
-    setTabOrder(m_type, m_description->lineEdit());
-    setTabOrder(m_description->lineEdit(), m_pickButton);
+    setTabOrder(m_type, m_description);
+    setTabOrder(m_description, m_pickButton);
     setTabOrder(m_pickButton, m_submit);
     followLanguage(this, [this] { retranslate(); });
     retranslate();

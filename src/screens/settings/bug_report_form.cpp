@@ -5,6 +5,7 @@
 #include "components/feedback/feedback.h"
 #include "components/forms/app_form.h"
 #include "components/forms/dropdown_form_field.h"
+#include "components/forms/first_field_focus.h"
 #include "components/forms/form_text_input.h"
 #include "components/i18n/language_follower.h"
 #include "components/media/image_drop_zone.h"
@@ -41,6 +42,7 @@ BugReportForm::BugReportForm(const SettingsPageContext &context, QWidget *parent
     , m_submit(new SubmitButton({}, this))
     , m_tips(new ReportTipsPanel(this))
 {
+    focusFirstFieldOnOpen(this, m_type);
     setObjectName(QStringLiteral("bug_report_form"));
     m_type->setPrefixIcon(AppIcon::bugReport);
     m_description->setPrefixIcon(AppIcon::notes);
@@ -70,8 +72,8 @@ BugReportForm::BugReportForm(const SettingsPageContext &context, QWidget *parent
     row->addLayout(column, 3);
     row->addSpacing(style::spacing::large);
     row->addWidget(m_tips, 2);
-    setTabOrder(m_type, m_description->lineEdit());
-    setTabOrder(m_description->lineEdit(), m_dropZone);
+    setTabOrder(m_type, m_description);
+    setTabOrder(m_description, m_dropZone);
     setTabOrder(m_dropZone, m_submit);
     followLanguage(this, [this] { retranslate(); });
 }

@@ -8,6 +8,7 @@
 #include "components/feedback/server_error_text.h"
 #include "components/forms/app_form.h"
 #include "components/forms/dropdown_form_field.h"
+#include "components/forms/first_field_focus.h"
 #include "components/forms/form_text_input.h"
 #include "components/i18n/language_follower.h"
 #include "components/style/app_icons.h"
@@ -45,6 +46,7 @@ ProfileForm::ProfileForm(const SettingsPageContext &context, QWidget *parent)
     , m_availability(new DropdownFormField(QStringLiteral("availability"), m_form, this))
     , m_submit(new SubmitButton({}, this))
 {
+    focusFirstFieldOnOpen(this, m_name);
     setObjectName(QStringLiteral("profile_form"));
     const UserProfileState profile = m_context.profile ? m_context.profile->state() : UserProfileState{};
     m_heading->setTextFont(style::bodyFont(headingSize, QFont::Bold));
@@ -80,9 +82,9 @@ ProfileForm::ProfileForm(const SettingsPageContext &context, QWidget *parent)
     layout->addWidget(m_availability);
     layout->addSpacing(style::spacing::xxl);
     layout->addWidget(m_submit);
-    setTabOrder(m_name->lineEdit(), m_username->lineEdit());
-    setTabOrder(m_username->lineEdit(), m_email->lineEdit());
-    setTabOrder(m_email->lineEdit(), m_availability);
+    setTabOrder(m_name, m_username);
+    setTabOrder(m_username, m_email);
+    setTabOrder(m_email, m_availability);
     setTabOrder(m_availability, m_submit);
     followLanguage(this, [this] { retranslate(); });
 }

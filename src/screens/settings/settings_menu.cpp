@@ -3,6 +3,7 @@
 #include "components/i18n/language_follower.h"
 #include "components/style/app_icons.h"
 #include "models/route_names.h"
+#include "components/forms/first_field_focus.h"
 #include "screens/settings/settings_card.h"
 #include "screens/settings/settings_header.h"
 
@@ -59,6 +60,7 @@ SettingsMenu::SettingsMenu(SettingsNavigation navigation, QWidget *parent)
         previous = card;
         m_cards << card;
     }
+    focusFirstFieldOnOpen(this, this);
     retranslate();
     followLanguage(this, [this] { retranslate(); });
 }

@@ -11,6 +11,8 @@ SettingsScrollPage::SettingsScrollPage(QWidget *content, QWidget *parent, int ma
 {
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
+    // Not a Tab stop of its own: it scrolls to the control that takes the keyboard.
+    setFocusPolicy(Qt::NoFocus);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     viewport()->setAutoFillBackground(false);
     auto *body = new QWidget;

@@ -7,6 +7,7 @@
 #include "components/buttons/submit_button.h"
 #include "components/feedback/feedback.h"
 #include "components/i18n/language_follower.h"
+#include "components/forms/first_field_focus.h"
 #include "components/platforms/platform_selector.h"
 #include "components/style/app_style.h"
 #include "platform/app_log.h"
@@ -40,6 +41,7 @@ UserPlatformsPage::UserPlatformsPage(const SettingsPageContext &context, QWidget
 {
     setObjectName(QStringLiteral("user_platforms_page"));
     m_selector = new PlatformSelector(&m_selection, content());
+    focusFirstFieldOnOpen(this, m_selector);
     m_submit = new SubmitButton(appTexts().profile().userPage().update(), content());
     m_submit->setObjectName(QStringLiteral("platforms_submit"));
     m_submit->setOnPressed([this] { save(); });

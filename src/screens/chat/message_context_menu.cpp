@@ -1,5 +1,6 @@
-#include "screens/chat/message_menu.h"
+#include "screens/chat/message_context_menu.h"
 
+#include "components/accessibility/kit_accessibility.h"
 #include "components/i18n/language_follower.h"
 #include "components/style/app_icons.h"
 #include "components/style/app_style.h"
@@ -37,12 +38,13 @@ QPoint messageMenuPosition(MenuBubble bubble, int x0, int w, int y, QSize window
     return {left, top};
 }
 
-MessageMenu::MessageMenu(MenuBubble bubble, QWidget *window)
+MessageContextMenu::MessageContextMenu(MenuBubble bubble, QWidget *window)
     : QWidget(window, Qt::Popup | Qt::FramelessWindowHint)
     , m_bubble(bubble)
     , m_label(appTexts().utils().copy())
 {
     setObjectName(QStringLiteral("messageMenu"));
+    markAsPopup(this, QAccessible::PopupMenu);
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_DeleteOnClose);
     setFixedSize(kMenuWidth, kMenuHeight);
@@ -51,14 +53,14 @@ MessageMenu::MessageMenu(MenuBubble bubble, QWidget *window)
     setCursor(Qt::PointingHandCursor);
 }
 
-void MessageMenu::popUpAt(QPoint windowPosition)
+void MessageContextMenu::popUpAt(QPoint windowPosition)
 {
     move(parentWidget()->mapToGlobal(windowPosition));
     show();
     setFocus();
 }
 
-void MessageMenu::paintEvent(QPaintEvent *)
+void MessageContextMenu::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -73,13 +75,13 @@ void MessageMenu::paintEvent(QPaintEvent *)
     painter.drawText(rect().adjusted(16 + 16 + 8, 0, -16, 0), Qt::AlignLeft | Qt::AlignVCenter, m_label);
 }
 
-void MessageMenu::mouseReleaseEvent(QMouseEvent *)
+void MessageContextMenu::mouseReleaseEvent(QMouseEvent *)
 {
     close();
     emit copyChosen();
 }
 
-void MessageMenu::keyPressEvent(QKeyEvent *event)
+void MessageContextMenu::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) {
         close();
