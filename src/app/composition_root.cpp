@@ -115,6 +115,14 @@ void registerServices()
     if (!locator.isRegistered<LocalNotificationsService>()) {
         locator.registerLazySingleton<LocalNotificationsService>([]() -> std::shared_ptr<LocalNotificationsService> {
             DesktopNotificationsService::Options options;
+            // Who is signed in is the session's to say.
+            options.signedInUser = []() -> std::optional<QString> {
+                const std::shared_ptr<SessionLifecycle> sessions = serviceLocator().findShared<SessionLifecycle>();
+                const Session *session = sessions ? sessions->session() : nullptr;
+                if (!session || session->userId().isEmpty())
+                    return std::nullopt;
+                return session->userId();
+            };
             options.pictures
                 = DesktopNotificationsService::picturesFrom(serviceLocator().getShared<NetworkImageCache>());
             auto notifications = std::make_shared<DesktopNotificationsService>(
