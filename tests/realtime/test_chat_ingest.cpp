@@ -193,6 +193,7 @@ private slots:
                 gone->push(ChatMessage::fromJson(message.toObject()));
             QCOMPARE(gone->held(), held);
             delete gone;
+            // A while for a write the deleted ingest should never make.
             QTest::qWait(20);
         }
         QVERIFY(storedInWriteOrder().isEmpty());

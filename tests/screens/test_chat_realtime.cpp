@@ -103,6 +103,7 @@ private slots:
         list->view()->verticalScrollBar()->setValue(0);
         QTRY_COMPARE(receipts(from), (QStringList{QStringLiteral("in-view-sent"), QStringLiteral("old-sent")}));
         list->view()->verticalScrollBar()->setValue(list->view()->verticalScrollBar()->maximum());
+        // A while for a receipt that should never be sent.
         QTest::qWait(400);
         m_f.settle();
         QCOMPARE(receipts(from).size(), 2);
@@ -145,6 +146,7 @@ private slots:
         m_f.backend.refuseConnections(false);
         QTRY_VERIFY_WITH_TIMEOUT(m_f.connected(), 15000);
         QTRY_VERIFY_WITH_TIMEOUT(model.rowCount() == 1 && !model.row(0).item.message.pending, 10000);
+        // A while for a second send that should never come.
         QTest::qWait(300);
         m_f.settle();
         QCOMPARE(model.rowCount(), 1);

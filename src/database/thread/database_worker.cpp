@@ -48,7 +48,7 @@ void DatabaseWorker::open()
         storefunctions::registerAll(*connection);
         schema::migrate(*connection);
         m_connection = std::move(connection);
-    } catch (const std::exception &error) {
+    } catch (...) {
         logFailure(QStringLiteral("AppDatabase: opening failed: "), std::current_exception());
         m_openError = std::current_exception();
     }

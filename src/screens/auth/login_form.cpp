@@ -1,4 +1,5 @@
 #include "screens/auth/login_form.h"
+#include "models/route_names.h"
 #include "platform/alive_check.h"
 
 #include "components/buttons/submit_button.h"
@@ -100,15 +101,15 @@ QCoro::Task<> LoginForm::submitLogin()
         if (context.fetchProfile)
             context.fetchProfile();
         if (context.navigation.go)
-            context.navigation.go(QStringLiteral("/"));
+            context.navigation.go(QString::fromLatin1(routes::root));
         if (alive)
             setBusy(false);
-    } catch (const std::exception &error) {
+    } catch (...) {
         logFailure(QStringLiteral("LoginForm: sign-in failed: "), std::current_exception(), AppLogger::Level::warning);
         if (!alive)
             co_return;
         if (context.feedback.errorDialog)
-            context.feedback.errorDialog(this, QString::fromUtf8(error.what()));
+            context.feedback.errorDialog(this, describeException(std::current_exception()));
         setBusy(false);
     }
 }

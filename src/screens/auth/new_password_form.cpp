@@ -1,4 +1,5 @@
 #include "screens/auth/new_password_form.h"
+#include "models/route_names.h"
 #include "platform/alive_check.h"
 
 #include "components/buttons/submit_button.h"
@@ -134,7 +135,7 @@ QCoro::Task<> NewPasswordForm::submitNewPassword()
         const AuthNavigation navigation = context.navigation;
         context.delayed(2s, this, [navigation] {
             if (navigation.go)
-                navigation.go(QStringLiteral("/home-user"));
+                navigation.go(QString::fromLatin1(routes::homeUser));
         });
     } catch (const HttpError &error) {
         appLog().warning(QStringLiteral("NewPasswordForm: password update refused: ") + error.message());
@@ -151,7 +152,7 @@ QCoro::Task<> NewPasswordForm::submitNewPassword()
                 reply.insert(QStringLiteral("message"), error.message());
             refused(reply);
         }
-    } catch (const std::exception &error) {
+    } catch (...) {
         logFailure(QStringLiteral("NewPasswordForm: password update failed: "), std::current_exception(),
                    AppLogger::Level::warning);
         if (alive)

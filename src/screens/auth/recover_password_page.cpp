@@ -99,14 +99,14 @@ QCoro::Task<> RecoverPasswordForm::submitRecoverPassword()
         m_form->reset();
         if (context.feedback.toast)
             context.feedback.toast(this, appTexts().recoverPassword().emailSended(), AuthToastKind::standard, 5s);
-    } catch (const std::exception &error) {
+    } catch (...) {
         logFailure(QStringLiteral("RecoverPasswordForm: recovery mail failed: "), std::current_exception(),
                    AppLogger::Level::warning);
         if (!alive)
             co_return;
         setBusy(false);
         if (context.feedback.toast)
-            context.feedback.toast(this, QString::fromUtf8(error.what()), AuthToastKind::error, 5s);
+            context.feedback.toast(this, describeException(std::current_exception()), AuthToastKind::error, 5s);
     }
 }
 

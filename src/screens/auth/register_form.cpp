@@ -1,4 +1,5 @@
 #include "screens/auth/register_form.h"
+#include "models/route_names.h"
 #include "platform/alive_check.h"
 
 #include "components/buttons/link_button.h"
@@ -68,7 +69,7 @@ RegisterForm::RegisterForm(const AuthPageContext &context, RegisterRequest *requ
     m_loginLink->setFadeIn(450ms);
     connect(m_loginLink, &QAbstractButton::clicked, this, [this] {
         if (m_context.navigation.pushNamed)
-            m_context.navigation.pushNamed(QStringLiteral("login"));
+            m_context.navigation.pushNamed(QString::fromLatin1(routes::names::login));
     });
 
     auto *layout = new QVBoxLayout(this);
@@ -166,7 +167,7 @@ QCoro::Task<> RegisterForm::submitRegisterAccount()
                 m_showPlatforms();
         }
         setBusy(false);
-    } catch (const std::exception &error) {
+    } catch (...) {
         logFailure(QStringLiteral("RegisterForm: name check failed: "), std::current_exception(),
                    AppLogger::Level::warning);
         if (!alive)
@@ -174,7 +175,7 @@ QCoro::Task<> RegisterForm::submitRegisterAccount()
         if (m_onAccountStepChanged)
             m_onAccountStepChanged(false);
         if (context.feedback.errorDialog)
-            context.feedback.errorDialog(this, QString::fromUtf8(error.what()));
+            context.feedback.errorDialog(this, describeException(std::current_exception()));
         setBusy(false);
     }
 }
