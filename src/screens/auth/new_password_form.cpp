@@ -10,7 +10,6 @@
 #include "components/style/app_style.h"
 #include "platform/app_log.h"
 #include "platform/log_and_pass.h"
-#include "platform/secure_storage.h"
 #include "platform/spawn.h"
 #include "services/service_error.h"
 
@@ -102,7 +101,6 @@ QCoro::Task<> NewPasswordForm::submitNewPassword()
     const QString password = m_form->orderedValues().value(0).toString();
     const AuthPageContext context = m_context;
     const std::shared_ptr<const AuthService> auth = context.auth;
-    const std::shared_ptr<SecureStorage> storage = context.storage;
     const AliveCheck alive(this);
     try {
         QCoro::Task<QJsonObject> call
@@ -125,15 +123,10 @@ QCoro::Task<> NewPasswordForm::submitNewPassword()
         }
         setBusy(false);
         // The reply's token signs the user in; the link's token is spent.
-        const QString token = reply.value(QStringLiteral("token")).toString();
-        const QString userId = reply.value(QStringLiteral("user")).toObject().value(QStringLiteral("_id")).toString();
-        QCoro::Task<> writeToken = storage->write(QString::fromLatin1(securekeys::token), token);
-        co_await std::move(writeToken);
-        QCoro::Task<> writeUser = storage->write(QString::fromLatin1(securekeys::userId), userId);
-        co_await std::move(writeUser);
-        if (context.startServices) {
-            QCoro::Task<> start = context.startServices();
-            co_await std::move(start);
+        const SignedInUser user = signedInUserFrom(reply);
+        if (context.signIn) {
+            QCoro::Task<> signIn = context.signIn(user, std::chrono::milliseconds(0));
+            co_await std::move(signIn);
         }
         if (!alive)
             co_return;
