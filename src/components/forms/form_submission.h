@@ -46,7 +46,7 @@ struct FormSubmission {
 
 // The answer of `send` (called once the inputs passed, so it may read them), or
 // nothing when the submission was refused, failed or its form has gone.
-template <typename T>
+template<typename T>
 QCoro::Task<std::optional<T>> submitForm(FormSubmission steps, std::function<QCoro::Task<T>()> send)
 {
     if (steps.busy && steps.busy())

@@ -74,8 +74,9 @@ void LoginForm::submit()
 QCoro::Task<> LoginForm::submitLogin()
 {
     const AuthPageContext context = m_context;
-    FormSubmission steps(this, m_form, [this] { return m_busy; }, [this](bool busy) { setBusy(busy); },
-                         QStringLiteral("LoginForm: sign-in failed: "));
+    FormSubmission steps(
+        this, m_form, [this] { return m_busy; }, [this](bool busy) { setBusy(busy); },
+        QStringLiteral("LoginForm: sign-in failed: "));
     steps.failed = [this, context](std::exception_ptr failure) {
         if (context.feedback.errorDialog)
             context.feedback.errorDialog(this, describeException(failure));

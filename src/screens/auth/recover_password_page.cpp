@@ -75,8 +75,9 @@ void RecoverPasswordForm::submit()
 QCoro::Task<> RecoverPasswordForm::submitRecoverPassword()
 {
     const AuthPageContext context = m_context;
-    FormSubmission steps(this, m_form, [this] { return m_busy; }, [this](bool busy) { setBusy(busy); },
-                         QStringLiteral("RecoverPasswordForm: recovery mail failed: "));
+    FormSubmission steps(
+        this, m_form, [this] { return m_busy; }, [this](bool busy) { setBusy(busy); },
+        QStringLiteral("RecoverPasswordForm: recovery mail failed: "));
     steps.failed = [this, context](std::exception_ptr failure) {
         if (context.feedback.toast)
             context.feedback.toast(this, describeException(failure), AuthToastKind::error, 5s);

@@ -131,8 +131,9 @@ QCoro::Task<> RegisterForm::submitRegisterAccount()
     if (QWidget *focused = focusWidget(); focused && !m_busy)
         focused->clearFocus();
     const AuthPageContext context = m_context;
-    FormSubmission steps(this, m_form, [this] { return m_busy; }, [this](bool busy) { setBusy(busy); },
-                         QStringLiteral("RegisterForm: name check failed: "));
+    FormSubmission steps(
+        this, m_form, [this] { return m_busy; }, [this](bool busy) { setBusy(busy); },
+        QStringLiteral("RegisterForm: name check failed: "));
     steps.invalid = [this] {
         if (m_onAccountStepChanged)
             m_onAccountStepChanged(false);

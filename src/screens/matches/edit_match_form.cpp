@@ -111,8 +111,8 @@ QCoro::Task<> EditMatchForm::submitEditMatch()
     if (!m_editable)
         co_return;
     // reportMatchFailure logs the failure itself.
-    FormSubmission steps(this, m_form, [this] { return m_loading; }, [this](bool loading) { setLoading(loading); },
-                         QString());
+    FormSubmission steps(
+        this, m_form, [this] { return m_loading; }, [this](bool loading) { setLoading(loading); }, QString());
     steps.failed = [](std::exception_ptr failure) {
         reportMatchFailure(logPrefix + QStringLiteral("updating the match failed: "), failure);
     };

@@ -134,8 +134,9 @@ void BugReportForm::submit()
 QCoro::Task<> BugReportForm::submitBugReport()
 {
     const SettingsPageContext context = m_context;
-    FormSubmission steps(this, m_form, [this] { return m_busy; }, [this](bool busy) { setBusy(busy); },
-                         QStringLiteral("BugReportForm: the bug report was not sent: "));
+    FormSubmission steps(
+        this, m_form, [this] { return m_busy; }, [this](bool busy) { setBusy(busy); },
+        QStringLiteral("BugReportForm: the bug report was not sent: "));
     steps.failureLevel = AppLogger::Level::error;
     steps.invalid = [this] { m_description->lineEdit()->setFocus(Qt::OtherFocusReason); };
     steps.check = [this] {
@@ -145,7 +146,8 @@ QCoro::Task<> BugReportForm::submitBugReport()
         showToast(this, appTexts().form().validations().requiredField(), ToastKind::error, toastTime);
         return false;
     };
-    steps.failed = [this](std::exception_ptr) { showToast(this, appTexts().reports().error(), ToastKind::error, toastTime); };
+    steps.failed
+        = [this](std::exception_ptr) { showToast(this, appTexts().reports().error(), ToastKind::error, toastTime); };
     QCoro::Task<std::optional<BugReport>> submitting
         = submitForm<BugReport>(std::move(steps), [this, reports = context.reports] {
               BugReportRequest request;

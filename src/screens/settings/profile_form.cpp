@@ -146,8 +146,9 @@ void ProfileForm::submit()
 QCoro::Task<> ProfileForm::submitProfile()
 {
     const SettingsPageContext context = m_context;
-    FormSubmission steps(this, m_form, [this] { return m_busy; }, [this](bool busy) { setBusy(busy); },
-                         QStringLiteral("ProfileForm: profile update failed: "));
+    FormSubmission steps(
+        this, m_form, [this] { return m_busy; }, [this](bool busy) { setBusy(busy); },
+        QStringLiteral("ProfileForm: profile update failed: "));
     steps.failureLevel = AppLogger::Level::error;
     steps.invalid = [this] {
         for (FormTextInput *input : {m_name, m_username, m_email}) {
