@@ -132,11 +132,6 @@ QSize DateField::sizeHint() const
     return {240, heightFor(outlinedfield::boxHeight)};
 }
 
-QSize DateField::minimumSizeHint() const
-{
-    return {160, sizeHint().height()};
-}
-
 void DateField::keyPressEvent(QKeyEvent *event)
 {
     const bool alt = event->modifiers() & Qt::AltModifier;

@@ -53,7 +53,6 @@ public:
     void resetField() override;
 
     QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
 
 signals:
     // The user chose a moment or emptied the field; the new text.

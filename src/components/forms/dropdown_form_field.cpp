@@ -159,11 +159,6 @@ QSize DropdownFormField::sizeHint() const
     return {320, heightFor(outlinedfield::boxHeight)};
 }
 
-QSize DropdownFormField::minimumSizeHint() const
-{
-    return {160, sizeHint().height()};
-}
-
 void DropdownFormField::keyPressEvent(QKeyEvent *event)
 {
     const bool alt = event->modifiers() & Qt::AltModifier;

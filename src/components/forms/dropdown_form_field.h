@@ -60,7 +60,6 @@ public:
     void resetField() override;
 
     QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
 
 signals:
     // The user chose another item.

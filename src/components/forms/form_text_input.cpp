@@ -284,11 +284,6 @@ QSize FormTextInput::sizeHint() const
     return {320, heightFor(int(fieldRect().height() + 1))};
 }
 
-QSize FormTextInput::minimumSizeHint() const
-{
-    return {160, sizeHint().height()};
-}
-
 void FormTextInput::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);

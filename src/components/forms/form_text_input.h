@@ -61,7 +61,6 @@ public:
     void resetField() override;
 
     QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
 
 signals:
     void changed(const QString &text);

@@ -33,6 +33,11 @@ void OutlinedFieldBase::floatLabel(bool floated, bool animated)
     outlinedfield::animateTo(m_labelAnimation, m_labelFloat, floated ? 1.0 : 0.0, animated);
 }
 
+QSize OutlinedFieldBase::minimumSizeHint() const
+{
+    return {160, sizeHint().height()};
+}
+
 int OutlinedFieldBase::heightFor(int boxHeight) const
 {
     return outlinedfield::topMargin + boxHeight + (m_error.isEmpty() ? 0 : outlinedfield::errorHeight);

@@ -24,6 +24,9 @@ public:
 
     QString errorText() const { return m_error; }
 
+    // As narrow as a field goes, at the height its state gives.
+    QSize minimumSizeHint() const override;
+
 protected:
     // False when the message is the one shown already.
     bool setError(std::optional<QString> error);
