@@ -1,20 +1,31 @@
 // The chat's message rows, bubble menu, keyboard and mentions, offscreen.
 #include "components/style/app_theme.h"
 #include "screens/chat/chat_inputs.h"
+#include "components/animation/spinner.h"
+#include "components/style/app_style.h"
+#include "screens/chat/day_separator.h"
 #include "screens/chat/mention_popup.h"
+#include "screens/chat/mentions_input.h"
 #include "screens/chat/message_composer.h"
 #include "screens/chat/message_delegate.h"
 #include "screens/chat/message_list.h"
 #include "components/lists/keyed_list_view.h"
 #include "platform/app_log.h"
-#include "screens/chat/message_menu.h"
+#include "screens/chat/message_context_menu.h"
 #include "screens/chat/message_rows.h"
 
 #include "components/i18n/language_follower.h"
+#include "support/manual_gate.h"
+#include "support/picture_kit.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QVBoxLayout>
+
+#include <stdexcept>
 
 #include <ctime>
 
@@ -45,6 +56,16 @@ UserData user(const QString &id, const QString &username)
     return u;
 }
 
+// The players of a lookup once the test opens the gate; a failure when it says so.
+QCoro::Task<QList<UserData>> usersAfter(std::shared_ptr<ManualGate> gate, QList<UserData> users, bool fail)
+{
+    ManualGateAwaiter opened{std::move(gate)};
+    co_await opened;
+    if (fail)
+        throw std::runtime_error("the players could not be read");
+    co_return users;
+}
+
 QDateTime local(int y, int m, int d, int h, int min)
 {
     return QDateTime(QDate(y, m, d), QTime(h, min), Qt::LocalTime);
@@ -56,6 +77,10 @@ class TestChatMessages : public QObject
 {
     Q_OBJECT
 
+    QTemporaryDir m_pictures;
+    QString m_picture; // a red square, what every asked address gives
+    QStringList m_asked; // the addresses of the pictures asked for
+
 private slots:
     void initTestCase()
     {
@@ -63,7 +88,11 @@ private slots:
         qputenv("TZ", "Europe/Berlin");
         tzset();
         applyAppTheme(*qApp);
+        m_picture = m_pictures.filePath(QStringLiteral("red.png"));
+        QVERIFY(testkit::writeRedPicture(m_picture));
     }
+
+    void init() { m_asked.clear(); }
 
     // "id creator day-month hh:mm" oldest first; each expected row: first, last, separator.
     void groupsAndSeparators_data()
@@ -145,6 +174,19 @@ private slots:
         const QModelIndex index = list.model().index(0, 0);
         QCOMPARE(index.data(MessageRowTraits::tickRole).toString(), tick);
         QCOMPARE(list.model().roleNames().value(MessageRowTraits::tickRole), QByteArray("tick"));
+    }
+
+    // The day separator: a pill 12 wider than its label on each side and 4 taller above and
+    // below, centred, with 16 of room above and below it.
+    void daySeparatorPill()
+    {
+        const DaySeparator separator(QStringLiteral("Yesterday"));
+        const QFontMetrics metrics(style::bodyFont(12, QFont::Medium));
+        const QRect pill = separator.pill(400, 30);
+        QCOMPARE(pill.size(), QSize(metrics.horizontalAdvance(QStringLiteral("Yesterday")) + 24, metrics.height() + 8));
+        QCOMPARE(pill.top(), 30 + 16);
+        QVERIFY(std::abs(pill.center().x() - 200) <= 1);
+        QCOMPARE(separator.height(), pill.height() + 32);
     }
 
     // The separator above the oldest loaded row moves up when an older page arrives.
@@ -326,6 +368,113 @@ private slots:
         QCOMPARE(opened.size(), 2);
         QVERIFY(logged.join(u'\n').contains(QLatin1String("m1")));
         QVERIFY(!logged.join(u'\n').contains(QLatin1String("secret")));
+    }
+
+    // While the players to mention load, a spinner stands in for the field; then the field, or
+    // "Error loading users" for good when the lookup failed.
+    void mentionsWaitForThePlayers_data()
+    {
+        QTest::addColumn<bool>("fail");
+        QTest::newRow("loaded") << false;
+        QTest::newRow("failed") << true;
+    }
+    void mentionsWaitForThePlayers()
+    {
+        QFETCH(bool, fail);
+        auto gate = std::make_shared<ManualGate>();
+        QWidget window;
+        window.resize(600, 200);
+        auto *layout = new QVBoxLayout(&window);
+        auto *input = new MentionsInput(
+            [gate, fail](QStringList) { return usersAfter(gate, {user("u2", "bea")}, fail); }, &window);
+        layout->addWidget(input);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        input->load({QStringLiteral("u2")});
+        QCOMPARE(input->state(), MentionsInput::State::loading);
+        QVERIFY(input->spinner()->isVisible());
+        QVERIFY(!input->composer()->isVisible());
+        gate->release();
+        QTRY_VERIFY(input->state() != MentionsInput::State::loading);
+        QVERIFY(!input->spinner()->isVisible());
+        QCOMPARE(input->composer()->isVisible(), !fail);
+        QCOMPARE(input->failure()->isVisible(), fail);
+        QCOMPARE(input->failure()->text(), QStringLiteral("Error loading users"));
+        QCOMPARE(input->candidates().size(), fail ? 0 : 1);
+        // As tall as the field, whichever shows, and growing with the field's lines.
+        QCOMPARE(input->height(), input->composer()->maximumHeight());
+        if (fail)
+            return;
+        const int oneLine = input->height();
+        input->composer()->setPlainText(QStringLiteral("one\ntwo\nthree"));
+        QTRY_VERIFY(input->height() > oneLine);
+        QCOMPARE(input->height(), input->composer()->height());
+    }
+
+    // Each suggestion shows the player's round picture; one without a picture asks for none.
+    void suggestionsShowThePlayersPictures()
+    {
+        UserData bea = user("u2", "bea");
+        bea.thumb = QStringLiteral("https://pics.example/bea.png");
+        const UserData bob = user("u3", "bob");
+        auto gate = std::make_shared<ManualGate>();
+        gate->open = true;
+        QWidget window;
+        window.resize(600, 400);
+        auto *layout = new QVBoxLayout(&window);
+        layout->addStretch(1);
+        auto *input = new MentionsInput(
+            [gate, bea, bob](QStringList) {
+                return usersAfter(gate, {bea, bob}, false);
+            },
+            &window);
+        input->setPictureLoader(testkit::recordingPictureLoader(&m_asked, m_picture));
+        layout->addWidget(input);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        input->load({QStringLiteral("u2"), QStringLiteral("u3")});
+        QTRY_COMPARE(input->state(), MentionsInput::State::loaded);
+        input->composer()->setFocus();
+        QTest::keyClicks(input->composer(), QStringLiteral("@b"));
+        QTRY_VERIFY(input->suggestions() && input->suggestions()->isVisible());
+        MentionPopup *popup = input->suggestions();
+        QCOMPARE(popup->model().rowCount(), 2);
+        QTRY_COMPARE(m_asked, QStringList{bea.thumb});
+        QWidget *viewport = popup->view()->viewport();
+        const QRect first = popup->view()->visualRect(popup->model().index(popup->model().rowOf("u2"), 0));
+        const QRect second = popup->view()->visualRect(popup->model().index(popup->model().rowOf("u3"), 0));
+        QTRY_VERIFY(testkit::redPixels(viewport->grab().toImage(), first) > 300);
+        QCOMPARE(testkit::redPixels(viewport->grab().toImage(), second), 0);
+    }
+
+    // Beside a match chat's bubbles, the newest of each sender's group shows the sender's
+    // picture; the others stay empty.
+    void matchBubblesShowTheSendersPictures()
+    {
+        const QDateTime now = QDateTime::currentDateTime();
+        ChatMessageWithUser newer = message("m3", "u2", now.addSecs(-60));
+        ChatMessageWithUser older = message("m2", "u2", now.addSecs(-120));
+        ChatMessageWithUser mine = message("m1", "u1", now.addSecs(-180));
+        newer.user.thumb = older.user.thumb = QStringLiteral("https://pics.example/bea.png");
+        mine.user.thumb = QStringLiteral("https://pics.example/me.png");
+        QWidget window;
+        window.resize(600, 400);
+        auto *list = new MessageList(MessageListKind::match, QStringLiteral("u1"), nullptr, &window);
+        list->resize(600, 400);
+        list->setPictureLoader(testkit::recordingPictureLoader(&m_asked, m_picture));
+        list->setMessages({newer, older, mine});
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_COMPARE(m_asked.size(), 2);
+        QVERIFY(m_asked.contains(QStringLiteral("https://pics.example/bea.png")));
+        QVERIFY(m_asked.contains(QStringLiteral("https://pics.example/me.png")));
+        const auto rowRect = [list](const char *key) {
+            return list->view()->visualRect(list->model().index(list->model().rowOf(QString::fromLatin1(key)), 0));
+        };
+        QWidget *viewport = list->view()->viewport();
+        QTRY_VERIFY(testkit::redPixels(viewport->grab().toImage(), rowRect("m3")) > 200);
+        QVERIFY(testkit::redPixels(viewport->grab().toImage(), rowRect("m1")) > 200);
+        QCOMPARE(testkit::redPixels(viewport->grab().toImage(), rowRect("m2")), 0);
     }
 
     void linksAndMentionsAreFound()

@@ -54,7 +54,7 @@ private:
     newmatchkit::ManualTimers timers;
     std::unique_ptr<newmatchkit::Holders> holdersPtr;
     newmatchkit::Holders &holders() { return *holdersPtr; }
-    std::unique_ptr<NewMatchPage> page;
+    std::unique_ptr<NewMatchWizard> page;
 
     NewMatchContext context()
     {
@@ -74,9 +74,9 @@ private:
         profile.platforms = platforms;
         holders().profile->add(UserProfileSetEvent{profile});
     }
-    NewMatchPage *openPage()
+    NewMatchWizard *openPage()
     {
-        page = std::make_unique<NewMatchPage>(context());
+        page = std::make_unique<NewMatchWizard>(context());
         page->resize(1200, 900);
         page->show();
         page->activateWindow();

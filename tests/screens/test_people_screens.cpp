@@ -299,7 +299,8 @@ private slots:
     }
 
     // Three quick characters give one search, for the whole text, once it settles; clearing
-    // hides the results without a search; a reply that is a map finds no users.
+    // hides the results without a search; a reply that is a map finds no users. The clear
+    // button shows but is disabled.
     void searchSettlesOnce()
     {
         m_server.replyAlways(ScriptedReply::json(QJsonArray{userJson("u-5", 3), userJson("u-6", 0)}));
@@ -310,6 +311,9 @@ private slots:
         edit->setFocus();
         QTest::keyClicks(edit, QStringLiteral("ana"));
         QCOMPARE(page.pendingChanges(), 3);
+        // The field holds text: its clear button shows, disabled, for the page gives it no action.
+        QVERIFY(page.searchForm()->showsClearButton());
+        QVERIFY(!page.searchForm()->clearable());
         QCOMPARE(page.showing(), UserSearchPage::Showing::nothing);
         settle();
         QTRY_COMPARE(page.showing(), UserSearchPage::Showing::results);

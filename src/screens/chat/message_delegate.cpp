@@ -1,11 +1,13 @@
 #include "screens/chat/message_delegate.h"
 
 #include "components/i18n/language_follower.h"
+#include "components/media/round_avatar.h"
 #include "components/style/app_icons.h"
 #include "components/style/app_style.h"
 #include "components/text/display_text.h"
 #include "components/text/web_links.h"
 #include "screens/chat/chat_style.h"
+#include "screens/chat/day_separator.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -86,11 +88,9 @@ MessageLayout MessageDelegate::layOutRow(const MessageRow &row, int width, const
     int y = 0;
 
     if (!row.separator.isEmpty()) {
-        const QFontMetrics metrics(style::bodyFont(smallFont, QFont::Medium));
-        const QSize pill(metrics.horizontalAdvance(row.separator) + 24, metrics.height() + 8);
-        y += separatorMargin;
-        out.separatorPill = QRect(QPoint((width - pill.width()) / 2, y), pill);
-        y += pill.height() + separatorMargin;
+        const DaySeparator separator(row.separator);
+        out.separatorPill = separator.pill(width, y);
+        y += separator.height();
     }
 
     // The time and, on own bubbles, the status icon sit at the bottom right of the bubble.
@@ -217,14 +217,8 @@ void MessageDelegate::paintRow(QPainter *painter, const QStyleOptionViewItem &op
     painter->translate(option.rect.topLeft());
     const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
 
-    if (!layout.separatorPill.isNull()) {
-        painter->setPen(Qt::NoPen);
-        painter->setBrush(QColor::fromRgba(separatorFill));
-        painter->drawRoundedRect(layout.separatorPill, 12, 12);
-        painter->setPen(QColor::fromRgba(separatorText));
-        painter->setFont(style::bodyFont(smallFont, QFont::Medium));
-        painter->drawText(layout.separatorPill, Qt::AlignCenter, row.separator);
-    }
+    if (!layout.separatorPill.isNull())
+        DaySeparator(row.separator).paint(*painter, layout.separatorPill);
 
     // The outline: round corners, the tail corner square on the newest of a group.
     const QRectF b = layout.bubble;
@@ -278,7 +272,10 @@ void MessageDelegate::paintRow(QPainter *painter, const QStyleOptionViewItem &op
         }
     }
 
-    if (!layout.avatar.isNull()) {
+    const QPixmap picture = !layout.avatar.isNull() && m_pictures ? m_pictures(row.item.user.thumb) : QPixmap();
+    if (!picture.isNull()) {
+        roundavatar::paintPicture(*painter, layout.avatar, picture);
+    } else if (!layout.avatar.isNull()) {
         painter->setPen(Qt::NoPen);
         painter->setBrush(QColor::fromRgba(row.own ? ownOutline : receivedOutline));
         painter->drawEllipse(layout.avatar);

@@ -4,8 +4,10 @@
 #include "components/lists/keyed_row_delegate.h"
 #include "screens/chat/message_rows.h"
 
+#include <QPixmap>
 #include <QTextLayout>
 
+#include <functional>
 #include <memory>
 
 using MessageListModel = KeyedListModel<MessageRow, MessageRowTraits>;
@@ -36,7 +38,13 @@ struct MessageLayout : RowLayout {
 class MessageDelegate final : public KeyedRowDelegate<MessageListModel, MessageLayout>
 {
 public:
+    // The picture of a URL when it is at hand (a null pixmap until then).
+    using PictureSource = std::function<QPixmap(const QString &url)>;
+
     MessageDelegate(const MessageListModel *model, MessageListKind kind, QObject *parent = nullptr);
+
+    // Where the senders' pictures beside a match chat's bubbles come from; none: initials.
+    void setPictures(PictureSource pictures) { m_pictures = std::move(pictures); }
 
     // The widest share of the row a bubble takes.
     qreal maxBubbleShare() const { return m_kind == MessageListKind::match ? 0.70 : 0.75; }
@@ -48,6 +56,7 @@ protected:
 
 private:
     MessageListKind m_kind;
+    PictureSource m_pictures;
 };
 
 // The spans of web links (http, https and www forms) in a text, as {start, length}.

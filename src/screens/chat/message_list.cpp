@@ -6,7 +6,8 @@
 #include "models/recipient_status_update.h"
 #include "platform/app_log.h"
 #include "realtime/realtime_protocol.h"
-#include "screens/chat/message_menu.h"
+#include "screens/chat/chat_style.h"
+#include "screens/chat/message_context_menu.h"
 #include "services/sockets_service.h"
 
 #include <QApplication>
@@ -93,6 +94,15 @@ void MessageList::setUrlOpener(std::function<bool(const QUrl &)> opener)
     m_openUrl = std::move(opener);
 }
 
+void MessageList::setPictureLoader(ListPictures::Loader loadImage)
+{
+    delete m_pictures;
+    m_pictures = new ListPictures(std::move(loadImage), chatstyle::avatar, this);
+    connect(m_pictures, &ListPictures::ready, m_view->viewport(), qOverload<>(&QWidget::update));
+    m_delegate->setPictures([this](const QString &url) { return m_pictures->picture(url, devicePixelRatioF()); });
+    m_view->viewport()->update();
+}
+
 void MessageList::rebuild()
 {
     m_model.setRows(messageRows(m_messages, m_me, m_expanded, m_now(), appTexts()));
@@ -170,10 +180,10 @@ void MessageList::openMenu(const QString &key, QPoint viewportPoint)
     const bool match = m_kind == MessageListKind::match;
     const MenuBubble kind = match ? (message.own ? MenuBubble::ownMatch : MenuBubble::otherMatch)
                                   : (message.own ? MenuBubble::ownUser : MenuBubble::receivedUser);
-    auto *menu = new MessageMenu(kind, window);
+    auto *menu = new MessageContextMenu(kind, window);
     const QString content = message.item.message.content;
     QPointer<MessageList> self(this);
-    connect(menu, &MessageMenu::copyChosen, this, [self, content] {
+    connect(menu, &MessageContextMenu::copyChosen, this, [self, content] {
         QApplication::clipboard()->setText(content);
         if (self)
             showToast(self, appTexts().utils().messageCopied(), ToastKind::standard, std::chrono::seconds(1));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "components/media/list_pictures.h"
 #include "database/chat_message_with_user.h"
 #include "screens/chat/message_delegate.h"
 
@@ -31,6 +32,8 @@ public:
     void setClock(std::function<QDateTime()> now);
     // How URLs are opened (tests); false when the system could not open it.
     void setUrlOpener(std::function<bool(const QUrl &)> opener);
+    // Where the senders' pictures come from (the match chat's avatars); none: initials.
+    void setPictureLoader(ListPictures::Loader loadImage);
 
     KeyedListView *view() const { return m_view; }
     const MessageListModel &model() const { return m_model; }
@@ -66,4 +69,5 @@ private:
     QTimer m_settle;
     std::function<QDateTime()> m_now;
     std::function<bool(const QUrl &)> m_openUrl;
+    ListPictures *m_pictures = nullptr;
 };

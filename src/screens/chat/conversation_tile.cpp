@@ -1,4 +1,4 @@
-#include "screens/chat/conversation_delegate.h"
+#include "screens/chat/conversation_tile.h"
 
 #include "components/media/round_avatar.h"
 #include "components/style/app_style.h"
@@ -64,14 +64,14 @@ void paintTextGlow(QPainter &painter, const QRect &rect, int flags, const QStrin
 
 } // namespace
 
-ConversationDelegate::ConversationDelegate(const ConversationListModel *model, PictureSource pictures, QObject *parent)
+ConversationTile::ConversationTile(const ConversationListModel *model, PictureSource pictures, QObject *parent)
     : KeyedRowDelegate(model, parent)
     , m_pictures(std::move(pictures))
 {
 }
 
-ConversationLayout ConversationDelegate::layOutRow(const ConversationRow &row, int width,
-                                                   const QStyleOptionViewItem &) const
+ConversationLayout ConversationTile::layOutRow(const ConversationRow &row, int width,
+                                               const QStyleOptionViewItem &) const
 {
     ConversationLayout layout;
     const QFontMetrics names(nameFont());
@@ -116,8 +116,8 @@ ConversationLayout ConversationDelegate::layOutRow(const ConversationRow &row, i
     return layout;
 }
 
-void ConversationDelegate::paintRow(QPainter *painter, const QStyleOptionViewItem &option, const ConversationRow &row,
-                                    const ConversationLayout &layout) const
+void ConversationTile::paintRow(QPainter *painter, const QStyleOptionViewItem &option, const ConversationRow &row,
+                                const ConversationLayout &layout) const
 {
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
