@@ -87,7 +87,7 @@ void storeConversations(Client &c)
             message.creator = peerId(i);
             message.date = kStart.addSecs(-60 * i);
             message.type = ChatMessageType::user;
-            message.pending = false;
+            message.sendState = SendState::confirmed;
             session.insert(message);
         }
     };

@@ -17,7 +17,7 @@
 #include "blocs/session/session_lifecycle.h"
 #include "database/store_error.h"
 #include "room/media_devices.h"
-#include "room/scripted_media_devices.h"
+#include "testing/room/scripted_media_devices.h"
 #include "realtime/listener_work.h"
 #include "realtime/realtime_fixture.h"
 #include "support/fake_rest_server.h"

@@ -1,8 +1,9 @@
 // The chat's message rows, bubble menu, keyboard and mentions, offscreen.
+#include "components/style/app_style.h"
 #include "components/style/app_theme.h"
+#include "screens/chat/chat_style.h"
 #include "screens/chat/chat_inputs.h"
 #include "components/animation/spinner.h"
-#include "components/style/app_style.h"
 #include "screens/chat/day_separator.h"
 #include "screens/chat/mention_popup.h"
 #include "screens/chat/mentions_input.h"
@@ -142,38 +143,92 @@ private slots:
     }
 
     // What an own bubble's mark says, as the painted icon shows it: the clock until the server
-    // confirms, then the ticks; a received bubble has none.
+    // confirms (stored or out), then the ticks, or the error mark once it refused; a received
+    // bubble has none.
     void ticks_data()
     {
         QTest::addColumn<QString>("creator");
-        QTest::addColumn<bool>("pending");
+        QTest::addColumn<int>("send");
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("tick");
+        const int pending = int(SendState::pending), out = int(SendState::sent), confirmed = int(SendState::confirmed),
+                  failed = int(SendState::failed);
         // clang-format off
-        QTest::newRow("pending")           << "u1" << true  << int(ChatMessageStatus::sent)      << "clock";
-        QTest::newRow("pending, read")     << "u1" << true  << int(ChatMessageStatus::read)      << "clock";
-        QTest::newRow("sent")              << "u1" << false << int(ChatMessageStatus::sent)      << "sent";
-        QTest::newRow("delivered")         << "u1" << false << int(ChatMessageStatus::delivered) << "delivered";
-        QTest::newRow("read")              << "u1" << false << int(ChatMessageStatus::read)      << "read";
-        QTest::newRow("deleted")           << "u1" << false << int(ChatMessageStatus::deleted)   << "";
-        QTest::newRow("received, sent")    << "u2" << false << int(ChatMessageStatus::sent)      << "";
+        QTest::newRow("pending")           << "u1" << pending   << int(ChatMessageStatus::sent)      << "clock";
+        QTest::newRow("pending, read")     << "u1" << pending   << int(ChatMessageStatus::read)      << "clock";
+        QTest::newRow("out, unconfirmed")  << "u1" << out       << int(ChatMessageStatus::sent)      << "clock";
+        QTest::newRow("refused")           << "u1" << failed    << int(ChatMessageStatus::sent)      << "failed";
+        QTest::newRow("sent")              << "u1" << confirmed << int(ChatMessageStatus::sent)      << "sent";
+        QTest::newRow("delivered")         << "u1" << confirmed << int(ChatMessageStatus::delivered) << "delivered";
+        QTest::newRow("read")              << "u1" << confirmed << int(ChatMessageStatus::read)      << "read";
+        QTest::newRow("deleted")           << "u1" << confirmed << int(ChatMessageStatus::deleted)   << "";
+        QTest::newRow("received, sent")    << "u2" << confirmed << int(ChatMessageStatus::sent)      << "";
         // clang-format on
     }
 
     void ticks()
     {
         QFETCH(QString, creator);
-        QFETCH(bool, pending);
+        QFETCH(int, send);
         QFETCH(int, status);
         QFETCH(QString, tick);
         ChatMessageWithUser row = message("a", creator, local(2026, 6, 10, 10, 0));
-        row.message.pending = pending;
+        row.message.sendState = SendState(send);
         row.message.status = ChatMessageStatus(status);
         MessageList list(MessageListKind::match, QStringLiteral("u1"), nullptr);
         list.setMessages({row});
         const QModelIndex index = list.model().index(0, 0);
         QCOMPARE(index.data(MessageRowTraits::tickRole).toString(), tick);
         QCOMPARE(list.model().roleNames().value(MessageRowTraits::tickRole), QByteArray("tick"));
+    }
+
+    // A refused message of one's own says why and offers its removal, by the painted link and
+    // by Delete on the row; the request names the stored row. Another's or a sent message
+    // offers none.
+    void refusedMessageOffersItsRemoval()
+    {
+        ChatMessageWithUser refused = message("c-refused", "u1", local(2026, 6, 10, 10, 0));
+        refused.message.sendState = SendState::failed;
+        refused.message.sendError = std::optional<QString>(QStringLiteral("MESSAGE_TOO_LONG"));
+        ChatMessageWithUser sent = message("c-sent", "u1", local(2026, 6, 10, 10, 1));
+        MessageList list(MessageListKind::user, QStringLiteral("u1"), nullptr);
+        // Narrow: the reason is wider than the text beside the time may be.
+        list.resize(300, 400);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        list.setMessages({sent, refused});
+        const int row = list.model().rowOf(QStringLiteral("c-refused"));
+        QVERIFY(row >= 0);
+        QCOMPARE(list.model().row(row).failure, QStringLiteral("Not sent: The message is too long"));
+        QVERIFY(list.model()
+                    .index(row, 0)
+                    .data(Qt::AccessibleTextRole)
+                    .toString()
+                    .contains(QStringLiteral("Not sent: The message is too long")));
+        QVERIFY(list.model().row(list.model().rowOf(QStringLiteral("c-sent"))).failure.isEmpty());
+
+        QSignalSpy removals(&list, &MessageList::removeFailedWanted);
+        QStyleOptionViewItem option;
+        option.rect = list.view()->visualRect(list.model().index(row, 0));
+        const auto &layout
+            = static_cast<const MessageLayout &>(list.delegate()->layoutOf(option, list.model().index(row, 0)));
+        QVERIFY(!layout.remove.isNull());
+        // The reason is shown whole, on a line of its own inside the bubble.
+        const QFontMetrics reasonMetrics(style::bodyFont(chatstyle::smallFont, QFont::Medium));
+        QVERIFY(layout.failure.width() >= reasonMetrics.horizontalAdvance(list.model().row(row).failure));
+        QVERIFY(layout.bubble.contains(QRectF(layout.failure)));
+        QTest::mouseClick(list.view()->viewport(), Qt::LeftButton, {}, option.rect.topLeft() + layout.remove.center());
+        QCOMPARE(removals.size(), 1);
+        QCOMPARE(removals.first().first().toString(), QStringLiteral("c-refused"));
+
+        list.view()->setFocus();
+        list.view()->setCurrentIndex(list.model().index(list.model().rowOf(QStringLiteral("c-sent")), 0));
+        QTest::keyClick(list.view(), Qt::Key_Delete);
+        QCOMPARE(removals.size(), 1);
+        list.view()->setCurrentIndex(list.model().index(row, 0));
+        QTest::keyClick(list.view(), Qt::Key_Delete);
+        QCOMPARE(removals.size(), 2);
+        QCOMPARE(removals.last().first().toString(), QStringLiteral("c-refused"));
     }
 
     // The day separator: a pill 12 wider than its label on each side and 4 taller above and
@@ -280,6 +335,57 @@ private slots:
         QCOMPARE(composer->toPlainText(), left);
         if (sent)
             QCOMPARE(texts.first(), typed);
+    }
+
+    // The field stops at the server's 4,000 characters however the text comes: typed past
+    // them, or a 51,394-character paste, which is cut where it ends; a text at the limit
+    // still takes edits that do not lengthen it.
+    void composerStopsAtTheServersLimit()
+    {
+        MessageComposer composer;
+        QCOMPARE(composer.maxLength(), 4000);
+        composer.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&composer));
+        composer.setFocus();
+        QTest::keyClicks(&composer, QStringLiteral("ab"));
+        composer.moveCursor(QTextCursor::Start);
+        composer.insertPlainText(QString(51394, u'x'));
+        QCOMPARE(composer.toPlainText().size(), 4000);
+        QCOMPARE(composer.toPlainText().right(2), QStringLiteral("ab"));
+        composer.moveCursor(QTextCursor::End);
+        QTest::keyClicks(&composer, QStringLiteral("cd"));
+        QCOMPARE(composer.toPlainText().size(), 4000);
+        QCOMPARE(composer.toPlainText().right(2), QStringLiteral("ab"));
+        QTest::keyClick(&composer, Qt::Key_Backspace);
+        QTest::keyClicks(&composer, QStringLiteral("z"));
+        QCOMPARE(composer.toPlainText().right(2), QStringLiteral("az"));
+        // A pair of surrogates is never cut in half.
+        composer.clear();
+        composer.insertPlainText(QString(3999, u'y') + QStringLiteral("\U0001F3AE"));
+        QCOMPARE(composer.toPlainText(), QString(3999, u'y'));
+    }
+
+    // What was sent leaves the field once stored, and only that: more typed meanwhile stays,
+    // and a field edited meanwhile is left as it is.
+    void sentTextLeavesTheField_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("after");
+        // clang-format off
+        QTest::newRow("unchanged")      << "hello"          << "";
+        QTest::newRow("typed on")       << "hello, again"   << ", again";
+        QTest::newRow("edited")         << "hullo"          << "hullo";
+        // clang-format on
+    }
+
+    void sentTextLeavesTheField()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, after);
+        MessageComposer composer;
+        composer.setPlainText(before);
+        composer.letGo(QStringLiteral("hello"));
+        QCOMPARE(composer.toPlainText(), after);
     }
 
     void mentionFilter_data()

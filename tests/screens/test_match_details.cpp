@@ -220,6 +220,7 @@ private slots:
             QTRY_COMPARE_WITH_TIMEOUT(m_f.backend.requests(QStringLiteral("/match/update/") + id).size(), before + 1,
                                       10000);
         } else {
+            // A while for a request that should never be sent.
             QTest::qWait(100);
             QCOMPARE(m_f.backend.requests(QStringLiteral("/match/update/") + id).size(), before);
         }
@@ -420,6 +421,7 @@ private slots:
         });
         const int before = m_f.backend.requests(QStringLiteral("/match/block")).size();
         spawn(manager->blockMatchMember(m_f.owner.user.id), QStringLiteral("test"));
+        // A while for a request that should never be sent.
         QTest::qWait(100);
         QCOMPARE(asked, 0);
         QCOMPARE(m_f.backend.requests(QStringLiteral("/match/block")).size(), before);

@@ -288,6 +288,7 @@ private slots:
         QVERIFY(request.body.contains("name=\"to\"\r\n\r\nu-2"));
         QVERIFY(request.body.contains("name=\"media\"; filename=\"shot.png\""));
         if (shown.isEmpty()) {
+            // A while for a dialog that should never show.
             QTest::qWait(100);
             QVERIFY(!window.findChild<AlertDialog *>());
             QCOMPARE(m_reporter->contexts, QStringList{QStringLiteral("ReportUserDialog")});
@@ -352,6 +353,7 @@ private slots:
         QTest::keyClicks(edit, QStringLiteral("b"));
         settle();
         QTRY_COMPARE(page.showing(), UserSearchPage::Showing::results);
+        // A while for the stale answer, which must not replace the new one.
         QTest::qWait(400);
         QCOMPARE(page.results()->model().rowCount(), 1);
         QCOMPARE(page.results()->model().row(0).user.id, QStringLiteral("new"));

@@ -80,7 +80,7 @@ public:
 
     // Made at the first call.
     std::shared_ptr<MediaSettingsBloc> mediaSettings();
-    // Made at the first call, scripted or from the room's late module by default (see
+    // Made at the first call, from the room's late module or a test build's stand-in (see
     // roomsources); null when there is none.
     RoomClientFactory *roomClients();
 

@@ -1,4 +1,5 @@
 #include "screens/auth/login_form.h"
+#include "models/route_names.h"
 #include "platform/alive_check.h"
 
 #include "components/buttons/submit_button.h"
@@ -97,5 +98,5 @@ QCoro::Task<> LoginForm::submitLogin()
     if (context.fetchProfile)
         context.fetchProfile();
     if (context.navigation.go)
-        context.navigation.go(QStringLiteral("/"));
+        context.navigation.go(QString::fromLatin1(routes::root));
 }

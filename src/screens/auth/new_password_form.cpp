@@ -1,4 +1,5 @@
 #include "screens/auth/new_password_form.h"
+#include "models/route_names.h"
 #include "platform/alive_check.h"
 
 #include "components/buttons/submit_button.h"
@@ -152,6 +153,6 @@ QCoro::Task<> NewPasswordForm::submitNewPassword()
     const AuthNavigation navigation = context.navigation;
     context.delayed(2s, this, [navigation] {
         if (navigation.go)
-            navigation.go(QStringLiteral("/home-user"));
+            navigation.go(QString::fromLatin1(routes::homeUser));
     });
 }

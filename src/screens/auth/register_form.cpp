@@ -1,4 +1,5 @@
 #include "screens/auth/register_form.h"
+#include "models/route_names.h"
 #include "platform/alive_check.h"
 
 #include "components/buttons/link_button.h"
@@ -69,7 +70,7 @@ RegisterForm::RegisterForm(const AuthPageContext &context, RegisterRequest *requ
     m_loginLink->setFadeIn(450ms);
     connect(m_loginLink, &QAbstractButton::clicked, this, [this] {
         if (m_context.navigation.pushNamed)
-            m_context.navigation.pushNamed(QStringLiteral("login"));
+            m_context.navigation.pushNamed(QString::fromLatin1(routes::names::login));
     });
 
     auto *layout = new QVBoxLayout(this);

@@ -7,7 +7,8 @@
 #include "platform/app_log.h"
 #include "platform/log_and_pass.h"
 #include "platform/spawn.h"
-#include "realtime/realtime_protocol.h"
+#include "components/feedback/feedback.h"
+#include "realtime/socket_commands.h"
 #include "repositories/user_repository.h"
 #include "screens/chat/chat_style.h"
 #include "screens/chat/mention_popup.h"
@@ -19,16 +20,36 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
 #include <QStackedLayout>
 #include <QTextBlock>
 #include <QUuid>
 
+#include <stdexcept>
+
 namespace {
 
-void sendMessage(SocketsService *sockets, const QString &conversation, const QString &content, ChatMessageType type)
+// Sends the text and answers whether its row is stored: until then the field keeps it, so that
+// nothing typed is lost however the send ends. A text that cannot be stored stays, with an error.
+QCoro::Task<bool> storeTyped(SocketsService *sockets, QString conversation, QString content, ChatMessageType type,
+                             QPointer<QWidget> context)
 {
-    const OutgoingChatMessage message{QUuid::createUuid().toString(QUuid::WithoutBraces), conversation, content, type};
-    sockets->invoke(QString(realtime::commands::newMessage), message.toJson());
+    const OutgoingChatMessage message{QUuid::createUuid().toString(QUuid::WithoutBraces), std::move(conversation),
+                                      std::move(content), type};
+    std::exception_ptr failure;
+    try {
+        if (!sockets)
+            throw std::runtime_error("no realtime service to send through");
+        co_await sendChatMessage(sockets, message);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure)
+        co_return true;
+    logFailure(QStringLiteral("ChatInput: the message could not be stored, it stays in the field: "), failure);
+    if (context)
+        showErrorToast(context, appTexts().chat().errors().notSaved());
+    co_return false;
 }
 
 // The send button says what it does; "Message" is the field's name. The catalog's one word for
@@ -98,10 +119,21 @@ UserChatInput::UserChatInput(SocketsService *sockets, QString conversation, QWid
 void UserChatInput::send()
 {
     const QString text = m_composer->toPlainText();
-    if (text.isEmpty())
+    if (text.isEmpty() || m_sending)
         return;
-    sendMessage(m_sockets, m_conversation, text, ChatMessageType::user);
-    m_composer->clear();
+    m_sending = true;
+    spawn(deliver(text), QStringLiteral("UserChatInput"));
+}
+
+QCoro::Task<> UserChatInput::deliver(QString text)
+{
+    const AliveCheck alive(this);
+    const bool stored = co_await storeTyped(m_sockets, m_conversation, text, ChatMessageType::user, this);
+    if (!alive)
+        co_return;
+    m_sending = false;
+    if (stored)
+        m_composer->letGo(text);
     m_composer->setFocus();
 }
 
@@ -189,10 +221,21 @@ void MatchChatInput::setMatch(const MatchData &match)
 void MatchChatInput::send()
 {
     const QString text = m_composer->toPlainText();
-    if (text.isEmpty())
+    if (text.isEmpty() || m_sending)
         return;
-    sendMessage(m_sockets, m_match.id, text, ChatMessageType::match);
-    m_composer->clear();
+    m_sending = true;
     m_mentions->hideSuggestions();
+    spawn(deliver(text), QStringLiteral("MatchChatInput"));
+}
+
+QCoro::Task<> MatchChatInput::deliver(QString text)
+{
+    const AliveCheck alive(this);
+    const bool stored = co_await storeTyped(m_sockets, m_match.id, text, ChatMessageType::match, this);
+    if (!alive)
+        co_return;
+    m_sending = false;
+    if (stored)
+        m_composer->letGo(text);
     m_composer->setFocus();
 }

@@ -27,7 +27,8 @@ QList<UserData> mentionMatches(const QList<UserData> &users, const QString &word
 // Who can be mentioned in a match: its players without me, then its owner unless that is me.
 QStringList mentionCandidateIds(const MatchData &match, const QString &me);
 
-// The input under a user chat: the field and the send button.
+// The input under a user chat: the field and the send button. A sent text leaves the field
+// once its row is stored, never before; one send at a time.
 class UserChatInput final : public QWidget
 {
     Q_OBJECT
@@ -39,10 +40,13 @@ public:
     void send();
 
 private:
+    QCoro::Task<> deliver(QString text);
+
     SocketsService *m_sockets;
     QString m_conversation;
     MessageComposer *m_composer;
     SendButton *m_send;
+    bool m_sending = false;
 };
 
 // The input under a match chat: "Match ended" once the match is over, the join button for a
@@ -68,6 +72,7 @@ public:
     void send();
 
 private:
+    QCoro::Task<> deliver(QString text);
     void retranslate();
 
     SocketsService *m_sockets;
@@ -83,4 +88,5 @@ private:
     MentionsInput *m_mentions;
     MessageComposer *m_composer;
     SendButton *m_send;
+    bool m_sending = false;
 };

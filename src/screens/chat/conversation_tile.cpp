@@ -3,6 +3,7 @@
 #include "components/media/round_avatar.h"
 #include "components/style/app_style.h"
 #include "components/text/elided_lines.h"
+#include "screens/chat/chat_style.h"
 #include "screens/chat/conversation_style.h"
 
 #include <QPainter>
@@ -197,12 +198,19 @@ void ConversationTile::paintRow(QPainter *painter, const QStyleOptionViewItem &o
     painter->drawText(layout.timeRect, Qt::AlignRight | Qt::AlignVCenter, row.time);
     if (!layout.statusRect.isNull()) {
         const QColor grey = QColor::fromRgba(colour::secondary);
-        switch (row.summary.message.status) {
-        case ChatMessageStatus::sent: paintIcon(*painter, layout.statusRect, doneIcon, grey); break;
-        case ChatMessageStatus::delivered: paintIcon(*painter, layout.statusRect, doneAllIcon, grey); break;
-        case ChatMessageStatus::read: paintIcon(*painter, layout.statusRect, doneAllIcon, cyan); break;
-        case ChatMessageStatus::deleted: paintIcon(*painter, layout.statusRect, AppIcon::schedule, grey); break;
-        }
+        // Until the server has it, the clock; refused, the error mark, never a tick.
+        const SendState send = row.summary.message.sendState;
+        if (send == SendState::failed)
+            paintIcon(*painter, layout.statusRect, AppIcon::errorOutline, QColor::fromRgba(chatstyle::failureText));
+        else if (send != SendState::confirmed)
+            paintIcon(*painter, layout.statusRect, AppIcon::schedule, grey);
+        else
+            switch (row.summary.message.status) {
+            case ChatMessageStatus::sent: paintIcon(*painter, layout.statusRect, doneIcon, grey); break;
+            case ChatMessageStatus::delivered: paintIcon(*painter, layout.statusRect, doneAllIcon, grey); break;
+            case ChatMessageStatus::read: paintIcon(*painter, layout.statusRect, doneAllIcon, cyan); break;
+            case ChatMessageStatus::deleted: paintIcon(*painter, layout.statusRect, AppIcon::schedule, grey); break;
+            }
     }
     painter->restore();
 }

@@ -16,7 +16,7 @@ using MessageListModel = KeyedListModel<MessageRow, MessageRowTraits>;
 enum class MessageListKind { user, match };
 
 struct MessageLayout : RowLayout {
-    enum Area { textArea = 1, linkArea, mentionArea, moreArea, avatarArea };
+    enum Area { textArea = 1, linkArea, mentionArea, moreArea, avatarArea, removeArea };
 
     QRect separatorPill;
     QRectF bubble; // its outline
@@ -31,10 +31,15 @@ struct MessageLayout : RowLayout {
     QString moreText;
     QRect time;
     QRect status;
+    // A refused message: its reason, and the link that removes it.
+    QRect failure;
+    QRect remove;
+    QString removeText;
 };
 
 // Paints the bubbles of a message list: outline, sender name, text with links and mentions,
-// "Show more", time, status icon, avatar and the day separator above.
+// "Show more", time, status icon, avatar and the day separator above; under a refused
+// message's text, its reason and "Remove".
 class MessageDelegate final : public KeyedRowDelegate<MessageListModel, MessageLayout>
 {
 public:

@@ -14,6 +14,7 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDesktopServices>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QScrollBar>
 #include <QUrl>
@@ -55,6 +56,7 @@ MessageList::MessageList(MessageListKind kind, QString me, SocketsService *socke
     m_view->viewport()->setAutoFillBackground(false);
     m_view->setStyleSheet(QStringLiteral("background: transparent"));
     m_view->viewport()->installEventFilter(this);
+    m_view->installEventFilter(this);
     layout->addWidget(m_view);
 
     connect(m_view, &KeyedListView::nearEnd, this, &MessageList::olderWanted);
@@ -136,17 +138,27 @@ void MessageList::onHitArea(const QString &key, int area, const QString &value)
         return;
     }
     case MessageLayout::mentionArea: appLog().debug(QStringLiteral("Mention in message ") + key); return;
+    case MessageLayout::removeArea: emit removeFailedWanted(value); return;
     default: return;
     }
 }
 
 bool MessageList::eventFilter(QObject *watched, QEvent *event)
 {
+    // The keyboard's way to "Remove": Delete on a refused message of one's own.
+    if (watched == m_view && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Delete) {
+        const int row = m_model.rowOf(m_view->currentKey());
+        if (row >= 0 && !m_model.row(row).failure.isEmpty()) {
+            emit removeFailedWanted(m_model.row(row).item.message.id);
+            return true;
+        }
+    }
     if (watched == m_view->viewport() && event->type() == QEvent::ContextMenu) {
         const auto *menuEvent = static_cast<QContextMenuEvent *>(event);
         const QModelIndex index = m_view->indexAt(menuEvent->pos());
         if (index.isValid()) {
-            openMenu(m_model.row(index.row()).item.message.id, menuEvent->pos());
+            openMenu(m_model.row(index.row()).key(), menuEvent->pos());
             return true;
         }
     }
@@ -213,7 +225,8 @@ void MessageList::checkReadReceipts()
     QSet<QString> &sent = sentReceipts();
     for (int row = first; row <= last; ++row) {
         const MessageRow &message = m_model.row(row);
-        if (message.own || message.item.message.pending || message.item.message.status != ChatMessageStatus::sent)
+        if (message.own || message.item.message.sendState != SendState::confirmed
+            || message.item.message.status != ChatMessageStatus::sent)
             continue;
         const QString receipt = m_me + u'/' + message.item.message.id;
         if (sent.contains(receipt))

@@ -14,8 +14,9 @@ class KeyedListView;
 class SocketsService;
 
 // The message list of a chat: newest at the bottom, bubbles grouped by sender and day, folded
-// long texts, links that open, the bubble's Copy menu. In a user chat, received messages
-// still marked sent that are in view when the list settles are reported read.
+// long texts, links that open, the bubble's Copy menu, the removal of a message the server
+// refused ("Remove", or Delete on it). In a user chat, received messages still marked sent
+// that are in view when the list settles are reported read.
 class MessageList final : public QWidget
 {
     Q_OBJECT
@@ -48,6 +49,8 @@ signals:
     // The user scrolled near the oldest loaded message.
     void olderWanted();
     void menuOpened(QWidget *menu);
+    // The user removes an own message the server refused (its stored id).
+    void removeFailedWanted(const QString &id);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -1,4 +1,5 @@
 #include "screens/settings/delete_account_dialog.h"
+#include "models/route_names.h"
 #include "platform/alive_check.h"
 
 #include "blocs/profile/user_profile_bloc.h"
@@ -150,6 +151,6 @@ QCoro::Task<> DeleteAccountDialog::submitDeleteAccount()
     }
     if (context.delayed && context.navigation.go) {
         const auto go = context.navigation.go;
-        context.delayed(leaveAfter, QCoreApplication::instance(), [go] { go(QStringLiteral("/")); });
+        context.delayed(leaveAfter, QCoreApplication::instance(), [go] { go(QString::fromLatin1(routes::root)); });
     }
 }
