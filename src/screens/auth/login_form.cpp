@@ -78,10 +78,11 @@ QCoro::Task<> LoginForm::submitLogin()
     FormSubmission steps(
         this, m_form, [this] { return m_busy; }, [this](bool busy) { setBusy(busy); },
         QStringLiteral("LoginForm: sign-in failed: "));
-    steps.failed = [this, context](std::exception_ptr failure) {
+    const auto showFailure = [this, context](std::exception_ptr failure) {
         if (context.feedback.errorDialog)
             context.feedback.errorDialog(this, describeException(failure));
     };
+    steps.failed = showFailure;
     const std::shared_ptr<const AuthService> auth = context.auth;
     QCoro::Task<std::optional<QJsonObject>> submitting = submitForm<QJsonObject>(std::move(steps), [this, auth] {
         const QVariantList values = m_form->orderedValues();
@@ -95,8 +96,16 @@ QCoro::Task<> LoginForm::submitLogin()
             context.feedback.responseError(this, *reply);
         co_return;
     }
-    if (context.fetchProfile)
-        context.fetchProfile();
-    if (context.navigation.go)
-        context.navigation.go(QString::fromLatin1(routes::root));
+    // The steps after sign-in can fail as well; they are answered like the request.
+    const AliveCheck alive(this);
+    try {
+        if (context.fetchProfile)
+            context.fetchProfile();
+        if (context.navigation.go)
+            context.navigation.go(QString::fromLatin1(routes::root));
+    } catch (...) {
+        logFailure(QStringLiteral("LoginForm: sign-in failed: "), std::current_exception(), AppLogger::Level::warning);
+        if (alive)
+            showFailure(std::current_exception());
+    }
 }
