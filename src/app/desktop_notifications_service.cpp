@@ -158,7 +158,11 @@ QCoro::Task<> DesktopNotificationsService::waitTurn()
 
 QCoro::Task<std::optional<QString>> DesktopNotificationsService::signedInUser()
 {
-    std::optional<QString> id = co_await storage().read(QString::fromLatin1(securekeys::userId));
+    std::optional<QString> id;
+    if (m_options.signedInUser)
+        id = m_options.signedInUser();
+    else
+        id = co_await storage().read(QString::fromLatin1(securekeys::userId));
     if (id && id->isEmpty())
         id.reset();
     co_return id;

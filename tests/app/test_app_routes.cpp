@@ -353,7 +353,7 @@ private slots:
         QVERIFY(kinds.contains(ToastKind::error));
         QVERIFY(kinds.contains(ToastKind::standard));
         QVERIFY(context.navigation.canPop && !context.navigation.canPop());
-        QVERIFY(context.storage == storage);
+        QVERIFY(context.signIn);
     }
 
     void resetTokensStayOutOfLogsAndBreadcrumbs()

@@ -310,6 +310,19 @@ private slots:
         QVERIFY(fixture.errors.contains(QStringLiteral("LiveKitBloc: leaving the room failed: gone")));
     }
 
+    // Sign-out lets the session's holders go: the room its holder joined must be left.
+    void aHolderThatGoesLeavesItsRoom()
+    {
+        RoomFixture fixture(true, true);
+        QTRY_VERIFY(fixture.media->state().videoDevice.has_value());
+        fixture.room->add(LiveKitConnectEvent{join});
+        QTRY_COMPARE(fixture.status(), LiveKitStatus::connected);
+        const std::shared_ptr<ScriptedRoomClient> joined = fixture.lastRoom();
+        QVERIFY(joined->isConnected());
+        fixture.room.reset();
+        QTRY_VERIFY(!joined->isConnected());
+    }
+
     // A room that ends by itself (its server gone) leaves connected as a leave would, and the
     // next join works; the end of a room no longer held, or of our own leave, changes nothing.
     void aRoomThatEndsByItselfIsLeft()

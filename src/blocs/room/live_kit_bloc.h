@@ -77,6 +77,9 @@ public:
     explicit LiveKitBloc(MediaSettingsSource mediaSettings, RoomClientsSource roomClients = {},
                          std::shared_ptr<PreferencesStore> preferences = {});
     explicit LiveKitBloc(std::shared_ptr<MediaSettingsBloc> mediaSettings);
+    // Leaves the room it holds: the room is one per process, and a holder that goes (its
+    // session ended) must not leave it playing for nobody.
+    ~LiveKitBloc() override;
 
     // Made at the first call.
     std::shared_ptr<MediaSettingsBloc> mediaSettings();

@@ -11,7 +11,6 @@
 #include "components/style/app_style.h"
 #include "platform/app_log.h"
 #include "platform/log_and_pass.h"
-#include "platform/secure_storage.h"
 #include "platform/spawn.h"
 #include "services/service_error.h"
 
@@ -135,16 +134,19 @@ QCoro::Task<> NewPasswordForm::submitNewPassword()
     }
     // The reply's token signs the user in; the link's token is spent.
     const AliveCheck alive(this);
-    const std::shared_ptr<SecureStorage> storage = context.storage;
-    const QString token = reply->value(QStringLiteral("token")).toString();
-    const QString userId = reply->value(QStringLiteral("user")).toObject().value(QStringLiteral("_id")).toString();
-    QCoro::Task<> writeToken = storage->write(QString::fromLatin1(securekeys::token), token);
-    co_await std::move(writeToken);
-    QCoro::Task<> writeUser = storage->write(QString::fromLatin1(securekeys::userId), userId);
-    co_await std::move(writeUser);
-    if (context.startServices) {
-        QCoro::Task<> start = context.startServices();
-        co_await std::move(start);
+    const SignedInUser user = signedInUserFrom(*reply);
+    if (context.signIn) {
+        std::exception_ptr failure;
+        try {
+            QCoro::Task<> signIn = context.signIn(user, std::chrono::milliseconds(0));
+            co_await std::move(signIn);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure) {
+            logFailure(QStringLiteral("NewPasswordForm: signing in failed: "), failure, AppLogger::Level::warning);
+            co_return;
+        }
     }
     if (!alive)
         co_return;
