@@ -20,7 +20,30 @@ packages=(
 )
 
 hint=""
-trap 'status=$?; if ((status)) && [[ -n $hint ]]; then echo "install-deps: FAILED: $hint" >&2; fi' EXIT
+heartbeat=""
+trap 'status=$?; if [[ -n $heartbeat ]]; then kill "$heartbeat" 2>/dev/null; fi
+  if ((status)) && [[ -n $hint ]]; then echo "install-deps: FAILED: $hint" >&2; fi' EXIT
+
+# A line every 15 s while a long step prints nothing, so that a first run shows it is alive.
+start_heartbeat() {
+  local what=$1
+  (
+    trap 'kill "$sleeper" 2>/dev/null; exit 0' TERM
+    started=$SECONDS
+    while :; do
+      sleep 15 &
+      sleeper=$!
+      wait "$sleeper"
+      echo "install-deps: $what, $((SECONDS - started)) s so far"
+    done
+  ) &
+  heartbeat=$!
+}
+stop_heartbeat() {
+  kill "$heartbeat" 2>/dev/null || true
+  wait "$heartbeat" 2>/dev/null || true
+  heartbeat=""
+}
 
 # The backend's SQLite module is compiled against the headers of the running Node.js. node-gyp
 # would download them from the Node.js project; they come from a package instead, so this works
@@ -34,9 +57,10 @@ node_headers_ok() {
   abi=$(awk '$1 == "#define" && $2 == "NODE_MODULE_VERSION" && $3 ~ /^[0-9]+$/ {print $3; exit}' "$header")
   [[ $abi == "$(node -p process.versions.modules)" ]]
 }
-hint="install Node.js 20 (with npm) and run scripts/install-deps.sh again"
+hint="install Node.js 20 (with npm; Debian 12's own nodejs is 18, too old for the backend's packages) and run scripts/install-deps.sh again"
 command -v node >/dev/null
 command -v npm >/dev/null
+(($(node -p 'process.versions.node.split(".")[0]') >= 20))
 node_prefix=$(cd "$(dirname "$(readlink -f "$(command -v node)")")/.." && pwd)
 if ! node_headers_ok && dpkg-query -W -f='${Version}' nodejs 2>/dev/null | grep -q dfsg; then
   packages+=(libnode-dev)
@@ -67,11 +91,14 @@ if [[ -f backend/package-lock.json ]]; then
     hint="Node.js $(node --version) has no headers in $node_prefix/include/node: install the package that ships them for it (Debian's nodejs: libnode-dev), or set npm_config_nodedir to a folder with include/node, then run scripts/install-deps.sh again"
     node_headers_ok
     export npm_config_nodedir=$node_prefix
-    # Where no prebuilt module can be fetched, node-gyp compiles it here with the build's job count.
+    # node-gyp compiles better-sqlite3 here with the build's job count; its prebuilt binary, which
+    # would come from outside the registry, is never fetched (backend/.prebuild-installrc).
     export JOBS=$BUILD_JOBS
-    echo "install-deps: npm ci in backend/ (the first time compiles better-sqlite3 with $BUILD_JOBS jobs: a few minutes)"
+    echo "install-deps: npm ci in backend/: fetches the packages, then compiles better-sqlite3 with the SQLite it bundles (a minute or two, most of it one silent compile of SQLite)"
     hint="npm ci in backend/ failed (see above): check that the npm registry can be reached, then run scripts/install-deps.sh again"
+    start_heartbeat "npm ci in backend/ still at work (compiling SQLite prints nothing)"
     (cd backend && npm ci --no-audit --no-fund --foreground-scripts)
+    stop_heartbeat
     echo "$lock_hash" > "$stamp"
   else
     echo "install-deps: test backend packages up to date"

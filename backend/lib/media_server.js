@@ -142,6 +142,33 @@ function requestUrl(req) {
   }
 }
 
+// The mids of the m-sections an offer rejects (port 0).
+function rejectedMids(sdp) {
+  const mids = new Set();
+  let rejected = false;
+  for (const line of sdp.split(/\r?\n/)) {
+    if (line.startsWith('m=')) rejected = /^m=\S+ 0 /.test(line);
+    else if (line.startsWith('a=mid:') && rejected) mids.add(line.slice(6).trim());
+  }
+  return mids;
+}
+
+// The answer with only the m-sections the offer rejects rejected: werift answers a section it
+// has nothing to send on (the client's receive-only ones) with port 0, yet leaves it in the
+// bundle, and the client then refuses the whole answer. Inactive on the discard port is the
+// same refusal to send, without the rejection.
+function rejectOnlyWhatOfferRejects(sdp, offerRejected) {
+  const lines = sdp.split('\r\n');
+  let mLine = -1;
+  for (let i = 0; i < lines.length; i++) {
+    if (lines[i].startsWith('m=')) mLine = i;
+    else if (lines[i].startsWith('a=mid:') && mLine >= 0 && !offerRejected.has(lines[i].slice(6).trim())) {
+      lines[mLine] = lines[mLine].replace(/^(m=\S+) 0 /, '$1 9 ');
+    }
+  }
+  return lines.join('\r\n');
+}
+
 // The token of a request: the "Authorization: Bearer" header, or the "access_token" parameter.
 function tokenOf(req, url) {
   const header = req.headers.authorization || '';
@@ -235,9 +262,12 @@ class Participant {
     if (levelId !== null) this.audioLevelId = levelId;
     await this.publisher.setRemoteDescription({ type: 'offer', sdp: offer.sdp });
     const answer = await this.publisher.createAnswer();
-    await this.publisher.setLocalDescription(answer);
-    this.send('answer', new lk.SessionDescription({ type: 'answer', sdp: this.publisher.localDescription.sdp,
-      id: offer.id }));
+    const sdp = rejectOnlyWhatOfferRejects(answer.sdp, rejectedMids(offer.sdp));
+    await this.publisher.setLocalDescription({ type: 'answer', sdp });
+    // werift hands an inactive transceiver's m-line to the next new section of an offer; the
+    // client's next offer would then name a mid the publisher no longer has.
+    for (const transceiver of this.publisher.getTransceivers()) transceiver.usedForSender = true;
+    this.send('answer', new lk.SessionDescription({ type: 'answer', sdp, id: offer.id }));
   }
 
   async onSubscriberAnswer(answer) {

@@ -264,6 +264,14 @@ exec "$@"`;
 
 const NOTIFICATION_SERVER = process.env.TERVALIN_NOTIFICATION_SERVER || '';
 
+// The bus configuration of the test sandbox (scripts/run-one-test.sh), which starts none of the
+// desktop's services: a desktop's portals would mount a file system in the player's runtime folder
+// and outlive the journey. Run by hand, outside the sandbox, a player's session is a standard one.
+function sessionConfig() {
+  const config = process.env.TERVALIN_DBUS_CONFIG;
+  return config ? [`--config-file=${config}`] : [];
+}
+
 // The backend (control API on, data in memory) and app processes against it, each a player
 // of its own: its HOME, XDG and runtime folders (so single-instance locks differ), its D-Bus
 // session, unlocked keyring and notification server.
@@ -287,7 +295,7 @@ async function startSession({ backendArgs = [] } = {}) {
     const n = apps.length;
     const socketPath = path.join(own.hook, `hook-${n}.sock`);
     const controlPath = path.join(own.hook, `notices-${n}.sock`);
-    const child = spawn('dbus-run-session', ['--', 'sh', '-c', LAUNCHER, 'sh', notices ? NOTIFICATION_SERVER : '',
+    const child = spawn('dbus-run-session', [...sessionConfig(), '--', 'sh', '-c', LAUNCHER, 'sh', notices ? NOTIFICATION_SERVER : '',
       controlPath, APP, ...args], { env: { ...envFor(own, url, socketPath, backend.ctx.media.url), ...env }, stdio: ['ignore', 'inherit', 'inherit'],
       detached: true });
     apps.push(child);
@@ -406,5 +414,5 @@ async function startFakeDaemon({ ip = '100.64.0.5' } = {}) {
 }
 
 module.exports = {
-  skip, startSession, startFakeDaemon, sandbox, envFor, Hook, Notices, waitFor, exitOf, rest, signInThroughApp, SOURCE_DIR, APP,
+  skip, startSession, startFakeDaemon, sandbox, envFor, sessionConfig, Hook, Notices, waitFor, exitOf, rest, signInThroughApp, SOURCE_DIR, APP,
 };

@@ -6,13 +6,13 @@ const assert = require('node:assert/strict');
 const { describe, it } = require('node:test');
 const { spawn } = require('child_process');
 const path = require('path');
-const { skip, sandbox, envFor, startSession, rest, APP } = require('./harness');
+const { skip, sandbox, envFor, sessionConfig, startSession, rest, APP } = require('./harness');
 
 const KEYRING = 'printf tervalin | gnome-keyring-daemon --unlock --components=secrets >/dev/null && exec "$@"';
 
 function runProbe(env) {
   return new Promise((resolve, reject) => {
-    const child = spawn('xvfb-run', ['-a', '-s', '-screen 0 1280x800x24 -nolisten tcp', 'dbus-run-session', '--',
+    const child = spawn('xvfb-run', ['-a', '-s', '-screen 0 1280x800x24 -nolisten tcp', 'dbus-run-session', ...sessionConfig(), '--',
       'sh', '-c', KEYRING, 'sh', '/usr/bin/python3', path.join(__dirname, 'atspi_probe.py'), APP],
     { env, stdio: ['ignore', 'pipe', 'inherit'] });
     let out = '';
