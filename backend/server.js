@@ -145,6 +145,9 @@ function createBackend(options, log = (line) => process.stderr.write(`${line}\n`
     signIns: new SignInLimiter({ perAccount: options.signInAttempts, perAddress: options.signInAddressAttempts }),
     record: new Record(options.control),
     ackRules: new Map(),
+    // Client events whose handler gives the acknowledgement itself (it carries an answer),
+    // unless a test's ack rule speaks for them.
+    answeredByHandler: new Set(),
     sockets: new Map(),
     connectionHooks: [],
     resetHooks: [],

@@ -66,7 +66,7 @@ void catchUpRun(benchmark::State &state)
         seen.creator = peerId(0);
         seen.date = kConfirmedAt;
         seen.type = ChatMessageType::user;
-        seen.pending = false;
+        seen.sendState = SendState::confirmed;
         wait(AppDatabase::instance().insertOrUpdate(seen));
         addMissed(*c, count);
         c->storage->setValue(lastSync, isoDateText(kConfirmedAt));

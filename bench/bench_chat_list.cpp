@@ -1,6 +1,7 @@
 // The chat list's query (the newest row of every conversation with user messages) on
 // a store that holds N chat messages in C conversations (200 each: N = 10,000 to
-// 300,000), run as the app runs it: a read job of the open store, its rows mapped.
+// 300,000), run as the app runs it: a read job of the open store, its rows mapped; and
+// at 10,000 and 300,000 messages in 50 conversations each.
 // The reference is the raw room query of the same file (a conversation's newest 50
 // with their creators) through the sqlite3 C API, prepared once, told to leave the
 // store's date index alone: one scan of the table, which is what the list costs at
@@ -66,7 +67,7 @@ ChatMessageCompanion message(qint64 index, int conversations)
     row.date = kFirstDate.addSecs(index);
     row.updatedAt = std::optional<QDateTime>();
     row.type = ChatMessageType::user;
-    row.pending = false;
+    row.sendState = SendState::confirmed;
     return row;
 }
 
@@ -233,5 +234,13 @@ BENCHMARK(reference)
     ->UseRealTime()
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(query)->Name("chat_list/query")->Apply(benchstore::storeSizes)->UseRealTime()->Unit(benchmark::kMicrosecond);
+// The same number of conversations over ever more messages: the list grows with the
+// conversations, so these two stay close.
+BENCHMARK(query)
+    ->Name("chat_list/query_50_conversations")
+    ->Args({10000, 50})
+    ->Args({300000, 50})
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(open)->Name("chat_list/open")->Args({100000, 500})->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(openRoom)->Name("chat_list/open_room")->Args({100000, 500})->UseRealTime()->Unit(benchmark::kMicrosecond);

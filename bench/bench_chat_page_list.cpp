@@ -10,7 +10,7 @@
 #include "realtime_bench.h"
 
 #include "blocs/chat/user_chats_bloc.h"
-#include "screens/chat/conversation_delegate.h"
+#include "screens/chat/conversation_tile.h"
 #include "screens/chat/conversation_list.h"
 
 #include <benchmark/benchmark.h>
@@ -29,10 +29,10 @@ constexpr int kBurst = 1000;
 const QDateTime kStart = QDateTime::currentDateTimeUtc().addDays(-1);
 
 // Counts the rows it paints.
-class CountingDelegate final : public ConversationDelegate
+class CountingDelegate final : public ConversationTile
 {
 public:
-    using ConversationDelegate::ConversationDelegate;
+    using ConversationTile::ConversationTile;
     mutable qint64 painted = 0;
 
 protected:
@@ -40,7 +40,7 @@ protected:
                   const ConversationLayout &layout) const override
     {
         ++painted;
-        ConversationDelegate::paintRow(painter, option, row, layout);
+        ConversationTile::paintRow(painter, option, row, layout);
     }
 };
 
@@ -87,7 +87,7 @@ void storeConversations(Client &c)
             message.creator = peerId(i);
             message.date = kStart.addSecs(-60 * i);
             message.type = ChatMessageType::user;
-            message.pending = false;
+            message.sendState = SendState::confirmed;
             session.insert(message);
         }
     };

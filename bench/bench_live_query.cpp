@@ -74,7 +74,7 @@ ChatMessageCompanion message(qint64 index, const QString &conversation, const QS
     row.date = kFirstDate.addSecs(index);
     row.updatedAt = std::optional<QDateTime>();
     row.type = ChatMessageType::user;
-    row.pending = false;
+    row.sendState = SendState::confirmed;
     return row;
 }
 
@@ -228,7 +228,7 @@ void referenceRun(benchmark::State &state)
     const QByteArray sql = roomQuery().toUtf8();
     const char *insertSql
         = "INSERT INTO \"chat_message\" (\"id\", \"status\", \"content\", \"conversation\", \"creator\", \"date\","
-          " \"updated_at\", \"parent_message\", \"type\", \"pending\") VALUES (?, ?, ?, ?, ?, ?, NULL, NULL, ?, 0)";
+          " \"updated_at\", \"parent_message\", \"type\", \"send_state\") VALUES (?, ?, ?, ?, ?, ?, NULL, NULL, ?, 2)";
     const char *removeSql = "DELETE FROM \"chat_message\" WHERE \"id\" = ?";
     if (sqlite3_open(s.path().toUtf8().constData(), &connection) != SQLITE_OK
         || sqlite3_prepare_v2(connection, sql.constData(), int(sql.size()), &select, nullptr) != SQLITE_OK

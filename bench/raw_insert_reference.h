@@ -40,7 +40,7 @@ inline void rawInsertReference(benchmark::State &state, const std::function<QJso
     }
     const char *sql
         = "INSERT INTO \"chat_message\" (\"id\", \"status\", \"content\", \"conversation\", \"creator\", \"date\","
-          " \"updated_at\", \"parent_message\", \"type\", \"pending\") VALUES (?, ?, ?, ?, ?, ?, NULL, NULL, ?, ?)";
+          " \"updated_at\", \"parent_message\", \"type\", \"send_state\") VALUES (?, ?, ?, ?, ?, ?, NULL, NULL, ?, ?)";
     sqlite3_stmt *insert = nullptr;
     if (sqlite3_prepare_v2(db, sql, -1, &insert, nullptr) != SQLITE_OK) {
         state.SkipWithError(sqlite3_errmsg(db));
@@ -72,7 +72,7 @@ inline void rawInsertReference(benchmark::State &state, const std::function<QJso
             sqlite3_bind_text(insert, 5, rows[i][3].constData(), int(rows[i][3].size()), SQLITE_STATIC);
             sqlite3_bind_int64(insert, 6, dates[i]);
             sqlite3_bind_int(insert, 7, 0);
-            sqlite3_bind_int(insert, 8, 0);
+            sqlite3_bind_int(insert, 8, 2); // confirmed
             ok = sqlite3_step(insert) == SQLITE_DONE;
             sqlite3_reset(insert);
         }

@@ -11,6 +11,9 @@
 # STARTUP_RUNS starts of each program per case (default 10; 0 skips it), in alternating pairs.
 # Then the idle welcome page's CPU time beside the floor's (bench/startup/run_idle_cpu.py):
 # IDLE_RUNS starts of each (default 3; 0 skips it).
+# Then the idle CPU of every page beside the floor's (bench/startup/run_idle_pages.js, through the
+# test automation hook and the scripted room, which the bench build compiles in): IDLE_PAGE_RUNS
+# starts (default 2; 0 skips it).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -19,7 +22,8 @@ build_dir=${BENCH_BUILD_DIR:-build-bench}
 case $build_dir in /*) ;; *) build_dir=$PWD/$build_dir ;; esac
 echo "bench: configuring and building into $build_dir with $BUILD_JOBS jobs"
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTERVALIN_WERROR=ON \
-  -DTERVALIN_BUILD_BENCH=ON -DTERVALIN_BUILD_TESTS=OFF >/dev/null
+  -DTERVALIN_BUILD_BENCH=ON -DTERVALIN_BUILD_TESTS=OFF -DTERVALIN_AUTOMATION_HOOK=ON \
+  -DTERVALIN_TEST_OVERRIDES=ON >/dev/null
 if ! cmake --build "$build_dir" --target tervalin_bench tervalin_startup_bench; then
   echo "bench: FAILED: the build stopped at the first error above; mend it and run scripts/bench.sh again" >&2
   exit 1
@@ -52,6 +56,12 @@ if ((idle_runs > 0)); then
   xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp -noreset" dbus-run-session -- \
     python3 bench/startup/run_idle_cpu.py --runs "$idle_runs" --app "$build_dir/src/app/tervalin" \
     --floor "$build_dir/bench/startup/startup_floor" || failed+=(idle_cpu)
+fi
+page_runs=${IDLE_PAGE_RUNS:-2}
+if ((page_runs > 0)); then
+  xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp -noreset" \
+    node bench/startup/run_idle_pages.js --runs "$page_runs" --app "$build_dir/src/app/tervalin" \
+    --floor "$build_dir/bench/startup/startup_floor" || failed+=(idle_pages)
 fi
 if ((${#failed[@]})); then
   echo "bench: FAILED: ${failed[*]} (see their output above)" >&2

@@ -8,7 +8,9 @@ The layers are a graph, not a chain: USES says which layers each one may include
 itself, and each layer's library links exactly those. The folders in INTERNAL hold the parts
 of a layer that only the layer itself (and its tests) uses. The late modules (src/modules/,
 shared libraries opened at run time) may include MODULES_SEE and themselves; no layer,
-benchmark or fuzz target includes them.
+benchmark or fuzz target includes them. The test-only code (src/testing/: the scripted room, the
+automation hook) may include TESTING_SEE and itself; of src/, only the program's test wiring
+(TEST_WIRING) includes it, and no layer links it, so a shipped program holds none of it.
 """
 import pathlib
 import re
@@ -38,6 +40,11 @@ USES = {
 # The late modules build against the interfaces of the lan and room layers and see nothing else.
 MODULES = "modules"
 MODULES_SEE = ["platform", "lan", "room"]
+# Test-only code: linked into the tests, and into the program only by its test wiring.
+TESTING = "testing"
+TESTING_SEE = ["platform", "room", "blocs", "components"]
+TEST_WIRING = "app/main.cpp"
+TESTING_TARGET = re.compile(r"\btervalin_testing_\w+\b")
 LAYER_CALL = re.compile(r"tervalin_layer\(\s*(\w+)\s+DEPS\s+([^)]*)\)")
 APP_LINK = re.compile(r"target_link_libraries\(\s*tervalin_app\s+PUBLIC\s+([^)]*)\)")
 LAYER_TARGET = re.compile(r"\btervalin_(\w+)\b")
@@ -67,6 +74,16 @@ def module_failures(path, text, layer):
         return []
     return [f"{path}:{line_of(text, match)}: '{match.group(0).strip()}' is a late module's header: "
             f"reach it through LateModule" for match in INCLUDE.finditer(text) if match.group(1) == MODULES]
+
+
+def testing_failures(path, text, relative):
+    """Includes of the test-only code from anywhere but itself and the program's test wiring;
+    relative is the path under src/, None outside it."""
+    if relative is not None and (relative.parts[0] == TESTING or relative.as_posix() == TEST_WIRING):
+        return []
+    return [f"{path}:{line_of(text, match)}: '{match.group(0).strip()}' is test-only code: only the "
+            f"program's test wiring ({TEST_WIRING}) and the tests include it"
+            for match in INCLUDE.finditer(text) if match.group(1) == TESTING]
 
 
 def cycle_failures():
@@ -102,6 +119,9 @@ def build_failures(root):
     for layer, (path, deps) in declared.items():
         if layer not in USES:
             continue
+        for testing in TESTING_TARGET.findall(deps):
+            failures.append(f"{path}: the layer '{layer}' links the test-only '{testing}': only the program's "
+                            f"test wiring does")
         linked = {name for name in LAYER_TARGET.findall(deps) if name in USES}
         if linked != set(USES[layer]):
             failures.append(f"{path}: the layer '{layer}' links {sorted(linked)} but check-layers.py gives it "
@@ -117,11 +137,22 @@ def main() -> int:
         for path in sorted((top / outside).rglob("*")):
             if path.suffix in (".h", ".cpp") and path.is_file():
                 text = path.read_text(encoding="utf-8", errors="replace")
-                failures += internal_failures(path, text, None) + module_failures(path, text, None)
+                failures += (internal_failures(path, text, None) + module_failures(path, text, None)
+                             + testing_failures(path, text, None))
     for path in sorted(root.rglob("*")):
         if path.suffix not in (".h", ".cpp") or not path.is_file():
             continue
-        layer = path.relative_to(root).parts[0]
+        relative = path.relative_to(root)
+        layer = relative.parts[0]
+        if layer == TESTING:
+            text = path.read_text(encoding="utf-8", errors="replace")
+            failures += internal_failures(path, text, layer) + module_failures(path, text, layer)
+            for match in INCLUDE.finditer(text):
+                target = match.group(1)
+                if target in USES and target not in TESTING_SEE:
+                    failures.append(f"{path}:{line_of(text, match)}: the test-only code includes "
+                                    f"'{match.group(0).strip()}' from the layer '{target}', which it does not use")
+            continue
         if layer == MODULES:
             text = path.read_text(encoding="utf-8", errors="replace")
             failures += internal_failures(path, text, layer)
@@ -135,7 +166,8 @@ def main() -> int:
             failures.append(f"{path}: folder '{layer}' is not a known layer (add it to {__file__})")
             continue
         text = path.read_text(encoding="utf-8", errors="replace")
-        failures += internal_failures(path, text, layer) + module_failures(path, text, layer)
+        failures += (internal_failures(path, text, layer) + module_failures(path, text, layer)
+                     + testing_failures(path, text, relative))
         for match in INCLUDE.finditer(text):
             target = match.group(1)
             if target in USES and target != layer and target not in USES[layer]:

@@ -14,7 +14,7 @@ NOW = "CAST(strftime('%s', CURRENT_TIMESTAMP) AS INTEGER)"
 
 class Col:
     def __init__(self, name, kind, nullable=False, default=None, expression=False, constraint=None,
-                 enum=None, member=None):
+                 enum=None, member=None, init=None):
         self.name = name
         self.kind = kind  # text, integer, boolean, dateTime, enum, strings, platforms
         self.nullable = nullable
@@ -25,6 +25,8 @@ class Col:
         self.field = re.sub(r"_([a-z])", lambda m: m.group(1).upper(), name)
         # C++ keywords take another member name; the field keeps its own name everywhere else.
         self.member = member or self.field
+        # The row's own default when it is not the type's first value (an enum's SQL default).
+        self.init = init
         if kind == "boolean":
             self.constraint = 'CHECK ("%s" IN (0, 1))' % name
 
@@ -50,6 +52,8 @@ class Col:
     def initializer(self):
         if self.nullable:
             return ""
+        if self.init:
+            return " = %s" % self.init
         return {"integer": " = 0", "boolean": " = false", "enum": "{}"}.get(self.kind, "")
 
 
@@ -109,7 +113,9 @@ TABLES = [
         Col("conversation", "text"), Col("creator", "text", constraint="REFERENCES user (id)"),
         Col("date", "dateTime"), Col("updated_at", "dateTime", nullable=True),
         Col("parent_message", "text", nullable=True, constraint="REFERENCES chat_message (id)"),
-        Col("type", "enum", enum="ChatMessageType"), Col("pending", "boolean", default="0"),
+        Col("type", "enum", enum="ChatMessageType"),
+        Col("send_state", "enum", enum="SendState", default="2", init="SendState::confirmed"),
+        Col("send_error", "text", nullable=True), Col("client_id", "text", nullable=True),
     ]),
     Table("attachment", "Attachment", [
         Col("id", "text"), Col("message", "text", constraint="REFERENCES chat_message (id)"),
@@ -161,8 +167,9 @@ CONVERSIONS = [
                "Every column but last_updated and updated_at; tournament present even when null.",
                skip=("last_updated", "updated_at"), exprs={"duration": "qint64(match.duration)"}),
     Conversion("toChatMessageCompanion", "chat_message", "Companion", "ChatMessage", "message",
-               "Every column but parent_message and pending; updated_at present even when null.",
-               skip=("parent_message", "pending")),
+               "Every column but parent_message and the send's own (state, error, client id); updated_at\n"
+               "// present even when null.",
+               skip=("parent_message", "send_state", "send_error", "client_id")),
     Conversion("toNotificationCompanion", "notification", "Companion", "UserNotification", "notification",
                "Every column but created_at; thumb and sender present even when null. The\n"
                "// notification's recipient (the signed-in user) is not stored.",
@@ -179,8 +186,8 @@ CONVERSIONS = [
                "// is not kept.",
                exprs={"last_updated": "lastUpdated"}, params="const QDateTime &lastUpdated"),
     Conversion("toChatMessageData", "chat_message", "Data", "ChatMessage", "message",
-               "A message row from the backend's message, not pending and without parent.",
-               skip=("parent_message",), exprs={"pending": "false"}),
+               "A message row from the backend's message, confirmed and without parent.",
+               skip=("parent_message", "send_error", "client_id"), exprs={"send_state": "SendState::confirmed"}),
 ]
 
 MODEL_HEADERS = {"Match": "match", "ChatMessage": "chat_message", "UserNotification": "user_notification",

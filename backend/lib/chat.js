@@ -122,13 +122,28 @@ function attachChat(ctx) {
   };
   const mayWrite = (user, conversation) => mayRead(user, conversation) && !chat.ended(conversation);
 
-  const onClientMessage = (socket, data) => {
+  // The acknowledgement answers a refused message with the reason, so its author stops sending
+  // it: {"error": true, "message": CODE}, the form of the REST errors. A test's ack rule for the
+  // event speaks instead (the realtime side gives that one).
+  const answer = (ack, reason) => {
+    if (typeof ack !== 'function' || ctx.ackRules.has('chat:message') || ctx.ackRules.has('*')) return;
+    if (reason) ack({ error: true, message: reason });
+    else ack();
+  };
+
+  const onClientMessage = (socket, data, ack) => {
     if (!data || !text(data.id) || !text(data.conversation) || !text(data.content) || !named(ENUMS.messageType, data.type)) {
+      answer(ack, 'INVALID_MESSAGE');
       return;
     }
-    if (!fits(data.id, LIMITS.clientId) || !fits(data.conversation, LIMITS.conversation)
-        || !fits(data.content, LIMITS.message)) {
-      ctx.log(`backend: chat:message dropped: id, conversation or content too long (${data.content.length} characters)`);
+    if (!fits(data.id, LIMITS.clientId) || !fits(data.conversation, LIMITS.conversation)) {
+      ctx.log('backend: chat:message refused: id or conversation too long');
+      answer(ack, 'INVALID_MESSAGE');
+      return;
+    }
+    if (!fits(data.content, LIMITS.message)) {
+      ctx.log(`backend: chat:message refused: content too long (${data.content.length} characters)`);
+      answer(ack, 'MESSAGE_TOO_LONG');
       return;
     }
     const creator = socket.data.userId;
@@ -136,7 +151,9 @@ function attachChat(ctx) {
     // that the author's copy does not wait for ever; nothing new is taken once it has ended.
     const known = mayRead(creator, data.conversation) ? store.messageByClientId(data.id, data.conversation, creator) : null;
     if (!known && !mayWrite(creator, data.conversation)) {
-      if (chat.ended(data.conversation)) ctx.log(`backend: chat:message dropped: the conversation ${data.conversation} has ended`);
+      const ended = mayRead(creator, data.conversation) && chat.ended(data.conversation);
+      if (ended) ctx.log(`backend: chat:message refused: the conversation ${data.conversation} has ended`);
+      answer(ack, ended ? 'CONVERSATION_ENDED' : 'NOT_A_MEMBER');
       return;
     }
     let message;
@@ -149,6 +166,8 @@ function attachChat(ctx) {
       if (!chat.maySend(sender)) {
         if (!socket.data.overSendRate) ctx.log(`backend: chat:message dropped: ${sender} sends faster than it may`);
         socket.data.overSendRate = true;
+        // Not stored, and not wrong: its author keeps it and sends it again later.
+        answer(ack, 'SEND_RATE');
         return;
       }
       socket.data.overSendRate = false;
@@ -156,6 +175,7 @@ function attachChat(ctx) {
         creator: creator === undefined ? null : creator, content: data.content, type: data.type }));
       relay(message, socket.id);
     }
+    answer(ack);
     const entry = { userId: creator, socketId: socket.id, payload: { uid: data.id, message } };
     if (chat.holdConfirmations) chat.held.push(entry);
     else confirm(entry);
@@ -171,13 +191,14 @@ function attachChat(ctx) {
   };
 
   // A failing event is logged and dropped; it never takes the server down.
-  const guarded = (event, handler) => (socket) => socket.on(event, (data) => {
+  const guarded = (event, handler) => (socket) => socket.on(event, (data, ack) => {
     try {
-      handler(socket, data);
+      handler(socket, data, ack);
     } catch (e) {
       ctx.log(`backend: ${event} failed: ${e && e.stack ? e.stack : e}`);
     }
   });
+  ctx.answeredByHandler.add('chat:message');
   ctx.connectionHooks.push(guarded('chat:message', onClientMessage), guarded('chat:update_recipient_status', onStatus));
 
   return { chat, relay, updateStatus, confirm };

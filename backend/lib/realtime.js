@@ -4,7 +4,8 @@ const { Server } = require('socket.io');
 
 // The socket.io side of the backend: checks the handshake token, records what the
 // clients send (for the tests' control API) and acknowledges the events that ask for it,
-// as a test's ack rules say (by default at once, without arguments).
+// as a test's ack rules say (by default at once, without arguments; an event whose handler
+// answers it is acknowledged by that handler).
 function attachRealtime(httpServer, ctx) {
   const io = new Server(httpServer, {
     transports: ['websocket'],
@@ -64,7 +65,9 @@ function attachRealtime(httpServer, ctx) {
       const ack = typeof args[args.length - 1] === 'function' ? args.pop() : null;
       ctx.record.events.push({ at: Date.now(), socket: socket.id, nsp: socket.nsp.name, event, args, ack: ack !== null });
       if (!ack) return;
-      const rule = ctx.ackRules.get(event) || ctx.ackRules.get('*') || { ack: true, args: [] };
+      const rule = ctx.ackRules.get(event) || ctx.ackRules.get('*')
+        || (ctx.answeredByHandler.has(event) ? null : { ack: true, args: [] });
+      if (!rule) return;
       if (!rule.ack) return;
       const reply = () => ack(...rule.args);
       if (rule.delayMs > 0) setTimeout(reply, rule.delayMs);

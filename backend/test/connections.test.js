@@ -43,8 +43,9 @@ describe('former partners', () => {
       socket().once('chat:sended_message', (reply) => { confirmed = reply; });
       const other = socket() === w.annSocket ? w.benSocket : w.annSocket;
       other.once('chat:message', (m) => { relayed = m; });
-      await socket().timeout(3000).emitWithAck('chat:message', { ...message, conversation: w.conversation, type: 0 });
+      const answer = await socket().timeout(3000).emitWithAck('chat:message', { ...message, conversation: w.conversation, type: 0 });
       await settle();
+      assert.deepEqual(answer, { error: true, message: 'CONVERSATION_ENDED' });
       assert.deepEqual([confirmed, relayed], [null, null]);
       assert.deepEqual(stored().map((m) => m.content), ['see you']);
     });
@@ -176,8 +177,10 @@ describe('the chat send rate', () => {
       const count = () => b.ctx.db.prepare('SELECT COUNT(*) n FROM messages WHERE creator = ?').get(ann.id).n;
       for (let i = 0; i < 5000; i += 1) annSocket.emit('chat:message', { id: `flood-${i}`, conversation, content: 'x', type: 0 });
       // An acknowledged message after the flood: every one before it has been handled.
-      await annSocket.timeout(10000).emitWithAck('chat:message', { id: 'flood-last', conversation, content: 'x', type: 0 });
+      const held = await annSocket.timeout(10000).emitWithAck('chat:message', { id: 'flood-last', conversation, content: 'x', type: 0 });
       assert.equal(count(), 100);
+      // Its author is told, so it keeps the message and sends it again later.
+      assert.deepEqual(held, { error: true, message: 'SEND_RATE' });
       // Another sender is not held back by Ann's flood.
       const benSent = nextEvent(benSocket, 'chat:sended_message');
       benSocket.emit('chat:message', { id: 'ben-1', conversation, content: 'calm down', type: 0 });

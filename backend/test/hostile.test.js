@@ -399,18 +399,23 @@ describe('field lengths', () => {
     });
   }
 
-  it('a chat message, its client id or its conversation over the limit is dropped', async () => {
+  it('a chat message, its client id or its conversation over the limit is refused with its reason', async () => {
     const conversation = b.ctx.store.createFriendship(w.ann.id, w.ben.id).id;
     const socket = await b.connect(w.ann.token);
+    const refused = (message) => ({ error: true, message });
+    // [message, stored, acknowledgement]
     const MESSAGES = [
-      [{ id: 'long-content', conversation, content: x(4001), type: 0 }, false],
-      [{ id: x(129), conversation, content: 'hi', type: 0 }, false],
-      [{ id: 'long-conversation', conversation: conversation + x(120), content: 'hi', type: 0 }, false],
-      [{ id: 'longest-content', conversation, content: x(4000), type: 0 }, true],
+      [{ id: 'long-content', conversation, content: x(4001), type: 0 }, false, refused('MESSAGE_TOO_LONG')],
+      [{ id: 'pasted', conversation, content: x(51394), type: 0 }, false, refused('MESSAGE_TOO_LONG')],
+      [{ id: x(129), conversation, content: 'hi', type: 0 }, false, refused('INVALID_MESSAGE')],
+      [{ id: 'long-conversation', conversation: conversation + x(120), content: 'hi', type: 0 }, false,
+        refused('INVALID_MESSAGE')],
+      [{ id: 'not-a-member', conversation: 'someone-elses', content: 'hi', type: 0 }, false, refused('NOT_A_MEMBER')],
+      [{ id: 'longest-content', conversation, content: x(4000), type: 0 }, true, undefined],
     ];
-    for (const [message] of MESSAGES) await socket.timeout(3000).emitWithAck('chat:message', message);
-    await settle();
-    for (const [message, stored] of MESSAGES) {
+    for (const [message, stored, expected] of MESSAGES) {
+      const ack = await socket.timeout(3000).emitWithAck('chat:message', message);
+      assert.deepEqual(ack, expected, message.id.slice(0, 20));
       const row = b.ctx.db.prepare('SELECT id FROM messages WHERE client_id = ?').get(message.id);
       assert.equal(Boolean(row), stored, message.id.slice(0, 20));
     }

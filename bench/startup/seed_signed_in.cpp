@@ -54,7 +54,7 @@ ChatMessageCompanion message(const Seed &seed, int index)
     row.date = QDateTime::currentDateTimeUtc().addSecs(-60 * qint64(seed.messages - index));
     row.updatedAt = std::optional<QDateTime>();
     row.type = ChatMessageType::user;
-    row.pending = false;
+    row.sendState = SendState::confirmed;
     return row;
 }
 

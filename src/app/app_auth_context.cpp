@@ -1,6 +1,7 @@
 #include "app/app_auth_context.h"
 
 #include "blocs/profile/user_profile_bloc.h"
+#include "blocs/session/session_lifecycle.h"
 #include "components/feedback/feedback.h"
 #include "platform/app_log.h"
 #include "platform/network_image_cache.h"
@@ -63,15 +64,22 @@ void fetchProfile()
     locator.get<UserProfileBloc>().add(UserProfileFetchEvent{});
 }
 
+// Every way in (sign-in, sign-up, a password reset) goes through the session's one door.
+QCoro::Task<> signInThroughSession(SignedInUser user, std::chrono::milliseconds pause)
+{
+    const std::shared_ptr<SessionLifecycle> sessions = serviceLocator().getShared<SessionLifecycle>();
+    co_await sessions->signIn(std::move(user), pause);
+}
+
 } // namespace
 
 AuthPageContext appAuthPageContext(Router &router)
 {
     AuthPageContext context;
-    context.storage = secureStorage();
-    context.startServices = ServicesStarter(&startServicesWithStoredToken);
-    context.auth = std::make_shared<AuthService>(context.storage, context.startServices);
-    context.users = std::make_shared<UserService>(context.storage);
+    const std::shared_ptr<SecureStorage> storage = secureStorage();
+    context.signIn = &signInThroughSession;
+    context.auth = std::make_shared<AuthService>(storage, context.signIn);
+    context.users = std::make_shared<UserService>(storage);
     context.recovery = std::make_shared<PasswordRecoveryService>();
     context.fetchProfile = &fetchProfile;
     context.imageCache = []() -> std::shared_ptr<NetworkImageCache> {

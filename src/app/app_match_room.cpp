@@ -3,11 +3,13 @@
 #include "blocs/chat/messages_bloc.h"
 #include "blocs/lan/lan_session_bloc.h"
 #include "blocs/room/live_kit_bloc.h"
+#include "platform/network_image_cache.h"
 #include "platform/service_locator.h"
 #include "repositories/repository_hub.h"
 #include "router/router.h"
 #include "screens/chat/chat_inputs.h"
 #include "screens/chat/match_chat_view.h"
+#include "screens/chat/message_list.h"
 #include "screens/lan/lan_panel.h"
 #include "screens/matches/join_match_button.h"
 #include "screens/matches/match_room_view.h"
@@ -15,6 +17,19 @@
 #include "services/sockets_service.h"
 
 #include <QPointer>
+
+namespace {
+
+// The players' pictures through the image cache; none without one.
+ListPictures::Loader pictureLoader()
+{
+    const std::shared_ptr<NetworkImageCache> images = serviceLocator().findShared<NetworkImageCache>();
+    if (!images)
+        return {};
+    return [images](QUrl url) { return images->localFile(std::move(url)); };
+}
+
+} // namespace
 
 MatchRoomSlots appMatchRoomSlots(Router *router)
 {
@@ -35,7 +50,9 @@ MatchRoomSlots appMatchRoomSlots(Router *router)
         return new LanPanel(serviceLocator().getShared<LanSessionBloc>(), view.shownMatch().id);
     };
     fill.chatView = [](MatchRoomView &view) -> QWidget * {
-        return MatchChatView::forRoom(view, serviceLocator().getShared<MessagesBloc>().get());
+        auto *chat = MatchChatView::forRoom(view, serviceLocator().getShared<MessagesBloc>().get());
+        chat->list()->setPictureLoader(pictureLoader());
+        return chat;
     };
     fill.chatInput = [](MatchRoomView &view) -> QWidget * {
         MatchRoomView *room = &view;
@@ -46,6 +63,7 @@ MatchRoomSlots appMatchRoomSlots(Router *router)
                 QObject::connect(join, &JoinMatchButton::joined, room, &MatchRoomView::setShownMatch);
                 return join;
             });
+        input->setPictureLoader(pictureLoader());
         QObject::connect(&view, &MatchRoomView::shownMatchChanged, input, &MatchChatInput::setMatch);
         return input;
     };

@@ -1,5 +1,7 @@
 #include "app/app_startup_steps.h"
 
+#include "blocs/session/session_lifecycle.h"
+
 #include "app/app_root.h"
 #include "app/app_routes.h"
 #include "app/app_window.h"
@@ -111,6 +113,12 @@ void AppStartupSteps::registerServices()
 QCoro::Task<std::optional<QString>> AppStartupSteps::readTokenOrStopSockets()
 {
     return ::readTokenOrStopSockets();
+}
+
+QCoro::Task<> AppStartupSteps::resumeSession()
+{
+    const std::shared_ptr<SessionLifecycle> sessions = serviceLocator().getShared<SessionLifecycle>();
+    co_await sessions->resume();
 }
 
 QCoro::Task<> AppStartupSteps::initializeNotifications()

@@ -25,6 +25,7 @@ public:
     void registerCubits() override;
     void registerServices() override;
     QCoro::Task<std::optional<QString>> readTokenOrStopSockets() override;
+    QCoro::Task<> resumeSession() override;
     QCoro::Task<> initializeNotifications() override;
     QCoro::Task<> pause(std::chrono::milliseconds duration) override;
     void startSockets() override;

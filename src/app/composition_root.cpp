@@ -36,46 +36,64 @@
 namespace {
 
 template<typename T>
-void registerLazy()
+void registerLazy(ServiceLocator &locator)
 {
-    serviceLocator().registerLazySingleton<T>([] { return std::make_shared<T>(); });
+    locator.registerLazySingleton<T>([] { return std::make_shared<T>(); });
 }
 
 } // namespace
 
-void registerBlocs()
+// They go with the session at sign-out.
+void registerSessionHolders(const std::shared_ptr<ServiceLocator> &holders)
 {
-    ServiceLocator &locator = serviceLocator();
-    registerLazy<UserProfileBloc>();
-    registerLazy<MessagesBloc>();
-    registerLazy<PlayerGamesBloc>();
-    registerLazy<UserChatsBloc>();
-    registerLazy<NotificationsBloc>();
-    registerLazy<MatchesBloc>();
-    registerLazy<MatchesByGameBloc>();
-    registerLazy<FriendshipsBloc>();
-    // The media choices' one preferences file, read by the media settings and by a join.
-    if (!locator.isRegistered<PreferencesStore>())
-        locator.registerLazySingleton<PreferencesStore>([] { return std::make_shared<SettingsPreferencesStore>(); });
-    locator.registerLazySingleton<MediaSettingsBloc>([] {
+    ServiceLocator &session = *holders;
+    registerLazy<UserProfileBloc>(session);
+    registerLazy<MessagesBloc>(session);
+    registerLazy<PlayerGamesBloc>(session);
+    registerLazy<UserChatsBloc>(session);
+    registerLazy<NotificationsBloc>(session);
+    registerLazy<MatchesBloc>(session);
+    registerLazy<FriendshipsBloc>(session);
+    session.registerLazySingleton<MediaSettingsBloc>([] {
         return std::make_shared<MediaSettingsBloc>(MediaSettingsBloc::DevicesSource{},
                                                    serviceLocator().getShared<PreferencesStore>());
     });
-    locator.registerLazySingleton<LiveKitBloc>([] {
-        return std::make_shared<LiveKitBloc>([] { return serviceLocator().getShared<MediaSettingsBloc>(); },
-                                             LiveKitBloc::RoomClientsSource{},
-                                             serviceLocator().getShared<PreferencesStore>());
+    // The room asks for the media settings of its own session, if that still lives.
+    const std::weak_ptr<ServiceLocator> own = holders;
+    session.registerLazySingleton<LiveKitBloc>([own] {
+        return std::make_shared<LiveKitBloc>(
+            [own]() -> std::shared_ptr<MediaSettingsBloc> {
+                const std::shared_ptr<ServiceLocator> locator = own.lock();
+                return locator ? locator->findShared<MediaSettingsBloc>() : nullptr;
+            },
+            LiveKitBloc::RoomClientsSource{}, serviceLocator().getShared<PreferencesStore>());
     });
-    registerLazy<LanSessionBloc>();
-    // The home page's load and the one sign-out, over the holders above.
-    locator.registerLazySingleton<SessionLifecycle>(
-        [] { return std::make_shared<SessionLifecycle>(SessionParts::fromLocator()); });
+    registerLazy<LanSessionBloc>(session);
+    session.registerLazySingleton<InviteesCubit>([] { return std::make_shared<InviteesCubit>(InviteesState{}); });
+}
+
+void registerBlocs()
+{
+    ServiceLocator &locator = serviceLocator();
+    // Kept across sign-outs: the last game's matches stay until another game is asked for.
+    registerLazy<MatchesByGameBloc>(locator);
+    // The media choices' one preferences file, read by the media settings and by a join.
+    if (!locator.isRegistered<PreferencesStore>())
+        locator.registerLazySingleton<PreferencesStore>([] { return std::make_shared<SettingsPreferencesStore>(); });
+    // The signed-in periods; the locator reaches the current session's holders.
+    locator.registerLazySingleton<SessionLifecycle>([] {
+        SessionParts parts;
+        parts.sockets = serviceLocator().findShared<SocketsService>();
+        parts.storage = serviceLocator().findShared<SecureStorage>();
+        parts.holders = &registerSessionHolders;
+        parts.locator = &serviceLocator();
+        return std::make_shared<SessionLifecycle>(std::move(parts));
+    });
 }
 
 void registerCubits()
 {
     serviceLocator().registerSingleton(std::make_shared<MatchDurationCubit>(MatchDurationState{30}));
-    serviceLocator().registerSingleton(std::make_shared<InviteesCubit>(InviteesState{}));
 }
 
 void registerServices()
@@ -97,6 +115,14 @@ void registerServices()
     if (!locator.isRegistered<LocalNotificationsService>()) {
         locator.registerLazySingleton<LocalNotificationsService>([]() -> std::shared_ptr<LocalNotificationsService> {
             DesktopNotificationsService::Options options;
+            // Who is signed in is the session's to say.
+            options.signedInUser = []() -> std::optional<QString> {
+                const std::shared_ptr<SessionLifecycle> sessions = serviceLocator().findShared<SessionLifecycle>();
+                const Session *session = sessions ? sessions->session() : nullptr;
+                if (!session || session->userId().isEmpty())
+                    return std::nullopt;
+                return session->userId();
+            };
             options.pictures
                 = DesktopNotificationsService::picturesFrom(serviceLocator().getShared<NetworkImageCache>());
             auto notifications = std::make_shared<DesktopNotificationsService>(

@@ -158,7 +158,11 @@ QCoro::Task<> DesktopNotificationsService::waitTurn()
 
 QCoro::Task<std::optional<QString>> DesktopNotificationsService::signedInUser()
 {
-    std::optional<QString> id = co_await storage().read(QString::fromLatin1(securekeys::userId));
+    std::optional<QString> id;
+    if (m_options.signedInUser)
+        id = m_options.signedInUser();
+    else
+        id = co_await storage().read(QString::fromLatin1(securekeys::userId));
     if (id && id->isEmpty())
         id.reset();
     co_return id;
@@ -169,9 +173,10 @@ QCoro::Task<> DesktopNotificationsService::initialize()
     try {
         m_capabilities = co_await m_server->capabilities();
         appLog().info(logPrefix() + QStringLiteral("server capabilities: ") + m_capabilities->join(u' '));
-    } catch (const std::exception &error) {
+    } catch (...) {
         // Notifications are shown anyway; the server may come later.
-        appLog().warning(logPrefix() + QStringLiteral("no notification server: ") + QString::fromUtf8(error.what()));
+        appLog().warning(logPrefix() + QStringLiteral("no notification server: ")
+                         + describeException(std::current_exception()));
     }
 }
 
@@ -180,7 +185,7 @@ QCoro::Task<bool> DesktopNotificationsService::markupBodies()
     if (!m_capabilities) {
         try {
             m_capabilities = co_await m_server->capabilities();
-        } catch (const std::exception &) {
+        } catch (...) {
             co_return true; // unknown: escaping is the safe side
         }
     }
@@ -198,7 +203,7 @@ QCoro::Task<QString> DesktopNotificationsService::picture(QString id, Notificati
         if (!alive)
             co_return QString();
         co_return m_pictures.paint(id, style, file, url);
-    } catch (const std::exception &error) {
+    } catch (...) {
         logFailure(logPrefix() + QStringLiteral("no picture for a notification: "), std::current_exception(),
                    AppLogger::Level::debug);
     }
@@ -305,7 +310,7 @@ QCoro::Task<> DesktopNotificationsService::displayMatchReady(MatchReadyPayload p
         notice.body = texts().notifications().matchStarted(payload.title);
         notice.payload = match;
         co_await show(std::move(notice));
-    } catch (const std::exception &error) {
+    } catch (...) {
         logFailure(logPrefix() + QStringLiteral("match ready not shown: "), std::current_exception(),
                    AppLogger::Level::debug);
     }
@@ -336,7 +341,7 @@ QCoro::Task<> DesktopNotificationsService::displayInvitation(MatchInvitation inv
         notice.body = QLatin1Char('@') + user.username;
         notice.payload = match;
         co_await show(std::move(notice));
-    } catch (const std::exception &error) {
+    } catch (...) {
         logAndRethrow(logPrefix() + QStringLiteral("Error displaying invitation: "));
     }
 }
@@ -359,7 +364,7 @@ QCoro::Task<> DesktopNotificationsService::requestConnection(ConnectionRequest r
         notice.body = texts().notifications().connectionRequest(sender.name);
         notice.payload = request;
         co_await show(std::move(notice));
-    } catch (const std::exception &error) {
+    } catch (...) {
         logAndRethrow(logPrefix() + QStringLiteral("connection request not shown: "));
     }
 }
@@ -423,7 +428,7 @@ QCoro::Task<> DesktopNotificationsService::displayRoomMessage(ChatMessage messag
             co_return;
         if (m_shownRoomMessages.size() >= 2)
             co_await showSummary();
-    } catch (const std::exception &error) {
+    } catch (...) {
         logFailure(logPrefix() + QStringLiteral("chat message not shown: "), std::current_exception(),
                    AppLogger::Level::debug);
     }
@@ -459,7 +464,7 @@ QCoro::Task<> DesktopNotificationsService::deleteRoomMessages(QString conversati
             if (alive && me)
                 co_await showSummary();
         }
-    } catch (const std::exception &error) {
+    } catch (...) {
         logFailure(logPrefix() + QStringLiteral("notifications of a room not removed: "), std::current_exception(),
                    AppLogger::Level::debug);
     }
@@ -479,7 +484,7 @@ QCoro::Task<> DesktopNotificationsService::deleteAllNotifications()
                 co_return;
             co_await closeLocked(id);
         }
-    } catch (const std::exception &error) {
+    } catch (...) {
         logFailure(logPrefix() + QStringLiteral("notifications not removed: "), std::current_exception(),
                    AppLogger::Level::debug);
     }
@@ -506,7 +511,7 @@ QCoro::Task<> DesktopNotificationsService::tap(Payload payload)
     const AliveCheck alive(this);
     try {
         co_await openPayload(std::move(payload));
-    } catch (const std::exception &error) {
+    } catch (...) {
         logFailure(logPrefix() + QStringLiteral("a tapped notification cannot be opened: "), std::current_exception());
     }
     if (alive)

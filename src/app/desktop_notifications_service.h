@@ -55,6 +55,8 @@ public:
         std::function<QDateTime()> clock; // empty: the system clock
         std::function<RepositoryHub &()> hub; // empty: the thread's hub, taken on first use
         std::shared_ptr<SecureStorage> storage; // empty: the registered one, taken on first use
+        // The signed-in user's id, none while signed out; empty: the id in the storage.
+        std::function<std::optional<QString>()> signedInUser;
         PictureSource pictures; // empty: no pictures
         // Sets the interface back to the device language; empty: LanguageSettings does it.
         std::function<void()> refreshLanguage;

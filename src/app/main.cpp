@@ -1,9 +1,6 @@
 #include "app/app_scroll_behavior.h"
 #include "app/app_startup_steps.h"
 #include "app/app_window.h"
-#ifdef TERVALIN_AUTOMATION_HOOK
-#include "app/automation_hook.h"
-#endif
 #include "app/composition_root.h"
 #include "app/first_paint_stamp.h"
 #include "app/main_logger.h"
@@ -15,6 +12,13 @@
 #include "router/app_router.h"
 #include "router/auth_redirect.h"
 #include "router/router.h"
+// The test wiring: the test-only libraries, linked only into a build for the tests.
+#ifdef TERVALIN_AUTOMATION_HOOK
+#include "testing/automation/automation_hook.h"
+#endif
+#ifdef TERVALIN_TEST_OVERRIDES
+#include "testing/room/scripted_room_sources.h"
+#endif
 
 #include <QApplication>
 #include <QStackedWidget>
@@ -29,6 +33,13 @@ QCoro::Task<> startApplication(AppStartupSteps &steps)
         QMetaObject::invokeMethod(
             qApp, [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
     }
+}
+
+void installTestStandIns()
+{
+#ifdef TERVALIN_TEST_OVERRIDES
+    scriptedroom::installFromEnvironment();
+#endif
 }
 
 void startAutomationHook([[maybe_unused]] QObject *parent)
@@ -57,6 +68,8 @@ int main(int argc, char *argv[])
     // Closing the window hides it; only an explicit quit ends the process.
     QApplication::setQuitOnLastWindowClosed(false);
     quitOnTerminationSignals();
+    // Only in a build for the tests, and when a test's environment asks for them.
+    installTestStandIns();
     applyAppTheme(app);
     AppScrollBehavior::install();
     // Everything registered goes before the application object.

@@ -13,6 +13,7 @@ QCoro::Task<> startWithStoredToken(StartupSteps &steps, AppLogger &log)
         const std::optional<QString> token = co_await steps.readTokenOrStopSockets();
         if (!token)
             co_return;
+        co_await steps.resumeSession();
         co_await steps.initializeNotifications();
         log.debug(QStringLiteral("Service initialized, waiting for login to start"));
         co_await steps.pause(socketStartDelay);

@@ -25,6 +25,8 @@ public:
     virtual void registerServices() = 0;
     // The stored token; with none the realtime service is stopped. Never fails.
     virtual QCoro::Task<std::optional<QString>> readTokenOrStopSockets() = 0;
+    // A token is stored: the signed-in period of its user begins. Never fails.
+    virtual QCoro::Task<> resumeSession() = 0;
     virtual QCoro::Task<> initializeNotifications() = 0;
     virtual QCoro::Task<> pause(std::chrono::milliseconds duration) = 0;
     // Starts the realtime connection without awaiting it.

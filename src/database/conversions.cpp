@@ -103,6 +103,6 @@ ChatMessageData toChatMessageData(const ChatMessage &message)
     row.date = message.date;
     row.updatedAt = message.updatedAt;
     row.type = message.type;
-    row.pending = false;
+    row.sendState = SendState::confirmed;
     return row;
 }

@@ -19,7 +19,8 @@
 
 // Every column but last_updated and updated_at; tournament present even when null.
 MatchCompanion toMatchCompanion(const Match &match);
-// Every column but parent_message and pending; updated_at present even when null.
+// Every column but parent_message and the send's own (state, error, client id); updated_at
+// present even when null.
 ChatMessageCompanion toChatMessageCompanion(const ChatMessage &message);
 // Every column but created_at; thumb and sender present even when null. The
 // notification's recipient (the signed-in user) is not stored.
@@ -32,5 +33,5 @@ UserCompanion toUserCompanion(const PublicUser &user, const QDateTime &lastUpdat
 // A row for a user that was stored but could not be read back; the connection status
 // is not kept.
 UserData toUserData(const PublicUser &user, const QDateTime &lastUpdated);
-// A message row from the backend's message, not pending and without parent.
+// A message row from the backend's message, confirmed and without parent.
 ChatMessageData toChatMessageData(const ChatMessage &message);

@@ -207,8 +207,8 @@ QCoro::Task<bool> NetbirdCliService::connect(LanConnectParams params)
         setError(latin(connectFailed) + answer.errorMessage);
         setState(LanConnectionState::disconnected);
         co_return false;
-    } catch (const std::exception &exception) {
-        failure = QString::fromStdString(exception.what());
+    } catch (...) {
+        failure = describeException(std::current_exception());
     }
     if (!alive)
         co_return false;
@@ -377,8 +377,8 @@ QCoro::Task<> NetbirdCliService::recoverStatusStream()
     bool running = false;
     try {
         running = co_await ensureDaemon();
-    } catch (const std::exception &exception) {
-        failure = QString::fromStdString(exception.what());
+    } catch (...) {
+        failure = describeException(std::current_exception());
     }
     if (!alive || generation != m_generation)
         co_return;

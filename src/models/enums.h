@@ -14,6 +14,10 @@
 enum class MatchStatus { waiting, running, finished, cancelled };
 enum class ChatMessageStatus { sent, delivered, read, deleted };
 enum class ChatMessageType { user, group, match };
+// Where a message this client sends stands: stored and not yet out, out and answered by the
+// server's acknowledgement, confirmed with the server's id and date, or refused by the server
+// (its reason beside it). Every other message the store holds is confirmed.
+enum class SendState { pending, sent, confirmed, failed };
 enum class NotificationType { system, request, matchInvitation };
 enum class FriendshipStatus { alive, broke };
 enum class ConnectionStatus { none, requestSent, requestReceived, partner, blocked };
@@ -66,6 +70,7 @@ struct EnumTraits;
 TERVALIN_ENUM_TRAITS(MatchStatus, "waiting", "running", "finished", "cancelled")
 TERVALIN_ENUM_TRAITS(ChatMessageStatus, "sent", "delivered", "read", "deleted")
 TERVALIN_ENUM_TRAITS(ChatMessageType, "user", "group", "match")
+TERVALIN_ENUM_TRAITS(SendState, "pending", "sent", "confirmed", "failed")
 TERVALIN_ENUM_TRAITS(NotificationType, "system", "request", "matchInvitation")
 TERVALIN_ENUM_TRAITS(FriendshipStatus, "alive", "broke")
 TERVALIN_ENUM_TRAITS(ConnectionStatus, "none", "requestSent", "requestReceived", "partner", "blocked")

@@ -6,6 +6,7 @@
 #include <string>
 #include <typeindex>
 #include <unordered_map>
+#include <vector>
 
 class ServiceLocatorError : public std::runtime_error
 {
@@ -15,6 +16,10 @@ public:
 
 // Process-wide registry of services and state holders, keyed by type.
 // Used from the UI thread only.
+//
+// A registry may have a scope: a registry of its own (the signed-in session's holders)
+// that answers for the types registered nowhere here. It is held weakly, so the
+// scope's types vanish from lookups the moment its owner lets it go.
 class ServiceLocator
 {
 public:
@@ -35,8 +40,9 @@ public:
     template<typename T>
     bool isRegistered() const
     {
-        return m_entries.contains(typeid(T));
+        return isRegistered(typeid(T));
     }
+    bool isRegistered(std::type_index type) const;
 
     // Fails with ServiceLocatorError when nothing registered T.
     template<typename T>
@@ -62,8 +68,7 @@ public:
     template<typename T>
     std::shared_ptr<T> madeShared() const
     {
-        const auto it = m_entries.find(typeid(T));
-        return it == m_entries.end() ? nullptr : std::static_pointer_cast<T>(it->second.instance);
+        return std::static_pointer_cast<T>(made(typeid(T)));
     }
 
     template<typename T>
@@ -72,7 +77,21 @@ public:
         m_entries.erase(typeid(T));
     }
 
-    void reset() { m_entries.clear(); }
+    void reset()
+    {
+        m_entries.clear();
+        m_scope.reset();
+    }
+
+    void setScope(std::weak_ptr<ServiceLocator> scope) { m_scope = std::move(scope); }
+
+    // The instance of a type registered here or in the scope, made now if it is lazy.
+    std::shared_ptr<void> getShared(std::type_index type) { return instance(type); }
+
+    // The types registered here, not those of the scope.
+    std::vector<std::type_index> registeredTypes() const;
+    // The instances made so far here, not those of the scope.
+    std::vector<std::shared_ptr<void>> madeInstances() const;
 
 private:
     struct Entry {
@@ -81,8 +100,10 @@ private:
     };
 
     std::shared_ptr<void> instance(std::type_index type);
+    std::shared_ptr<void> made(std::type_index type) const;
 
     std::unordered_map<std::type_index, Entry> m_entries;
+    std::weak_ptr<ServiceLocator> m_scope;
 };
 
 ServiceLocator &serviceLocator();

@@ -181,8 +181,12 @@ QCoro::Task<> ChatIngest::catchUpDropped()
     m_droppedConversations.clear();
     m_dropped = 0;
     bool done = true;
+    // Every page before it ends: a later page that fails is asked for again like the first,
+    // and the work lasts until the last dropped message is stored.
     try {
-        co_await context->chat->syncMessagesFrom(from);
+        // A stop (sign-out) deletes the ingest with its socket and so ends it at the next page:
+        // its work is waited for before the store is emptied.
+        co_await context->chat->syncMessagesThrough(from, QPointer<const QObject>(this));
     } catch (...) {
         // Logged by the repository.
         done = false;

@@ -105,6 +105,13 @@ inline constexpr QLatin1StringView match{"match"};
 inline constexpr QLatin1StringView player{"player"};
 inline constexpr QLatin1StringView connected{"connected"};
 inline constexpr QLatin1StringView resp{"resp"};
+// The acknowledgement of a refused "chat:message": {"error": true, "message": the reason's code}.
+inline constexpr QLatin1StringView error{"error"};
 } // namespace keys
+
+// The reason of a refusal whose acknowledgement names none.
+inline constexpr QLatin1StringView unknownRefusal{"UNKNOWN_ERROR"};
+// The refusal of a sender over the server's send rate: the message is fine, only early.
+inline constexpr QLatin1StringView sendRateRefusal{"SEND_RATE"};
 
 } // namespace realtime

@@ -35,44 +35,14 @@ QJsonArray textArgument(const std::optional<QString> &text)
     return text ? QJsonArray{*text} : QJsonArray{};
 }
 
-// The chat message's row first, pending, so its bubble shows at once; then the emit when
-// connected. Without a connection (stopped, starting, reconnecting, after a failed start)
-// the row waits, pending, for the resend of the next connect.
-QCoro::Task<> sendChatMessage(SocketsService *service, SocketData data)
+// The handler of "chat:new_message": what escapes the send is logged here.
+QCoro::Task<> newMessageCommand(SocketsService *service, SocketData data)
 {
-    const AliveCheck alive(service);
     try {
         if (!data)
             throw RealtimeError("chat:new_message without data");
         const OutgoingChatMessage message = OutgoingChatMessage::fromJson(*data);
-        std::optional<QString> creator = service->userId();
-        if (!service->isRunning()) {
-            // No start has read it (or it may be of an earlier session): the stored one holds.
-            const std::shared_ptr<SecureStorage> storage = service->storage();
-            creator.reset();
-            if (storage)
-                creator = co_await storage->read(QString::fromLatin1(securekeys::userId));
-            if (!alive)
-                co_return;
-        }
-        if (!creator || creator->isEmpty())
-            throw RealtimeError("no signed-in user to send as");
-
-        ChatMessageCompanion row;
-        row.id = message.id;
-        row.status = ChatMessageStatus::sent;
-        row.content = message.content;
-        row.conversation = message.conversation;
-        row.creator = *creator;
-        row.date = QDateTime::currentDateTimeUtc();
-        row.type = message.type;
-        row.pending = true;
-        co_await RepositoryHub::instance().chatRepository().saveMessage(row);
-
-        socketio::SocketIoClient *socket = alive ? service->socket() : nullptr;
-        if (!socket || !socket->isConnected())
-            co_return;
-        OutgoingMessages::of(*socket).send(message.id, *data);
+        co_await sendChatMessage(service, message);
     } catch (...) {
         logFailure(logPrefix + QStringLiteral("failed to send a chat message: "), std::current_exception());
     }
@@ -122,6 +92,39 @@ QCoro::Task<> deleteNotificationRow(Context context, QString id)
 }
 
 } // namespace
+
+QCoro::Task<> sendChatMessage(SocketsService *service, OutgoingChatMessage message)
+{
+    const AliveCheck alive(service);
+    std::optional<QString> creator = service->userId();
+    if (!service->isRunning()) {
+        // No start has read it (or it may be of an earlier session): the stored one holds.
+        const std::shared_ptr<SecureStorage> storage = service->storage();
+        creator.reset();
+        if (storage)
+            creator = co_await storage->read(QString::fromLatin1(securekeys::userId));
+        if (!alive)
+            throw RealtimeError("the realtime service went before the message was stored");
+    }
+    if (!creator || creator->isEmpty())
+        throw RealtimeError("no signed-in user to send as");
+
+    ChatMessageCompanion row;
+    row.id = message.id;
+    row.status = ChatMessageStatus::sent;
+    row.content = message.content;
+    row.conversation = message.conversation;
+    row.creator = *creator;
+    row.date = QDateTime::currentDateTimeUtc();
+    row.type = message.type;
+    row.sendState = SendState::pending;
+    co_await RepositoryHub::instance().chatRepository().saveMessage(row);
+
+    socketio::SocketIoClient *socket = alive ? service->socket() : nullptr;
+    if (!socket || !socket->isConnected())
+        co_return;
+    OutgoingMessages::of(*socket).send(message.id, OutgoingMessages::payloadOf(message));
+}
 
 void registerSocketCommands(SocketsService &service)
 {
@@ -211,5 +214,5 @@ void registerLastingSocketCommands(SocketsService &service)
     // Lasting commands live in the service's own table: the service outlives each call.
     SocketsService *const self = &service;
     service.registerLastingCommand(QString(commands::newMessage),
-                                   [self](SocketData data) { return sendChatMessage(self, std::move(data)); });
+                                   [self](SocketData data) { return newMessageCommand(self, std::move(data)); });
 }

@@ -163,6 +163,33 @@ QCoro::Task<> onSendedMessage(const Context &context, const Args &args)
     co_await context->chat->confirmSentMessage(uid, id, *date);
 }
 
+QCoro::Task<> sendAgainLater(Context context, QString id, quint64 connection);
+
+// The server's answer to a message sent: the row becomes sent, or failed with the reason,
+// which ends its resends.
+QCoro::Task<> recordAnswer(Context context, QString id, std::optional<QString> refusal)
+{
+    const ListenerWork::Token token(context->work.data());
+    try {
+        if (refusal && *refusal == sendRateRefusal) {
+            // Not stored yet, not failed: it stays pending and goes again once the server's
+            // rate has room (or with the next connection's resend).
+            appLog().info(logPrefix + QStringLiteral("the server holds message ") + id
+                          + QStringLiteral(" back for the send rate"));
+            spawn(sendAgainLater(context, id, context->connection), QStringLiteral("SocketsService"));
+        } else if (refusal) {
+            appLog().warning(logPrefix + QStringLiteral("the server refused message ") + id + QStringLiteral(": ")
+                             + *refusal);
+            co_await context->chat->markMessageFailed(id, *refusal);
+        } else {
+            co_await context->chat->markMessageSent(id);
+        }
+    } catch (...) {
+        // Logged by the repository; an unrecorded "sent" changes nothing, a refusal comes again
+        // with the next resend.
+    }
+}
+
 // The match removed from is dropped; the page showing it is left.
 QCoro::Task<> onPlayerRemoved(const Context &context, const Args &args)
 {
@@ -196,6 +223,33 @@ QCoro::Task<> resendPending(Context context, quint64 connection)
     appLog().debug(logPrefix + QString::number(pending.size()) + QStringLiteral(" pending message(s) to resend."));
     if (context->outgoing)
         context->outgoing->resend(pending);
+}
+
+// How long a message the server held back for its send rate waits before it goes again: the
+// rate lets a few messages a second through.
+constexpr std::chrono::milliseconds kSendRateWait{1000};
+
+QCoro::Task<> sendAgainLater(Context context, QString id, quint64 connection)
+{
+    // No work is counted while it waits, so a sign-out does not wait for it.
+    co_await QCoro::sleepFor(kSendRateWait);
+    if (!stillConnected(context, connection))
+        co_return;
+    const ListenerWork::Token token(context->work.data());
+    QList<ChatMessageData> again;
+    try {
+        QList<ChatMessageData> pending = co_await context->chat->getPendingMessages();
+        for (ChatMessageData &row : pending) {
+            // A "sent" row the server has taken already.
+            if (row.id == id && row.sendState == SendState::pending)
+                again << std::move(row);
+        }
+    } catch (...) {
+        // Logged by the repository; the next connection's resend sends it.
+        co_return;
+    }
+    if (!again.isEmpty() && context->outgoing && stillConnected(context, connection))
+        context->outgoing->resend(again);
 }
 
 // What a connect has caught up so far, and from where.
@@ -336,6 +390,15 @@ void registerSocketListeners(SocketsService &service)
         if (alive && alive->service)
             onDisconnect(alive);
     });
+
+    if (context->outgoing) {
+        QObject::connect(context->outgoing, &OutgoingMessages::answered, socket,
+                         [weak](const QString &id, const std::optional<QString> &refusal) {
+                             const Context alive = weak.lock();
+                             if (alive && alive->chat)
+                                 spawn(recordAnswer(alive, id, refusal), QStringLiteral("SocketsService"));
+                         });
+    }
 
     listenNow(context, fromServer::chatMessage, onChatMessage);
     listen(context, fromServer::sendedMessage, OnFailure::drop, onSendedMessage);

@@ -380,42 +380,103 @@ QCoro::Task<qint64> ChatRepository::updateMessageStatus(QString id, ChatMessageS
 
 QCoro::Task<qint64> ChatRepository::confirmSentMessage(QString temporaryId, QString serverId, QDateTime serverDate)
 {
-    try {
-        auto find = [serverId](StoreSession &s) {
-            return s.selectRow(ChatMessageTable(), QStringLiteral("WHERE \"id\" = ?"), {serverId});
-        };
-        const std::optional<ChatMessageData> stored = co_await m_database->read(std::move(find));
-        const QStringList tables{chatTable()};
+    const QStringList tables{chatTable()};
+    // One job: nothing can come between the look for the server's row and the change, and a
+    // watch sees the sent row turn confirmed in one step, never gone in between.
+    struct Confirmed {
+        qint64 changed = 0;
+        bool serverRowStored = false;
+    };
+    auto confirm = [temporaryId, serverId, serverDate](StoreSession &s) -> Confirmed {
+        const QString byId = QStringLiteral("\"id\" = ?");
+        const std::optional<ChatMessageData> stored
+            = s.selectRow(ChatMessageTable(), QStringLiteral("WHERE ") + byId, {serverId});
         if (!stored) {
-            auto rename = [temporaryId, serverId, serverDate](StoreSession &s) {
-                ChatMessageCompanion change;
-                change.id = serverId;
-                change.status = ChatMessageStatus::sent;
-                change.date = serverDate;
-                change.pending = false;
-                return s.update(change, QStringLiteral("\"id\" = ?"), {temporaryId});
-            };
-            co_return co_await m_database->write(tables, std::move(rename));
+            ChatMessageCompanion change;
+            change.id = serverId;
+            change.clientId = std::optional<QString>(temporaryId);
+            change.status = ChatMessageStatus::sent;
+            change.date = serverDate;
+            change.sendState = SendState::confirmed;
+            change.sendError = std::optional<QString>();
+            return Confirmed{s.update(change, byId, {temporaryId}), false};
         }
-        repolog::debug(kClass,
-                       QStringLiteral("Message with server ID ") + serverId
-                           + QStringLiteral(" already exists, deleting temporary ") + temporaryId);
-        auto drop = [temporaryId](StoreSession &s) {
-            return s.deleteWhere(ChatMessageTable(), QStringLiteral("\"id\" = ?"), {temporaryId});
-        };
-        co_return co_await m_database->write(tables, std::move(drop));
+        const qint64 dropped = s.deleteWhere(ChatMessageTable(), byId, {temporaryId});
+        if (dropped > 0 && !stored->clientId) {
+            ChatMessageCompanion key;
+            key.clientId = std::optional<QString>(temporaryId);
+            s.update(key, byId, {serverId});
+        }
+        return Confirmed{dropped, true};
+    };
+    try {
+        const Confirmed confirmed = co_await m_database->write(tables, std::move(confirm));
+        if (confirmed.serverRowStored) {
+            repolog::debug(kClass,
+                           QStringLiteral("Message with server ID ") + serverId
+                               + QStringLiteral(" already exists, deleting temporary ") + temporaryId);
+        }
+        co_return confirmed.changed;
     } catch (...) {
         repolog::rethrow(kClass, QStringLiteral("Error in confirmSentMessage"));
+    }
+}
+
+QCoro::Task<qint64> ChatRepository::markMessageSent(QString id)
+{
+    const QStringList tables{chatTable()};
+    // Only from pending: a confirmation or a refusal that came first stays.
+    auto job = [id](StoreSession &s) {
+        ChatMessageCompanion change;
+        change.sendState = SendState::sent;
+        return s.update(change, QStringLiteral("\"id\" = ? AND \"send_state\" = ?"),
+                        {id, toSqlValue(SendState::pending)});
+    };
+    try {
+        co_return co_await m_database->write(tables, std::move(job));
+    } catch (...) {
+        repolog::rethrow(kClass, QStringLiteral("Error in markMessageSent"));
+    }
+}
+
+QCoro::Task<qint64> ChatRepository::markMessageFailed(QString id, QString reason)
+{
+    const QStringList tables{chatTable()};
+    // A confirmed row is the server's: a late refusal of a copy does not undo it.
+    auto job = [id, reason](StoreSession &s) {
+        ChatMessageCompanion change;
+        change.sendState = SendState::failed;
+        change.sendError = std::optional<QString>(reason);
+        return s.update(change, QStringLiteral("\"id\" = ? AND \"send_state\" IN (?, ?)"),
+                        {id, toSqlValue(SendState::pending), toSqlValue(SendState::sent)});
+    };
+    try {
+        co_return co_await m_database->write(tables, std::move(job));
+    } catch (...) {
+        repolog::rethrow(kClass, QStringLiteral("Error in markMessageFailed"));
+    }
+}
+
+QCoro::Task<qint64> ChatRepository::removeFailedMessage(QString id)
+{
+    const QStringList tables{chatTable()};
+    auto job = [id](StoreSession &s) {
+        return s.deleteWhere(ChatMessageTable(), QStringLiteral("\"id\" = ? AND \"send_state\" = ?"),
+                             {id, toSqlValue(SendState::failed)});
+    };
+    try {
+        co_return co_await m_database->write(tables, std::move(job));
+    } catch (...) {
+        repolog::rethrow(kClass, QStringLiteral("Error in removeFailedMessage"));
     }
 }
 
 QCoro::Task<QList<ChatMessageData>> ChatRepository::getPendingMessages()
 {
     auto job = [](StoreSession &s) {
-        return s.selectRows(
-            ChatMessageTable(),
-            QStringLiteral("WHERE \"status\" = ? AND \"pending\" = 1 ORDER BY \"date\" DESC, rowid DESC"),
-            {toSqlValue(ChatMessageStatus::sent)});
+        return s.selectRows(ChatMessageTable(),
+                            QStringLiteral("WHERE \"send_state\" IN (?, ?) ORDER BY \"date\" DESC, rowid DESC"),
+                            {toSqlValue(SendState::pending), toSqlValue(SendState::sent)});
     };
     try {
         co_return co_await m_database->read(std::move(job));
@@ -426,10 +487,12 @@ QCoro::Task<QList<ChatMessageData>> ChatRepository::getPendingMessages()
 
 QCoro::Task<std::optional<QDateTime>> ChatRepository::catchUpStart()
 {
-    // A pending row carries the time it was typed here; starting after it would skip what
-    // others sent while we were away.
+    // A row not confirmed carries the time it was typed here; starting after it would skip
+    // what others sent while we were away.
     auto newest = [](StoreSession &s) {
-        return s.selectRow(ChatMessageTable(), QStringLiteral("WHERE \"pending\" = 0 ORDER BY \"date\" DESC LIMIT 1"));
+        return s.selectRow(ChatMessageTable(),
+                           QStringLiteral("WHERE \"send_state\" = ? ORDER BY \"date\" DESC LIMIT 1"),
+                           {toSqlValue(SendState::confirmed)});
     };
     try {
         const std::optional<ChatMessageData> latest = co_await m_database->read(std::move(newest));
@@ -452,9 +515,19 @@ QCoro::Task<> ChatRepository::syncMessagesFrom(std::optional<QDateTime> start)
     if (!start)
         co_return;
     try {
-        co_await syncPage(*start, m_service->syncMessagesFrom(start->toUTC()));
+        co_await syncPage(*start, m_service->syncMessagesFrom(start->toUTC()), RestPages::inTheBackground,
+                          std::nullopt);
     } catch (...) {
         repolog::rethrow(kClass, QStringLiteral("Error in syncMessagesFromLatest"));
+    }
+}
+
+QCoro::Task<> ChatRepository::syncMessagesThrough(QDateTime start, QPointer<const QObject> owner)
+{
+    try {
+        co_await syncPage(start, m_service->syncMessagesFrom(start.toUTC()), RestPages::awaited, owner);
+    } catch (...) {
+        repolog::rethrow(kClass, QStringLiteral("Error in syncMessagesThrough"));
     }
 }
 
@@ -504,7 +577,8 @@ std::optional<PageFetch> askAfter(const MessagesService &service, const SyncedPa
 
 } // namespace
 
-QCoro::Task<> ChatRepository::syncPage(QDateTime from, QCoro::Task<ReadableList<ChatMessage>> fetching)
+QCoro::Task<> ChatRepository::syncPage(QDateTime from, QCoro::Task<ReadableList<ChatMessage>> fetching, RestPages rest,
+                                       std::optional<QPointer<const QObject>> owner)
 {
     const AliveCheck alive(m_lifetime);
     const ReadableList<ChatMessage> answer = co_await std::move(fetching);
@@ -519,7 +593,10 @@ QCoro::Task<> ChatRepository::syncPage(QDateTime from, QCoro::Task<ReadableList<
     if (!alive)
         co_return;
     if (ahead) {
-        spawn(syncRest(page.next, std::move(*ahead)), QLatin1String(kClass));
+        if (rest == RestPages::awaited)
+            co_await storeRest(page.next, std::move(*ahead), owner);
+        else
+            spawn(syncRest(page.next, std::move(*ahead)), QLatin1String(kClass));
         co_return;
     }
     if (page.full)
@@ -527,12 +604,23 @@ QCoro::Task<> ChatRepository::syncPage(QDateTime from, QCoro::Task<ReadableList<
     co_await m_environment.storage->write(QLatin1String(securekeys::lastSyncDate), QString());
 }
 
-// The pages after the first, in the background: each is asked for as soon as the one before
-// it has come, and what came while the store was busy is stored together, in the order it
-// came, in one transaction. A store that fails ends the catch-up there: nothing fetched after
-// it is stored, so no gap is left behind the newest stored row. A failure reaches no caller;
-// it is only recorded.
+// The pages after the first in the background: a failure reaches no caller; it is only
+// recorded.
 QCoro::Task<> ChatRepository::syncRest(QDateTime from, QCoro::Task<ReadableList<ChatMessage>> fetching)
+{
+    try {
+        co_await storeRest(std::move(from), std::move(fetching), std::nullopt);
+    } catch (...) {
+        repolog::failure(kClass, QStringLiteral("Error in syncMessagesFromLatest"), std::current_exception());
+    }
+}
+
+// The pages after the first: each is asked for as soon as the one before it has come, and
+// what came while the store was busy is stored together, in the order it came, in one
+// transaction. A store that fails ends the catch-up there: nothing fetched after it is
+// stored, so no gap is left behind the newest stored row.
+QCoro::Task<> ChatRepository::storeRest(QDateTime from, QCoro::Task<ReadableList<ChatMessage>> fetching,
+                                        std::optional<QPointer<const QObject>> owner)
 {
     const AliveCheck alive(m_lifetime);
     std::optional<PageFetch> inFlight(std::move(fetching));
@@ -541,50 +629,50 @@ QCoro::Task<> ChatRepository::syncRest(QDateTime from, QCoro::Task<ReadableList<
     bool finished = false;
     // A page that cannot be had ends the fetching; what came before it is still stored.
     std::exception_ptr fetchFailure;
-    try {
-        while (inFlight) {
-            ReadableList<ChatMessage> answer;
-            try {
-                answer = co_await std::move(*inFlight);
-            } catch (...) {
-                fetchFailure = std::current_exception();
-            }
-            inFlight.reset();
-            if (!alive)
-                co_return;
-            if (fetchFailure)
-                break;
-            SyncedPage page = readSyncedPage(from, answer);
-            inFlight = askAfter(*m_service, page, from);
-            finished = !page.full;
-            from = page.next;
-            waiting << std::move(page.companions);
-            // A finished store gives its outcome before the next one starts; a store that
-            // falls behind holds the fetching back.
-            if (storing && (storing->isReady() || waiting.size() >= kMostWaitingMessages)) {
-                co_await std::move(*storing);
-                storing.reset();
-                if (!alive)
-                    co_return;
-            }
-            if (!storing && !waiting.isEmpty())
-                storing.emplace(storeMessages(std::exchange(waiting, {})));
+    while (inFlight) {
+        ReadableList<ChatMessage> answer;
+        try {
+            answer = co_await std::move(*inFlight);
+        } catch (...) {
+            fetchFailure = std::current_exception();
         }
-        while (storing) {
+        inFlight.reset();
+        if (!alive)
+            co_return;
+        if (fetchFailure)
+            break;
+        if (owner && !*owner) {
+            waiting.clear();
+            break;
+        }
+        SyncedPage page = readSyncedPage(from, answer);
+        inFlight = askAfter(*m_service, page, from);
+        finished = !page.full;
+        from = page.next;
+        waiting << std::move(page.companions);
+        // A finished store gives its outcome before the next one starts; a store that
+        // falls behind holds the fetching back.
+        if (storing && (storing->isReady() || waiting.size() >= kMostWaitingMessages)) {
             co_await std::move(*storing);
             storing.reset();
             if (!alive)
                 co_return;
-            if (!waiting.isEmpty())
-                storing.emplace(storeMessages(std::exchange(waiting, {})));
         }
-        if (fetchFailure)
-            std::rethrow_exception(fetchFailure);
-        if (finished)
-            co_await m_environment.storage->write(QLatin1String(securekeys::lastSyncDate), QString());
-    } catch (...) {
-        repolog::failure(kClass, QStringLiteral("Error in syncMessagesFromLatest"), std::current_exception());
+        if (!storing && !waiting.isEmpty())
+            storing.emplace(storeMessages(std::exchange(waiting, {})));
     }
+    while (storing) {
+        co_await std::move(*storing);
+        storing.reset();
+        if (!alive)
+            co_return;
+        if (!waiting.isEmpty())
+            storing.emplace(storeMessages(std::exchange(waiting, {})));
+    }
+    if (fetchFailure)
+        std::rethrow_exception(fetchFailure);
+    if (finished)
+        co_await m_environment.storage->write(QLatin1String(securekeys::lastSyncDate), QString());
 }
 
 QCoro::Task<qint64> ChatRepository::deleteAll()

@@ -14,6 +14,7 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QPointer>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -57,10 +58,19 @@ public:
     // the same), one wake-up of each watch. A record without creator fails the batch.
     QCoro::Task<> saveMessages(QList<ChatMessageCompanion> companions);
     QCoro::Task<qint64> updateMessageStatus(QString id, ChatMessageStatus status);
-    // Gives a pending row its server id and date, or drops it when the server's row
-    // is already stored.
+    // In one write: the sent row takes the server's id and date and is confirmed, keeping the
+    // client's id as its key; when the server's row is stored already, that row takes the
+    // client's id as its key and the sent one goes. 0 when neither is stored.
     QCoro::Task<qint64> confirmSentMessage(QString temporaryId, QString serverId, QDateTime serverDate);
-    // Status sent and still pending, newest first (rows of one second: the last typed first).
+    // The server has the message (its acknowledgement came): a pending row becomes sent.
+    QCoro::Task<qint64> markMessageSent(QString id);
+    // The server refused the message for `reason` (its error code): the row is failed, is
+    // sent no more and waits for the user to remove it.
+    QCoro::Task<qint64> markMessageFailed(QString id, QString reason);
+    // Removes a message the server refused; no other row. 0 when there is none.
+    QCoro::Task<qint64> removeFailedMessage(QString id);
+    // Not confirmed and not refused (pending or sent), newest first (rows of one second: the
+    // last typed first).
     QCoro::Task<QList<ChatMessageData>> getPendingMessages();
     // Where a catch-up starts: the date of the newest message the server has confirmed,
     // none when the store holds no confirmed message.
@@ -70,6 +80,11 @@ public:
     QCoro::Task<> syncMessagesFromLatest();
     // The same from a start taken earlier with catchUpStart (none: nothing to catch up from).
     QCoro::Task<> syncMessagesFrom(std::optional<QDateTime> start);
+    // Every page after start, ending once the last one is stored; fails when a page cannot
+    // be had or stored (what came before it is stored), so the caller can ask again. Once
+    // owner is gone (whoever wanted the pages has stopped) it ends at the next page, that
+    // page and the rest not stored.
+    QCoro::Task<> syncMessagesThrough(QDateTime start, QPointer<const QObject> owner);
     QCoro::Task<qint64> deleteAll();
 
     ConversationRepository &conversations() { return m_sources->conversations; }
@@ -79,9 +94,14 @@ public:
 private:
     QCoro::Task<> storeMessages(QList<ChatMessageCompanion> companions);
     // The first page, whose fetch has started: the next page is asked for while this one is
-    // stored; the rest follow in the background.
-    QCoro::Task<> syncPage(QDateTime from, QCoro::Task<ReadableList<ChatMessage>> fetching);
+    // stored; the rest follow in the background, or before it ends when awaited.
+    enum class RestPages { inTheBackground, awaited };
+    // owner: as for syncMessagesThrough; none when the rest goes on regardless.
+    QCoro::Task<> syncPage(QDateTime from, QCoro::Task<ReadableList<ChatMessage>> fetching, RestPages rest,
+                           std::optional<QPointer<const QObject>> owner);
     QCoro::Task<> syncRest(QDateTime from, QCoro::Task<ReadableList<ChatMessage>> fetching);
+    QCoro::Task<> storeRest(QDateTime from, QCoro::Task<ReadableList<ChatMessage>> fetching,
+                            std::optional<QPointer<const QObject>> owner);
     // What a chat summary is built from. Shared with the user-chats watch's work, which
     // runs on its own and may still be under way when this repository goes.
     struct SummarySources {

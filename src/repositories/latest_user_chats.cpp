@@ -1,21 +1,33 @@
 #include "repositories/latest_user_chats.h"
 
 #include "database/column_codec.h"
-#include "database/store_functions.h"
 
 namespace {
 
-// One pass over the table picks the rowids (the aggregate keeps each conversation's latest
-// user date and the last stored row at it); the rows are then read by rowid.
-QString latestRowidsSql()
+// From one conversation with user rows to the next through the user rows' index (a seek each),
+// then each one's latest user date (the index's last entry for it), then the row stored last
+// at that date among all of the conversation's rows (the conversation-and-date index). The
+// kind is written into the statement, as a partial index is only taken for a query whose
+// WHERE names its own.
+QString latestRowsSql()
 {
-    return QStringLiteral("SELECT ") + QLatin1String(storefunctions::kLatestRowsOfKind)
-        + QStringLiteral("(rowid, \"conversation\", \"type\", \"date\", ?) FROM \"chat_message\"");
+    const QString user = QString::number(enumIndex(ChatMessageType::user));
+    return QStringLiteral("WITH RECURSIVE \"conversations\"(\"c\") AS ("
+                          "SELECT MIN(\"conversation\") FROM \"chat_message\" WHERE \"type\" = %1 "
+                          "UNION ALL "
+                          "SELECT (SELECT MIN(\"conversation\") FROM \"chat_message\" "
+                          "WHERE \"type\" = %1 AND \"conversation\" > \"c\") "
+                          "FROM \"conversations\" WHERE \"c\" IS NOT NULL), "
+                          "\"latest\"(\"c\", \"d\") AS MATERIALIZED ("
+                          "SELECT \"c\", (SELECT MAX(\"date\") FROM \"chat_message\" "
+                          "WHERE \"type\" = %1 AND \"conversation\" = \"c\") "
+                          "FROM \"conversations\" WHERE \"c\" IS NOT NULL) "
+                          "SELECT * FROM \"chat_message\" WHERE rowid IN ("
+                          "SELECT (SELECT MAX(rowid) FROM \"chat_message\" "
+                          "WHERE \"conversation\" = \"c\" AND \"date\" = \"d\") FROM \"latest\") "
+                          "ORDER BY \"date\" DESC, \"conversation\"")
+        .arg(user);
 }
-
-const char *const kRowsByRowidSql
-    = "SELECT * FROM \"chat_message\" WHERE rowid IN (SELECT \"value\" FROM json_each(?)) "
-      "ORDER BY \"date\" DESC, \"conversation\"";
 
 // The grouped query gives each conversation's latest user date; the outer one reads the
 // rows at those dates. The two date tests are cheap integer ones that let few rows reach
@@ -46,12 +58,12 @@ QList<ChatMessageData> mapRows(const QList<SqlRow> &found)
 
 QList<ChatMessageData> latestUserChats(StoreSession &session)
 {
-    const SqlValue user = toSqlValue(ChatMessageType::user);
-    const QList<SqlRow> picked = session.select(latestRowidsSql(), {user});
-    const SqlValue rowids = picked.isEmpty() ? SqlValue() : picked.first().values().value(0);
-    if (rowids.type() != SqlValue::Type::text)
-        return latestUserChatsGrouped(session);
-    return mapRows(session.select(QLatin1String(kRowsByRowidSql), {rowids}));
+    return mapRows(session.select(latestRowsSql()));
+}
+
+QString latestUserChatsSql()
+{
+    return latestRowsSql();
 }
 
 QList<ChatMessageData> latestUserChatsGrouped(StoreSession &session)

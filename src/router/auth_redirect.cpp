@@ -7,8 +7,9 @@
 
 bool isSignOutPage(const QString &path)
 {
-    static const QStringList exact{QStringLiteral("/welcome"), QStringLiteral("/login"), QStringLiteral("/register"),
-                                   QStringLiteral("/recover-password")};
+    static const QStringList exact{QString::fromLatin1(routes::welcome), QString::fromLatin1(routes::login),
+                                   QString::fromLatin1(routes::registerPage),
+                                   QString::fromLatin1(routes::recoverPassword)};
     return exact.contains(path) || path.startsWith(QLatin1String(routes::resetTokenPrefix));
 }
 
@@ -34,7 +35,7 @@ QCoro::Task<std::optional<QString>> authRedirect(QString path, TokenReader readT
                    AppLogger::Level::warning);
         token.reset();
     }
-    const bool root = path == QLatin1String("/");
+    const bool root = path == QLatin1String(routes::root);
     if (!token) {
         if (root || !isSignOutPage(path))
             co_return QString::fromLatin1(routes::welcome);

@@ -1,5 +1,6 @@
 #include "router/router.h"
 
+#include "models/route_names.h"
 #include "platform/app_log.h"
 #include "platform/log_and_pass.h"
 #include "platform/spawn.h"
@@ -275,7 +276,7 @@ QWidget *Router::errorPage(const QString &details)
     auto *page = new RouterErrorScreen(QStringLiteral("Something went wrong"), details,
                                        QStringLiteral("Go to home page"), [self] {
                                            if (self)
-                                               self->go(QStringLiteral("/"));
+                                               self->go(QString::fromLatin1(routes::root));
                                        });
     page->setObjectName(QStringLiteral("routerPageError"));
     return page;
@@ -287,7 +288,7 @@ QWidget *Router::notFoundScreen(const QString &location, const QString &details)
     QPointer<Router> self(this);
     return new RouterErrorScreen(QStringLiteral("Page not found"), details, QStringLiteral("Go to home page"), [self] {
         if (self)
-            self->go(QStringLiteral("/"));
+            self->go(QString::fromLatin1(routes::root));
     });
 }
 

@@ -12,26 +12,6 @@
 
 namespace {
 
-// The values a successful sign-in or sign-up stores, checked before anything
-// is written so that a half-formed reply never leaves a token without a user.
-struct SignInState {
-    QString token;
-    QString userId;
-};
-
-SignInState signInState(const QJsonObject &reply)
-{
-    const QString token = readText(reply, "token");
-    const QJsonObject user = readObject(reply, "user");
-    return SignInState{token, readText(user, "_id")};
-}
-
-QCoro::Task<> storeSignIn(std::shared_ptr<SecureStorage> storage, SignInState state)
-{
-    co_await storage->write(QString::fromLatin1(securekeys::token), state.token);
-    co_await storage->write(QString::fromLatin1(securekeys::userId), state.userId);
-}
-
 QCoro::Task<> startServices(const ServicesStarter &starter)
 {
     if (!starter)
@@ -46,6 +26,8 @@ QCoro::Task<> startServices(const ServicesStarter &starter)
 
 QCoro::Task<> pause(std::chrono::milliseconds length)
 {
+    if (length <= std::chrono::milliseconds(0))
+        co_return;
     QTimer timer;
     timer.setSingleShot(true);
     // A coarse timer may fire up to 5 % early.
@@ -54,12 +36,46 @@ QCoro::Task<> pause(std::chrono::milliseconds length)
     co_await timer;
 }
 
+// Without a session to hand the user to: store, pause, start the services.
+QCoro::Task<> storeAndStart(std::shared_ptr<SecureStorage> storage, ServicesStarter starter, SignedInUser user,
+                            std::chrono::milliseconds length)
+{
+    co_await storeSignedInUser(std::move(storage), std::move(user));
+    co_await pause(length);
+    co_await startServices(starter);
+}
+
 } // namespace
+
+SignedInUser signedInUserFrom(const QJsonObject &reply)
+{
+    const QString token = readText(reply, "token");
+    const QJsonObject user = readObject(reply, "user");
+    return SignedInUser{token, readText(user, "_id")};
+}
+
+QCoro::Task<> storeSignedInUser(std::shared_ptr<SecureStorage> storage, SignedInUser user)
+{
+    co_await storage->write(QString::fromLatin1(securekeys::token), user.token);
+    co_await storage->write(QString::fromLatin1(securekeys::userId), user.userId);
+}
 
 AuthService::AuthService(std::shared_ptr<SecureStorage> storage, ServicesStarter startServices,
                          std::chrono::milliseconds signUpPause)
+    : m_clients(createServiceClients(storage))
+    , m_signUpPause(signUpPause)
+{
+    const ServicesStarter starter
+        = startServices ? std::move(startServices) : ServicesStarter(&startServicesWithStoredToken);
+    m_takeSignIn = [storage, starter](SignedInUser user, std::chrono::milliseconds length) {
+        return storeAndStart(storage, starter, std::move(user), length);
+    };
+}
+
+AuthService::AuthService(std::shared_ptr<SecureStorage> storage, SignInTaker takeSignIn,
+                         std::chrono::milliseconds signUpPause)
     : m_clients(createServiceClients(std::move(storage)))
-    , m_startServices(startServices ? std::move(startServices) : ServicesStarter(&startServicesWithStoredToken))
+    , m_takeSignIn(std::move(takeSignIn))
     , m_signUpPause(signUpPause)
 {
 }
@@ -67,7 +83,7 @@ AuthService::AuthService(std::shared_ptr<SecureStorage> storage, ServicesStarter
 QCoro::Task<QJsonObject> AuthService::signIn(QString username, QString password) const
 {
     const ServiceClients clients = m_clients;
-    const ServicesStarter starter = m_startServices;
+    const SignInTaker take = m_takeSignIn;
     rest::Call call("POST", QStringLiteral("/auth/sign-in"),
                     QJsonObject{{QStringLiteral("username"), username}, {QStringLiteral("password"), password}});
     call.auth = rest::Auth::none;
@@ -81,8 +97,7 @@ QCoro::Task<QJsonObject> AuthService::signIn(QString username, QString password)
         co_return reply;
     std::exception_ptr failure;
     try {
-        co_await storeSignIn(clients.storage, signInState(reply));
-        co_await startServices(starter);
+        co_await take(signedInUserFrom(reply), std::chrono::milliseconds(0));
     } catch (...) {
         failure = std::current_exception();
     }
@@ -94,7 +109,7 @@ QCoro::Task<QJsonObject> AuthService::signIn(QString username, QString password)
 QCoro::Task<QJsonObject> AuthService::signUp(RegisterRequest registerRequest) const
 {
     const ServiceClients clients = m_clients;
-    const ServicesStarter starter = m_startServices;
+    const SignInTaker take = m_takeSignIn;
     const auto signUpPause = m_signUpPause;
     rest::Call call("POST", QStringLiteral("/auth/sign-up"), registerRequest.toJson());
     call.auth = rest::Auth::none;
@@ -109,9 +124,7 @@ QCoro::Task<QJsonObject> AuthService::signUp(RegisterRequest registerRequest) co
         co_return reply;
     std::exception_ptr failure;
     try {
-        co_await storeSignIn(clients.storage, signInState(reply));
-        co_await pause(signUpPause);
-        co_await startServices(starter);
+        co_await take(signedInUserFrom(reply), signUpPause);
     } catch (...) {
         failure = std::current_exception();
     }

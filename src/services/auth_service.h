@@ -12,6 +12,23 @@
 // stored; completes with nothing and never fails.
 using ServicesStarter = std::function<QCoro::Task<>()>;
 
+// The user that a sign-in, sign-up or password-reset reply signs in.
+struct SignedInUser {
+    QString token;
+    QString userId;
+};
+
+// Read from such a reply ("token" and "user"."_id"); fails with ModelError when either
+// is missing, so that a half-formed reply never leaves a token without a user.
+SignedInUser signedInUserFrom(const QJsonObject &reply);
+
+// Writes a signed-in user's credentials: the one place that stores them.
+QCoro::Task<> storeSignedInUser(std::shared_ptr<SecureStorage> storage, SignedInUser user);
+
+// Takes a signed-in user in: stores the credentials, waits the pause, then starts what a
+// signed-in user runs. Its failures are passed on.
+using SignInTaker = std::function<QCoro::Task<>(SignedInUser user, std::chrono::milliseconds pause)>;
+
 // Sign-in, sign-up, the free-name test and setting a new password. Sign-in and
 // sign-up store "token" and "userId", then start the services. Their failures
 // come back as answer maps, never as exceptions.
@@ -22,6 +39,9 @@ public:
     // registered in serviceLocator().
     explicit AuthService(std::shared_ptr<SecureStorage> storage = secureStorage(), ServicesStarter startServices = {},
                          std::chrono::milliseconds signUpPause = std::chrono::milliseconds(300));
+    // A sign-in or sign-up that succeeded goes to takeSignIn (the application's session).
+    AuthService(std::shared_ptr<SecureStorage> storage, SignInTaker takeSignIn,
+                std::chrono::milliseconds signUpPause = std::chrono::milliseconds(300));
 
     // POST /auth/sign-in. Style: answer map {"error": true, "message"}.
     QCoro::Task<QJsonObject> signIn(QString username, QString password) const;
@@ -35,6 +55,6 @@ public:
 
 private:
     ServiceClients m_clients;
-    ServicesStarter m_startServices;
+    SignInTaker m_takeSignIn;
     std::chrono::milliseconds m_signUpPause;
 };

@@ -3,8 +3,8 @@
 #include "blocs/room/live_kit_bloc.h"
 #include "blocs/room/media_settings_bloc.h"
 #include "room/media_devices.h"
-#include "room/scripted_media_devices.h"
-#include "room/scripted_room_client_factory.h"
+#include "testing/room/scripted_media_devices.h"
+#include "testing/room/scripted_room_client_factory.h"
 #include "support/memory_preferences_store.h"
 #include "components/feedback/overlay_host.h"
 #include "components/feedback/toast.h"
@@ -353,7 +353,7 @@ private slots:
         QVERIFY(kinds.contains(ToastKind::error));
         QVERIFY(kinds.contains(ToastKind::standard));
         QVERIFY(context.navigation.canPop && !context.navigation.canPop());
-        QVERIFY(context.storage == storage);
+        QVERIFY(context.signIn);
     }
 
     void resetTokensStayOutOfLogsAndBreadcrumbs()

@@ -1,4 +1,4 @@
-#include "app/automation_hook.h"
+#include "testing/automation/automation_hook.h"
 #include "components/forms/form_text_input.h"
 
 #include <QApplication>

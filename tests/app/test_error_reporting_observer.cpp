@@ -115,6 +115,7 @@ private slots:
         handleUncaughtError(QStringLiteral("SettingsPage"), wrapped);
 
         QTRY_COMPARE(delivered.size(), 1);
+        // A while for a second report that should never be sent.
         QTest::qWait(200);
         QCOMPARE(reports.requests().size(), 1);
         // Another failure is an event of its own.

@@ -17,6 +17,7 @@
 #include "blocs/profile/user_profile_bloc.h"
 #include "blocs/room/live_kit_bloc.h"
 #include "blocs/room/media_settings_bloc.h"
+#include "blocs/session/session_lifecycle.h"
 #include "platform/app_config.h"
 #include "platform/app_log.h"
 #include "platform/memory_secure_storage.h"
@@ -56,6 +57,11 @@ public:
     {
         step("readToken");
         co_return token;
+    }
+    QCoro::Task<> resumeSession() override
+    {
+        step("session");
+        co_return;
     }
     QCoro::Task<> initializeNotifications() override
     {
@@ -126,7 +132,8 @@ private slots:
         steps.token = QStringLiteral("t");
         const Outcome outcome = run(steps);
         QVERIFY(outcome.started);
-        QCOMPARE(steps.calls, (before + QStringList{"readToken", "notifications", "pause", "sockets"} + after));
+        QCOMPARE(steps.calls,
+                 (before + QStringList{"readToken", "session", "notifications", "pause", "sockets"} + after));
         QCOMPARE(steps.paused, 300ms);
         QVERIFY(outcome.errors.isEmpty());
         QCOMPARE(outcome.debug,
@@ -149,8 +156,8 @@ private slots:
         QTest::addColumn<QString>("failing");
         QTest::addColumn<QStringList>("tokenCalls");
         // clang-format off
-        QTest::newRow("notifications") << "notifications" << (QStringList{"readToken", "notifications"});
-        QTest::newRow("socket start") << "sockets" << (QStringList{"readToken", "notifications", "pause", "sockets"});
+        QTest::newRow("notifications") << "notifications" << (QStringList{"readToken", "session", "notifications"});
+        QTest::newRow("socket start") << "sockets" << (QStringList{"readToken", "session", "notifications", "pause", "sockets"});
         // clang-format on
     }
 
@@ -234,6 +241,10 @@ private slots:
         registerCubits();
         registerServices();
         ServiceLocator &locator = serviceLocator();
+        // The state holders belong to a signed-in period: none is there before one begins.
+        QVERIFY(!locator.isRegistered<UserProfileBloc>());
+        QVERIFY(!locator.isRegistered<InviteesCubit>());
+        testkit::awaitTask(locator.get<SessionLifecycle>().resume());
         QVERIFY(locator.isRegistered<UserProfileBloc>());
         QVERIFY(locator.isRegistered<MessagesBloc>());
         QVERIFY(locator.isRegistered<PlayerGamesBloc>());

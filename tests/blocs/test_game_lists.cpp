@@ -125,6 +125,7 @@ private slots:
         clock->advance(1s);
         bloc.add(LoadMorePlatformGames{999});
         QVERIFY(log.contains(QStringLiteral("platform 999, which the state does not hold"), AppLogger::Level::debug));
+        // A while for a request that should never be sent.
         QTest::qWait(100);
         QCOMPARE(requestsTo(QStringLiteral("/match/platform")).size(), asked);
         QCOMPARE(gameCounts(bloc), (QList<int>{26, 4}));
@@ -172,6 +173,7 @@ private slots:
         bloc.add(LoadMatchesByGame{PlatformId::pc, QStringLiteral("g1")});
         bloc.add(LoadMatchesByGame{PlatformId::pc, QStringLiteral("g1")});
         QTRY_COMPARE(bloc.state().matches.size(), 25);
+        // A while for a second page that should never be asked for.
         QTest::qWait(300);
         QCOMPARE(bloc.state().matches.size(), 25);
         QCOMPARE(requestsTo(path).size(), 2);
@@ -188,6 +190,7 @@ private slots:
         f.route("GET", other, matchesJson(50, 2));
         bloc.add(LoadMatchesByGame{PlatformId::switch1, QStringLiteral("g2")});
         QTRY_COMPARE(bloc.state().matches.size(), 2);
+        // A while for the stale answer, which must not replace the new one.
         QTest::qWait(400);
         QCOMPARE(bloc.state().matches.size(), 2);
         QCOMPARE(bloc.state().matches.at(0).id, QStringLiteral("m50"));

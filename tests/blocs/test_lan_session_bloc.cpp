@@ -167,6 +167,18 @@ private slots:
         QCOMPARE(m_service->state(), LanConnectionState::disconnected);
     }
 
+    // Sign-out lets the session's holders go: the LAN their holder started must not stay up.
+    void aHolderThatGoesStopsItsLan()
+    {
+        auto bloc = makeBloc();
+        bloc->add(LanSessionConnectEvent{{QStringLiteral("m1"), QStringLiteral("key")}});
+        QTRY_COMPARE(bloc->state().status, LanConnectionState::waitingForNetwork);
+        m_daemon->status.response({QStringLiteral("Connected"), QStringLiteral("100.64.0.5"), {}, {}});
+        QCOMPARE(m_service->state(), LanConnectionState::connected);
+        bloc.reset();
+        QTRY_COMPARE(m_service->state(), LanConnectionState::disconnected);
+    }
+
     void aFailedConnectEndsDisconnectedWithTheServicesText()
     {
         auto bloc = makeBloc();

@@ -3,10 +3,10 @@
 #include "blocs/room/media_settings_bloc.h"
 #include "platform/app_log.h"
 #include "room/media_devices.h"
-#include "room/scripted_local_track.h"
-#include "room/scripted_media_devices.h"
-#include "room/scripted_room_client.h"
-#include "room/scripted_room_client_factory.h"
+#include "testing/room/scripted_local_track.h"
+#include "testing/room/scripted_media_devices.h"
+#include "testing/room/scripted_room_client.h"
+#include "testing/room/scripted_room_client_factory.h"
 #include "support/fake_bloc_clock.h"
 #include "support/memory_preferences_store.h"
 
@@ -247,6 +247,7 @@ private slots:
         QTRY_VERIFY(fixture.media->state().videoDevice.has_value());
         fixture.factory->holdAt(held);
         fixture.room->add(LiveKitConnectEvent{join});
+        // The held step stays held: the status is still connecting after a while.
         QTest::qWait(20);
         QCOMPARE(fixture.status(), LiveKitStatus::connecting);
 
@@ -255,6 +256,7 @@ private slots:
         QSignalSpy changes(fixture.room.get(), &BlocBase::stateChanged);
         fixture.factory->release(held);
         QTRY_COMPARE(fixture.factory->capturingTracks(), 0);
+        // A while for a state change that should never come.
         QTest::qWait(20);
         QCOMPARE(changes.count(), 0);
         QCOMPARE(fixture.room->state(), (LiveKitState{{}, {}, {}, {}, {}, LiveKitStatus::disconnected}));
@@ -308,6 +310,19 @@ private slots:
         QVERIFY(fixture.errors.contains(QStringLiteral("LiveKitBloc: leaving the room failed: gone")));
     }
 
+    // Sign-out lets the session's holders go: the room its holder joined must be left.
+    void aHolderThatGoesLeavesItsRoom()
+    {
+        RoomFixture fixture(true, true);
+        QTRY_VERIFY(fixture.media->state().videoDevice.has_value());
+        fixture.room->add(LiveKitConnectEvent{join});
+        QTRY_COMPARE(fixture.status(), LiveKitStatus::connected);
+        const std::shared_ptr<ScriptedRoomClient> joined = fixture.lastRoom();
+        QVERIFY(joined->isConnected());
+        fixture.room.reset();
+        QTRY_VERIFY(!joined->isConnected());
+    }
+
     // A room that ends by itself (its server gone) leaves connected as a leave would, and the
     // next join works; the end of a room no longer held, or of our own leave, changes nothing.
     void aRoomThatEndsByItselfIsLeft()
@@ -333,6 +348,7 @@ private slots:
         const int leaves = fixture.callCount(QStringLiteral("disconnect"));
         // The old room's news is none of the new one's.
         ended->raise(gone);
+        // A while for a leave the old room's end should never cause.
         QTest::qWait(50);
         QCOMPARE(fixture.status(), LiveKitStatus::connected);
         QCOMPARE(fixture.callCount(QStringLiteral("disconnect")), leaves);
@@ -341,6 +357,7 @@ private slots:
         fixture.factory->holdAt(ScriptedStep::disconnect);
         fixture.room->add(LiveKitDisconnectEvent{});
         next->raise(gone);
+        // The end is heard while our leave is held (no state to wait for).
         QTest::qWait(50);
         fixture.factory->release(ScriptedStep::disconnect);
         QTRY_COMPARE(fixture.status(), LiveKitStatus::disconnected);

@@ -270,6 +270,7 @@ private slots:
         changes.clear();
         QTest::qWait(400); // the delayed page arrives and is stored
         f.await(repo->updateMatchStatus(QStringLiteral("m01"), MatchStatus::running));
+        // A while for a change that should never reach the reset holder.
         QTest::qWait(100);
         QCOMPARE(changes.size(), 0);
         QVERIFY(bloc->state().filters.isEmpty());
@@ -325,6 +326,7 @@ private slots:
         QVERIFY(!bloc->state().selectedMatch.has_value());
         f.await(repo->updateMatchStatus(QStringLiteral("m02"), MatchStatus::running));
         f.await(repo->updateMatchStatus(QStringLiteral("m01"), MatchStatus::finished));
+        // A while for a change that should never reach the holder.
         QTest::qWait(100);
         QVERIFY(!bloc->state().selectedMatch.has_value());
     }

@@ -2,7 +2,7 @@
 #include "blocs/room/media_settings_bloc.h"
 #include "platform/settings_preferences_store.h"
 #include "room/media_devices.h"
-#include "room/scripted_media_devices.h"
+#include "testing/room/scripted_media_devices.h"
 #include "support/manual_gate.h"
 
 #include <QSettings>
@@ -172,6 +172,7 @@ private slots:
         QTRY_VERIFY(media.state().videoOn);
         QVERIFY(media.state().audioOn);
         QCOMPARE(media.state().videoDevice, std::optional(device("scripted-camera-2")));
+        // A while for a late switch-off that should never come.
         QTest::qWait(10);
         QVERIFY(media.state().videoOn);
 

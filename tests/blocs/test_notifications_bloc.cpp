@@ -113,33 +113,43 @@ private slots:
         setErrorReporter(nullptr);
     }
 
-    // Sign-out resets the holder before it empties the store; the next sign-in in the same
-    // process must find it initial, so that its load asks the backend again.
+    // Sign-out ends the session and its holder with it before it empties the store; the next
+    // sign-in in the same process must find a holder in its first state, so that its load asks
+    // the backend again.
     void signOutThenSignInFetchesAgain()
     {
         const QJsonArray made = signInWith(3);
         SessionParts parts;
-        parts.userChats = std::make_shared<UserChatsBloc>();
-        parts.userProfile = std::make_shared<UserProfileBloc>();
-        parts.playerGames = std::make_shared<PlayerGamesBloc>();
-        parts.notifications = m_bloc;
+        parts.holders = [this](const std::shared_ptr<ServiceLocator> &holders) {
+            holders->registerLazySingleton<UserChatsBloc>([] { return std::make_shared<UserChatsBloc>(); });
+            holders->registerLazySingleton<UserProfileBloc>([] { return std::make_shared<UserProfileBloc>(); });
+            holders->registerLazySingleton<PlayerGamesBloc>([] { return std::make_shared<PlayerGamesBloc>(); });
+            holders->registerLazySingleton<NotificationsBloc>([this] { return newBloc(); });
+        };
         parts.sockets = m_f.service;
         parts.storage = m_f.clientStorage;
         parts.fetchProfile = [this]() -> QCoro::Task<UserProfile> {
             co_return UserProfile::fromJson(m_f.backend.rest("GET", QStringLiteral("/user/info"), {}, m_token));
         };
         SessionLifecycle lifecycle(parts);
+        testkit::awaitTask(lifecycle.resume());
+        m_bloc = lifecycle.session()->holder<NotificationsBloc>();
 
         testkit::awaitTask(lifecycle.loadSessionData({}));
         QTRY_COMPARE(state().data.size(), 3);
         QCOMPARE(state().status, BlocStatus::success);
         QCOMPARE(fetches(), 1);
 
+        const std::weak_ptr<NotificationsBloc> first = m_bloc;
+        m_bloc.reset();
         testkit::awaitTask(lifecycle.logout());
         m_f.settle();
-        QCOMPARE(state(), NotificationsState{});
+        QVERIFY(first.expired());
 
         signInAgain();
+        testkit::awaitTask(lifecycle.resume());
+        m_bloc = lifecycle.session()->holder<NotificationsBloc>();
+        QCOMPARE(state(), NotificationsState{});
         m_clock->advance(std::chrono::milliseconds(1000));
         testkit::awaitTask(lifecycle.loadSessionData({}));
         QTRY_COMPARE(ids(state()).size(), 3);

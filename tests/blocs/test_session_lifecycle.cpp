@@ -17,7 +17,7 @@
 #include "blocs/session/session_lifecycle.h"
 #include "database/store_error.h"
 #include "room/media_devices.h"
-#include "room/scripted_media_devices.h"
+#include "testing/room/scripted_media_devices.h"
 #include "realtime/listener_work.h"
 #include "realtime/realtime_fixture.h"
 #include "support/fake_rest_server.h"
@@ -98,7 +98,14 @@ private:
         return [this] { return m_session->loadSessionData(hooks()); };
     }
 
-    void makeSession() { m_session = std::make_unique<SessionLifecycle>(m_parts); }
+    // A lifecycle whose session is the stored user's, as after start-up.
+    void makeSession()
+    {
+        m_session = std::make_unique<SessionLifecycle>(m_parts);
+        testkit::awaitTask(m_session->resume());
+    }
+
+    std::shared_ptr<UserProfileBloc> profile() const { return m_session->session()->holder<UserProfileBloc>(); }
 
     std::optional<QString> stored(const char *key) const { return m_fixture.storage->value(QString::fromLatin1(key)); }
 
@@ -159,20 +166,12 @@ private slots:
         m_networkErrors = 0;
 
         m_parts = SessionParts{};
-        m_parts.userChats = std::make_shared<UserChatsBloc>();
-        m_parts.userProfile = std::make_shared<UserProfileBloc>();
-        m_parts.messages = std::make_shared<MessagesBloc>();
-        m_parts.matches = std::make_shared<MatchesBloc>();
-        const auto media = std::make_shared<MediaSettingsBloc>(
-            [] { return std::make_shared<MediaDevices>([] { return std::make_unique<ScriptedMediaDevices>(); }); },
-            std::make_shared<MemoryPreferencesStore>());
-        m_parts.mediaSettings = [media] { return media; };
-        m_parts.playerGames = std::make_shared<PlayerGamesBloc>();
-        m_parts.notifications = std::make_shared<NotificationsBloc>();
-        m_parts.friendships = std::make_shared<FriendshipsBloc>();
-        m_parts.lanSession = std::make_shared<LanSessionBloc>();
-        m_parts.invitees = std::make_shared<InviteesCubit>();
-        m_parts.liveKit = std::make_shared<LiveKitBloc>(media);
+        m_parts.holders = [](const std::shared_ptr<ServiceLocator> &holders) {
+            holders->registerLazySingleton<UserChatsBloc>([] { return std::make_shared<UserChatsBloc>(); });
+            holders->registerLazySingleton<UserProfileBloc>([] { return std::make_shared<UserProfileBloc>(); });
+            holders->registerLazySingleton<PlayerGamesBloc>([] { return std::make_shared<PlayerGamesBloc>(); });
+            holders->registerLazySingleton<NotificationsBloc>([] { return std::make_shared<NotificationsBloc>(); });
+        };
         m_parts.sockets = m_fixture.service;
         m_parts.storage = m_fixture.clientStorage;
         makeSession();
@@ -194,7 +193,7 @@ private slots:
         QCOMPARE(home.status(), HomeLoad::Status::loaded);
         QCOMPARE(home.profile().value_or(UserProfile{}).username, QStringLiteral("ana_new"));
         QCOMPARE(clock.asked, std::chrono::milliseconds(15000));
-        const UserProfileState &state = m_parts.userProfile->state();
+        const UserProfileState state = profile()->state();
         QVERIFY(state.loaded);
         QCOMPARE(state.id, me);
         QCOMPARE(state.availability, UserAvailability::partners);
@@ -219,9 +218,9 @@ private slots:
         clock.gate->release(); // 15 s pass
         QCOMPARE(home.status(), HomeLoad::Status::failed);
         QVERIFY(home.timedOut());
-        QVERIFY(!m_parts.userProfile->state().loaded);
+        QVERIFY(!profile()->state().loaded);
         reply->release(); // the profile comes late: the state holders still take it
-        QTRY_VERIFY_WITH_TIMEOUT(m_parts.userProfile->state().loaded, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(profile()->state().loaded, 5000);
         QCOMPARE(home.status(), HomeLoad::Status::failed);
         QCOMPARE(m_networkErrors, 0);
     }
@@ -255,9 +254,12 @@ private slots:
         QCOMPARE(m_networkErrors, signsOut ? 0 : 1);
         QCOMPARE(stored(securekeys::token).has_value(), !signsOut);
         QCOMPARE(m_fixture.service->isRunning(), !signsOut);
-        QVERIFY(!m_parts.userProfile->state().loaded);
         // The frame shows the failure, unless the session ended with it.
-        QTRY_COMPARE(m_parts.userProfile->state().failed, !signsOut);
+        QCOMPARE(m_session->session() != nullptr, !signsOut);
+        if (!signsOut) {
+            QVERIFY(!profile()->state().loaded);
+            QTRY_VERIFY(profile()->state().failed);
+        }
     }
 
     void aLoadForAGonePageDoesNothing()
@@ -281,19 +283,21 @@ private slots:
             *out = co_await session->loadSessionData(std::move(hooks));
         };
         QCoro::Task<> loading = run(m_session.get(), hooks(), &result);
+        const std::shared_ptr<UserProfileBloc> first = profile();
         testkit::awaitTask(m_session->logout());
         reply->release();
         QTRY_VERIFY_WITH_TIMEOUT(result.has_value(), 5000);
         QVERIFY(!result->has_value());
         QCoreApplication::processEvents();
-        QVERIFY(!m_parts.userProfile->state().loaded);
+        QVERIFY(!first->state().loaded);
+        QVERIFY(!m_session->session());
         QVERIFY(!stored(securekeys::username));
     }
 
     void signOutLeavesNoRowKeyOrConnection()
     {
         fillStore();
-        m_parts.userProfile->add(UserProfileSetEvent{UserProfile::fromJson(profileJson())});
+        profile()->add(UserProfileSetEvent{UserProfile::fromJson(profileJson())});
         QCOMPARE(rowCount(), 5);
         QCOMPARE(m_fixture.backend.liveConnections(), 1);
 
@@ -313,7 +317,7 @@ private slots:
         QVERIFY(m_fixture.storage->value(QString::fromLatin1(securekeys::username)) == std::nullopt);
         QVERIFY(!m_fixture.service->isRunning());
         QTRY_COMPARE_WITH_TIMEOUT(m_fixture.backend.liveConnections(), 0, 5000);
-        QVERIFY(!m_parts.userProfile->state().loaded);
+        QVERIFY(!m_session->session());
     }
 
     void listenerWorkUnderWayLeavesNoRowAfterTheWipe()

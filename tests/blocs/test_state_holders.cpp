@@ -13,7 +13,7 @@
 #include "blocs/room/media_settings_bloc.h"
 #include "platform/app_log.h"
 #include "room/media_devices.h"
-#include "room/scripted_media_devices.h"
+#include "testing/room/scripted_media_devices.h"
 #include "support/memory_preferences_store.h"
 
 #include <QSignalSpy>

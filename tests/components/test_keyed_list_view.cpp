@@ -206,6 +206,7 @@ private slots:
         QCOMPARE(f.view.verticalScrollBar()->maximum(), 0);
         QVERIFY(!f.view.nearEndWatcher()->isAskingAgain());
         const int before = asked;
+        // A while for an ask that should never come.
         QTest::qWait(50);
         QCOMPARE(asked, before);
     }
@@ -233,6 +234,7 @@ private slots:
             f.model.setRows(shortRows(0, 3));
         f.view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&f.view));
+        // A while for an ask that should never come.
         QTest::qWait(100);
         QCOMPARE(asked.size(), 0);
         QVERIFY(!f.view.nearEndWatcher()->isAskingAgain());

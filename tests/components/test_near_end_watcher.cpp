@@ -124,6 +124,7 @@ private slots:
         watcher.setEndReached(true);
         QVERIFY(!watcher.isAskingAgain());
         const int asked = fired.size();
+        // Past the repeat pauses: no new ask is due.
         QTest::qWait(40);
         bar.setValue(1000);
         bar.setRange(0, 1100);
@@ -160,6 +161,7 @@ private slots:
             watcher.setEndReached(true);
         QVERIFY(!watcher.isAskingAgain());
         const int asked = fired.size();
+        // Past the repeat pauses: no new ask is due.
         QTest::qWait(40);
         QCOMPARE(fired.size(), asked);
         // Shown again at the end, or back at it: a new arrival.
@@ -192,6 +194,7 @@ private slots:
         QSignalSpy fired(&watcher, &NearEndWatcher::nearEnd);
         watcher.setContentCount(0);
         watcher.setEndReached(false);
+        // Past the repeat pauses: an empty list asks nothing.
         QTest::qWait(30);
         QCOMPARE(fired.size(), 0);
 
@@ -207,6 +210,7 @@ private slots:
         watcher.setEndReached(true);
         QVERIFY(!watcher.isAskingAgain());
         const int asked = fired.size();
+        // Past the repeat pauses: no new ask is due.
         QTest::qWait(30);
         watcher.setContentCount(12);
         QCOMPARE(fired.size(), asked);
@@ -215,6 +219,7 @@ private slots:
         bar.setRange(0, 1000);
         bar.setValue(reversed ? 1000 : 0);
         const int away = fired.size();
+        // Past the repeat pauses: no new ask is due.
         QTest::qWait(30);
         QCOMPARE(fired.size(), away);
     }
@@ -229,6 +234,7 @@ private slots:
         bar.setValue(1000);
         QCOMPARE(fired.size(), 1);
         watcher.setSuspended(true);
+        // Past the repeat pauses: a suspended watcher asks nothing.
         QTest::qWait(30);
         QCOMPARE(fired.size(), 1);
         // Still resting there, with no new rows: the ask is due again.

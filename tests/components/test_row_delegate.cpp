@@ -18,12 +18,12 @@ class TestRowDelegate : public QObject
         KeyedListView view;
         Delegate delegate{&model};
 
-        Fixture()
+        explicit Fixture(int count = 60)
         {
             view.setModel(&model);
             view.setRowDelegate(&delegate);
             view.resize(320, 300);
-            model.setRows(rows(0, 60));
+            model.setRows(rows(0, count));
             view.show();
         }
         bool settle()
@@ -70,6 +70,7 @@ private slots:
         f.delegate.layouts.clear();
         f.view.resize(200, 300);
         QTRY_COMPARE(f.allLayouts(), 60);
+        // Past the relayout after a resize: nothing is measured again.
         QTest::qWait(200);
         f.view.viewport()->repaint();
         QCOMPARE(f.allLayouts(), 60);
@@ -91,6 +92,7 @@ private slots:
         changed[5].score = 99; // not painted, yet a new value: measured again
         f.model.setRows(changed);
         f.view.viewport()->repaint();
+        // A while for measurements that should not happen.
         QTest::qWait(20);
         QCOMPARE(f.delegate.layouts.size(), 2);
         QCOMPARE(f.layoutsOf(QStringLiteral("r2")), 1);
@@ -102,6 +104,51 @@ private slots:
         f.model.setRows(changed);
         f.view.viewport()->repaint();
         QCOMPARE(f.delegate.layouts.keys(), QList<QString>{QStringLiteral("r100")});
+    }
+
+    // A long history scrolled end to end: only the rows used last keep their whole layout, every
+    // row keeps its size (a new layout of the list measures only new rows), and a row that comes back
+    // into view is measured again into the same place, hit areas and pixels.
+    void rowsFarFromViewGiveTheirLayoutsBack()
+    {
+        constexpr int kRows = 2000;
+        Fixture f(kRows);
+        QVERIFY(f.settle());
+        const QModelIndex first = f.model.index(0);
+        const QRect firstRect = f.view.visualRect(first);
+        const QImage top = f.view.viewport()->grab().toImage();
+        f.delegate.layouts.clear();
+
+        QScrollBar *bar = f.view.verticalScrollBar();
+        std::size_t most = 0;
+        for (int value = 0; value < bar->maximum(); value += f.view.viewport()->height() / 2) {
+            bar->setValue(value);
+            f.view.viewport()->repaint();
+            most = std::max(most, f.delegate.layoutsHeld());
+        }
+        bar->setValue(bar->maximum());
+        f.view.viewport()->repaint();
+        QVERIFY(most <= RowDelegate::kLayoutsKept);
+        QVERIFY(f.delegate.layoutsHeld() > 0);
+        QCOMPARE(f.layoutsOf(QStringLiteral("r0")), 0);
+
+        // A new row at the end: the list is laid out again, and only that row is measured.
+        f.delegate.layouts.clear();
+        f.model.setRows(rows(0, kRows + 1));
+        QCOMPARE(f.delegate.layouts.keys(), QList<QString>{QStringLiteral("r%1").arg(kRows)});
+
+        bar->setValue(0);
+        f.view.viewport()->repaint();
+        QCOMPARE(f.layoutsOf(QStringLiteral("r0")), 1);
+        QCOMPARE(f.view.visualRect(first), firstRect);
+        QCOMPARE(f.view.viewport()->grab().toImage(), top);
+        QStyleOptionViewItem option;
+        option.rect = firstRect;
+        option.widget = &f.view;
+        const HitArea *link = f.delegate.layoutOf(option, first).hitAreaAt(QPoint(5, 5));
+        QVERIFY(link);
+        QCOMPARE(link->value, QStringLiteral("r0"));
+        QVERIFY(f.delegate.layoutsHeld() <= RowDelegate::kLayoutsKept);
     }
 };
 

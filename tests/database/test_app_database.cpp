@@ -560,7 +560,7 @@ private slots:
         QCOMPARE(db.allTables().at(3)->tableName(), QStringLiteral("match"));
         QCOMPARE(db.match().tableName(), QStringLiteral("match"));
         QCOMPARE(db.notificationsConfig().tableName(), QStringLiteral("notifications_config"));
-        QCOMPARE(AppDatabase::schemaVersion, 1);
+        QCOMPARE(AppDatabase::schemaVersion, 2);
     }
 };
 

@@ -161,18 +161,18 @@ private slots:
         QCOMPARE(rawValue(db, QStringLiteral("SELECT background FROM game")), SqlValue());
     }
 
-    void upsertOverPendingMessageKeepsPending()
+    void upsertOverPendingMessageKeepsItsSendState()
     {
         TempStore store;
         auto &db = store.db();
         ChatMessageCompanion pending = messageCompanion(QStringLiteral("x1"), QStringLiteral("c1"));
-        pending.pending = true;
+        pending.sendState = SendState::pending;
         wait(db.insertOrUpdate(pending));
         ChatMessageCompanion fromServer = messageCompanion(QStringLiteral("x1"), QStringLiteral("c1"));
         fromServer.status = ChatMessageStatus::read;
         wait(db.insertOrUpdate(fromServer));
-        QCOMPARE(rawValue(db, QStringLiteral("SELECT pending || '/' || status FROM chat_message")),
-                 SqlValue(QStringLiteral("1/2")));
+        QCOMPARE(rawValue(db, QStringLiteral("SELECT send_state || '/' || status FROM chat_message")),
+                 SqlValue(QStringLiteral("0/2")));
     }
 
     void integrityReports_data()

@@ -150,27 +150,27 @@ private slots:
         TempStore store;
         auto &db = store.db();
         ChatMessageCompanion pending = toChatMessageCompanion(backendMessage());
-        pending.pending = true;
+        pending.sendState = SendState::pending;
         pending.parentMessage = std::optional<QString>(QStringLiteral("x0"));
         wait(db.insertOrUpdate(pending));
         ChatMessage fromServer = backendMessage();
         fromServer.status = ChatMessageStatus::read;
         fromServer.updatedAt = QDateTime::fromSecsSinceEpoch(1714588400);
         wait(db.insertOrUpdate(toChatMessageCompanion(fromServer)));
-        const SqlRow row
-            = rawRow(db, QStringLiteral("SELECT status, pending, parent_message, updated_at, type FROM chat_message"));
+        const SqlRow row = rawRow(
+            db, QStringLiteral("SELECT status, send_state, parent_message, updated_at, type FROM chat_message"));
         QCOMPARE(row.value(QStringLiteral("status")), SqlValue(2));
-        QCOMPARE(row.value(QStringLiteral("pending")), SqlValue(1));
+        QCOMPARE(row.value(QStringLiteral("send_state")), SqlValue(0));
         QCOMPARE(row.value(QStringLiteral("parent_message")), SqlValue(QStringLiteral("x0")));
         QCOMPARE(row.value(QStringLiteral("updated_at")), SqlValue(1714588400));
         QCOMPARE(row.value(QStringLiteral("type")), SqlValue(2));
 
-        // A new message from the backend is not pending.
+        // A new message from the backend is confirmed.
         ChatMessage other = backendMessage();
         other.id = QStringLiteral("x2");
         wait(db.insertOrUpdate(toChatMessageCompanion(other)));
-        QCOMPARE(rawRow(db, QStringLiteral("SELECT pending FROM chat_message WHERE id = 'x2'")).values().first(),
-                 SqlValue(0));
+        QCOMPARE(rawRow(db, QStringLiteral("SELECT send_state FROM chat_message WHERE id = 'x2'")).values().first(),
+                 SqlValue(2));
     }
 
     void chatMessageData()
@@ -183,7 +183,7 @@ private slots:
         QCOMPARE(row.type, message.type);
         QCOMPARE(row.updatedAt, message.updatedAt);
         QCOMPARE(row.parentMessage, std::nullopt);
-        QCOMPARE(row.pending, false);
+        QCOMPARE(row.sendState, SendState::confirmed);
     }
 
     void notificationCompanion_data()

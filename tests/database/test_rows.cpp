@@ -334,7 +334,7 @@ private slots:
                                 QStringLiteral("hi"),  QStringLiteral("c1"),
                                 QStringLiteral("u2"),  QDateTime::fromSecsSinceEpoch(20),
                                 std::nullopt,          std::nullopt,
-                                ChatMessageType::user, true};
+                                ChatMessageType::user, SendState::pending};
         const LocalChatSummary summary{user, 3, message};
         const QJsonObject json = summary.toJson();
         QCOMPARE(json.size(), 3);

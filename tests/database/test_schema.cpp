@@ -50,8 +50,8 @@ QString expectedCreate(const char *name)
                         "NOT NULL, \"content\" TEXT NOT NULL, \"conversation\" TEXT NOT NULL, \"creator\" TEXT NOT "
                         "NULL REFERENCES user (id), \"date\" INTEGER NOT NULL, \"updated_at\" INTEGER NULL, "
                         "\"parent_message\" TEXT NULL REFERENCES chat_message (id), \"type\" INTEGER NOT NULL, "
-                        "\"pending\" INTEGER NOT NULL DEFAULT 0 CHECK (\"pending\" IN (0, 1)), PRIMARY KEY "
-                        "(\"id\"));")},
+                        "\"send_state\" INTEGER NOT NULL DEFAULT 2, \"send_error\" TEXT NULL, \"client_id\" TEXT "
+                        "NULL, PRIMARY KEY (\"id\"));")},
         {QStringLiteral("attachment"),
          QStringLiteral("CREATE TABLE IF NOT EXISTS \"attachment\" (\"id\" TEXT NOT NULL, \"message\" TEXT NOT "
                         "NULL REFERENCES chat_message (id), \"thumb\" TEXT NULL, \"file\" TEXT NOT NULL, \"type\" "
@@ -88,6 +88,35 @@ int waitForOpen(AppDatabase &db)
     })));
 }
 
+// Version 1's chat_message, with its pending flag.
+const char *const kVersionOneChatMessage
+    = "CREATE TABLE IF NOT EXISTS \"chat_message\" (\"id\" TEXT NOT NULL, \"status\" INTEGER NOT NULL, \"content\" "
+      "TEXT NOT NULL, \"conversation\" TEXT NOT NULL, \"creator\" TEXT NOT NULL REFERENCES user (id), \"date\" "
+      "INTEGER NOT NULL, \"updated_at\" INTEGER NULL, \"parent_message\" TEXT NULL REFERENCES chat_message (id), "
+      "\"type\" INTEGER NOT NULL, \"pending\" INTEGER NOT NULL DEFAULT 0 CHECK (\"pending\" IN (0, 1)), PRIMARY KEY "
+      "(\"id\"));";
+
+// A file as a version 1 build left it: its tables, the chat's index, a user and three messages
+// (a confirmed one, one still pending, one with an edit date and a parent).
+void writeVersionOneFile(const QString &path)
+{
+    const SqliteConnection connection(path);
+    for (const SqlTable *table : schema::allTables()) {
+        if (table->tableName() == QLatin1String("chat_message"))
+            connection.execute(QString::fromLatin1(kVersionOneChatMessage));
+        else
+            connection.execute(table->createTableSql());
+    }
+    connection.execute(QStringLiteral("CREATE INDEX \"chat_message_conversation_date\" ON \"chat_message\" "
+                                      "(\"conversation\", \"date\" DESC, \"id\" DESC)"));
+    connection.execute(QStringLiteral("INSERT INTO \"user\" VALUES ('u1', 'Ana', 'ana', '', '', 100, 0)"));
+    connection.execute(
+        QStringLiteral("INSERT INTO \"chat_message\" VALUES ('srv-1', 2, 'seen', 'c1', 'u1', 1000, NULL, "
+                       "NULL, 0, 0), ('tmp-2', 0, 'typed offline', 'c1', 'u1', 2000, NULL, NULL, 0, 1), "
+                       "('srv-3', 1, 'edited', 'c2', 'u1', 3000, 3100, 'srv-1', 2, 0)"));
+    connection.setUserVersion(1);
+}
+
 // A file at the given version made with plain SQL, holding one table of its own.
 void writeForeignFile(const QString &path, int version)
 {
@@ -119,11 +148,11 @@ private slots:
         QCOMPARE(table->createTableSql(), expectedCreate(kTableOrder.at(index).toLatin1().constData()));
     }
 
-    void freshFileGetsNineTablesInOrderAndVersionOne()
+    void freshFileGetsNineTablesInOrderAndTheCurrentVersion()
     {
         TempStore store;
         QVERIFY(!QFile::exists(store.path()));
-        QCOMPARE(waitForOpen(store.db()), 1);
+        QCOMPARE(waitForOpen(store.db()), 2);
         store.close();
 
         const QList<SqlRow> objects
@@ -141,7 +170,7 @@ private slots:
                 expected.chop(1);
                 QCOMPARE(row.value(QStringLiteral("sql")).text(), expected);
             } else {
-                // SQLite's own indexes for the keys and the unique api_id, and the chat's index.
+                // SQLite's own indexes for the keys and the unique api_id, and the chat's indexes.
                 QCOMPARE(type, QStringLiteral("index"));
                 if (name.startsWith(QLatin1String("sqlite_autoindex_")))
                     continue;
@@ -149,19 +178,87 @@ private slots:
             }
         }
         QCOMPARE(tables, kTableOrder);
-        QCOMPARE(indexes, QStringList{QStringLiteral("chat_message_conversation_date")});
+        QCOMPARE(indexes,
+                 (QStringList{QStringLiteral("chat_message_conversation_date"),
+                              QStringLiteral("chat_message_user_conversation_date")}));
         QCOMPARE(rawQuery(store.path(), QStringLiteral("PRAGMA user_version")).first().values().first().integer(),
-                 qint64(1));
+                 qint64(2));
     }
 
-    void versionOneFileOpensWithoutSchemaStep()
+    // A version 1 file opens with every row it held: the pending flag becomes the send state
+    // (pending stays pending, the rest confirmed), the other values are as they were, and the
+    // file ends as a new one is, statement for statement, with the chat's index and version 2.
+    void versionOneFileMovesToTheSendStateWithItsRows()
+    {
+        TempStore store;
+        writeVersionOneFile(store.path());
+        QCOMPARE(waitForOpen(store.db()), 2);
+        const QList<ChatMessageData> rows = wait(store.db().read(
+            [](StoreSession &s) { return s.selectRows(ChatMessageTable(), QStringLiteral("ORDER BY \"date\"")); }));
+        QCOMPARE(rows.size(), 3);
+        QCOMPARE(rows.at(0).id, QStringLiteral("srv-1"));
+        QCOMPARE(rows.at(0).status, ChatMessageStatus::read);
+        QCOMPARE(rows.at(0).content, QStringLiteral("seen"));
+        QCOMPARE(rows.at(0).sendState, SendState::confirmed);
+        QCOMPARE(rows.at(1).id, QStringLiteral("tmp-2"));
+        QCOMPARE(rows.at(1).sendState, SendState::pending);
+        QCOMPARE(rows.at(2).updatedAt, QDateTime::fromSecsSinceEpoch(3100));
+        QCOMPARE(rows.at(2).parentMessage, QStringLiteral("srv-1"));
+        QCOMPARE(rows.at(2).type, ChatMessageType::match);
+        QCOMPARE(rows.at(2).sendState, SendState::confirmed);
+        for (const ChatMessageData &row : rows) {
+            QCOMPARE(row.sendError, std::nullopt);
+            QCOMPARE(row.clientId, std::nullopt);
+        }
+        QCOMPARE(wait(store.db().read([](StoreSession &s) { return s.selectRows(UserTable()); })).size(), 1);
+        store.close();
+
+        TempStore fresh;
+        QCOMPARE(waitForOpen(fresh.db()), 2);
+        fresh.close();
+        const QString schemaSql = QStringLiteral("SELECT type, name, tbl_name, sql FROM sqlite_master ORDER BY name");
+        const auto schemaOf = [&](const QString &path) {
+            QStringList items;
+            for (const SqlRow &row : rawQuery(path, schemaSql)) {
+                QStringList fields;
+                for (const SqlValue &value : row.values())
+                    fields << (value.isNull() ? QStringLiteral("NULL") : value.text());
+                items << fields.join(u'|');
+            }
+            return items;
+        };
+        QCOMPARE(schemaOf(store.path()), schemaOf(fresh.path()));
+        QCOMPARE(rawQuery(store.path(), QStringLiteral("PRAGMA integrity_check")).first().values().first().text(),
+                 QStringLiteral("ok"));
+    }
+
+    // A step that fails leaves the version 1 file as it was: here one that already holds a
+    // table of the name the step passes through.
+    void failedStepLeavesTheVersionOneFile()
+    {
+        TempStore store;
+        writeVersionOneFile(store.path());
+        {
+            const SqliteConnection connection(store.path());
+            connection.execute(QStringLiteral("CREATE TABLE \"chat_message_next\" (x INTEGER)"));
+        }
+        const QByteArray before = fileDigest(store.path());
+        QVERIFY_THROWS_EXCEPTION(std::exception, waitForOpen(store.db()));
+        store.close();
+        QCOMPARE(fileDigest(store.path()), before);
+        QCOMPARE(rawQuery(store.path(), QStringLiteral("PRAGMA user_version")).first().values().first().integer(),
+                 qint64(1));
+        QCOMPARE(rawQuery(store.path(), QStringLiteral("SELECT id FROM chat_message")).size(), 3);
+    }
+
+    void currentVersionFileOpensWithoutSchemaStep()
     {
         TempStore store;
         wait(store.db().insertOrUpdate(userCompanion(QStringLiteral("u1"))));
         store.close();
         const QByteArray before = fileDigest(store.path());
 
-        QCOMPARE(waitForOpen(store.db()), 1);
+        QCOMPARE(waitForOpen(store.db()), 2);
         const auto users = wait(store.db().read([](StoreSession &s) { return s.selectRows(UserTable()); }));
         QCOMPARE(users.size(), 1);
         QCOMPARE(users.first().id, QStringLiteral("u1"));
@@ -169,9 +266,9 @@ private slots:
         QCOMPARE(fileDigest(store.path()), before);
     }
 
-    // A version 1 file of a build before the chat's index gains it at its next opening, with its
+    // A current file of a build before the chat's index gains it at its next opening, with its
     // rows and its version as they were.
-    void versionOneFileWithoutTheIndexGainsIt()
+    void currentVersionFileWithoutTheIndexGainsIt()
     {
         TempStore store;
         wait(store.db().insertOrUpdate(userCompanion(QStringLiteral("u1"))));
@@ -180,7 +277,7 @@ private slots:
             const SqliteConnection connection(store.path());
             connection.execute(QStringLiteral("DROP INDEX \"chat_message_conversation_date\""));
         }
-        QCOMPARE(waitForOpen(store.db()), 1);
+        QCOMPARE(waitForOpen(store.db()), 2);
         store.close();
         QCOMPARE(
             rawQuery(store.path(),
@@ -208,7 +305,7 @@ private slots:
     {
         QFETCH(QString, query);
         TempStore store;
-        QCOMPARE(waitForOpen(store.db()), 1);
+        QCOMPARE(waitForOpen(store.db()), 2);
         store.close();
         QStringList plan;
         for (const SqlRow &row : rawQuery(store.path(), QStringLiteral("EXPLAIN QUERY PLAN ") + query))
@@ -221,7 +318,7 @@ private slots:
     void otherVersionsFailAndLeaveTheFileUntouched_data()
     {
         QTest::addColumn<int>("version");
-        QTest::newRow("2") << 2;
+        QTest::newRow("3") << 3;
         QTest::newRow("7") << 7;
         QTest::newRow("-1") << -1;
     }
@@ -248,7 +345,7 @@ private slots:
     {
         TempStore store;
         writeForeignFile(store.path(), 0);
-        QCOMPARE(waitForOpen(store.db()), 1);
+        QCOMPARE(waitForOpen(store.db()), 2);
         store.close();
         QCOMPARE(rawQuery(store.path(), QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'")).size(),
                  10);
@@ -347,7 +444,7 @@ private slots:
         QCOMPARE(stored.first->sender, std::nullopt);
         QVERIFY(stored.second);
         QCOMPARE(stored.second->parentMessage, std::optional<QString>(QStringLiteral("not-stored")));
-        QCOMPARE(stored.second->pending, false);
+        QCOMPARE(stored.second->sendState, SendState::confirmed);
     }
 
     void mapReadsEnumIndexes_data()

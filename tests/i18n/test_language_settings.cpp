@@ -154,12 +154,14 @@ private slots:
         // The same language again is no change.
         QCoro::waitFor(settings.setLanguage(AppLocale::en, true));
         QVERIFY(settings.followDevice());
+        // A while for an event that should never come.
         QTest::qWait(20);
         QCOMPARE(heard, QList<AppLocale>{AppLocale::en});
 
         QCOMPARE(QCoro::waitFor(settings.setLanguage(AppLocale::es, false)), AppLocale::es);
         QVERIFY(!settings.followDevice());
         QTRY_COMPARE(heard, (QList<AppLocale>{AppLocale::en, AppLocale::es}));
+        // A while for a third event that should never come.
         QTest::qWait(20);
         QCOMPARE(heard.size(), 2);
     }
@@ -195,6 +197,7 @@ private slots:
         QCOMPARE(builds.size(), 1);
         // A subscriber reading the texts on the event gets Spanish ones.
         QTRY_COMPARE(textsAtEvent, QList<AppLocale>{AppLocale::es});
+        // A while for a second event that should never come.
         QTest::qWait(20);
         QCOMPARE(textsAtEvent.size(), 1);
     }

@@ -85,8 +85,9 @@ private slots:
     {
         for (const auto &texts : {en, es}) {
             // The design's 441 texts in 29 sections, the password eye's two names, the store viewer's page and the edit
-            // form's required match name, and the conversation list's four spoken states.
-            QCOMPARE(texts->size(), 456);
+            // form's required match name, the conversation list's four spoken states, and the refused
+            // message's six (its mark, its removal, the field kept, three reasons).
+            QCOMPARE(texts->size(), 462);
             QCOMPARE(texts->sections().size(), 30);
             int parameterised = 0;
             std::map<qsizetype, int> byParts;
@@ -94,9 +95,9 @@ private slots:
                 parameterised += texts->lookup(key)->isParameterised() ? 1 : 0;
                 ++byParts[key.count(u'.') + 1];
             }
-            QCOMPARE(parameterised, 27);
-            QCOMPARE(byParts[2], 240);
-            QCOMPARE(byParts[3], 205);
+            QCOMPARE(parameterised, 28);
+            QCOMPARE(byParts[2], 242);
+            QCOMPARE(byParts[3], 209);
             QCOMPARE(byParts[4], 11);
             QCOMPARE(compiledKeyDifferences(*texts), QStringList());
         }
@@ -125,7 +126,7 @@ private slots:
             {"MATCHES", {9, 0}},
             {"CONNECTIONS", {18, 2}},
             {"RECOMMENDATIONS", {5, 0}},
-            {"CHAT", {16, 1}},
+            {"CHAT", {19, 2}},
             {"GAME", {4, 0}},
             {"NOTIFICATIONS", {14, 3}},
             {"PROFILE", {36, 0}},
@@ -133,7 +134,7 @@ private slots:
             {"REPORTS", {18, 0}},
             {"UTILS", {20, 1}},
             {"ALERT", {3, 0}},
-            {"ERRORS", {23, 0}},
+            {"ERRORS", {26, 0}},
             {"SHARE", {3, 2}},
             {"UPDATE", {3, 1}},
             {"LIVE_ROOM", {51, 0}},
@@ -340,6 +341,13 @@ private slots:
             "Image too large \n Maximum size is 2MB",
             "La imagen es muy pesada \n Por favor, suba una imagen de maximo 2MB");
         row(
+            "ERRORS.SERVER.MESSAGE_TOO_LONG", [](const TextCatalog &c) { return c.errors().server().messageTooLong(); },
+            "The message is too long", "El mensaje es demasiado largo");
+        row(
+            "ERRORS.SERVER.CONVERSATION_ENDED",
+            [](const TextCatalog &c) { return c.errors().server().conversationEnded(); }, "This chat has ended",
+            "Este chat ha terminado");
+        row(
             "ERRORS.UI.MAIN", [](const TextCatalog &c) { return c.errors().ui().main(); },
             "Something went wrong while rendering the UI. Please try reloading the app.",
             "Algo salió mal al renderizar la UI. Por favor, recarga la app.");
@@ -495,7 +503,7 @@ private slots:
     void everyAccessorGivesTheEntryOfItsKey()
     {
         const auto keys = compiledTextKeys();
-        QCOMPARE(qsizetype(keys.size()), 456);
+        QCOMPARE(qsizetype(keys.size()), 462);
         for (std::size_t id = 0; id < keys.size(); ++id) {
             const QString key = QString::fromLatin1(keys[id].key);
             for (const auto &texts : {en, es}) {

@@ -123,6 +123,7 @@ private slots:
 
         provider.deviceLocalesChanged(newTags);
         QTRY_COMPARE(settings.currentLanguage(), expected);
+        // A while for a second change that should never come.
         QTest::qWait(20);
         QCOMPARE(settings.currentLanguage(), expected);
         QCOMPARE(provider.language(), expected);

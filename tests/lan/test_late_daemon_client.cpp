@@ -59,6 +59,7 @@ private slots:
             LateDaemonClient client(QStringLiteral("127.0.0.1:%1").arg(closedPort()));
             client.ping(std::chrono::milliseconds(1000), [&called](const auto &) { called = true; });
         }
+        // A while for a callback that should never come.
         QTest::qWait(1500);
         QVERIFY(!called);
     }
@@ -81,6 +82,7 @@ private slots:
         client.subscribeStatus(std::move(silent))->cancel();
         QVERIFY(errors.isEmpty());
         QTRY_COMPARE(errors.size(), 4);
+        // A while for a fifth error that should never come.
         QTest::qWait(50);
         QCOMPARE(errors.size(), 4);
         QVERIFY(!client.isMade());

@@ -417,6 +417,7 @@ private slots:
             QTRY_COMPARE_WITH_TIMEOUT(m_daemon->calls(fakedaemon::subscribe), 2, 10000);
         else
             QTRY_COMPARE_WITH_TIMEOUT(m_service->state(), LanConnectionState::disconnected, 10000);
+        // A while for a start that should never come.
         QTest::qWait(200);
         QCOMPARE(m_launcher->starts, starts);
         QCOMPARE(m_sleeps.value(0), std::chrono::milliseconds(2000));
@@ -440,6 +441,7 @@ private slots:
         };
         QVERIFY(!connectTo());
         QTRY_COMPARE_WITH_TIMEOUT(m_service->state(), LanConnectionState::disconnected, 10000);
+        // A while for calls that should never come.
         QTest::qWait(100);
         QCOMPARE(m_daemon->calls(fakedaemon::connect), 0);
         QCOMPARE(m_daemon->calls(fakedaemon::subscribe), 0);

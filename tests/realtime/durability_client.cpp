@@ -8,15 +8,19 @@
 // while: each message then asks the backend for its creator (which the test backend
 // does not serve) before it is stored.
 //
-// stdin:  "send <id> <content>"  types a message into the conversation
+// stdin:  "send <id> <content>"  types a message into the conversation (the command)
+//         "enter <id> <content>" sends it as the chat's field does on Enter: the typed call,
+//                                whose completion lets the text leave the field
 //         "rows"                 asks for the stored messages
 //         "burst <n>"            n user rows ("burst-<k>") written at once, each its own write
 // stdout: "store <path>"         once, the store file
 //         "ready"                the service has started (commands run, not dropped) and the
 //                                conversation's live query has delivered once
 //         "connected"            each connect of the socket
-//         "shown <id> <0|1>"     a row appeared in the conversation (1: pending)
+//         "shown <id> <0|1>"     a row appeared in the conversation (1: not confirmed yet)
+//         "cleared <id>"         the field let go of the text of an "enter": its row is stored
 //         "rows <json array>"    the stored messages, [{"id","content","pending"}], by date
+//                                (pending: not confirmed yet)
 //         "saved <id>"           the store answered that write of a burst as done
 // The configuration comes from TERVALIN_ENV_FILE (API_URL, SOCKETS_URL).
 #include "database/app_database.h"
@@ -27,6 +31,7 @@
 #include "platform/spawn.h"
 #include "repositories/repository_hub.h"
 #include "realtime/realtime_registrars.h"
+#include "realtime/socket_commands.h"
 #include "services/sockets_service.h"
 
 #include <QCoreApplication>
@@ -90,9 +95,16 @@ QCoro::Task<> reportRows()
     for (const ChatMessageData &row : rows) {
         out.append(QJsonObject{{QStringLiteral("id"), row.id},
                                {QStringLiteral("content"), row.content},
-                               {QStringLiteral("pending"), row.pending}});
+                               {QStringLiteral("pending"), row.sendState != SendState::confirmed}});
     }
     say(QStringLiteral("rows ") + QString::fromUtf8(QJsonDocument(out).toJson(QJsonDocument::Compact)));
+}
+
+// What the chat's field does on Enter: the text goes once the typed call says it is stored.
+QCoro::Task<> enter(std::shared_ptr<SocketsService> service, OutgoingChatMessage message)
+{
+    co_await sendChatMessage(service.get(), message);
+    say(QStringLiteral("cleared ") + message.id);
 }
 
 // Users first (a message's creator is looked up), then the watch, then the connection.
@@ -158,7 +170,8 @@ int main(int argc, char **argv)
                 if (shown.contains(row.message.id))
                     continue;
                 shown.insert(row.message.id);
-                say(QStringLiteral("shown %1 %2").arg(row.message.id).arg(row.message.pending ? 1 : 0));
+                const bool unconfirmed = row.message.sendState != SendState::confirmed;
+                say(QStringLiteral("shown %1 %2").arg(row.message.id).arg(unconfirmed ? 1 : 0));
             }
             readiness.delivered = true;
             readiness.check();
@@ -189,6 +202,10 @@ int main(int argc, char **argv)
                                             {QStringLiteral("conversation"), conversation},
                                             {QStringLiteral("content"), words.at(2)},
                                             {QStringLiteral("type"), 0}});
+            } else if (words.size() == 3 && words.at(0) == QLatin1String("enter")) {
+                spawn(
+                    enter(service, OutgoingChatMessage{words.at(1), conversation, words.at(2), ChatMessageType::user}),
+                    QStringLiteral("durability_client"));
             } else if (words.size() == 2 && words.at(0) == QLatin1String("burst")) {
                 // Started in one turn, so that the writes queue up behind each other.
                 const int count = words.at(1).toInt();

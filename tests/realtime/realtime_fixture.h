@@ -174,7 +174,7 @@ inline void storeNotification(const QString &id, NotificationType type, const QS
     store(n);
 }
 
-// A stored message row, confirmed (pending false) unless said otherwise.
+// A stored message row, confirmed unless said pending.
 inline void storeMessage(const QString &id, const QString &creator, const QDateTime &date, bool pending = false,
                          const QString &conversation = chat, ChatMessageType type = ChatMessageType::user)
 {
@@ -186,7 +186,7 @@ inline void storeMessage(const QString &id, const QString &creator, const QDateT
     row.creator = creator;
     row.date = date;
     row.type = type;
-    row.pending = pending;
+    row.sendState = pending ? SendState::pending : SendState::confirmed;
     store(row);
 }
 

@@ -176,8 +176,8 @@ private slots:
         QVERIFY(at(syncs.at(syncsBefore)) <= at(matchSyncs.last()));
         QVERIFY(at(matchSyncs.last()) <= at(resend));
         QCOMPARE(sentIds({resend}), QStringList{QStringLiteral("c-pending")});
-        // Still pending until the server confirms it.
-        QCOMPARE(message(QStringLiteral("c-pending"))->pending, true);
+        // Not confirmed until the server confirms it (out, and acknowledged: sent).
+        QTRY_COMPARE(message(QStringLiteral("c-pending"))->sendState, SendState::sent);
         // The last page may already bring the server's copy of it; either way one row is left.
         m_f.backend.holdConfirmations(false);
         QTRY_VERIFY(!message(QStringLiteral("c-pending")));
@@ -303,7 +303,7 @@ private slots:
         const int from = int(m_f.backend.events().size());
         m_f.service->invoke(QStringLiteral("chat:new_message"), outgoing(QStringLiteral("c-stopped")));
         QTRY_VERIFY(message(QStringLiteral("c-stopped")));
-        QCOMPARE(message(QStringLiteral("c-stopped"))->pending, true);
+        QCOMPARE(message(QStringLiteral("c-stopped"))->sendState, SendState::pending);
         QCOMPARE(message(QStringLiteral("c-stopped"))->creator, me);
 
         m_f.startConnected();
@@ -328,7 +328,8 @@ private slots:
         m_f.service->invoke(QStringLiteral("chat:new_message"), outgoing(QStringLiteral("c-off-2")));
         QTRY_VERIFY(message(QStringLiteral("c-off-1")) && message(QStringLiteral("c-off-2")));
         m_f.settle();
-        QVERIFY(message(QStringLiteral("c-off-1"))->pending && message(QStringLiteral("c-off-2"))->pending);
+        QCOMPARE(message(QStringLiteral("c-off-1"))->sendState, SendState::pending);
+        QCOMPARE(message(QStringLiteral("c-off-2"))->sendState, SendState::pending);
         QCOMPARE(m_f.service->socket()->bufferedCount(), 0);
 
         m_f.backend.refuseConnections(false);
@@ -345,7 +346,7 @@ private slots:
         const QList<ChatMessageData> rows = messages();
         QCOMPARE(rows.size(), 3);
         for (const ChatMessageData &row : rows)
-            QCOMPARE(row.pending, false);
+            QCOMPARE(row.sendState, SendState::confirmed);
         QCOMPARE(m_f.backend.backendMessages().size(), 2);
     }
 
@@ -401,7 +402,7 @@ private slots:
         const QList<ChatMessageData> rows = messages();
         QCOMPARE(rows.size(), 2);
         QCOMPARE(rows.last().id, serverId);
-        QCOMPARE(rows.last().pending, false);
+        QCOMPARE(rows.last().sendState, SendState::confirmed);
     }
 };
 

@@ -1,10 +1,12 @@
 // Bursts of "chat:message" from the test backend: stored in batches, in the order they came,
 // each message once and each in the live query, one desktop notification per conversation
-// and batch; past a tiny bound, messages are dropped, logged and fetched again by the catch-up.
+// and batch; past a tiny bound, messages are dropped, logged and fetched again by the catch-up,
+// every page of it, before the listener work is over.
 #include "realtime_fixture.h"
 
 #include "database/chat_message_with_user.h"
 #include "realtime/chat_ingest.h"
+#include "realtime/listener_work.h"
 
 #include <QSet>
 
@@ -88,7 +90,11 @@ private slots:
         storeUser(peer, peerName);
     }
 
-    void cleanup() { setChatIngestBounds(ChatIngestBounds{}); }
+    void cleanup()
+    {
+        setChatIngestBounds(ChatIngestBounds{});
+        m_f.backend.setSyncDelay(0);
+    }
 
     void aBurstIsStoredInBatchesInOrderOnceAndNotifiedPerConversation()
     {
@@ -182,6 +188,88 @@ private slots:
         QVERIFY(m_f.connected());
     }
 
+    void aCaughtUpPageThatFailsIsAskedForAgain()
+    {
+        ChatIngestBounds tiny;
+        tiny.events = 3;
+        tiny.batch = 2;
+        setChatIngestBounds(tiny);
+        restart();
+        const QString route = QStringLiteral("/messages/sync-from");
+        const int syncsBefore = int(m_f.backend.requests(route).size());
+        // The first page answers late, so the page after it is the one that fails.
+        m_f.backend.setSyncDelay(300);
+
+        const QJsonArray messages = burst(QStringLiteral("p"), 150, 2000);
+        m_f.backend.addMessages(messages, true);
+        QTRY_VERIFY_WITH_TIMEOUT(m_f.backend.requests(route).size() > syncsBefore, 20000);
+        m_f.backend.failRoute(route, 500, 1);
+        m_f.backend.setSyncDelay(0);
+
+        const QStringList all = idsOf(messages);
+        const auto storedIds = [] {
+            const QStringList ids = storedInWriteOrder();
+            return QSet<QString>(ids.begin(), ids.end());
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(storedIds(), QSet<QString>(all.begin(), all.end()), 30000);
+        QCOMPARE(storedInWriteOrder().size(), 150);
+        QVERIFY(m_f.connected());
+    }
+
+    void theListenerWorkLastsUntilTheLastDroppedMessageIsStored()
+    {
+        ChatIngestBounds tiny;
+        tiny.events = 3;
+        tiny.batch = 2;
+        setChatIngestBounds(tiny);
+        restart();
+        m_f.backend.setSyncDelay(100);
+        ListenerWork &work = ListenerWork::of(*m_f.service);
+        // What the store held each time the work was over: sign-out empties the store then.
+        QList<int> storedWhenIdle;
+        QObject scope;
+        connect(&work, &ListenerWork::idle, &scope, [&] { storedWhenIdle << int(storedInWriteOrder().size()); });
+
+        const QJsonArray messages = burst(QStringLiteral("w"), 150, 3000);
+        m_f.backend.addMessages(messages, true);
+        QTRY_COMPARE_WITH_TIMEOUT(int(storedInWriteOrder().size()), 150, 30000);
+        m_f.settle();
+        QTRY_COMPARE(work.running(), 0);
+        QVERIFY(!storedWhenIdle.isEmpty());
+        QCOMPARE(storedWhenIdle.last(), 150);
+    }
+
+    void aStopEndsTheCatchUpAtItsNextPage()
+    {
+        ChatIngestBounds tiny;
+        tiny.events = 3;
+        tiny.batch = 2;
+        setChatIngestBounds(tiny);
+        restart();
+        const QString route = QStringLiteral("/messages/sync-from");
+        const int syncsBefore = int(m_f.backend.requests(route).size());
+        m_f.backend.setSyncDelay(200);
+
+        // Seven pages to catch up, each answered late.
+        const QJsonArray messages = burst(QStringLiteral("s"), 330, 4000);
+        m_f.backend.addMessages(messages, true);
+        QTRY_VERIFY_WITH_TIMEOUT(m_f.backend.requests(route).size() > syncsBefore, 20000);
+        testkit::awaitTask(stopAndWaitForListeners(*m_f.service));
+        const int storedAtTheStop = int(storedInWriteOrder().size());
+        const int syncsAtTheStop = int(m_f.backend.requests(route).size());
+        QVERIFY2(syncsAtTheStop - syncsBefore < 7, qPrintable(QString::number(syncsAtTheStop - syncsBefore)));
+        QVERIFY(storedAtTheStop < 330);
+
+        // Nothing is asked for or written once the work is over.
+        QTest::qWait(600);
+        QCOMPARE(int(storedInWriteOrder().size()), storedAtTheStop);
+        QCOMPARE(int(m_f.backend.requests(route).size()), syncsAtTheStop);
+        m_f.backend.setSyncDelay(0);
+        // Emptied first, as sign-out does: a connect catches up after the newest stored row.
+        m_f.clearStore();
+        m_f.startConnected();
+    }
+
     void anIngestGoneBeforeItsBatchIsWrittenIsLeftAlone()
     {
         // A stop deletes the socket and its ingest while a batch waits for its turn of the
@@ -193,6 +281,7 @@ private slots:
                 gone->push(ChatMessage::fromJson(message.toObject()));
             QCOMPARE(gone->held(), held);
             delete gone;
+            // A while for a write the deleted ingest should never make.
             QTest::qWait(20);
         }
         QVERIFY(storedInWriteOrder().isEmpty());

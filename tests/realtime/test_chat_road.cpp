@@ -56,17 +56,18 @@ private slots:
         QTRY_VERIFY(bubbles.size() >= 2 && !bubbles.at(1).isEmpty());
         QCOMPARE(bubbles.at(1).size(), 1);
         QCOMPARE(bubbles.at(1).first().message.id, id);
-        QCOMPARE(bubbles.at(1).first().message.pending, true);
+        QCOMPARE(bubbles.at(1).first().message.sendState, SendState::pending);
         QCOMPARE(bubbles.at(1).first().user.id, me);
 
-        // Then the server's id and date, sent and no longer pending.
+        // Then the server's id and date, confirmed, under the client's id as its key still.
         QTRY_COMPARE(m_f.backend.backendMessages().size(), 1);
         const QJsonObject server = m_f.backend.backendMessages().first().toObject();
         const QString serverId = server.value(QLatin1String("id")).toString();
         QTRY_VERIFY(message(serverId));
         QVERIFY(!message(id));
         const ChatMessageData confirmed = *message(serverId);
-        QCOMPARE(confirmed.pending, false);
+        QCOMPARE(confirmed.sendState, SendState::confirmed);
+        QCOMPARE(confirmed.clientId, id);
         QCOMPARE(confirmed.date.toSecsSinceEpoch(),
                  parseIsoDateTime(server.value(QLatin1String("date")).toString())->toSecsSinceEpoch());
         QCOMPARE(server.value(QLatin1String("creator")).toString(), me);
@@ -109,7 +110,7 @@ private slots:
         const QString serverId = sent.first().toObject().value(QLatin1String("id")).toString();
         QTRY_VERIFY(message(serverId));
         QCOMPARE(message(serverId)->creator, peer);
-        QCOMPARE(message(serverId)->pending, false);
+        QCOMPARE(message(serverId)->sendState, SendState::confirmed);
         QTRY_COMPARE(m_f.local(QStringLiteral("message")).size(), 1);
         QCOMPARE(m_f.local(QStringLiteral("message")).first().data->value(QLatin1String("id")).toString(), serverId);
         m_f.settle();

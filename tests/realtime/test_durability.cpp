@@ -4,6 +4,7 @@
 // after the restart, the store ends with one confirmed row per message and the file passes
 // SQLite's integrity check after every kill.
 #include "database/sqlite/sqlite_connection.h"
+#include "models/enums.h"
 #include "support/test_backend.h"
 
 #include <QElapsedTimer>
@@ -117,6 +118,37 @@ public:
                 break;
             m_process.waitForReadyRead(1);
         }
+        kill();
+    }
+
+    // Client ids whose text left the field so far, in order.
+    QStringList cleared() const
+    {
+        QStringList ids;
+        for (const QString &line : lines) {
+            if (line.startsWith(QLatin1String("cleared ")))
+                ids << line.mid(8);
+        }
+        return ids;
+    }
+
+    void enter(const QList<Typed> &messages)
+    {
+        QByteArray input;
+        for (const Typed &m : messages)
+            input += "enter " + m.id.toUtf8() + ' ' + m.content.toUtf8() + '\n';
+        m_process.write(input);
+    }
+
+    // Kills the moment the field has let go of `count` texts: right after Enter, in the window
+    // between the field emptying and anything else happening.
+    void killAfterCleared(int count)
+    {
+        m_process.waitForBytesWritten(5000);
+        QElapsedTimer clock;
+        clock.start();
+        while (running() && clock.elapsed() < 10000 && cleared().size() < count)
+            m_process.waitForReadyRead(1);
         kill();
     }
 
@@ -267,11 +299,12 @@ class TestDurability : public QObject
         const QList<SqlRow> check = db.query(QStringLiteral("PRAGMA integrity_check"));
         integrity = check.isEmpty() ? QStringLiteral("<no answer>") : check.first().values().first().text();
         QList<StoredRow> rows;
-        const QList<SqlRow> found = db.query(
-            QStringLiteral("SELECT \"id\", \"content\", \"pending\" FROM \"chat_message\" ORDER BY \"date\", \"id\""));
+        const QList<SqlRow> found = db.query(QStringLiteral(
+            "SELECT \"id\", \"content\", \"send_state\" FROM \"chat_message\" ORDER BY \"date\", \"id\""));
         for (const SqlRow &row : found) {
             const QList<SqlValue> v = row.values();
-            rows << StoredRow{v.at(0).text(), v.at(1).text(), v.at(2).integer() != 0};
+            const bool confirmed = v.at(2).integer() == qint64(SendState::confirmed);
+            rows << StoredRow{v.at(0).text(), v.at(1).text(), !confirmed};
         }
         return rows;
     }
@@ -553,6 +586,47 @@ private slots:
         QVERIFY(saved.size() >= savedBeforeKill);
         for (const QString &id : saved)
             QVERIFY2(stored.contains(id), qPrintable(id + QStringLiteral(" was answered as saved and is gone")));
+    }
+
+    // Killed in the Enter window, fifty times over one store file: the moment the field has let
+    // go of the first, second or third of three texts typed at once, whatever else is under
+    // way (the previous rounds' resends and confirmations). Every text that left the field is
+    // in the file; none is lost.
+    void killInTheEnterWindow()
+    {
+        constexpr int rounds = 50;
+        QList<Typed> gone;
+        int lost = 0;
+        for (int round = 0; round < rounds; ++round) {
+            auto client = startClient();
+            QVERIFY2(client, qPrintable(QStringLiteral("round %1 did not start").arg(round)));
+            const QList<Typed> typed = newMessages(3);
+            client->enter(typed);
+            client->killAfterCleared(1 + round % 3);
+            const QStringList cleared = client->cleared();
+            QString integrity;
+            const QStringList stored = contentsOf(storeAfterCrash(integrity));
+            QCOMPARE(integrity, QStringLiteral("ok"));
+            for (const Typed &m : typed) {
+                if (!cleared.contains(m.id))
+                    continue;
+                gone << m;
+                if (!stored.contains(m.content)) {
+                    ++lost;
+                    qWarning("round %d: %s left the field and is not stored", round, qPrintable(m.content));
+                }
+            }
+        }
+        qInfo("%d kills, %d texts left the field, %d lost", rounds, int(gone.size()), lost);
+        QVERIFY(gone.size() >= rounds);
+        QCOMPARE(lost, 0);
+
+        // And each goes to the server once, after one more start.
+        QString integrity;
+        const QList<StoredRow> rows = storeAfterCrash(integrity);
+        const std::unique_ptr<ClientProcess> client = startClient();
+        QVERIFY(client);
+        CHECKED(converge(*client, contentsOf(rows)));
     }
 
     // Killed again as soon as the restart connects, while its catch-up, resend and the

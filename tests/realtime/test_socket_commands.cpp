@@ -46,7 +46,8 @@ const std::map<QString, CommandCase> &cases()
                                  [](RealtimeFixture &f) {
                                      QTRY_VERIFY(message(QStringLiteral("c-1")));
                                      const auto row = message(QStringLiteral("c-1"));
-                                     QCOMPARE(row->pending, true);
+                                     // Its acknowledgement may have come; its confirmation is held.
+                                     QVERIFY(row->sendState == SendState::pending || row->sendState == SendState::sent);
                                      QCOMPARE(row->status, ChatMessageStatus::sent);
                                      QCOMPARE(row->creator, me);
                                      QCOMPARE(row->content, QStringLiteral("hi ben"));

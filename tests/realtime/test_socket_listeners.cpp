@@ -36,7 +36,7 @@ const std::map<QString, EventCase> &cases()
                              {},
                              [](RealtimeFixture &) {
                                  QTRY_VERIFY(message(QStringLiteral("s-10")));
-                                 QCOMPARE(message(QStringLiteral("s-10"))->pending, false);
+                                 QCOMPARE(message(QStringLiteral("s-10"))->sendState, SendState::confirmed);
                                  QCOMPARE(message(QStringLiteral("s-10"))->creator, peer);
                              },
                              "message",
@@ -49,7 +49,7 @@ const std::map<QString, EventCase> &cases()
                [](RealtimeFixture &) {
                    QTRY_VERIFY(message(QStringLiteral("s-11")));
                    QVERIFY(!message(QStringLiteral("c-10")));
-                   QCOMPARE(message(QStringLiteral("s-11"))->pending, false);
+                   QCOMPARE(message(QStringLiteral("s-11"))->sendState, SendState::confirmed);
                    QCOMPARE(message(QStringLiteral("s-11"))->date.toUTC(), *parseIsoDateTime(sent));
                }};
         t["chat:message_recipient_update"] = {

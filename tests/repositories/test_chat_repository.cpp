@@ -36,7 +36,7 @@ private:
         m.creator = QStringLiteral("u1");
         m.date = date;
         m.type = type;
-        m.pending = pending;
+        m.sendState = pending ? SendState::pending : SendState::confirmed;
         return m;
     }
 
@@ -120,8 +120,9 @@ private slots:
         const QList<ChatMessageData> rows = allMessages();
         QCOMPARE(rows.size(), 1);
         QCOMPARE(rows.first().id, QStringLiteral("srv-1"));
+        QCOMPARE(rows.first().clientId, QStringLiteral("tmp-1"));
         QCOMPARE(rows.first().date, serverDate);
-        QCOMPARE(rows.first().pending, false);
+        QCOMPARE(rows.first().sendState, SendState::confirmed);
         QCOMPARE(rows.first().content, QStringLiteral("hello tmp-1"));
         QVERIFY(f.await(chat.getPendingMessages()).isEmpty());
         // Again with the same ids: the server row is there, the temporary one gone.
@@ -142,6 +143,64 @@ private slots:
         const QList<ChatMessageData> rows = allMessages();
         QCOMPARE(rows.size(), 1);
         QCOMPARE(rows.first().date, base);
+        // The bubble the user saw keeps its key: the server's row takes the client's id.
+        QCOMPARE(rows.first().clientId, QStringLiteral("tmp-1"));
+    }
+
+    // Each answer of the server moves the send state only the way it can go: the
+    // acknowledgement from pending to sent, a refusal from pending or sent to failed with its
+    // reason, never back from confirmed; only a refused row can be removed, and only
+    // pending and sent rows go out again.
+    void sendStateMovesOnlyForward_data()
+    {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<int>("to");
+        QTest::addColumn<bool>("resent");
+        const auto p = int(SendState::pending), s = int(SendState::sent), c = int(SendState::confirmed),
+                   f = int(SendState::failed);
+        // clang-format off
+        QTest::newRow("pending, acknowledged")    << p << "ack"     << s << true;
+        QTest::newRow("sent, acknowledged again") << s << "ack"     << s << true;
+        QTest::newRow("confirmed, late ack")      << c << "ack"     << c << false;
+        QTest::newRow("pending, refused")         << p << "refuse"  << f << false;
+        QTest::newRow("sent, refused")            << s << "refuse"  << f << false;
+        QTest::newRow("confirmed, refused copy")  << c << "refuse"  << c << false;
+        QTest::newRow("failed, removed")          << f << "remove"  << -1 << false;
+        QTest::newRow("pending, not removable")   << p << "remove"  << p << true;
+        QTest::newRow("confirmed, not removable") << c << "remove"  << c << false;
+        // clang-format on
+    }
+
+    void sendStateMovesOnlyForward()
+    {
+        QFETCH(int, from);
+        QFETCH(QString, answer);
+        QFETCH(int, to);
+        QFETCH(bool, resent);
+        ChatRepository chat(f.db(), f.environment());
+        ChatMessageCompanion row = message(QStringLiteral("c-1"), QStringLiteral("f1"), base);
+        row.sendState = SendState(from);
+        if (SendState(from) == SendState::failed)
+            row.sendError = std::optional<QString>(QStringLiteral("EARLIER"));
+        f.await(chat.saveMessage(row));
+        if (answer == QLatin1String("ack"))
+            f.await(chat.markMessageSent(QStringLiteral("c-1")));
+        else if (answer == QLatin1String("refuse"))
+            f.await(chat.markMessageFailed(QStringLiteral("c-1"), QStringLiteral("MESSAGE_TOO_LONG")));
+        else
+            f.await(chat.removeFailedMessage(QStringLiteral("c-1")));
+        const QList<ChatMessageData> rows = allMessages();
+        if (to < 0) {
+            QVERIFY(rows.isEmpty());
+        } else {
+            QCOMPARE(rows.size(), 1);
+            QCOMPARE(int(rows.first().sendState), to);
+            const bool refusedNow = answer == QLatin1String("refuse") && SendState(to) == SendState::failed;
+            if (refusedNow)
+                QCOMPARE(rows.first().sendError, QStringLiteral("MESSAGE_TOO_LONG"));
+        }
+        QCOMPARE(f.await(chat.getPendingMessages()).size(), resent ? 1 : 0);
     }
 
     // The rowid of the message's own row, whether the save inserts it or updates it, even
@@ -202,7 +261,7 @@ private slots:
         const QList<ChatMessageData> rows = allMessages();
         QCOMPARE(rows.size(), 1);
         QCOMPARE(rows.first().id, QStringLiteral("m-9"));
-        QCOMPARE(rows.first().pending, pending);
+        QCOMPARE(rows.first().sendState, pending ? SendState::pending : SendState::confirmed);
         QVERIFY(log.contains(QStringLiteral("Error in getUserById"), AppLogger::Level::error));
     }
 
@@ -698,7 +757,7 @@ private slots:
         QCOMPARE(chats.size(), 2);
         QCOMPARE(chats.at(0).message.id, QStringLiteral("s1"));
         QCOMPARE(chats.at(0).user.id, QStringLiteral("u2"));
-        QCOMPARE(chats.at(0).message.pending, false);
+        QCOMPARE(chats.at(0).message.sendState, SendState::confirmed);
         QCOMPARE(chats.at(1).message.id, QStringLiteral("old"));
         QCOMPARE(chats.at(1).user.id, QStringLiteral("u1"));
         QCOMPARE(allMessages().size(), 2);

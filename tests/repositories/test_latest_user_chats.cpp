@@ -1,6 +1,6 @@
-// The chat list's one-pass read against the grouped statement it replaced, on many small
-// random tables full of ties, and on tables where the one-pass read must hand over to it.
-#include "database/store_functions.h"
+// The chat list's read through the indexes against the grouped statement it replaced, on many
+// small random tables full of ties and of rows of other kinds, and on values the store never
+// writes; and the plan it takes, which never walks the table.
 #include "database/store_test_util.h"
 #include "repositories/latest_user_chats.h"
 
@@ -34,7 +34,7 @@ class TestLatestUserChats : public QObject
     Q_OBJECT
 
 private slots:
-    void onePassGivesTheGroupedRows()
+    void indexedReadGivesTheGroupedRows()
     {
         TempStore store;
         // A fixed seed: a failure is found again.
@@ -63,9 +63,9 @@ private slots:
         QVERIFY2(mismatches.isEmpty(), qPrintable(mismatches.join(u'\n')));
     }
 
-    // Values the store never writes, and more dates of other kinds than the aggregate
-    // keeps: the grouped statement answers, with the same rows.
-    void handsOverWhenItCannotAnswer_data()
+    // Values the store never writes, and many dates of other kinds: the same rows as the
+    // grouped statement's.
+    void oddValuesGiveTheGroupedRows_data()
     {
         QTest::addColumn<int>("otherDates");
         QTest::addColumn<QString>("mend");
@@ -76,11 +76,10 @@ private slots:
         QTest::newRow("a type stored as text")
             << 0 << QStringLiteral("UPDATE \"chat_message\" SET \"type\" = 'x' WHERE \"id\" = 'late'")
             << QStringList{"m2"};
-        QTest::newRow("too many dates of group rows")
-            << storefunctions::kMaxPendingDates + 1 << QString() << QStringList{"late", "m2"};
+        QTest::newRow("too many dates of group rows") << 20001 << QString() << QStringList{"late", "m2"};
     }
 
-    void handsOverWhenItCannotAnswer()
+    void oddValuesGiveTheGroupedRows()
     {
         QFETCH(int, otherDates);
         QFETCH(QString, mend);
@@ -101,6 +100,33 @@ private slots:
         const QStringList answers = wait(store.db().write({}, std::move(fill)));
         QCOMPARE(answers.at(0), expected.join(u','));
         QCOMPARE(answers.at(1), expected.join(u','));
+    }
+
+    // The read reaches every conversation through an index and never scans the table, so it
+    // grows with the conversations: every step of its plan is a search or a walk of the index
+    // of the user rows, none a scan of chat_message nor a sort of it.
+    void readsThroughTheIndexes()
+    {
+        TempStore store;
+        auto plan = [](StoreSession &s) {
+            for (int i = 0; i < 200; ++i) {
+                s.insert(row(i, QStringLiteral("c%1").arg(i % 7), i,
+                             i % 3 ? ChatMessageType::user : ChatMessageType::match));
+            }
+            s.execute(QStringLiteral("ANALYZE"));
+            QStringList steps;
+            const QString sql = QStringLiteral("EXPLAIN QUERY PLAN ") + latestUserChatsSql();
+            for (const SqlRow &step : s.select(sql))
+                steps << step.value(QStringLiteral("detail")).text();
+            return steps;
+        };
+        const QStringList steps = wait(store.db().write({}, std::move(plan)));
+        const QString joined = steps.join(u'\n');
+        QVERIFY2(joined.contains(QLatin1String("chat_message_user_conversation_date")), qPrintable(joined));
+        for (const QString &step : steps) {
+            QVERIFY2(!(step.startsWith(QLatin1String("SCAN chat_message")) && !step.contains(QLatin1String("INDEX"))),
+                     qPrintable(joined));
+        }
     }
 };
 

@@ -148,6 +148,7 @@ private slots:
         stream.cancel();
         const auto count = seen.size();
         f.await(repo.deleteAll());
+        // A while for a change the cancelled stream should never hear.
         QTest::qWait(50);
         QCOMPARE(seen.size(), count);
     }

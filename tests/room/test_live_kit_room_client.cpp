@@ -2,6 +2,7 @@
 #include "room/room_media_module.h"
 #include "room/room_sources.h"
 #include "support/test_backend.h"
+#include "testing/room/scripted_room_sources.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -448,6 +449,7 @@ private slots:
         QVERIFY(!subscribed());
         QVERIFY(!ben->room->createVideoView(videoSid, &stage));
         pattern->setRight(Qt::green);
+        // Frames of the new colour would have come by now.
         QTest::qWait(1500);
         QVERIFY(near(before->grab().toImage().pixelColor(260, 120), Qt::blue));
         // Her audio is still received.
@@ -512,8 +514,12 @@ private slots:
     // real room carries the scripted camera's frames and microphone's tone.
     void scriptedDevicesCarryMediaThroughTheRealRoom()
     {
-        qputenv(roomsources::scriptedRoomVariable, "devices");
-        const auto restore = qScopeGuard([] { qunsetenv(roomsources::scriptedRoomVariable); });
+        qputenv(scriptedroom::variable, "devices");
+        scriptedroom::installFromEnvironment();
+        const auto restore = qScopeGuard([] {
+            qunsetenv(scriptedroom::variable);
+            roomsources::setStandIns({});
+        });
         const std::unique_ptr<RoomClientFactory> clients = roomsources::makeRoomClients();
         QVERIFY(clients);
         QString error;
@@ -597,6 +603,7 @@ private slots:
         const int seconds = qEnvironmentVariableIntValue("TERVALIN_ROOM_SOAK_SECONDS") > 0
             ? qEnvironmentVariableIntValue("TERVALIN_ROOM_SOAK_SECONDS")
             : 60;
+        // The soak's point is the elapsed time.
         QTest::qWait(seconds * 1000);
         // 100 blocks a second are sent; most must have come through, and the picture still does.
         QVERIFY2(heardBlocks > seconds * 60, qPrintable(QString::number(heardBlocks)));
@@ -683,6 +690,7 @@ private slots:
             }
         };
         for (int tick = 0; tick < 20; ++tick) {
+            // Sampled over two seconds: the elapsed time is the point.
             QTest::qWait(100);
             probe();
         }

@@ -1,5 +1,5 @@
-#include "room/scripted_room_client.h"
-#include "room/scripted_room_client_factory.h"
+#include "testing/room/scripted_room_client.h"
+#include "testing/room/scripted_room_client_factory.h"
 
 #include <QTest>
 
@@ -173,6 +173,7 @@ private slots:
         visualizer.reset();
         QCOMPARE(room.visualizerCount(), 0);
         room.sendBands(QStringLiteral("TR_x"), {1, 1, 1, 1, 1});
+        // A while for a call that should never come.
         QTest::qWait(20);
         QCOMPARE(calls, 1);
     }

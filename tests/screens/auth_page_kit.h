@@ -63,6 +63,14 @@ public:
     }
 };
 
+// The session's way in as the pages see it: the credentials stored, then the services counted.
+inline QCoro::Task<> recordedSignIn(std::shared_ptr<kit::MemorySecureStore> store, int *servicesStarted,
+                                    SignedInUser user)
+{
+    co_await storeSignedInUser(std::move(store), std::move(user));
+    ++*servicesStarted;
+}
+
 inline AuthPageContext makeContext(Recorder &recorder, std::shared_ptr<kit::MemorySecureStore> store)
 {
     AuthPageContext context;
@@ -73,8 +81,9 @@ inline AuthPageContext makeContext(Recorder &recorder, std::shared_ptr<kit::Memo
     context.auth = std::make_shared<AuthService>(store, starter, std::chrono::milliseconds(0));
     context.users = std::make_shared<UserService>(store);
     context.recovery = std::make_shared<PasswordRecoveryService>();
-    context.storage = store;
-    context.startServices = starter;
+    context.signIn = [store, &recorder](SignedInUser user, std::chrono::milliseconds) {
+        return recordedSignIn(store, &recorder.servicesStarted, std::move(user));
+    };
     context.fetchProfile = [&recorder] { ++recorder.profileFetches; };
     context.navigation.go = [&recorder](const QString &l) { recorder.navigations << QStringLiteral("go ") + l; };
     context.navigation.push = [&recorder](const QString &l) { recorder.navigations << QStringLiteral("push ") + l; };

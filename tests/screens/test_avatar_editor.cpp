@@ -258,6 +258,7 @@ private slots:
         QTest::keyClick(openCropDialog(), Qt::Key_Escape);
         QTRY_VERIFY(!editor.isChangingAvatar());
         QCOMPARE(m_fixture->picks, 2);
+        // One turn of the event loop: a queued upload would be out by now.
         QTest::qWait(0);
         QCOMPARE(m_server.requests().size(), 0);
         QVERIFY(toasts(&editor).isEmpty());

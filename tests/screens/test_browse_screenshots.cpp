@@ -105,6 +105,7 @@ private:
                     prepare(page.get());
                 for (int pass = 0; pass < 5; ++pass)
                     QCoreApplication::processEvents();
+                // The page's animations settle before the picture.
                 QTest::qWait(200);
                 const QString file = m_out.filePath(QStringLiteral("%1-%2-%3x%4.png")
                                                         .arg(name, languageCode(language))

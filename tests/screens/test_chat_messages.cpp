@@ -1,20 +1,32 @@
 // The chat's message rows, bubble menu, keyboard and mentions, offscreen.
+#include "components/style/app_style.h"
 #include "components/style/app_theme.h"
+#include "screens/chat/chat_style.h"
 #include "screens/chat/chat_inputs.h"
+#include "components/animation/spinner.h"
+#include "screens/chat/day_separator.h"
 #include "screens/chat/mention_popup.h"
+#include "screens/chat/mentions_input.h"
 #include "screens/chat/message_composer.h"
 #include "screens/chat/message_delegate.h"
 #include "screens/chat/message_list.h"
 #include "components/lists/keyed_list_view.h"
 #include "platform/app_log.h"
-#include "screens/chat/message_menu.h"
+#include "screens/chat/message_context_menu.h"
 #include "screens/chat/message_rows.h"
 
 #include "components/i18n/language_follower.h"
+#include "support/manual_gate.h"
+#include "support/picture_kit.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QVBoxLayout>
+
+#include <stdexcept>
 
 #include <ctime>
 
@@ -45,6 +57,16 @@ UserData user(const QString &id, const QString &username)
     return u;
 }
 
+// The players of a lookup once the test opens the gate; a failure when it says so.
+QCoro::Task<QList<UserData>> usersAfter(std::shared_ptr<ManualGate> gate, QList<UserData> users, bool fail)
+{
+    ManualGateAwaiter opened{std::move(gate)};
+    co_await opened;
+    if (fail)
+        throw std::runtime_error("the players could not be read");
+    co_return users;
+}
+
 QDateTime local(int y, int m, int d, int h, int min)
 {
     return QDateTime(QDate(y, m, d), QTime(h, min), Qt::LocalTime);
@@ -56,6 +78,10 @@ class TestChatMessages : public QObject
 {
     Q_OBJECT
 
+    QTemporaryDir m_pictures;
+    QString m_picture; // a red square, what every asked address gives
+    QStringList m_asked; // the addresses of the pictures asked for
+
 private slots:
     void initTestCase()
     {
@@ -63,7 +89,11 @@ private slots:
         qputenv("TZ", "Europe/Berlin");
         tzset();
         applyAppTheme(*qApp);
+        m_picture = m_pictures.filePath(QStringLiteral("red.png"));
+        QVERIFY(testkit::writeRedPicture(m_picture));
     }
+
+    void init() { m_asked.clear(); }
 
     // "id creator day-month hh:mm" oldest first; each expected row: first, last, separator.
     void groupsAndSeparators_data()
@@ -113,38 +143,105 @@ private slots:
     }
 
     // What an own bubble's mark says, as the painted icon shows it: the clock until the server
-    // confirms, then the ticks; a received bubble has none.
+    // confirms (stored or out), then the ticks, or the error mark once it refused; a received
+    // bubble has none.
     void ticks_data()
     {
         QTest::addColumn<QString>("creator");
-        QTest::addColumn<bool>("pending");
+        QTest::addColumn<int>("send");
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("tick");
+        const int pending = int(SendState::pending), out = int(SendState::sent), confirmed = int(SendState::confirmed),
+                  failed = int(SendState::failed);
         // clang-format off
-        QTest::newRow("pending")           << "u1" << true  << int(ChatMessageStatus::sent)      << "clock";
-        QTest::newRow("pending, read")     << "u1" << true  << int(ChatMessageStatus::read)      << "clock";
-        QTest::newRow("sent")              << "u1" << false << int(ChatMessageStatus::sent)      << "sent";
-        QTest::newRow("delivered")         << "u1" << false << int(ChatMessageStatus::delivered) << "delivered";
-        QTest::newRow("read")              << "u1" << false << int(ChatMessageStatus::read)      << "read";
-        QTest::newRow("deleted")           << "u1" << false << int(ChatMessageStatus::deleted)   << "";
-        QTest::newRow("received, sent")    << "u2" << false << int(ChatMessageStatus::sent)      << "";
+        QTest::newRow("pending")           << "u1" << pending   << int(ChatMessageStatus::sent)      << "clock";
+        QTest::newRow("pending, read")     << "u1" << pending   << int(ChatMessageStatus::read)      << "clock";
+        QTest::newRow("out, unconfirmed")  << "u1" << out       << int(ChatMessageStatus::sent)      << "clock";
+        QTest::newRow("refused")           << "u1" << failed    << int(ChatMessageStatus::sent)      << "failed";
+        QTest::newRow("sent")              << "u1" << confirmed << int(ChatMessageStatus::sent)      << "sent";
+        QTest::newRow("delivered")         << "u1" << confirmed << int(ChatMessageStatus::delivered) << "delivered";
+        QTest::newRow("read")              << "u1" << confirmed << int(ChatMessageStatus::read)      << "read";
+        QTest::newRow("deleted")           << "u1" << confirmed << int(ChatMessageStatus::deleted)   << "";
+        QTest::newRow("received, sent")    << "u2" << confirmed << int(ChatMessageStatus::sent)      << "";
         // clang-format on
     }
 
     void ticks()
     {
         QFETCH(QString, creator);
-        QFETCH(bool, pending);
+        QFETCH(int, send);
         QFETCH(int, status);
         QFETCH(QString, tick);
         ChatMessageWithUser row = message("a", creator, local(2026, 6, 10, 10, 0));
-        row.message.pending = pending;
+        row.message.sendState = SendState(send);
         row.message.status = ChatMessageStatus(status);
         MessageList list(MessageListKind::match, QStringLiteral("u1"), nullptr);
         list.setMessages({row});
         const QModelIndex index = list.model().index(0, 0);
         QCOMPARE(index.data(MessageRowTraits::tickRole).toString(), tick);
         QCOMPARE(list.model().roleNames().value(MessageRowTraits::tickRole), QByteArray("tick"));
+    }
+
+    // A refused message of one's own says why and offers its removal, by the painted link and
+    // by Delete on the row; the request names the stored row. Another's or a sent message
+    // offers none.
+    void refusedMessageOffersItsRemoval()
+    {
+        ChatMessageWithUser refused = message("c-refused", "u1", local(2026, 6, 10, 10, 0));
+        refused.message.sendState = SendState::failed;
+        refused.message.sendError = std::optional<QString>(QStringLiteral("MESSAGE_TOO_LONG"));
+        ChatMessageWithUser sent = message("c-sent", "u1", local(2026, 6, 10, 10, 1));
+        MessageList list(MessageListKind::user, QStringLiteral("u1"), nullptr);
+        // Narrow: the reason is wider than the text beside the time may be.
+        list.resize(300, 400);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        list.setMessages({sent, refused});
+        const int row = list.model().rowOf(QStringLiteral("c-refused"));
+        QVERIFY(row >= 0);
+        QCOMPARE(list.model().row(row).failure, QStringLiteral("Not sent: The message is too long"));
+        QVERIFY(list.model()
+                    .index(row, 0)
+                    .data(Qt::AccessibleTextRole)
+                    .toString()
+                    .contains(QStringLiteral("Not sent: The message is too long")));
+        QVERIFY(list.model().row(list.model().rowOf(QStringLiteral("c-sent"))).failure.isEmpty());
+
+        QSignalSpy removals(&list, &MessageList::removeFailedWanted);
+        QStyleOptionViewItem option;
+        option.rect = list.view()->visualRect(list.model().index(row, 0));
+        const auto &layout
+            = static_cast<const MessageLayout &>(list.delegate()->layoutOf(option, list.model().index(row, 0)));
+        QVERIFY(!layout.remove.isNull());
+        // The reason is shown whole, on a line of its own inside the bubble.
+        const QFontMetrics reasonMetrics(style::bodyFont(chatstyle::smallFont, QFont::Medium));
+        QVERIFY(layout.failure.width() >= reasonMetrics.horizontalAdvance(list.model().row(row).failure));
+        QVERIFY(layout.bubble.contains(QRectF(layout.failure)));
+        QTest::mouseClick(list.view()->viewport(), Qt::LeftButton, {}, option.rect.topLeft() + layout.remove.center());
+        QCOMPARE(removals.size(), 1);
+        QCOMPARE(removals.first().first().toString(), QStringLiteral("c-refused"));
+
+        list.view()->setFocus();
+        list.view()->setCurrentIndex(list.model().index(list.model().rowOf(QStringLiteral("c-sent")), 0));
+        QTest::keyClick(list.view(), Qt::Key_Delete);
+        QCOMPARE(removals.size(), 1);
+        list.view()->setCurrentIndex(list.model().index(row, 0));
+        QTest::keyClick(list.view(), Qt::Key_Delete);
+        QCOMPARE(removals.size(), 2);
+        QCOMPARE(removals.last().first().toString(), QStringLiteral("c-refused"));
+    }
+
+    // The day separator: a pill 12 wider than its label on each side and 4 taller above and
+    // below, centred, with 16 of room above and below it.
+    void daySeparatorPill()
+    {
+        const DaySeparator separator(QStringLiteral("Yesterday"));
+        const QFontMetrics metrics(style::bodyFont(12, QFont::Medium));
+        const QRect pill = separator.pill(400, 30);
+        QCOMPARE(pill.size(), QSize(metrics.horizontalAdvance(QStringLiteral("Yesterday")) + 24, metrics.height() + 8));
+        QCOMPARE(pill.top(), 30 + 16);
+        QVERIFY(std::abs(pill.center().x() - 200) <= 1);
+        QCOMPARE(separator.height(), pill.height() + 32);
     }
 
     // The separator above the oldest loaded row moves up when an older page arrives.
@@ -240,6 +337,57 @@ private slots:
             QCOMPARE(texts.first(), typed);
     }
 
+    // The field stops at the server's 4,000 characters however the text comes: typed past
+    // them, or a 51,394-character paste, which is cut where it ends; a text at the limit
+    // still takes edits that do not lengthen it.
+    void composerStopsAtTheServersLimit()
+    {
+        MessageComposer composer;
+        QCOMPARE(composer.maxLength(), 4000);
+        composer.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&composer));
+        composer.setFocus();
+        QTest::keyClicks(&composer, QStringLiteral("ab"));
+        composer.moveCursor(QTextCursor::Start);
+        composer.insertPlainText(QString(51394, u'x'));
+        QCOMPARE(composer.toPlainText().size(), 4000);
+        QCOMPARE(composer.toPlainText().right(2), QStringLiteral("ab"));
+        composer.moveCursor(QTextCursor::End);
+        QTest::keyClicks(&composer, QStringLiteral("cd"));
+        QCOMPARE(composer.toPlainText().size(), 4000);
+        QCOMPARE(composer.toPlainText().right(2), QStringLiteral("ab"));
+        QTest::keyClick(&composer, Qt::Key_Backspace);
+        QTest::keyClicks(&composer, QStringLiteral("z"));
+        QCOMPARE(composer.toPlainText().right(2), QStringLiteral("az"));
+        // A pair of surrogates is never cut in half.
+        composer.clear();
+        composer.insertPlainText(QString(3999, u'y') + QStringLiteral("\U0001F3AE"));
+        QCOMPARE(composer.toPlainText(), QString(3999, u'y'));
+    }
+
+    // What was sent leaves the field once stored, and only that: more typed meanwhile stays,
+    // and a field edited meanwhile is left as it is.
+    void sentTextLeavesTheField_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("after");
+        // clang-format off
+        QTest::newRow("unchanged")      << "hello"          << "";
+        QTest::newRow("typed on")       << "hello, again"   << ", again";
+        QTest::newRow("edited")         << "hullo"          << "hullo";
+        // clang-format on
+    }
+
+    void sentTextLeavesTheField()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, after);
+        MessageComposer composer;
+        composer.setPlainText(before);
+        composer.letGo(QStringLiteral("hello"));
+        QCOMPARE(composer.toPlainText(), after);
+    }
+
     void mentionFilter_data()
     {
         QTest::addColumn<QString>("word");
@@ -326,6 +474,113 @@ private slots:
         QCOMPARE(opened.size(), 2);
         QVERIFY(logged.join(u'\n').contains(QLatin1String("m1")));
         QVERIFY(!logged.join(u'\n').contains(QLatin1String("secret")));
+    }
+
+    // While the players to mention load, a spinner stands in for the field; then the field, or
+    // "Error loading users" for good when the lookup failed.
+    void mentionsWaitForThePlayers_data()
+    {
+        QTest::addColumn<bool>("fail");
+        QTest::newRow("loaded") << false;
+        QTest::newRow("failed") << true;
+    }
+    void mentionsWaitForThePlayers()
+    {
+        QFETCH(bool, fail);
+        auto gate = std::make_shared<ManualGate>();
+        QWidget window;
+        window.resize(600, 200);
+        auto *layout = new QVBoxLayout(&window);
+        auto *input = new MentionsInput(
+            [gate, fail](QStringList) { return usersAfter(gate, {user("u2", "bea")}, fail); }, &window);
+        layout->addWidget(input);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        input->load({QStringLiteral("u2")});
+        QCOMPARE(input->state(), MentionsInput::State::loading);
+        QVERIFY(input->spinner()->isVisible());
+        QVERIFY(!input->composer()->isVisible());
+        gate->release();
+        QTRY_VERIFY(input->state() != MentionsInput::State::loading);
+        QVERIFY(!input->spinner()->isVisible());
+        QCOMPARE(input->composer()->isVisible(), !fail);
+        QCOMPARE(input->failure()->isVisible(), fail);
+        QCOMPARE(input->failure()->text(), QStringLiteral("Error loading users"));
+        QCOMPARE(input->candidates().size(), fail ? 0 : 1);
+        // As tall as the field, whichever shows, and growing with the field's lines.
+        QCOMPARE(input->height(), input->composer()->maximumHeight());
+        if (fail)
+            return;
+        const int oneLine = input->height();
+        input->composer()->setPlainText(QStringLiteral("one\ntwo\nthree"));
+        QTRY_VERIFY(input->height() > oneLine);
+        QCOMPARE(input->height(), input->composer()->height());
+    }
+
+    // Each suggestion shows the player's round picture; one without a picture asks for none.
+    void suggestionsShowThePlayersPictures()
+    {
+        UserData bea = user("u2", "bea");
+        bea.thumb = QStringLiteral("https://pics.example/bea.png");
+        const UserData bob = user("u3", "bob");
+        auto gate = std::make_shared<ManualGate>();
+        gate->open = true;
+        QWidget window;
+        window.resize(600, 400);
+        auto *layout = new QVBoxLayout(&window);
+        layout->addStretch(1);
+        auto *input = new MentionsInput(
+            [gate, bea, bob](QStringList) {
+                return usersAfter(gate, {bea, bob}, false);
+            },
+            &window);
+        input->setPictureLoader(testkit::recordingPictureLoader(&m_asked, m_picture));
+        layout->addWidget(input);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        input->load({QStringLiteral("u2"), QStringLiteral("u3")});
+        QTRY_COMPARE(input->state(), MentionsInput::State::loaded);
+        input->composer()->setFocus();
+        QTest::keyClicks(input->composer(), QStringLiteral("@b"));
+        QTRY_VERIFY(input->suggestions() && input->suggestions()->isVisible());
+        MentionPopup *popup = input->suggestions();
+        QCOMPARE(popup->model().rowCount(), 2);
+        QTRY_COMPARE(m_asked, QStringList{bea.thumb});
+        QWidget *viewport = popup->view()->viewport();
+        const QRect first = popup->view()->visualRect(popup->model().index(popup->model().rowOf("u2"), 0));
+        const QRect second = popup->view()->visualRect(popup->model().index(popup->model().rowOf("u3"), 0));
+        QTRY_VERIFY(testkit::redPixels(viewport->grab().toImage(), first) > 300);
+        QCOMPARE(testkit::redPixels(viewport->grab().toImage(), second), 0);
+    }
+
+    // Beside a match chat's bubbles, the newest of each sender's group shows the sender's
+    // picture; the others stay empty.
+    void matchBubblesShowTheSendersPictures()
+    {
+        const QDateTime now = QDateTime::currentDateTime();
+        ChatMessageWithUser newer = message("m3", "u2", now.addSecs(-60));
+        ChatMessageWithUser older = message("m2", "u2", now.addSecs(-120));
+        ChatMessageWithUser mine = message("m1", "u1", now.addSecs(-180));
+        newer.user.thumb = older.user.thumb = QStringLiteral("https://pics.example/bea.png");
+        mine.user.thumb = QStringLiteral("https://pics.example/me.png");
+        QWidget window;
+        window.resize(600, 400);
+        auto *list = new MessageList(MessageListKind::match, QStringLiteral("u1"), nullptr, &window);
+        list->resize(600, 400);
+        list->setPictureLoader(testkit::recordingPictureLoader(&m_asked, m_picture));
+        list->setMessages({newer, older, mine});
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_COMPARE(m_asked.size(), 2);
+        QVERIFY(m_asked.contains(QStringLiteral("https://pics.example/bea.png")));
+        QVERIFY(m_asked.contains(QStringLiteral("https://pics.example/me.png")));
+        const auto rowRect = [list](const char *key) {
+            return list->view()->visualRect(list->model().index(list->model().rowOf(QString::fromLatin1(key)), 0));
+        };
+        QWidget *viewport = list->view()->viewport();
+        QTRY_VERIFY(testkit::redPixels(viewport->grab().toImage(), rowRect("m3")) > 200);
+        QVERIFY(testkit::redPixels(viewport->grab().toImage(), rowRect("m1")) > 200);
+        QCOMPARE(testkit::redPixels(viewport->grab().toImage(), rowRect("m2")), 0);
     }
 
     void linksAndMentionsAreFound()

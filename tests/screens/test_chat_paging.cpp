@@ -67,7 +67,7 @@ class TestChatPaging : public QObject
                 row.date = first.addSecs(60 * i);
                 row.updatedAt = std::optional<QDateTime>();
                 row.type = ChatMessageType::match;
-                row.pending = false;
+                row.sendState = SendState::confirmed;
                 session.insert(row);
             }
         };

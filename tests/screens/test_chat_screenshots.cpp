@@ -37,7 +37,7 @@ ChatMessageWithUser message(int i, const QString &creator, const QDateTime &date
     row.message.date = date;
     row.message.content = content;
     row.message.status = status;
-    row.message.pending = pending;
+    row.message.sendState = pending ? SendState::pending : SendState::confirmed;
     row.message.conversation = QStringLiteral("m-1");
     row.user.id = creator;
     row.user.name = creator == kMe ? QStringLiteral("Ana Ruiz") : QStringLiteral("Bruno Silva");

@@ -141,6 +141,7 @@ private slots:
         page.show();
         // Its matches are asked for all the same, and held, but not shown.
         QTRY_COMPARE(bloc->state().matches.size(), 2);
+        // A while for a page that should never show.
         QTest::qWait(50);
         QVERIFY(!page.showsGame());
         QVERIFY(!page.matchesList()->isVisible());
@@ -199,6 +200,7 @@ private slots:
             bar->setValue(0);
             bar->setValue(bar->maximum());
             QTRY_COMPARE(page.matchesList()->tiles()->model().rowCount(), 25);
+            // A while for a third page that should never be asked for.
             QTest::qWait(100);
             QCOMPARE(page.matchesList()->tiles()->model().rowCount(), 25);
             QCOMPARE(skipsAsked(), (QStringList{QStringLiteral("skip=0"), QStringLiteral("skip=20")}));
@@ -208,6 +210,7 @@ private slots:
             QSignalSpy asks(watcher, &NearEndWatcher::nearEnd);
             bar->setValue(0);
             bar->setValue(bar->maximum());
+            // A while for an ask that should never come.
             QTest::qWait(500);
             QCOMPARE(skipsAsked().size(), 2);
             QCOMPARE(asks.count(), 0);
@@ -230,7 +233,12 @@ private slots:
         c.platformGames = answers ? &somePlatformGames : &noPlatformGames;
         PlatformGamesPage page(QStringLiteral("4"), c);
         page.show();
-        QTest::qWait(50);
+        if (answers) {
+            QTRY_VERIFY(page.showsGames());
+        } else {
+            // A while for games that should never show.
+            QTest::qWait(50);
+        }
         QCOMPARE(page.showsGames(), answers);
         if (answers)
             QCOMPARE(page.games()->games().size(), 2);

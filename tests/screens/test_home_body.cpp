@@ -148,6 +148,7 @@ private slots:
         page.show();
         parts.playerGames->add(LoadPlayerGames{});
         QTRY_COMPARE(parts.playerGames->state().platforms.size(), m_platforms.size());
+        // Let the page take in the games before the session load ends.
         QTest::qWait(20);
         if (!running)
             gate->release();
@@ -218,6 +219,7 @@ private slots:
         QTRY_COMPARE(bar->maximum(), 6 * 300 - 900);
         // Back at the start stays there.
         QTest::mouseClick(carousel->backButton(), Qt::LeftButton);
+        // Longer than the scroll's animation: it never moved.
         QTest::qWait(400);
         QCOMPARE(bar->value(), 0);
         // One card forward, over 350 ms: not yet within a card of the end.
@@ -248,6 +250,7 @@ private slots:
         for (int value = 0; value <= bar->maximum(); value += 100)
             bar->setValue(value);
         QTRY_COMPARE(pageRequests(), 1);
+        // A while for a second request that should never be sent.
         QTest::qWait(300);
         QCOMPARE(pageRequests(), 1);
     }

@@ -235,6 +235,7 @@ private slots:
         QTRY_VERIFY(page->stage()->mainTile());
         ParticipantTile *tile = page->stage()->mainTile();
         QTRY_COMPARE(int(tile->picture()), picture);
+        // A while for a picture change that should never come.
         QTest::qWait(20);
         QCOMPARE(int(tile->picture()), picture);
         QCOMPARE(tile->infoBar()->shownName(),
@@ -362,6 +363,7 @@ private slots:
         ParticipantTile tile(world.room(), tracks[0], world.context());
         tile.setTrack(tracks[1]);
         QTRY_VERIFY(tile.user());
+        // A while for a look-up that should never come.
         QTest::qWait(20);
         QCOMPARE(tile.user()->id, QStringLiteral("chen"));
         QCOMPARE(world.lookUps, 2);
@@ -449,6 +451,7 @@ private slots:
         RoomControls *controls = page->stage()->controls();
         // Without a camera there is nothing to restart.
         QTest::mouseClick(controls->cameraSwitch(), Qt::LeftButton);
+        // A while for a restart that should never come.
         QTest::qWait(20);
         QVERIFY(!world.factory->calls().join(u'\n').contains(QLatin1String("restart camera")));
         QTest::mouseClick(controls->cameraSelect()->toggleButton(), Qt::LeftButton);
@@ -523,6 +526,7 @@ private slots:
         world.confirmAnswer = false;
         QTest::mouseClick(controls->leaveButton(), Qt::LeftButton);
         QTRY_COMPARE(world.confirmations, 1);
+        // A while for a leave that should never come.
         QTest::qWait(20);
         QCOMPARE(world.liveKit->state().status, LiveKitStatus::connected);
         QCOMPARE(world.router->path(), QStringLiteral("/room"));

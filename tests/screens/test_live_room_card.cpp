@@ -157,6 +157,7 @@ private slots:
         QCOMPARE(tokens.requests.size(), 1);
         tokens.gate->release();
         QTRY_COMPARE(card->pushed.size(), 1);
+        // A while for a second push that should never come.
         QTest::qWait(20);
         QCOMPARE(card->pushed.size(), 1);
         QCOMPARE(world.factory->rooms().size(), size_t(1));
@@ -214,6 +215,7 @@ private slots:
         QTest::mouseClick(card->card->joinButton(), Qt::LeftButton);
         card->parent.hide();
         tokens.gate->release();
+        // A while for a push that should never come.
         QTest::qWait(20);
         QVERIFY(card->pushed.isEmpty());
         QVERIFY(world.factory->rooms().empty());

@@ -86,6 +86,26 @@ private slots:
         QVERIFY(m_recorder->responseErrors.isEmpty());
     }
 
+    // A failure that is no std::exception (a foreign library's throw) still ends the busy state
+    // with an error dialog; it never escapes the sign-in and leaves the spinner turning.
+    void nonStandardFailureEndsTheBusyState()
+    {
+        m_server.enqueue(ScriptedReply::json(
+            QJsonObject{{"token", "token-1"}, {"user", QJsonObject{{"_id", "user-1"}, {"username", "progamer"}}}}));
+        AuthPageContext context = makeContext(*m_recorder, m_store);
+        context.fetchProfile = [] { throw 42; };
+        m_page = std::make_unique<LoginPage>(context);
+        m_page->resize(1280, 800);
+        showPage(m_page.get());
+        type(m_page.get(), QStringLiteral("username"), QStringLiteral("progamer"));
+        type(m_page.get(), QStringLiteral("password"), QStringLiteral("secret1"));
+        QTest::mouseClick(submit(), Qt::LeftButton);
+        QVERIFY(submit()->loading());
+        QTRY_VERIFY(!submit()->loading());
+        QCOMPARE(m_recorder->errorDialogs, QStringList{QStringLiteral("unknown error")});
+        QVERIFY(m_recorder->navigations.isEmpty());
+    }
+
     void wrongCredentialsShowTheServerMessage()
     {
         m_server.enqueue(ScriptedReply::json(QJsonObject{{"error", true}, {"message", "INVALID_CREDENTIALS"}}, 401));
@@ -139,6 +159,7 @@ private slots:
         QTest::mouseClick(submit(), Qt::LeftButton);
         m_page.reset();
         QTRY_COMPARE(m_store->values.value("token"), QStringLiteral("t"));
+        // One turn of the event loop: a queued navigation would have run by now.
         QTest::qWait(0);
         QVERIFY(m_recorder->navigations.isEmpty());
         QCOMPARE(m_recorder->profileFetches, 0);

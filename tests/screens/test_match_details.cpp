@@ -4,6 +4,8 @@
 
 #include "components/buttons/link_button.h"
 #include "components/buttons/submit_button.h"
+#include "components/feedback/alert_dialog.h"
+#include "components/feedback/confirm_dialog.h"
 #include "components/forms/date_field.h"
 #include "components/forms/form_text_input.h"
 #include "i18n/language_settings.h"
@@ -17,11 +19,15 @@
 #include "screens/matches/match_header.h"
 #include "screens/matches/match_members_list.h"
 #include "screens/matches/match_members_manager.h"
+#include "services/rawg_service.h"
+#include "support/picture_kit.h"
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QTabBar>
+#include <QTemporaryDir>
 
 using namespace matchkit;
 
@@ -54,6 +60,11 @@ class TestMatchDetails : public QObject
     MatchFixture m_f;
     std::unique_ptr<QWidget> m_window;
     int m_leftForMatches = 0;
+    QTemporaryDir m_pictures;
+    QString m_picture; // a red square, what every asked address gives
+    QStringList m_asked; // the addresses of the pictures asked for
+
+    ListPictures::Loader recordingLoader() { return testkit::recordingPictureLoader(&m_asked, m_picture); }
 
     // The page of a stored match, in a window, as the signed-in player.
     MatchPage *openPage(const QString &id)
@@ -62,6 +73,7 @@ class TestMatchDetails : public QObject
         m_window->resize(1100, 800);
         MatchPageParts parts = m_f.parts();
         parts.room.details.leaveToMatches = [this] { ++m_leftForMatches; };
+        parts.room.details.loadImage = recordingLoader();
         parts.room.details.cancelled = [this](const QString &matchId) {
             m_f.matches->add(UpdateMatchStatus{matchId, MatchStatus::cancelled});
         };
@@ -85,6 +97,9 @@ private slots:
         QString error;
         if (!m_f.setUp(error))
             QFAIL(qPrintable(error));
+        QVERIFY(m_pictures.isValid());
+        m_picture = m_pictures.filePath(QStringLiteral("red.png"));
+        QVERIFY(testkit::writeRedPicture(m_picture));
     }
 
     void init()
@@ -92,6 +107,7 @@ private slots:
         m_f.clearStore();
         m_f.signInAs(m_f.owner);
         m_leftForMatches = 0;
+        m_asked.clear();
     }
 
     void cleanup() { m_window.reset(); }
@@ -204,6 +220,7 @@ private slots:
             QTRY_COMPARE_WITH_TIMEOUT(m_f.backend.requests(QStringLiteral("/match/update/") + id).size(), before + 1,
                                       10000);
         } else {
+            // A while for a request that should never be sent.
             QTest::qWait(100);
             QCOMPARE(m_f.backend.requests(QStringLiteral("/match/update/") + id).size(), before);
         }
@@ -290,6 +307,54 @@ private slots:
         QVERIFY(toastTitles(m_window.get()).contains(QStringLiteral("Match cancelled")));
     }
 
+    // The question shows the game's cover, cropped as the game-search host serves it; a refusal
+    // closes the question only and shows the server's reason in the error dialog.
+    void cancelAsksWithTheGamesPictureAndShowsTheRefusal()
+    {
+        const QString id = m_f.createMatch();
+        MatchPage *page = openPage(id);
+        MatchDetailsDialog *dialog = openDialog(page);
+        dialog->showTab(1);
+        const GameData game = testkit::awaitTask(RepositoryHub::instance().matchRepository().getMatchWithGame(id)).game;
+        QVERIFY(!game.background.value_or(QString()).isEmpty());
+        m_f.backend.failRoute(QStringLiteral("/match/cancell/") + id, 404, 1,
+                              {{"error", true}, {"message", "NO_MATCH_FOUND"}});
+        QTest::mouseClick(dialog->cancelButton()->button(), Qt::LeftButton);
+        ConfirmDialog *question = nullptr;
+        QTRY_VERIFY((question = m_window->findChild<ConfirmDialog *>(QStringLiteral("cancelMatchQuestion"))));
+        QWidget *picture = question->icon();
+        QVERIFY(picture);
+        QTRY_COMPARE(m_asked, QStringList{cropRawgImageUrl(*game.background)});
+        QTRY_VERIFY(testkit::redPixels(picture->grab().toImage(), picture->rect())
+                    > picture->width() * picture->height() / 2);
+
+        question->confirmButton()->click();
+        AlertDialog *refusal = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((refusal = m_window->findChild<AlertDialog *>()), 10000);
+        QCOMPARE(refusal->message(), QStringLiteral("No match found"));
+        QCOMPARE(m_leftForMatches, 0);
+        QVERIFY(page->roomView()->header()->detailsButton()->dialog());
+        QCOMPARE(m_f.storedMatch(id).status, MatchStatus::waiting);
+    }
+
+    // The players' rows paint their pictures; a player without one keeps the initials and asks
+    // for nothing.
+    void memberRowsShowThePlayersPictures()
+    {
+        MatchMemberList list(MatchMemberList::Action::block, recordingLoader());
+        list.resize(400, 200);
+        list.setMembers({MatchMemberRow{"a", "Ana Diaz", "ana", "https://pics.example/ana.png"},
+                         MatchMemberRow{"b", "Bo Lind", "bo", QString()}});
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        QTRY_COMPARE(m_asked, QStringList{"https://pics.example/ana.png"});
+        const QRect first = list.visualRect(list.memberModel().index(0, 0));
+        const QRect second = list.visualRect(list.memberModel().index(1, 0));
+        QTRY_VERIFY(testkit::redPixels(list.viewport()->grab().toImage(), first) > 400);
+        QCOMPARE(testkit::redPixels(list.viewport()->grab().toImage(), second), 0);
+        QCOMPARE(m_asked.size(), 1);
+    }
+
     // Block moves the row at once; the toast waits for the answer; a refusal moves it back.
     void blockMovesAtOnceAndBackWhenRefused_data()
     {
@@ -356,6 +421,7 @@ private slots:
         });
         const int before = m_f.backend.requests(QStringLiteral("/match/block")).size();
         spawn(manager->blockMatchMember(m_f.owner.user.id), QStringLiteral("test"));
+        // A while for a request that should never be sent.
         QTest::qWait(100);
         QCOMPARE(asked, 0);
         QCOMPARE(m_f.backend.requests(QStringLiteral("/match/block")).size(), before);

@@ -119,10 +119,16 @@ private slots:
                                  ++built;
                                  return new QLabel(QStringLiteral("the match page"));
                              });
+        // A while before the token read ends: the spinner stays.
         QTest::qWait(30);
         QCOMPARE(route.view(), MatchRoutePage::View::spinner);
         *gate.end = TokenGate::End(end);
-        QTest::qWait(60);
+        if (view == int(MatchRoutePage::View::spinner)) {
+            // A while for a change that should never come.
+            QTest::qWait(60);
+        } else {
+            QTRY_COMPARE(int(route.view()), view);
+        }
         QCOMPARE(int(route.view()), view);
         QCOMPARE(built, builds);
         if (route.view() == MatchRoutePage::View::error)
@@ -253,6 +259,7 @@ private slots:
         QVERIFY(!join->isVisible());
         QCOMPARE(m_f.backend.requests(QStringLiteral("/match/join/") + id).size(), 1);
         QTRY_VERIFY(m_f.storedMatch(id).joined.contains(m_f.visitor.user.id));
+        // A while for a second join signal that should never come.
         QTest::qWait(50);
         QCOMPARE(joined.size(), 1);
     }
@@ -301,6 +308,7 @@ private slots:
         QCOMPARE(join->errorText(), QStringLiteral("Failed to join the match"));
         QVERIFY(!join->button()->isVisible());
         spawn(join->join(), QStringLiteral("test"));
+        // A while for a request that should never be sent.
         QTest::qWait(100);
         QCOMPARE(m_f.backend.requests(QStringLiteral("/match/join/") + id).size(), 1);
         QCOMPARE(joined.size(), 0);

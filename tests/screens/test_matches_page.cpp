@@ -104,7 +104,7 @@ private slots:
 
         // A click on a card, or Enter on the current one, opens its match.
         MatchCardWrap *cards = page->body()->cards();
-        QTest::qWait(50);
+        QTRY_VERIFY(cards->visualRect(cards->model().index(1, 0)).isValid());
         const QRect first = cards->visualRect(cards->model().index(1, 0));
         QTest::mouseClick(cards->viewport(), Qt::LeftButton, {}, first.center());
         QCOMPARE(m_pushed, std::vector<QString>{QStringLiteral("/match/") + m_joined.at(1)});
@@ -196,6 +196,7 @@ private slots:
         bar->setValue(bar->maximum() - 1);
         bar->setValue(bar->maximum());
         QTRY_COMPARE_WITH_TIMEOUT(shownRows(*page), 20, 10000);
+        // A while for a second page that should never come.
         QTest::qWait(300);
         QCOMPARE(shownRows(*page), 20);
         // One arrival, one page from the backend: the next ten after the last one fetched.
@@ -220,6 +221,7 @@ private slots:
         QTest::qWait(300);
         bar->setValue(0);
         bar->setValue(bar->maximum());
+        // A while for a page that should never be asked for.
         QTest::qWait(300);
         QCOMPARE(backendPages(), asked + 3);
     }

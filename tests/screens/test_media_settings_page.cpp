@@ -5,9 +5,9 @@
 #include "components/style/app_theme.h"
 #include "platform/settings_preferences_store.h"
 #include "room/media_devices.h"
-#include "room/scripted_local_track.h"
-#include "room/scripted_media_devices.h"
-#include "room/scripted_room_client_factory.h"
+#include "testing/room/scripted_local_track.h"
+#include "testing/room/scripted_media_devices.h"
+#include "testing/room/scripted_room_client_factory.h"
 #include "screens/settings/media_devices_view.h"
 #include "screens/settings/media_preview.h"
 #include "screens/settings/media_settings_page.h"
@@ -164,6 +164,7 @@ private slots:
             QTRY_COMPARE(previewCamera(), std::optional(camera));
             QVERIFY(view()->preview()->videoView());
         } else {
+            // A while for a preview that should never start.
             QTest::qWait(20);
             QVERIFY(!previewCamera());
         }
@@ -210,6 +211,7 @@ private slots:
         m_media->add(SaveMediaSettingsEvent{std::nullopt, std::nullopt, standard(1), std::nullopt});
         m_media->add(SaveMediaSettingsEvent{std::nullopt, std::nullopt, standard(0), std::nullopt});
         m_media->add(SaveMediaSettingsEvent{std::nullopt, std::nullopt, standard(1), std::nullopt});
+        // A while for a track that should never be made.
         QTest::qWait(20);
         // Nothing new is made while the first camera starts.
         QCOMPARE(m_room->tracks().size(), size_t(1));

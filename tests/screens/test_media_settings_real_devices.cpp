@@ -70,6 +70,7 @@ private slots:
             QCOMPARE(noCamera->text(), QStringLiteral("No camera detected"));
             QVERIFY(page.findChild<QLabel *>(QStringLiteral("no_microphone"))->isVisible());
             QVERIFY(!media->state().videoOn && !media->state().audioOn);
+            // A while for a late warning of the devices.
             QTest::qWait(50);
         }
         qInstallMessageHandler(previousHandler);

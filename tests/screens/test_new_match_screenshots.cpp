@@ -123,13 +123,13 @@ private slots:
         render(
             QStringLiteral("new-match-step2"), [this] { return new NewMatchPage(context()); },
             [](QWidget *page) {
-                page->findChild<NewMatchPage *>()->pickPlatform(4);
+                page->findChild<NewMatchWizard *>()->pickPlatform(4);
                 QTRY_COMPARE(page->findChild<GameSearchStep *>()->shows(), GameSearchStep::Shows::latest);
             });
         render(
             QStringLiteral("new-match-step3"), [this] { return new NewMatchPage(context()); },
             [this](QWidget *page) {
-                auto *wizard = page->findChild<NewMatchPage *>();
+                auto *wizard = page->findChild<NewMatchWizard *>();
                 wizard->pickPlatform(4);
                 wizard->pickGame(RawgGame{QStringLiteral("Rocket League"), 1003, std::nullopt});
                 m_holders->invitees->add(ChatUser{"u1", "Bruno Silva", "", "bruno"});

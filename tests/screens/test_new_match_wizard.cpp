@@ -54,7 +54,7 @@ private:
     newmatchkit::ManualTimers timers;
     std::unique_ptr<newmatchkit::Holders> holdersPtr;
     newmatchkit::Holders &holders() { return *holdersPtr; }
-    std::unique_ptr<NewMatchPage> page;
+    std::unique_ptr<NewMatchWizard> page;
 
     NewMatchContext context()
     {
@@ -74,9 +74,9 @@ private:
         profile.platforms = platforms;
         holders().profile->add(UserProfileSetEvent{profile});
     }
-    NewMatchPage *openPage()
+    NewMatchWizard *openPage()
     {
-        page = std::make_unique<NewMatchPage>(context());
+        page = std::make_unique<NewMatchWizard>(context());
         page->resize(1200, 900);
         page->show();
         page->activateWindow();
@@ -256,6 +256,7 @@ private slots:
         QCOMPARE(asked(QStringLiteral("/api/games")), 1);
         QCOMPARE(lastQuery(QStringLiteral("/api/games"), "search"), QStringLiteral("zelda"));
         QCOMPARE(lastQuery(QStringLiteral("/api/games"), "platforms"), QStringLiteral("7"));
+        // A while for a second search that should never be sent.
         QTest::qWait(50);
         QCOMPARE(asked(QStringLiteral("/api/games")), 1);
         // Emptied: the latest games at once, asked once.
@@ -299,6 +300,7 @@ private slots:
         GameSearchStep step(context(), 4);
         // A dropped connection may be tried again by the HTTP client.
         QTRY_VERIFY(asked(QStringLiteral("/match/latest-games/4")) >= 1);
+        // A while: the step still shows the latest games loading.
         QTest::qWait(100);
         QCOMPARE(step.shows(), GameSearchStep::Shows::loadingLatest);
         type(step.field()->input()->lineEdit(), QStringLiteral("halo"));
@@ -332,6 +334,7 @@ private slots:
         timers.advance(500ms);
         QTRY_COMPARE(searches, 2);
         QTRY_COMPARE(search.resultsList()->results().size(), 1);
+        // A while for the stale answer, which must not replace the new one.
         QTest::qWait(400);
         QCOMPARE(search.resultsList()->results().constFirst().id, QStringLiteral("u-abc"));
         QVERIFY(search.resultsList()->isVisibleTo(&search));

@@ -1,23 +1,32 @@
 // The bell, its drop-down, the tiles and the notifications page over a real NotificationsBloc,
 // its store on a temporary file and the backend answered by the in-process fake.
 #include "blocs/notifications/notifications_bloc.h"
+#include "components/animation/entry_fade.h"
 #include "components/feedback/modal_barrier.h"
 #include "components/feedback/overlay_host.h"
 #include "components/navigation/refresh_trigger.h"
 #include "repositories/notification_repository.h"
 #include "repositories/repo_test_kit.h"
+#include "screens/notifications/connection_request_tile.h"
+#include "screens/notifications/match_invitation_tile.h"
 #include "screens/notifications/notification_bell_icon.h"
+#include "screens/notifications/notification_tile_delegate.h"
 #include "screens/notifications/notifications_bell.h"
 #include "screens/notifications/notifications_dropdown.h"
 #include "screens/notifications/notifications_list.h"
 #include "screens/notifications/notifications_list_view.h"
 #include "screens/notifications/notifications_page.h"
 #include "screens/people/respond_request_dialog.h"
+#include "services/rawg_service.h"
 #include "screens/notifications_kit.h"
+#include "i18n/language_settings.h"
+#include "support/await_task.h"
 #include "support/fake_bloc_clock.h"
 
 #include <QAccessible>
 #include <QPushButton>
+#include <QSequentialAnimationGroup>
+#include <QScopeGuard>
 
 using namespace notekit;
 
@@ -225,6 +234,60 @@ private slots:
         QCOMPARE(m_commands.sent.last().data, sys);
     }
 
+    // A swiped tile asks for its deletion at once, slides on out to the end in 200 ms from where
+    // the drag let go, then its gap closes in 300 ms, pulling the tile below up, and its row goes.
+    void aSwipedTileSlidesOutThenItsGapCloses()
+    {
+        EntryFade::setInstant(false);
+        const auto instant = qScopeGuard([] { EntryFade::setInstant(true); });
+        loadWith({backendNotification(QStringLiteral("inv"), 2, 1), backendNotification(QStringLiteral("sys"), 0, 2)});
+        NotificationsListView view(context());
+        view.resize(400, 400);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        NotificationsList *list = view.list();
+        QTRY_VERIFY(view.showsTiles());
+        const auto rectOf
+            = [list](const QString &key) { return list->visualRect(list->model().index(list->model().rowOf(key), 0)); };
+        const QRect tile = rectOf(QStringLiteral("inv"));
+        const int below = rectOf(QStringLiteral("sys")).top();
+        drag(list->viewport(), tile.center() - QPoint(150, 0), tile.center() + QPoint(150, 0));
+        const QList<Command> expected{Command{QStringLiteral("notification:delete"), QJsonObject{{"id", "inv"}}}};
+        QCOMPARE(m_commands.sent, expected);
+        QPointer<QSequentialAnimationGroup> leaving = list->leavingAnimation(QStringLiteral("inv"));
+        QVERIFY(leaving);
+        leaving->pause();
+        QCOMPARE(leaving->animationCount(), 2);
+        QCOMPARE(leaving->animationAt(0)->duration(), 200);
+        QCOMPARE(leaving->animationAt(1)->duration(), 300);
+        const int width = list->rowWidth();
+
+        leaving->setCurrentTime(0);
+        QCOMPARE(list->swipeOffset(QStringLiteral("inv")), 300.0); // where the drag let go
+        leaving->setCurrentTime(100);
+        const qreal halfway = list->swipeOffset(QStringLiteral("inv"));
+        QVERIFY2(halfway > 300 && halfway < width, qPrintable(QString::number(halfway)));
+        QVERIFY(list->model().rowOf(QStringLiteral("inv")) >= 0);
+        leaving->setCurrentTime(200);
+        QCOMPARE(list->swipeOffset(QStringLiteral("inv")), qreal(width));
+        QCOMPARE(list->heightShare(QStringLiteral("inv")), 1.0);
+        QTRY_COMPARE(rectOf(QStringLiteral("sys")).top(), below);
+
+        // The gap closes: the tile below moves up.
+        leaving->setCurrentTime(350);
+        const qreal share = list->heightShare(QStringLiteral("inv"));
+        QVERIFY2(share > 0 && share < 1, qPrintable(QString::number(share)));
+        QTRY_VERIFY(rectOf(QStringLiteral("sys")).top() < below);
+        QVERIFY(rectOf(QStringLiteral("sys")).top() > tile.top());
+        QVERIFY(list->model().rowOf(QStringLiteral("inv")) >= 0);
+
+        leaving->setCurrentTime(500);
+        QVERIFY(!list->leavingAnimation(QStringLiteral("inv")));
+        QCOMPARE(list->model().rowOf(QStringLiteral("inv")), -1);
+        QTRY_COMPARE(rectOf(QStringLiteral("sys")).top(), tile.top());
+        QCOMPARE(m_commands.sent, expected);
+    }
+
     // An invitation opens "/match/" + its path; a request opens the dialog, whose answers send
     // exactly their command with the sender.
     void tilesOpenTheirMatchOrTheRequestDialog_data()
@@ -263,6 +326,54 @@ private slots:
         QCOMPARE(m_commands.sent, expected3);
         // The tile stays until the store loses the notification.
         QVERIFY(list->model().rowOf(QStringLiteral("req")) >= 0);
+    }
+
+    // The invitation's title: the lead-in, one space and the match's title, in either language.
+    void invitationTitleInBothLanguages_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("en") << int(AppLocale::en) << "You have a new invitation to: Title a";
+        QTest::newRow("es") << int(AppLocale::es) << "Tienes una invitacion para: Title a";
+    }
+    void invitationTitleInBothLanguages()
+    {
+        QFETCH(int, language);
+        QFETCH(QString, title);
+        const auto back
+            = qScopeGuard([] { testkit::awaitTask(LanguageSettings::instance().setLanguage(AppLocale::en, false)); });
+        testkit::awaitTask(LanguageSettings::instance().setLanguage(AppLocale(language), false));
+        QCOMPARE(NotificationRows::title(notification(QStringLiteral("a"), NotificationType::matchInvitation)), title);
+        QCOMPARE(NotificationRows::title(notification(QStringLiteral("a"), NotificationType::system)), title);
+    }
+
+    // A request's tile shows the requester's picture as it comes; an invitation's the game's
+    // cover, cropped as the game-search host serves it; neither asks for one it does not have.
+    void tilePictures_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("thumb");
+        QTest::addColumn<QString>("shown");
+        const QString cover = QStringLiteral("https://media.example/media/games/ab/cover.jpg");
+        QTest::newRow("request") << int(NotificationType::request) << "https://pics.example/sam.png"
+                                 << "https://pics.example/sam.png";
+        QTest::newRow("invitation") << int(NotificationType::matchInvitation) << cover << cropRawgImageUrl(cover);
+        QTest::newRow("system") << int(NotificationType::system) << cover << cropRawgImageUrl(cover);
+        QTest::newRow("request, none") << int(NotificationType::request) << QString() << QString();
+        QTest::newRow("invitation, none") << int(NotificationType::matchInvitation) << QString() << QString();
+    }
+    void tilePictures()
+    {
+        QFETCH(int, type);
+        QFETCH(QString, thumb);
+        QFETCH(QString, shown);
+        NotificationWithSender row = notification(QStringLiteral("a"), NotificationType(type));
+        if (!thumb.isEmpty())
+            row.notification.thumb = thumb;
+        QCOMPARE(NotificationTileDelegate::pictureUrl(row), shown);
+        const QString byKind = NotificationRows::isRequest(row) ? ConnectionRequestTile::pictureUrl(row)
+                                                                : MatchInvitationTile::pictureUrl(row);
+        QCOMPARE(byKind, shown);
     }
 
     // A tile without a stored sender has no subtitle.

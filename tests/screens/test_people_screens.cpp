@@ -288,6 +288,7 @@ private slots:
         QVERIFY(request.body.contains("name=\"to\"\r\n\r\nu-2"));
         QVERIFY(request.body.contains("name=\"media\"; filename=\"shot.png\""));
         if (shown.isEmpty()) {
+            // A while for a dialog that should never show.
             QTest::qWait(100);
             QVERIFY(!window.findChild<AlertDialog *>());
             QCOMPARE(m_reporter->contexts, QStringList{QStringLiteral("ReportUserDialog")});
@@ -299,7 +300,8 @@ private slots:
     }
 
     // Three quick characters give one search, for the whole text, once it settles; clearing
-    // hides the results without a search; a reply that is a map finds no users.
+    // hides the results without a search; a reply that is a map finds no users. The clear
+    // button shows but is disabled.
     void searchSettlesOnce()
     {
         m_server.replyAlways(ScriptedReply::json(QJsonArray{userJson("u-5", 3), userJson("u-6", 0)}));
@@ -310,6 +312,9 @@ private slots:
         edit->setFocus();
         QTest::keyClicks(edit, QStringLiteral("ana"));
         QCOMPARE(page.pendingChanges(), 3);
+        // The field holds text: its clear button shows, disabled, for the page gives it no action.
+        QVERIFY(page.searchForm()->showsClearButton());
+        QVERIFY(!page.searchForm()->clearable());
         QCOMPARE(page.showing(), UserSearchPage::Showing::nothing);
         settle();
         QTRY_COMPARE(page.showing(), UserSearchPage::Showing::results);
@@ -348,6 +353,7 @@ private slots:
         QTest::keyClicks(edit, QStringLiteral("b"));
         settle();
         QTRY_COMPARE(page.showing(), UserSearchPage::Showing::results);
+        // A while for the stale answer, which must not replace the new one.
         QTest::qWait(400);
         QCOMPARE(page.results()->model().rowCount(), 1);
         QCOMPARE(page.results()->model().row(0).user.id, QStringLiteral("new"));

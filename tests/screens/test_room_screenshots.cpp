@@ -33,6 +33,7 @@ class TestRoomScreenshots : public QObject
     {
         for (int pass = 0; pass < 8; ++pass) {
             QCoreApplication::processEvents();
+            // Timers of the page run between the passes.
             QTest::qWait(5);
         }
     }
@@ -171,6 +172,7 @@ private slots:
                 page->stage()->controls()->enableAudio();
                 page->stage()->controls()->enableVideo();
                 QVERIFY(QTest::qWaitFor([&] { return page->stage()->controls()->cameraSelect()->active(); }));
+                // The stage's animations settle before the picture.
                 QTest::qWait(250);
                 savePage(world, QStringLiteral("room-stage-three"), language);
                 // The camera's device menu over the stage.

@@ -161,6 +161,7 @@ private slots:
         QTest::mouseClick(find<SubmitButton>(page.get(), QStringLiteral("profile_submit")), Qt::LeftButton);
         QCOMPARE(input(page.get(), field)->errorText(), message);
         QVERIFY(!page->view()->form()->busy());
+        // One turn of the event loop: a queued request would be out by now.
         QTest::qWait(0);
         QCOMPARE(m_server.requests().size(), 0);
     }
@@ -296,6 +297,7 @@ private slots:
         QCOMPARE(shown.first().title, QStringLiteral("You need to select at least one platform"));
         QCOMPARE(shown.first().kind, ToastKind::error);
         QCOMPARE(shown.first().duration, std::chrono::milliseconds(2000));
+        // One turn of the event loop: a queued request would be out by now.
         QTest::qWait(0);
         QCOMPARE(m_server.requests().size(), 0);
         closeOverlays(&page);
@@ -369,6 +371,7 @@ private slots:
         QCOMPARE(shown.first().title, QStringLiteral("Required field"));
         QCOMPARE(shown.first().kind, ToastKind::error);
         QCOMPARE(shown.first().duration, std::chrono::milliseconds(2000));
+        // One turn of the event loop: a queued request would be out by now.
         QTest::qWait(0);
         QCOMPARE(m_server.requests().size(), 0);
         closeOverlays(&page);

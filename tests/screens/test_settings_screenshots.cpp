@@ -109,6 +109,7 @@ private slots:
                 auto *menu = page->findChild<SettingsMenu *>();
                 QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), QPointF(10, 10));
                 QCoreApplication::sendEvent(menu->cards()[1], &enter);
+                // The card's hover animation settles before the picture.
                 QTest::qWait(250);
             });
     }

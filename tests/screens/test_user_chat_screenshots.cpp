@@ -161,7 +161,7 @@ class TestUserChatScreenshots : public QObject
             row.creator = i % 2 == 0 ? QStringLiteral("u-bruno") : kMe;
             row.date = kNow.addSecs(-600 + 100 * i);
             row.type = ChatMessageType::user;
-            row.pending = false;
+            row.sendState = SendState::confirmed;
             testkit::awaitTask(m_store.db().insertOrUpdate(row));
         }
         ConversationCompanion end;
@@ -260,6 +260,51 @@ private slots:
             QTRY_COMPARE(page->view()->shown(), QStringLiteral("chat"));
             QTRY_COMPARE(page->view()->column()->messageArea()->shown(), QStringLiteral("list"));
             save(window.get(), QStringLiteral("user-chat-page"), size, language);
+        });
+    }
+
+    // Chen's chat with two of the user's messages the server has not got: one on its way, one
+    // refused with its reason and its removal.
+    void userChatPageWithUnsentMessages()
+    {
+        const QString conversation = QStringLiteral("f-u-chen");
+        struct Row {
+            const char *id;
+            QString creator;
+            const char *content;
+            SendState state;
+            const char *error;
+        };
+        const std::vector<Row> rows{
+            {"c0", QStringLiteral("u-chen"), "Send me the lobby code", SendState::confirmed, nullptr},
+            {"c1", kMe, "It is 4471, join when you can", SendState::pending, nullptr},
+            {"c2", kMe, "Here is the whole log of last night", SendState::failed, "MESSAGE_TOO_LONG"},
+        };
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            ChatMessageCompanion row;
+            row.id = QString::fromLatin1(rows[i].id);
+            row.status = ChatMessageStatus::sent;
+            row.content = QString::fromUtf8(rows[i].content);
+            row.conversation = conversation;
+            row.creator = rows[i].creator;
+            row.date = kNow.addSecs(-300 + 60 * qint64(i));
+            row.type = ChatMessageType::user;
+            row.sendState = rows[i].state;
+            if (rows[i].error)
+                row.sendError = std::optional<QString>(QString::fromLatin1(rows[i].error));
+            testkit::awaitTask(m_store.db().insertOrUpdate(row));
+        }
+        ConversationCompanion end;
+        end.id = conversation;
+        end.hasReachedEnd = true;
+        testkit::awaitTask(m_hub->conversationRepository().createOrUpdateConversation(end));
+        inEachLanguageAndSize([&](int width, const QString &size, AppLocale language) {
+            const UserData chen = user(kPartners[1]);
+            auto *page = new UserChatPage(context(nullptr), ChatUser{chen.id, chen.name, chen.thumb, chen.username});
+            auto window = frame(page, width);
+            QTRY_COMPARE(page->view()->shown(), QStringLiteral("chat"));
+            QTRY_COMPARE(page->view()->column()->messageArea()->shown(), QStringLiteral("list"));
+            save(window.get(), QStringLiteral("user-chat-page-unsent"), size, language);
         });
     }
 

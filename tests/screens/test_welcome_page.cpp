@@ -111,6 +111,7 @@ private slots:
         } painted;
         painted.logo = logo;
         QCoreApplication::processEvents();
+        // Let the paints of the first show pass before counting.
         QTest::qWait(50);
         qApp->installEventFilter(&painted);
         painted.region = QRegion();

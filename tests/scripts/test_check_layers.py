@@ -30,6 +30,15 @@ CASES = [
     ("src/app/main.cpp", "modules/daemon_grpc/grpc_daemon_client.h", True),
     ("bench/bench_x.cpp", "modules/daemon_grpc/grpc_daemon_client.h", True),
     ("src/app/main.cpp", "database/sqlite/statement.h", True),
+    # Test-only code: only the program's test wiring includes it, and it sees few layers.
+    ("src/app/main.cpp", "testing/automation/automation_hook.h", False),
+    ("src/app/composition_root.cpp", "testing/room/scripted_room_sources.h", True),
+    ("src/room/room_sources.cpp", "testing/room/scripted_room_client_factory.h", True),
+    ("src/screens/room/live_room_page.cpp", "testing/room/scripted_room_client.h", True),
+    ("bench/bench_x.cpp", "testing/room/scripted_room_client.h", True),
+    ("src/testing/room/scripted_room_sources.cpp", "room/room_sources.h", False),
+    ("src/testing/automation/automation_room.cpp", "blocs/room/live_kit_bloc.h", False),
+    ("src/testing/automation/automation_hook.cpp", "repositories/chat_repository.h", True),
 ]
 
 
@@ -62,6 +71,10 @@ class CheckLayers(unittest.TestCase):
                 code, errors = check_build(line)
                 self.assertEqual(code, 1, errors)
                 self.assertIn("change both together", errors)
+        # No layer links the test-only libraries.
+        code, errors = check_build("tervalin_layer(room DEPS tervalin_platform tervalin_testing_room Qt6::Widgets)\n")
+        self.assertEqual(code, 1, errors)
+        self.assertIn("test-only", errors)
 
     def test_cases(self):
         for file, include, refused in CASES:

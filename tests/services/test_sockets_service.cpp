@@ -381,6 +381,7 @@ private slots:
                                         {QStringLiteral("match"), matchId}}));
         QCOMPARE(m_backend.setMatchStatus(matchId, QStringLiteral("finished")).value(QLatin1String("status")).toInt(),
                  2);
+        // A while for a second ready event that should never come.
         QTest::qWait(100);
         QCOMPARE(ready.size(), 1);
         QCOMPARE(m_backend.befriend(owner.id, player.id).value(QLatin1String("user2")).toString(), player.id);
@@ -416,6 +417,7 @@ private slots:
         QCOMPARE(second, first);
         QTRY_COMPARE(other.size(), 1);
         QCOMPARE(other[0], std::nullopt);
+        // A while for replies that should never come.
         QTest::qWait(20);
         QVERIFY(late.isEmpty());
         QVERIFY(cancelled.isEmpty());
@@ -604,6 +606,7 @@ private slots:
         QCoro::waitFor(std::move(starting));
         QCOMPARE(m_service->socket(), nullptr);
         QVERIFY(!m_service->isRunning());
+        // A while for a connection that should never open.
         QTest::qWait(300);
         QCOMPARE(m_backend.handshakes().size(), 0);
 
@@ -615,6 +618,7 @@ private slots:
         QCoro::waitFor(std::move(current));
         QVERIFY(SocketsServiceProbe::isReady(*m_service));
         QTRY_COMPARE(m_backend.liveConnections(), 1);
+        // A while for a second connection that should never open.
         QTest::qWait(300);
         QCOMPARE(m_backend.handshakes().size(), 1);
     }

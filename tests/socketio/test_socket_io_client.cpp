@@ -257,6 +257,7 @@ private slots:
             QCOMPARE(acks[0], ackArgs);
             QCOMPARE(client.pendingAckCount(), 0);
         } else {
+            // No ack is due: a while for a wrong one to arrive.
             QTest::qWait(200);
             QCOMPARE(acks.size(), 0);
             QCOMPARE(client.pendingAckCount(), 1);
@@ -398,6 +399,7 @@ private slots:
         QCOMPARE(client.pendingAckCount(), 0);
         QTRY_COMPARE(lastOf(m_backend.connections()).value(QLatin1String("disconnectReason")).toString(),
                      QStringLiteral("client namespace disconnect"));
+        // Past a reconnection delay: no new handshake is tried.
         QTest::qWait(400);
         QCOMPARE(m_backend.handshakes().size(), 1);
 
@@ -418,6 +420,7 @@ private slots:
         QVERIFY(client.isActive());
         client.close(); // still opening
         QCOMPARE(disconnected.size(), 0);
+        // A while for a connection that should never open.
         QTest::qWait(300);
         QCOMPARE(m_backend.liveConnections(), 0);
     }
@@ -440,6 +443,7 @@ private slots:
         QTRY_VERIFY(client.isConnected());
         m_backend.emitEvent(QStringLiteral("e"));
         m_backend.disconnectClients();
+        // A while for an event that should never arrive.
         QTest::qWait(200);
         QCOMPARE(events, 0);
         QCOMPARE(disconnects, 1);
@@ -563,6 +567,7 @@ private slots:
         for (int drop = 0; drop < attempts.size(); ++drop) {
             QTRY_COMPARE(connected.size(), drop + 1);
             if (stableMs < 1000)
+                // Connected long enough to count as stable (elapsed time is the point).
                 QTest::qWait(stableMs + 50);
             m_backend.dropTransport();
         }

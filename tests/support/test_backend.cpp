@@ -326,11 +326,13 @@ void TestBackend::addSyncMatches(const QJsonArray &matches)
     control("POST", QStringLiteral("/chat/matches"), {{QStringLiteral("matches"), matches}});
 }
 
-void TestBackend::failRoute(const QString &path, int status, int times)
+void TestBackend::failRoute(const QString &path, int status, int times, const QJsonObject &reply)
 {
     QJsonObject body{{QStringLiteral("path"), path}, {QStringLiteral("status"), status}};
     if (times > 0)
         body.insert(QStringLiteral("times"), times);
+    if (!reply.isEmpty())
+        body.insert(QStringLiteral("body"), reply);
     control("POST", QStringLiteral("/chat/rest-rule"), body);
 }
 

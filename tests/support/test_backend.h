@@ -111,7 +111,8 @@ public:
     // Matches served by GET /match/sync-from: {"match": {...}, "changedAt"?: ISO}.
     void addSyncMatches(const QJsonArray &matches);
     // The next calls of a backend route fail (times 0: all of them); status 0 lifts the rule.
-    void failRoute(const QString &path, int status, int times = 0);
+    // body: the error reply (empty: the backend's {"message": "TEST_FAILURE"}).
+    void failRoute(const QString &path, int status, int times = 0, const QJsonObject &body = {});
     // Backend REST calls of one path, in arrival order.
     QJsonArray requests(const QString &path);
 

@@ -48,6 +48,16 @@ MessagesBloc::MessagesBloc(ChatRepository *chat, ConversationRepository *convers
     on<MessagesFetchOlderEvent>(&MessagesBloc::onFetchOlder, EventMode::concurrent);
     on<MessagesWatchEvent>(&MessagesBloc::onWatch, EventMode::restartable);
     on<MessagesResetEvent>(&MessagesBloc::onReset);
+    on<MessagesRemoveFailedEvent>(&MessagesBloc::onRemoveFailed, EventMode::concurrent);
+}
+
+QCoro::Task<> MessagesBloc::onRemoveFailed(MessagesRemoveFailedEvent event, Emitter)
+{
+    try {
+        co_await chat().removeFailedMessage(event.id);
+    } catch (...) {
+        // Logged by the repository; the bubble stays, and the user may try again.
+    }
 }
 
 ChatRepository &MessagesBloc::chat()

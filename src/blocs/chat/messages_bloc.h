@@ -51,6 +51,12 @@ struct MessagesResetEvent {
     QString conversation;
 };
 
+// Removes an own message the server refused (a confirmed or pending one stays); the watch
+// shows it gone.
+struct MessagesRemoveFailedEvent {
+    QString id;
+};
+
 class MessagesBloc final : public Bloc<MessagesState>
 {
 public:
@@ -61,6 +67,7 @@ private:
     QCoro::Task<> onFetchOlder(MessagesFetchOlderEvent event, Emitter out);
     void onWatch(MessagesWatchEvent event, Emitter out);
     void onReset(MessagesResetEvent event, Emitter out);
+    QCoro::Task<> onRemoveFailed(MessagesRemoveFailedEvent event, Emitter out);
 
     // The state for `conversation`: as it is when it is already the state's, else emptied.
     MessagesState stateFor(const QString &conversation) const;

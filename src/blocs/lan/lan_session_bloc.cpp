@@ -4,6 +4,7 @@
 #include "lan/netbird_cli_service.h"
 #include "platform/alive_check.h"
 #include "platform/service_locator.h"
+#include "platform/spawn.h"
 #include "services/match_service.h"
 
 namespace {
@@ -12,6 +13,12 @@ QCoro::Task<std::optional<QString>> keyFromBackend(QString matchId)
 {
     const MatchService matches;
     co_return co_await matches.getNetbirdKey(std::move(matchId));
+}
+
+// The service outlives the holder: it is kept here until its disconnect is through.
+QCoro::Task<> disconnectService(std::shared_ptr<NetbirdCliService> service)
+{
+    co_await service->disconnect();
 }
 
 std::shared_ptr<NetbirdCliService> registeredService()
@@ -55,8 +62,12 @@ LanSessionBloc::LanSessionBloc(ServiceSource service, KeyFetcher fetchKey, LanSe
 
 LanSessionBloc::~LanSessionBloc()
 {
-    if (m_service)
-        QObject::disconnect(m_service.get(), nullptr, this, nullptr);
+    if (!m_service)
+        return;
+    QObject::disconnect(m_service.get(), nullptr, this, nullptr);
+    // The LAN is one per process: the holder that used it stops it when it goes (its
+    // session ended), as its disconnect event would.
+    spawn(disconnectService(m_service), QStringLiteral("LanSessionBloc"));
 }
 
 NetbirdCliService &LanSessionBloc::service()

@@ -116,6 +116,12 @@ LiveKitBloc::LiveKitBloc(std::shared_ptr<MediaSettingsBloc> mediaSettings)
 {
 }
 
+LiveKitBloc::~LiveKitBloc()
+{
+    const LiveKitState &current = state();
+    release(current.localAudioTrack, current.localVideoTrack, current.room, true);
+}
+
 std::shared_ptr<MediaSettingsBloc> LiveKitBloc::mediaSettings()
 {
     if (!m_mediaSettings && m_mediaSettingsSource)

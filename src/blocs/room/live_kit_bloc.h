@@ -77,10 +77,13 @@ public:
     explicit LiveKitBloc(MediaSettingsSource mediaSettings, RoomClientsSource roomClients = {},
                          std::shared_ptr<PreferencesStore> preferences = {});
     explicit LiveKitBloc(std::shared_ptr<MediaSettingsBloc> mediaSettings);
+    // Leaves the room it holds: the room is one per process, and a holder that goes (its
+    // session ended) must not leave it playing for nobody.
+    ~LiveKitBloc() override;
 
     // Made at the first call.
     std::shared_ptr<MediaSettingsBloc> mediaSettings();
-    // Made at the first call, scripted or from the room's late module by default (see
+    // Made at the first call, from the room's late module or a test build's stand-in (see
     // roomsources); null when there is none.
     RoomClientFactory *roomClients();
 

@@ -48,7 +48,7 @@ class MediaSettingsBloc final : public Bloc<MediaSettingsState>
 public:
     using DevicesSource = std::function<std::shared_ptr<MediaDevices>()>;
 
-    // devices makes the device list, by default the scripted or the late module's
+    // devices makes the device list, by default the late module's or a test build's stand-in
     // (roomsources::makeMediaDevices); preferences none: the user's preferences file.
     // Loads at once.
     explicit MediaSettingsBloc(DevicesSource devices = {}, std::shared_ptr<PreferencesStore> preferences = {});

@@ -1,17 +1,10 @@
 #include "blocs/session/session_lifecycle.h"
 #include "platform/alive_check.h"
 
-#include "blocs/chat/messages_bloc.h"
 #include "blocs/chat/user_chats_bloc.h"
-#include "blocs/friends/friendships_bloc.h"
 #include "blocs/games/player_games_bloc.h"
-#include "blocs/lan/lan_session_bloc.h"
-#include "blocs/matches/invitees_cubit.h"
-#include "blocs/matches/matches_bloc.h"
 #include "blocs/notifications/notifications_bloc.h"
 #include "blocs/profile/user_profile_bloc.h"
-#include "blocs/room/live_kit_bloc.h"
-#include "blocs/room/media_settings_bloc.h"
 #include "platform/app_log.h"
 #include "platform/log_and_pass.h"
 #include "platform/service_locator.h"
@@ -22,6 +15,8 @@
 #include "services/user_service.h"
 
 #include <QJsonObject>
+
+#include <qcoro/qcorotimer.h>
 
 namespace {
 
@@ -47,25 +42,6 @@ int replyStatus(std::exception_ptr error)
 
 } // namespace
 
-SessionParts SessionParts::fromLocator()
-{
-    SessionParts parts;
-    parts.userChats = serviceLocator().findShared<UserChatsBloc>();
-    parts.userProfile = serviceLocator().findShared<UserProfileBloc>();
-    parts.messages = serviceLocator().findShared<MessagesBloc>();
-    parts.matches = serviceLocator().findShared<MatchesBloc>();
-    parts.mediaSettings = [] { return serviceLocator().madeShared<MediaSettingsBloc>(); };
-    parts.playerGames = serviceLocator().findShared<PlayerGamesBloc>();
-    parts.notifications = serviceLocator().findShared<NotificationsBloc>();
-    parts.friendships = serviceLocator().findShared<FriendshipsBloc>();
-    parts.lanSession = serviceLocator().findShared<LanSessionBloc>();
-    parts.invitees = serviceLocator().findShared<InviteesCubit>();
-    parts.liveKit = serviceLocator().findShared<LiveKitBloc>();
-    parts.sockets = serviceLocator().findShared<SocketsService>();
-    parts.storage = serviceLocator().findShared<SecureStorage>();
-    return parts;
-}
-
 SessionLifecycle::SessionLifecycle(SessionParts parts, QObject *parent)
     : QObject(parent)
     , m_parts(std::move(parts))
@@ -77,8 +53,8 @@ SessionLifecycle::SessionLifecycle(SessionParts parts, QObject *parent)
             const UserService service;
             co_return co_await service.getUserInfo();
         };
-    if (m_parts.userProfile)
-        connect(m_parts.userProfile.get(), &BlocBase::stateChanged, this, &SessionLifecycle::feedUsername);
+    if (!m_parts.startServices)
+        m_parts.startServices = &startServicesWithStoredToken;
     // A start empties the commands given before it: the name goes again once it has started.
     if (m_parts.sockets)
         m_parts.sockets->on(QStringLiteral("service_started"), this, [this](const SocketData &) {
@@ -87,13 +63,71 @@ SessionLifecycle::SessionLifecycle(SessionParts parts, QObject *parent)
         });
 }
 
-SessionLifecycle::~SessionLifecycle() = default;
+SessionLifecycle::~SessionLifecycle()
+{
+    end();
+}
+
+void SessionLifecycle::begin(QString userId)
+{
+    end();
+    m_session = std::make_unique<Session>(std::move(userId), m_parts.storage, m_parts.holders);
+    if (m_parts.locator)
+        m_parts.locator->setScope(m_session->holders());
+    if (const std::shared_ptr<UserProfileBloc> profile = m_session->holder<UserProfileBloc>())
+        connect(profile.get(), &BlocBase::stateChanged, this, &SessionLifecycle::feedUsername);
+}
+
+void SessionLifecycle::end()
+{
+    // The holders go with the session; a screen still showing one keeps it until it goes too.
+    // A load that began before belongs to nobody now.
+    ++m_period;
+    m_session.reset();
+    m_fedUsername.clear();
+}
+
+QCoro::Task<> SessionLifecycle::signIn(SignedInUser user, std::chrono::milliseconds pause)
+{
+    const AliveCheck alive(this);
+    const std::shared_ptr<SecureStorage> storage = m_parts.storage;
+    if (!storage)
+        throw SecureStorageError("SessionLifecycle: no secure storage");
+    const QString userId = user.userId;
+    co_await storeSignedInUser(storage, std::move(user));
+    if (!alive)
+        co_return;
+    begin(userId);
+    if (pause > std::chrono::milliseconds(0))
+        co_await QCoro::sleepFor(pause);
+    if (!alive)
+        co_return;
+    const ServicesStarter start = m_parts.startServices;
+    co_await start();
+}
+
+QCoro::Task<> SessionLifecycle::resume()
+{
+    const AliveCheck alive(this);
+    const std::shared_ptr<SecureStorage> storage = m_parts.storage;
+    std::optional<QString> userId;
+    try {
+        if (storage)
+            userId = co_await storage->read(QString::fromLatin1(securekeys::userId));
+    } catch (...) {
+        logFailure(prefix() + QStringLiteral("cannot read the stored user: "), std::current_exception(),
+                   AppLogger::Level::warning);
+    }
+    if (alive)
+        begin(userId.value_or(QString()));
+}
 
 void SessionLifecycle::feedUsername()
 {
-    if (!m_parts.userProfile || !m_parts.sockets)
+    const std::shared_ptr<UserProfileBloc> profile = m_session ? m_session->madeHolder<UserProfileBloc>() : nullptr;
+    if (!profile || !m_parts.sockets)
         return;
-    const UserProfileState &state = m_parts.userProfile->state();
+    const UserProfileState &state = profile->state();
     if (!state.loaded) {
         m_fedUsername.clear();
         return;
@@ -114,19 +148,25 @@ QCoro::Task<std::optional<UserProfile>> SessionLifecycle::loadSessionData(Sessio
     const quint64 period = m_period;
     std::exception_ptr failure;
     try {
+        if (!m_session)
+            throw std::runtime_error("SessionLifecycle: nobody is signed in");
         const UserProfile profile = co_await m_parts.fetchProfile();
         // Signed out meanwhile: this profile belongs to nobody now.
-        if (!alive || m_period != period || !shown())
+        if (!alive || m_period != period || !m_session || !shown())
             co_return std::nullopt;
-        m_parts.userProfile->add(UserProfileSetEvent{profile});
-        m_parts.notifications->add(NotificationsWatchEvent{});
-        m_parts.userChats->add(UserChatsWatchEvent{});
-        if (m_parts.notifications->state().status == BlocStatus::initial)
-            m_parts.notifications->add(NotificationsLoadEvent{true});
-        if (m_parts.userChats->state().status == BlocStatus::initial)
-            m_parts.userChats->add(UserChatsLoadMoreEvent{true});
-        if (m_parts.playerGames->state().platforms.isEmpty())
-            m_parts.playerGames->add(LoadPlayerGames{});
+        Session &session = *m_session;
+        session.holder<UserProfileBloc>()->add(UserProfileSetEvent{profile});
+        const std::shared_ptr<NotificationsBloc> notifications = session.holder<NotificationsBloc>();
+        const std::shared_ptr<UserChatsBloc> userChats = session.holder<UserChatsBloc>();
+        const std::shared_ptr<PlayerGamesBloc> playerGames = session.holder<PlayerGamesBloc>();
+        notifications->add(NotificationsWatchEvent{});
+        userChats->add(UserChatsWatchEvent{});
+        if (notifications->state().status == BlocStatus::initial)
+            notifications->add(NotificationsLoadEvent{true});
+        if (userChats->state().status == BlocStatus::initial)
+            userChats->add(UserChatsLoadMoreEvent{true});
+        if (playerGames->state().platforms.isEmpty())
+            playerGames->add(LoadPlayerGames{});
         co_return profile;
     } catch (...) {
         failure = std::current_exception();
@@ -145,7 +185,9 @@ QCoro::Task<std::optional<UserProfile>> SessionLifecycle::loadSessionData(Sessio
         if (shown() && hooks.goToLogin)
             hooks.goToLogin();
     } else {
-        m_parts.userProfile->add(UserProfileLoadFailedEvent{});
+        if (m_session && m_period == period)
+            if (const std::shared_ptr<UserProfileBloc> profile = m_session->holder<UserProfileBloc>())
+                profile->add(UserProfileLoadFailedEvent{});
         if (hooks.showNetworkError)
             hooks.showNetworkError();
     }
@@ -154,46 +196,12 @@ QCoro::Task<std::optional<UserProfile>> SessionLifecycle::loadSessionData(Sessio
 
 QCoro::Task<> SessionLifecycle::logout()
 {
-    ++m_period;
     // Kept here: the steps below run on even if the lifecycle goes meanwhile.
     const std::shared_ptr<SecureStorage> storage = m_parts.storage;
     const std::function<QCoro::Task<>()> clearStore = m_parts.clearStore;
     std::exception_ptr failure;
-    const auto step = [&failure](const char *what, const std::function<void()> &run) {
-        try {
-            run();
-        } catch (...) {
-            logFailure(prefix() + QStringLiteral("sign-out step failed: ") + QLatin1String(what) + QStringLiteral(": "),
-                       std::current_exception());
-            if (!failure)
-                failure = std::current_exception();
-        }
-    };
-    // Handled by each holder in its own time.
-    step("resetting the state holders", [this] {
-        if (m_parts.userChats)
-            m_parts.userChats->add(UserChatsResetEvent{});
-        if (m_parts.friendships)
-            m_parts.friendships->add(FriendshipsResetEvent{});
-        if (m_parts.lanSession)
-            m_parts.lanSession->add(LanSessionDisconnectEvent{});
-        if (m_parts.liveKit)
-            m_parts.liveKit->add(LiveKitDisconnectEvent{});
-        if (m_parts.matches)
-            m_parts.matches->add(ResetMatches{});
-        if (const auto media = m_parts.mediaSettings ? m_parts.mediaSettings() : nullptr)
-            media->add(LoadMediaSettingsEvent{});
-        if (m_parts.messages)
-            m_parts.messages->add(MessagesResetEvent{});
-        if (m_parts.notifications)
-            m_parts.notifications->add(NotificationsResetEvent{});
-        if (m_parts.playerGames)
-            m_parts.playerGames->add(ResetPlayerGames{});
-        if (m_parts.userProfile)
-            m_parts.userProfile->add(UserProfileResetEvent{});
-        if (m_parts.invitees)
-            m_parts.invitees->clear();
-    });
+    // The holders go with the session: the room and the LAN leave as their holders go.
+    end();
     // The connection goes first, and the listener work under way with it, so no event of the
     // old account is stored after the wipe. stop() itself, not the "stop" command, which
     // waits in the buffer while the service is not ready.

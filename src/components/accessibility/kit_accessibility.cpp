@@ -293,12 +293,13 @@ public:
     }
 };
 
-// A platform chip toggles one platform: a check box to a screen reader.
-class ChipAccessible : public QAccessibleWidget
+// A kit control that a press clicks, named by its accessible name.
+template<typename Control>
+class ClickableAccessible : public QAccessibleWidget
 {
 public:
-    explicit ChipAccessible(PlatformChip *chip)
-        : QAccessibleWidget(chip, QAccessible::CheckBox)
+    ClickableAccessible(Control *control, QAccessible::Role role)
+        : QAccessibleWidget(control, role)
     {
     }
 
@@ -307,66 +308,62 @@ public:
         if (t == QAccessible::Name)
             return widget()->accessibleName();
         return QAccessibleWidget::text(t);
+    }
+
+    QStringList keyBindingsForAction(const QString &) const override { return {}; }
+
+protected:
+    Control *control() const { return static_cast<Control *>(widget()); }
+
+    void clickWhen(bool asked)
+    {
+        if (asked && control()->isEnabled())
+            control()->click();
+    }
+};
+
+// A platform chip toggles one platform: a check box to a screen reader.
+class ChipAccessible : public ClickableAccessible<PlatformChip>
+{
+public:
+    explicit ChipAccessible(PlatformChip *chip)
+        : ClickableAccessible(chip, QAccessible::CheckBox)
+    {
     }
 
     QAccessible::State state() const override
     {
         QAccessible::State s = QAccessibleWidget::state();
         s.checkable = true;
-        s.checked = chip()->selected();
+        s.checked = control()->selected();
         return s;
     }
 
     QStringList actionNames() const override { return {toggleAction(), pressAction()}; }
 
-    void doAction(const QString &action) override
-    {
-        if ((action == toggleAction() || action == pressAction()) && chip()->isEnabled())
-            chip()->click();
-    }
-
-    QStringList keyBindingsForAction(const QString &) const override { return {}; }
-
-private:
-    PlatformChip *chip() const { return static_cast<PlatformChip *>(widget()); }
+    void doAction(const QString &action) override { clickWhen(action == toggleAction() || action == pressAction()); }
 };
 
 // An item of the side bar: a button to one page of the app, selected while that page is shown.
-class SideNavAccessible : public QAccessibleWidget
+class SideNavAccessible : public ClickableAccessible<SideNavItem>
 {
 public:
     explicit SideNavAccessible(SideNavItem *item)
-        : QAccessibleWidget(item, QAccessible::Button)
+        : ClickableAccessible(item, QAccessible::Button)
     {
-    }
-
-    QString text(QAccessible::Text t) const override
-    {
-        if (t == QAccessible::Name)
-            return widget()->accessibleName();
-        return QAccessibleWidget::text(t);
     }
 
     QAccessible::State state() const override
     {
         QAccessible::State s = QAccessibleWidget::state();
         s.selectable = true;
-        s.selected = item()->active();
+        s.selected = control()->active();
         return s;
     }
 
     QStringList actionNames() const override { return {pressAction()}; }
 
-    void doAction(const QString &action) override
-    {
-        if (action == pressAction() && item()->isEnabled())
-            item()->click();
-    }
-
-    QStringList keyBindingsForAction(const QString &) const override { return {}; }
-
-private:
-    SideNavItem *item() const { return static_cast<SideNavItem *>(widget()); }
+    void doAction(const QString &action) override { clickWhen(action == pressAction()); }
 };
 
 // The kit's classes, most derived first: the factory is asked for each class

@@ -60,3 +60,11 @@ ConfirmDialog::ConfirmDialog(const QString &title, const QString &content, const
     setCard(card);
     setAccessibleName(title);
 }
+
+void ConfirmDialog::setIcon(QWidget *icon)
+{
+    delete m_icon;
+    m_icon = icon;
+    if (icon)
+        static_cast<QVBoxLayout *>(card()->layout())->insertWidget(0, icon, 0, Qt::AlignHCenter);
+}

@@ -14,10 +14,15 @@ public:
     ConfirmDialog(const QString &title, const QString &content, const QString &cancelText, const QString &confirmText,
                   QWidget *parent = nullptr);
 
+    // A picture above the title, centred (a round avatar); the dialog owns it.
+    void setIcon(QWidget *icon);
+    QWidget *icon() const { return m_icon; }
+
     QPushButton *cancelButton() const { return m_cancel; }
     QPushButton *confirmButton() const { return m_confirm; }
 
 private:
     QPushButton *m_cancel;
     QPushButton *m_confirm;
+    QWidget *m_icon = nullptr;
 };

@@ -13,7 +13,7 @@ namespace {
 using Accessor = QString (*)(const TextCatalog &);
 
 // Tried in this order; the first equal code wins.
-const std::array<std::pair<const char *, Accessor>, 16> codeTable{{
+const std::array<std::pair<const char *, Accessor>, 19> codeTable{{
     {"EMAIL_IN_USE", [](const TextCatalog &t) { return t.errors().server().emailInUse(); }},
     {"USERNAME_IN_USE", [](const TextCatalog &t) { return t.errors().server().usernameInUse(); }},
     {"INVALID_CREDENTIALS", [](const TextCatalog &t) { return t.errors().server().invalidCredentials(); }},
@@ -30,6 +30,9 @@ const std::array<std::pair<const char *, Accessor>, 16> codeTable{{
     {"EMAIL_DATE_LIMIT", [](const TextCatalog &t) { return t.errors().server().emailDateLimit(); }},
     {"IMAGE_DATA", [](const TextCatalog &t) { return t.errors().server().imageData(); }},
     {"IMAGE_TOO_LARGE", [](const TextCatalog &t) { return t.errors().server().imageTooLarge(); }},
+    {"MESSAGE_TOO_LONG", [](const TextCatalog &t) { return t.errors().server().messageTooLong(); }},
+    {"NOT_A_MEMBER", [](const TextCatalog &t) { return t.errors().server().notAMember(); }},
+    {"CONVERSATION_ENDED", [](const TextCatalog &t) { return t.errors().server().conversationEnded(); }},
 }};
 
 QString codeOfMap(const QJsonObject &map)

@@ -8,27 +8,16 @@
 
 #include <QKeyEvent>
 #include <QPainter>
-#include <QVariantAnimation>
 
 DateField::DateField(const QString &name, AppForm *form, QWidget *parent)
-    : QWidget(parent)
+    : OutlinedFieldBase(parent)
     , m_name(name)
-    , m_labelAnimation(new QVariantAnimation(this))
-    , m_fade(new EntryFade(this, style::duration::fieldDelay))
 {
     setObjectName(name);
     m_picker = new DatePickerPopup(this);
-    setAttribute(Qt::WA_Hover);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    m_labelAnimation->setDuration(int(style::duration::fieldState.count()));
-    m_labelAnimation->setEasingCurve(style::easeOut());
-    connect(m_labelAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
-        m_labelFloat = value.toReal();
-        update();
-    });
-    connect(m_fade, &EntryFade::opacityChanged, this, qOverload<>(&QWidget::update));
+    connect(fade(), &EntryFade::opacityChanged, this, qOverload<>(&QWidget::update));
     connect(m_picker, &DatePickerPopup::chosen, this, [this](const QDateTime &moment) { setByUser(moment); });
     connect(m_picker, &DatePickerPopup::dismissed, this, [this] {
         updateLabel();
@@ -63,7 +52,7 @@ void DateField::setRange(const QDateTime &first, const QDateTime &last)
 void DateField::setValidator(validation::Rule rule)
 {
     m_rule = std::move(rule);
-    if (!m_error.isEmpty())
+    if (!errorText().isEmpty())
         validateField();
 }
 
@@ -114,18 +103,6 @@ void DateField::resetField()
     setError(std::nullopt);
 }
 
-void DateField::setError(std::optional<QString> error)
-{
-    const QString message = error.value_or(QString());
-    if (message == m_error)
-        return;
-    const bool heightChanges = message.isEmpty() != m_error.isEmpty();
-    m_error = message;
-    if (heightChanges)
-        updateGeometry();
-    update();
-}
-
 void DateField::openPicker()
 {
     if (!isEnabled() || m_picker->isVisible())
@@ -142,18 +119,7 @@ bool DateField::pickerOpen() const
 
 void DateField::updateLabel()
 {
-    const qreal target = (m_value || hasFocus() || m_picker->isVisible()) ? 1.0 : 0.0;
-    if (qFuzzyCompare(target + 1, m_labelFloat + 1) && m_labelAnimation->state() != QAbstractAnimation::Running)
-        return;
-    m_labelAnimation->stop();
-    if (EntryFade::instant()) {
-        m_labelFloat = target;
-        update();
-        return;
-    }
-    m_labelAnimation->setStartValue(m_labelFloat);
-    m_labelAnimation->setEndValue(target);
-    m_labelAnimation->start();
+    floatLabel(m_value || hasFocus() || m_picker->isVisible());
 }
 
 QRectF DateField::boxRect() const
@@ -163,14 +129,7 @@ QRectF DateField::boxRect() const
 
 QSize DateField::sizeHint() const
 {
-    const int height
-        = outlinedfield::topMargin + outlinedfield::boxHeight + (m_error.isEmpty() ? 0 : outlinedfield::errorHeight);
-    return {240, height};
-}
-
-QSize DateField::minimumSizeHint() const
-{
-    return {160, sizeHint().height()};
+    return {240, heightFor(outlinedfield::boxHeight)};
 }
 
 void DateField::keyPressEvent(QKeyEvent *event)
@@ -220,44 +179,17 @@ void DateField::focusOutEvent(QFocusEvent *event)
     QWidget::focusOutEvent(event);
 }
 
-void DateField::enterEvent(QEnterEvent *event)
-{
-    m_hovered = true;
-    update();
-    QWidget::enterEvent(event);
-}
-
-void DateField::leaveEvent(QEvent *event)
-{
-    m_hovered = false;
-    update();
-    QWidget::leaveEvent(event);
-}
-
-void DateField::changeEvent(QEvent *event)
-{
-    if (event->type() == QEvent::EnabledChange)
-        update();
-    QWidget::changeEvent(event);
-}
-
 void DateField::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::TextAntialiasing);
-    painter.setOpacity(m_fade->opacity());
+    beginPaint(painter);
 
-    outlinedfield::Paint field;
-    field.box = boxRect();
-    field.state = style::FieldState{hasFocus() || m_picker->isVisible(), m_hovered, !m_error.isEmpty(), !isEnabled()};
+    outlinedfield::Paint field = paintState(boxRect(), hasFocus() || m_picker->isVisible());
     // Radius-40 corners with the theme's own lines in every state.
     field.line = style::resolveFieldLine(style::dateFieldDecoration, field.state);
     field.label = m_hint;
-    field.labelFloat = m_labelFloat;
     field.restingLabelX = outlinedfield::contentLeft(true);
     field.prefix = AppIcon::calendar;
-    field.error = m_error;
     outlinedfield::paint(painter, field, width());
 
     if (m_value) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "components/forms/form_field.h"
+#include "components/forms/outlined_field_base.h"
 #include "components/forms/validators.h"
 
 #include <QDateTime>
@@ -10,8 +11,6 @@
 
 class AppForm;
 class DatePickerPopup;
-class EntryFade;
-class QVariantAnimation;
 
 // A form field for a day, or a day and a time, in the look of the text
 // inputs (outlined, the hint as a floating label, a calendar icon, the rule's
@@ -19,7 +18,7 @@ class QVariantAnimation;
 // Alt+Down opens the date picker, whose choice becomes the value; Delete or
 // Backspace empties it. Its form value is the text shown: "yyyy-MM-dd", or
 // "yyyy-MM-dd HH:mm" with the time.
-class DateField : public QWidget, public FormField
+class DateField : public OutlinedFieldBase, public FormField
 {
     Q_OBJECT
 
@@ -42,7 +41,6 @@ public:
     std::optional<QDateTime> value() const { return m_value; }
     void setValue(std::optional<QDateTime> value);
     QString text() const;
-    QString errorText() const { return m_error; }
 
     void openPicker();
     bool pickerOpen() const;
@@ -55,7 +53,6 @@ public:
     void resetField() override;
 
     QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
 
 signals:
     // The user chose a moment or emptied the field; the new text.
@@ -69,13 +66,9 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
-    void changeEvent(QEvent *event) override;
 
 private:
     void setByUser(std::optional<QDateTime> value);
-    void setError(std::optional<QString> error);
     void updateLabel();
     QRectF boxRect() const;
 
@@ -87,10 +80,5 @@ private:
     QDateTime m_first;
     QDateTime m_last;
     validation::Rule m_rule;
-    QString m_error;
-    bool m_hovered = false;
-    qreal m_labelFloat = 0;
     DatePickerPopup *m_picker;
-    QVariantAnimation *m_labelAnimation;
-    EntryFade *m_fade;
 };

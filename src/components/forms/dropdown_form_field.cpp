@@ -14,55 +14,21 @@ namespace {
 
 constexpr int kArrowSize = 24;
 
-QVariantAnimation *fieldAnimation(QObject *parent)
-{
-    auto *animation = new QVariantAnimation(parent);
-    animation->setDuration(int(style::duration::fieldState.count()));
-    animation->setEasingCurve(style::easeOut());
-    return animation;
-}
-
-void animate(QVariantAnimation *animation, qreal &value, qreal target)
-{
-    if (qFuzzyCompare(value + 1, target + 1) && animation->state() != QAbstractAnimation::Running)
-        return;
-    animation->stop();
-    if (EntryFade::instant()) {
-        value = target;
-        return;
-    }
-    animation->setStartValue(value);
-    animation->setEndValue(target);
-    animation->start();
-}
-
 } // namespace
 
 DropdownFormField::DropdownFormField(const QString &name, AppForm *form, QWidget *parent)
-    : QWidget(parent)
+    : OutlinedFieldBase(parent)
     , m_name(name)
-    , m_labelAnimation(fieldAnimation(this))
-    , m_arrowAnimation(fieldAnimation(this))
-    , m_fade(new EntryFade(this, style::duration::fieldDelay))
+    , m_arrowAnimation(outlinedfield::valueAnimation(this, m_arrowTurn))
 {
     setObjectName(name);
     m_menu = new DropdownMenu(this);
-    setAttribute(Qt::WA_Hover);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    connect(m_labelAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
-        m_labelFloat = value.toReal();
-        update();
-    });
-    connect(m_arrowAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
-        m_arrowTurn = value.toReal();
-        update();
-    });
-    connect(m_fade, &EntryFade::opacityChanged, this, qOverload<>(&QWidget::update));
+    connect(fade(), &EntryFade::opacityChanged, this, qOverload<>(&QWidget::update));
     connect(m_menu, &DropdownMenu::chosen, this, &DropdownFormField::choose);
     connect(m_menu, &DropdownMenu::closed, this, [this] {
-        animateTo(m_current >= 0 || hasFocus() ? 1 : 0, 0);
+        animateTo(m_current >= 0 || hasFocus(), 0);
         if (isVisible())
             setFocus(Qt::PopupFocusReason);
     });
@@ -103,7 +69,7 @@ void DropdownFormField::setValidator(validation::ChoiceRule rule)
 {
     m_rule = std::move(rule);
     // A message already shown follows the new rule (a language change, say).
-    if (!m_error.isEmpty())
+    if (!errorText().isEmpty())
         validateField();
 }
 
@@ -161,25 +127,13 @@ void DropdownFormField::resetField()
     setError(std::nullopt);
 }
 
-void DropdownFormField::setError(std::optional<QString> error)
-{
-    const QString message = error.value_or(QString());
-    if (message == m_error)
-        return;
-    const bool heightChanges = message.isEmpty() != m_error.isEmpty();
-    m_error = message;
-    if (heightChanges)
-        updateGeometry();
-    update();
-}
-
 void DropdownFormField::openMenu()
 {
     if (m_items.isEmpty() || !isEnabled() || m_menu->isVisible())
         return;
     const QRectF box = boxRect();
     const QRect global(mapToGlobal(box.topLeft().toPoint()), box.size().toSize());
-    animateTo(1, 1);
+    animateTo(true, 1);
     m_menu->open(global, m_current);
 }
 
@@ -188,10 +142,10 @@ bool DropdownFormField::menuOpen() const
     return m_menu->isVisible();
 }
 
-void DropdownFormField::animateTo(qreal labelFloat, qreal arrowTurn)
+void DropdownFormField::animateTo(bool labelFloats, qreal arrowTurn)
 {
-    animate(m_labelAnimation, m_labelFloat, labelFloat);
-    animate(m_arrowAnimation, m_arrowTurn, arrowTurn);
+    floatLabel(labelFloats);
+    outlinedfield::animateTo(m_arrowAnimation, m_arrowTurn, arrowTurn);
     update();
 }
 
@@ -202,14 +156,7 @@ QRectF DropdownFormField::boxRect() const
 
 QSize DropdownFormField::sizeHint() const
 {
-    const int height
-        = outlinedfield::topMargin + outlinedfield::boxHeight + (m_error.isEmpty() ? 0 : outlinedfield::errorHeight);
-    return {320, height};
-}
-
-QSize DropdownFormField::minimumSizeHint() const
-{
-    return {160, sizeHint().height()};
+    return {320, heightFor(outlinedfield::boxHeight)};
 }
 
 void DropdownFormField::keyPressEvent(QKeyEvent *event)
@@ -250,7 +197,7 @@ void DropdownFormField::mousePressEvent(QMouseEvent *event)
 
 void DropdownFormField::focusInEvent(QFocusEvent *event)
 {
-    animateTo(1, m_arrowTurn);
+    animateTo(true, m_arrowTurn);
     QWidget::focusInEvent(event);
 }
 
@@ -258,29 +205,8 @@ void DropdownFormField::focusOutEvent(QFocusEvent *event)
 {
     // The open list takes the focus for a moment; the field stays "focused" for it.
     if (!m_menu->isVisible())
-        animateTo(m_current >= 0 ? 1 : 0, 0);
+        animateTo(m_current >= 0, 0);
     QWidget::focusOutEvent(event);
-}
-
-void DropdownFormField::enterEvent(QEnterEvent *event)
-{
-    m_hovered = true;
-    update();
-    QWidget::enterEvent(event);
-}
-
-void DropdownFormField::leaveEvent(QEvent *event)
-{
-    m_hovered = false;
-    update();
-    QWidget::leaveEvent(event);
-}
-
-void DropdownFormField::changeEvent(QEvent *event)
-{
-    if (event->type() == QEvent::EnabledChange)
-        update();
-    QWidget::changeEvent(event);
 }
 
 void DropdownFormField::setDecoration(const style::FieldDecoration *decoration)
@@ -292,19 +218,13 @@ void DropdownFormField::setDecoration(const style::FieldDecoration *decoration)
 void DropdownFormField::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::TextAntialiasing);
-    painter.setOpacity(m_fade->opacity());
+    beginPaint(painter);
 
-    outlinedfield::Paint field;
-    field.box = boxRect();
-    field.state = style::FieldState{hasFocus() || m_menu->isVisible(), m_hovered, !m_error.isEmpty(), !isEnabled()};
+    outlinedfield::Paint field = paintState(boxRect(), hasFocus() || m_menu->isVisible());
     field.line = style::resolveFieldLine(*m_decoration, field.state);
     field.label = m_label;
-    field.labelFloat = m_labelFloat;
     field.restingLabelX = outlinedfield::contentLeft(bool(m_prefix));
     field.prefix = m_prefix;
-    field.error = m_error;
     outlinedfield::paint(painter, field, width());
 
     const QRectF box = field.box;

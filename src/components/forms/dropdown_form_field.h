@@ -2,6 +2,7 @@
 
 #include "components/forms/dropdown_item.h"
 #include "components/forms/form_field.h"
+#include "components/forms/outlined_field_base.h"
 #include "components/forms/validators.h"
 #include "components/style/app_icons.h"
 #include "components/style/app_style.h"
@@ -14,7 +15,6 @@
 
 class AppForm;
 class DropdownMenu;
-class EntryFade;
 class QVariantAnimation;
 
 // A form drop-down in the look of the text inputs: outlined, a floating
@@ -22,7 +22,7 @@ class QVariantAnimation;
 // It registers in its form under its name; its value is the chosen item's
 // value (none until something is chosen). Click, Space, Enter or Alt+Down
 // opens the list; Up and Down change the choice without opening it.
-class DropdownFormField : public QWidget, public FormField
+class DropdownFormField : public OutlinedFieldBase, public FormField
 {
     Q_OBJECT
 
@@ -45,7 +45,6 @@ public:
     void setValue(const QVariant &value);
     int currentIndex() const { return m_current; }
     QString currentText() const;
-    QString errorText() const { return m_error; }
 
     void openMenu();
     bool menuOpen() const;
@@ -61,7 +60,6 @@ public:
     void resetField() override;
 
     QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
 
 signals:
     // The user chose another item.
@@ -73,14 +71,10 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
-    void changeEvent(QEvent *event) override;
 
 private:
     void choose(int index);
-    void setError(std::optional<QString> error);
-    void animateTo(qreal labelFloat, qreal arrowTurn);
+    void animateTo(bool labelFloats, qreal arrowTurn);
     int indexOf(const QVariant &value) const;
     QRectF boxRect() const;
 
@@ -91,13 +85,8 @@ private:
     int m_current = -1;
     std::optional<AppIcon> m_prefix;
     validation::ChoiceRule m_rule;
-    QString m_error;
-    bool m_hovered = false;
-    qreal m_labelFloat = 0;
     qreal m_arrowTurn = 0; // 0 pointing down, 1 turned up while the list is open
     DropdownMenu *m_menu;
     const style::FieldDecoration *m_decoration = &style::formFieldDecoration;
-    QVariantAnimation *m_labelAnimation;
     QVariantAnimation *m_arrowAnimation;
-    EntryFade *m_fade;
 };

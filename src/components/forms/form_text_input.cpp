@@ -10,29 +10,23 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QVariantAnimation>
 
 namespace {
 
 constexpr int kTopMargin = outlinedfield::topMargin;
 constexpr int kFieldHeight = outlinedfield::boxHeight;
-constexpr int kErrorHeight = outlinedfield::errorHeight;
 constexpr int kIconLeft = outlinedfield::iconLeft;
 constexpr int kTextLeft = outlinedfield::textLeft;
 
 } // namespace
 
 FormTextInput::FormTextInput(const QString &name, AppForm *form, QWidget *parent)
-    : QWidget(parent)
+    : OutlinedFieldBase(parent)
     , m_name(name)
     , m_edit(new QLineEdit(this))
-    , m_labelAnimation(new QVariantAnimation(this))
-    , m_fade(new EntryFade(this, style::duration::fieldDelay))
 {
     setObjectName(name);
-    setAttribute(Qt::WA_Hover);
     setCursor(Qt::IBeamCursor);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFocusProxy(m_edit);
     setFocusPolicy(Qt::StrongFocus);
 
@@ -43,13 +37,7 @@ FormTextInput::FormTextInput(const QString &name, AppForm *form, QWidget *parent
     m_edit->installEventFilter(this);
     updateEditColours();
 
-    m_labelAnimation->setDuration(int(style::duration::fieldState.count()));
-    m_labelAnimation->setEasingCurve(style::easeOut());
-    connect(m_labelAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
-        m_labelFloat = value.toReal();
-        update();
-    });
-    connect(m_fade, &EntryFade::opacityChanged, this, [this] { updateEditColours(); });
+    connect(fade(), &EntryFade::opacityChanged, this, [this] { updateEditColours(); });
     connect(m_edit, &QLineEdit::textEdited, this, &FormTextInput::onEdited);
     connect(m_edit, &QLineEdit::textChanged, this, [this] { updateLabelPosition(true); });
     connect(m_edit, &QLineEdit::returnPressed, this, &FormTextInput::onReturn);
@@ -120,7 +108,7 @@ void FormTextInput::setValidator(validation::Rule rule)
 {
     m_rule = std::move(rule);
     // A message already shown follows the new rule (a language change, say).
-    if (!m_error.isEmpty())
+    if (!errorText().isEmpty())
         validateField();
 }
 
@@ -224,16 +212,10 @@ void FormTextInput::onReturn()
 
 void FormTextInput::setError(std::optional<QString> error)
 {
-    const QString message = error.value_or(QString());
-    if (message == m_error)
+    if (!OutlinedFieldBase::setError(std::move(error)))
         return;
-    const bool heightChanges = message.isEmpty() != m_error.isEmpty();
-    m_error = message;
-    setAccessibleDescription(m_error);
-    m_edit->setAccessibleDescription(m_error);
-    if (heightChanges)
-        updateGeometry();
-    update();
+    setAccessibleDescription(errorText());
+    m_edit->setAccessibleDescription(errorText());
 }
 
 bool FormTextInput::labelFloats() const
@@ -243,32 +225,16 @@ bool FormTextInput::labelFloats() const
 
 void FormTextInput::updateLabelPosition(bool animated)
 {
-    const qreal target = labelFloats() ? 1.0 : 0.0;
-    if (qFuzzyCompare(target + 1, m_labelFloat + 1) && m_labelAnimation->state() != QAbstractAnimation::Running)
-        return;
-    m_labelAnimation->stop();
-    if (!animated || EntryFade::instant()) {
-        m_labelFloat = target;
-        update();
-        return;
-    }
-    m_labelAnimation->setStartValue(m_labelFloat);
-    m_labelAnimation->setEndValue(target);
-    m_labelAnimation->start();
+    floatLabel(labelFloats(), animated);
 }
 
 void FormTextInput::updateEditColours()
 {
     QPalette palette = m_edit->palette();
-    const qreal opacity = m_fade ? m_fade->opacity() : 0.0;
+    const qreal opacity = fade() ? fade()->opacity() : 0.0;
     palette.setColor(QPalette::Text, style::withOpacity(style::colour::white, opacity));
     palette.setColor(QPalette::Base, Qt::transparent);
     m_edit->setPalette(palette);
-}
-
-style::FieldState FormTextInput::fieldState() const
-{
-    return style::FieldState{m_edit->hasFocus(), m_hovered, !m_error.isEmpty(), !isEnabled()};
 }
 
 QRectF FormTextInput::fieldRect() const
@@ -315,40 +281,13 @@ void FormTextInput::layoutChildren()
 
 QSize FormTextInput::sizeHint() const
 {
-    const int height = kTopMargin + int(fieldRect().height() + 1) + (m_error.isEmpty() ? 0 : kErrorHeight);
-    return {320, height};
-}
-
-QSize FormTextInput::minimumSizeHint() const
-{
-    return {160, sizeHint().height()};
+    return {320, heightFor(int(fieldRect().height() + 1))};
 }
 
 void FormTextInput::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     layoutChildren();
-}
-
-void FormTextInput::enterEvent(QEnterEvent *event)
-{
-    m_hovered = true;
-    update();
-    QWidget::enterEvent(event);
-}
-
-void FormTextInput::leaveEvent(QEvent *event)
-{
-    m_hovered = false;
-    update();
-    QWidget::leaveEvent(event);
-}
-
-void FormTextInput::changeEvent(QEvent *event)
-{
-    if (event->type() == QEvent::EnabledChange)
-        update();
-    QWidget::changeEvent(event);
 }
 
 void FormTextInput::mousePressEvent(QMouseEvent *event)
@@ -376,19 +315,13 @@ bool FormTextInput::eventFilter(QObject *watched, QEvent *event)
 void FormTextInput::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::TextAntialiasing);
-    painter.setOpacity(m_fade->opacity());
+    beginPaint(painter);
 
-    outlinedfield::Paint field;
-    field.box = fieldRect();
-    field.state = fieldState();
+    outlinedfield::Paint field = paintState(fieldRect(), m_edit->hasFocus());
     field.line = style::resolveFieldLine(style::formFieldDecoration, field.state);
     field.label = m_label;
-    field.labelFloat = m_labelFloat;
     field.restingLabelX = leftInset();
     field.prefix = m_prefix;
     field.prefixLeft = m_padding ? m_padding->left() : kIconLeft;
-    field.error = m_error;
     outlinedfield::paint(painter, field, width());
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "components/forms/form_field.h"
+#include "components/forms/outlined_field_base.h"
 #include "components/forms/validators.h"
 #include "components/style/app_icons.h"
 #include "components/style/app_style.h"
@@ -13,16 +14,14 @@
 #include <optional>
 
 class AppForm;
-class EntryFade;
 class IconButton;
 class QLineEdit;
-class QVariantAnimation;
 
 // An outlined, single-line text input with a floating label, an optional
 // prefix icon, the state borders of the style tokens and its rule's message
 // under it. It registers in its form under its name. A password input hides
 // its text until the eye button is pressed.
-class FormTextInput : public QWidget, public FormField
+class FormTextInput : public OutlinedFieldBase, public FormField
 {
     Q_OBJECT
 
@@ -53,7 +52,6 @@ public:
 
     QString text() const;
     void setText(const QString &text);
-    QString errorText() const { return m_error; }
     QLineEdit *lineEdit() const { return m_edit; }
 
     // FormField
@@ -63,7 +61,6 @@ public:
     void resetField() override;
 
     QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
 
 signals:
     void changed(const QString &text);
@@ -72,9 +69,6 @@ signals:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
-    void changeEvent(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
 
@@ -88,7 +82,6 @@ private:
     void describeEye();
     void layoutChildren();
     bool labelFloats() const;
-    style::FieldState fieldState() const;
     QRectF fieldRect() const;
     int leftInset() const;
     int rightInset() const;
@@ -105,12 +98,7 @@ private:
     std::function<QString(const QString &)> m_transform;
     AutovalidateMode m_autovalidate = AutovalidateMode::onUserInteraction;
     InputAction m_action = InputAction::next;
-    QString m_error;
     bool m_isPassword = false;
     bool m_obscured = true;
-    bool m_hovered = false;
     bool m_interacted = false;
-    qreal m_labelFloat = 0; // 0 resting inside, 1 floated onto the border
-    QVariantAnimation *m_labelAnimation;
-    EntryFade *m_fade;
 };

@@ -17,26 +17,58 @@ int RowDelegate::rowWidth(const QStyleOptionViewItem &option)
     return option.rect.width();
 }
 
-// A view lays out every row on each change of the list and of the width: with the layouts
+// A view lays out every row on each change of the list and of the width: with the sizes
 // kept, that is a lookup per row, and only new or changed rows are measured.
-const RowLayout &RowDelegate::layoutOf(const QStyleOptionViewItem &option, const QModelIndex &index) const
+RowDelegate::Kept &RowDelegate::measured(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const QString key = index.data(KeyedListModelBase::KeyRole).toString();
     const quint64 revision = index.data(KeyedListModelBase::RevisionRole).toULongLong();
     const int width = rowWidth(option);
     Kept &kept = m_layouts[key];
-    if (!kept.layout || kept.width != width || kept.revision != revision) {
-        kept.layout = layOutIndex(option, index, width);
+    if (kept.width != width || kept.revision != revision) {
         kept.width = width;
         kept.revision = revision;
+        hold(key, kept, layOutIndex(option, index, width));
+    }
+    return kept;
+}
+
+const RowLayout &RowDelegate::layoutOf(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    Kept &kept = measured(option, index);
+    if (!kept.layout) {
+        // Given back while the row was far from view: the same value at the same width.
+        hold(index.data(KeyedListModelBase::KeyRole).toString(), kept, layOutIndex(option, index, kept.width));
+    } else if (kept.recent != m_recent.begin()) {
+        m_recent.splice(m_recent.begin(), m_recent, kept.recent);
     }
     return *kept.layout;
+}
+
+// A whole layout (a shaped text above all) weighs kilobytes: a long history scrolled through
+// would keep every row's. The rows used longest ago give theirs back and keep their size.
+void RowDelegate::hold(const QString &key, Kept &kept, std::unique_ptr<RowLayout> layout) const
+{
+    if (kept.layout) {
+        m_recent.splice(m_recent.begin(), m_recent, kept.recent);
+    } else {
+        m_recent.push_front(key);
+        kept.recent = m_recent.begin();
+    }
+    kept.layout = std::move(layout);
+    kept.size = kept.layout->size;
+    while (m_recent.size() > kLayoutsKept) {
+        auto oldest = m_layouts.find(m_recent.back());
+        if (oldest != m_layouts.end())
+            oldest->second.layout.reset();
+        m_recent.pop_back();
+    }
 }
 
 QSize RowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     forgetGoneRows(index.model());
-    return layoutOf(option, index).size;
+    return measured(option, index).size;
 }
 
 void RowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
@@ -47,6 +79,7 @@ void RowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, c
 void RowDelegate::forgetLayouts()
 {
     m_layouts.clear();
+    m_recent.clear();
 }
 
 // Rows that left the list leave their layouts behind; once those outnumber the rows, only the
@@ -63,6 +96,11 @@ void RowDelegate::forgetGoneRows(const QAbstractItemModel *model) const
         auto found = m_layouts.find(key);
         if (found != m_layouts.end())
             shown.emplace(key, std::move(found->second));
+    }
+    // What is left holding a layout belongs to rows gone from the list.
+    for (const auto &[key, kept] : m_layouts) {
+        if (kept.layout)
+            m_recent.erase(kept.recent);
     }
     m_layouts = std::move(shown);
 }

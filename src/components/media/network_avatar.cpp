@@ -64,7 +64,7 @@ QCoro::Task<> NetworkAvatar::load(std::shared_ptr<NetworkImageCache> cache, QUrl
     try {
         QCoro::Task<QString> file = cache->localFile(url);
         path = co_await std::move(file);
-    } catch (const std::exception &error) {
+    } catch (...) {
         logFailure(QStringLiteral("NetworkAvatar: picture not loaded, the initial stays: "), std::current_exception(),
                    AppLogger::Level::warning);
     }

@@ -14,8 +14,10 @@ namespace {
 
 const QString kLogoAsset = QStringLiteral("assets/tervalin-logo.svg");
 constexpr qreal kFullTurn = 6.283185307179586;
-// A turn a minute moves the rim about half a pixel in 60 ms: more steps would not show.
-constexpr std::chrono::milliseconds kStep{60};
+// A turn a minute moves the rim about a pixel in 120 ms. Each step draws the turned frame
+// again (the raster engine wakes its worker threads for it): half-pixel steps doubled the
+// idle page's cost for a motion the eye does not tell apart.
+constexpr std::chrono::milliseconds kStep{120};
 
 int glowPadding()
 {

@@ -19,7 +19,9 @@ const TableSchema &schema()
             {QStringLiteral("updated_at"), QStringLiteral("updatedAt"), SqlKind::dateTime, true, {}, false, {}, false},
             {QStringLiteral("parent_message"), QStringLiteral("parentMessage"), SqlKind::text, true, {}, false, QStringLiteral("REFERENCES chat_message (id)"), false},
             {QStringLiteral("type"), QStringLiteral("type"), SqlKind::integer, false, {}, false, {}, true},
-            {QStringLiteral("pending"), QStringLiteral("pending"), SqlKind::boolean, false, QStringLiteral("0"), false, QStringLiteral("CHECK (\"pending\" IN (0, 1))"), false},
+            {QStringLiteral("send_state"), QStringLiteral("sendState"), SqlKind::integer, false, QStringLiteral("2"), false, {}, true},
+            {QStringLiteral("send_error"), QStringLiteral("sendError"), SqlKind::text, true, {}, false, {}, false},
+            {QStringLiteral("client_id"), QStringLiteral("clientId"), SqlKind::text, true, {}, false, {}, false},
         },
         true};
     return table;
@@ -39,7 +41,9 @@ ColumnValues ChatMessageData::toColumns() const
     putColumn(values, QStringLiteral("updated_at"), updatedAt);
     putColumn(values, QStringLiteral("parent_message"), parentMessage);
     putColumn(values, QStringLiteral("type"), type);
-    putColumn(values, QStringLiteral("pending"), pending);
+    putColumn(values, QStringLiteral("send_state"), sendState);
+    putColumn(values, QStringLiteral("send_error"), sendError);
+    putColumn(values, QStringLiteral("client_id"), clientId);
     return values;
 }
 
@@ -55,7 +59,9 @@ OrderedJson ChatMessageData::toOrderedJson() const
     json.insert("updatedAt", jsonField(updatedAt));
     json.insert("parentMessage", jsonField(parentMessage));
     json.insert("type", jsonField(type));
-    json.insert("pending", jsonField(pending));
+    json.insert("sendState", jsonField(sendState));
+    json.insert("sendError", jsonField(sendError));
+    json.insert("clientId", jsonField(clientId));
     return json;
 }
 
@@ -71,7 +77,9 @@ QString ChatMessageData::toString() const
         .field("updatedAt", updatedAt)
         .field("parentMessage", parentMessage)
         .field("type", type)
-        .field("pending", pending)
+        .field("sendState", sendState)
+        .field("sendError", sendError)
+        .field("clientId", clientId)
         .done();
 }
 
@@ -86,7 +94,9 @@ bool operator==(const ChatMessageData &a, const ChatMessageData &b)
         && sameField(a.updatedAt, b.updatedAt)
         && sameField(a.parentMessage, b.parentMessage)
         && sameField(a.type, b.type)
-        && sameField(a.pending, b.pending);
+        && sameField(a.sendState, b.sendState)
+        && sameField(a.sendError, b.sendError)
+        && sameField(a.clientId, b.clientId);
 }
 
 size_t qHash(const ChatMessageData &row, size_t seed)
@@ -100,7 +110,9 @@ size_t qHash(const ChatMessageData &row, size_t seed)
     seed = hashField(seed, row.updatedAt);
     seed = hashField(seed, row.parentMessage);
     seed = hashField(seed, row.type);
-    seed = hashField(seed, row.pending);
+    seed = hashField(seed, row.sendState);
+    seed = hashField(seed, row.sendError);
+    seed = hashField(seed, row.clientId);
     return seed;
 }
 
@@ -116,7 +128,9 @@ ColumnValues ChatMessageCompanion::toColumns() const
     putValue(values, QStringLiteral("updated_at"), updatedAt);
     putValue(values, QStringLiteral("parent_message"), parentMessage);
     putValue(values, QStringLiteral("type"), type);
-    putValue(values, QStringLiteral("pending"), pending);
+    putValue(values, QStringLiteral("send_state"), sendState);
+    putValue(values, QStringLiteral("send_error"), sendError);
+    putValue(values, QStringLiteral("client_id"), clientId);
     putValue(values, QStringLiteral("rowid"), rowid);
     return values;
 }
@@ -133,7 +147,9 @@ QString ChatMessageCompanion::toString() const
         .value("updatedAt", updatedAt)
         .value("parentMessage", parentMessage)
         .value("type", type)
-        .value("pending", pending)
+        .value("sendState", sendState)
+        .value("sendError", sendError)
+        .value("clientId", clientId)
         .value("rowid", rowid)
         .done();
 }
@@ -156,7 +172,9 @@ ChatMessageData ChatMessageTable::map(const SqlRow &row, const QString &prefix) 
         reader.get<std::optional<QDateTime>>("updated_at"),
         reader.get<std::optional<QString>>("parent_message"),
         reader.get<ChatMessageType>("type"),
-        reader.get<bool>("pending"),
+        reader.get<SendState>("send_state"),
+        reader.get<std::optional<QString>>("send_error"),
+        reader.get<std::optional<QString>>("client_id"),
     };
 }
 

@@ -27,7 +27,9 @@ struct ChatMessageData {
     std::optional<QDateTime> updatedAt;
     std::optional<QString> parentMessage;
     ChatMessageType type{};
-    bool pending = false;
+    SendState sendState = SendState::confirmed;
+    std::optional<QString> sendError;
+    std::optional<QString> clientId;
 
     // SQL column name to storage value; optional fields that are none are left out.
     ColumnValues toColumns() const;
@@ -55,7 +57,9 @@ struct ChatMessageCompanion {
     Value<std::optional<QDateTime>> updatedAt;
     Value<std::optional<QString>> parentMessage;
     Value<ChatMessageType> type;
-    Value<bool> pending;
+    Value<SendState> sendState;
+    Value<std::optional<QString>> sendError;
+    Value<std::optional<QString>> clientId;
     Value<qint64> rowid;
 
     // The present values only, rowid last.
@@ -91,5 +95,7 @@ public:
     TableColumn updatedAt() const { return column(QStringLiteral("updated_at")); }
     TableColumn parentMessage() const { return column(QStringLiteral("parent_message")); }
     TableColumn type() const { return column(QStringLiteral("type")); }
-    TableColumn pending() const { return column(QStringLiteral("pending")); }
+    TableColumn sendState() const { return column(QStringLiteral("send_state")); }
+    TableColumn sendError() const { return column(QStringLiteral("send_error")); }
+    TableColumn clientId() const { return column(QStringLiteral("client_id")); }
 };

@@ -3,7 +3,6 @@
 #include "database/schema.h"
 #include "database/sqlite/sqlite_connection.h"
 #include "database/store_error.h"
-#include "database/store_functions.h"
 #include "database/store_session.h"
 #include "platform/app_log.h"
 #include "platform/log_and_pass.h"
@@ -45,10 +44,9 @@ void DatabaseWorker::open()
             throw StoreOpenError(QStringLiteral("AppDatabase: no application-support folder to keep the file in"));
         setTemporaryFolderOnce();
         auto connection = std::make_unique<SqliteConnection>(m_filePath);
-        storefunctions::registerAll(*connection);
         schema::migrate(*connection);
         m_connection = std::move(connection);
-    } catch (const std::exception &error) {
+    } catch (...) {
         logFailure(QStringLiteral("AppDatabase: opening failed: "), std::current_exception());
         m_openError = std::current_exception();
     }

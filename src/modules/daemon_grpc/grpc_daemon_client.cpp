@@ -5,7 +5,26 @@
 #include <grpcpp/create_channel.h>
 #include <grpcpp/security/credentials.h>
 
+#include <map>
+#include <mutex>
+
 namespace {
+
+// One channel per daemon address for the life of the process. A channel's last hold, let go
+// on the UI thread while gRPC's thread is still returning from that channel's last callback,
+// frees the callback queue under it (a double free seen under load); a channel that is never
+// let go cannot. There is one daemon address, so this holds one channel.
+std::shared_ptr<grpc::Channel> channelTo(const QString &target)
+{
+    static std::mutex lock;
+    // Never destroyed: gRPC's own shutdown at exit must not race a channel's destructor.
+    static auto *channels = new std::map<std::string, std::shared_ptr<grpc::Channel>>;
+    const std::lock_guard<std::mutex> held(lock);
+    std::shared_ptr<grpc::Channel> &channel = (*channels)[target.toStdString()];
+    if (!channel)
+        channel = grpc::CreateChannel(target.toStdString(), grpc::InsecureChannelCredentials());
+    return channel;
+}
 
 QString text(const std::string &bytes)
 {
@@ -164,7 +183,7 @@ private:
 } // namespace
 
 GrpcDaemonClient::GrpcDaemonClient(const QString &target)
-    : m_channel(grpc::CreateChannel(target.toStdString(), grpc::InsecureChannelCredentials()))
+    : m_channel(channelTo(target))
     , m_stub(tervalin_daemon::TervalinDaemon::NewStub(m_channel))
     , m_alive(std::make_shared<bool>(true))
 {

@@ -45,9 +45,8 @@ struct AuthPageContext {
     std::shared_ptr<const AuthService> auth;
     std::shared_ptr<const UserService> users;
     std::shared_ptr<const PasswordRecoveryService> recovery;
-    std::shared_ptr<SecureStorage> storage;
-    // Starts the services of a signed-in user once a token is stored.
-    ServicesStarter startServices;
+    // Signs in the user that a password reset's reply names (the session's one way in).
+    SignInTaker signIn;
     // Asks the profile state holder to fetch the signed-in user's profile.
     std::function<void()> fetchProfile;
     // The image cache of the pictures of the web, asked for only when a page shows

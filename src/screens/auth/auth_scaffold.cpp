@@ -3,6 +3,7 @@
 #include "components/buttons/icon_button.h"
 #include "components/i18n/language_follower.h"
 #include "components/style/app_style.h"
+#include "models/route_names.h"
 #include "screens/auth/register_page.h"
 
 #include <QHBoxLayout>
@@ -91,7 +92,7 @@ void AuthScaffold::goBack()
         return;
     }
     if (m_navigation.goNamed)
-        m_navigation.goNamed(QStringLiteral("welcome"));
+        m_navigation.goNamed(QString::fromLatin1(routes::names::welcome));
 }
 
 void AuthScaffold::paintEvent(QPaintEvent *)

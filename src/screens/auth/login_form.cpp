@@ -1,9 +1,11 @@
 #include "screens/auth/login_form.h"
+#include "models/route_names.h"
 #include "platform/alive_check.h"
 
 #include "components/buttons/submit_button.h"
 #include "components/forms/app_form.h"
 #include "components/forms/first_field_focus.h"
+#include "components/forms/form_submission.h"
 #include "components/forms/form_text_input.h"
 #include "components/i18n/language_follower.h"
 #include "components/style/app_style.h"
@@ -72,43 +74,38 @@ void LoginForm::submit()
 
 QCoro::Task<> LoginForm::submitLogin()
 {
-    if (m_busy)
+    const AuthPageContext context = m_context;
+    FormSubmission steps(
+        this, m_form, [this] { return m_busy; }, [this](bool busy) { setBusy(busy); },
+        QStringLiteral("LoginForm: sign-in failed: "));
+    const auto showFailure = [this, context](std::exception_ptr failure) {
+        if (context.feedback.errorDialog)
+            context.feedback.errorDialog(this, describeException(failure));
+    };
+    steps.failed = showFailure;
+    const std::shared_ptr<const AuthService> auth = context.auth;
+    QCoro::Task<std::optional<QJsonObject>> submitting = submitForm<QJsonObject>(std::move(steps), [this, auth] {
+        const QVariantList values = m_form->orderedValues();
+        return auth->signIn(values.value(0).toString(), values.value(1).toString());
+    });
+    const std::optional<QJsonObject> reply = co_await std::move(submitting);
+    if (!reply)
         co_return;
-    setBusy(true);
-    m_form->save();
-    if (!m_form->validate()) {
-        setBusy(false);
+    if (reply->contains(QStringLiteral("error"))) {
+        if (context.feedback.responseError)
+            context.feedback.responseError(this, *reply);
         co_return;
     }
-    const QVariantList values = m_form->orderedValues();
-    const QString username = values.value(0).toString();
-    const QString password = values.value(1).toString();
-    const std::shared_ptr<const AuthService> auth = m_context.auth;
-    const AuthPageContext context = m_context;
+    // The steps after sign-in can fail as well; they are answered like the request.
     const AliveCheck alive(this);
     try {
-        QCoro::Task<QJsonObject> call = auth->signIn(username, password);
-        const QJsonObject reply = co_await std::move(call);
-        if (!alive)
-            co_return;
-        if (reply.contains(QStringLiteral("error"))) {
-            if (context.feedback.responseError)
-                context.feedback.responseError(this, reply);
-            setBusy(false);
-            co_return;
-        }
         if (context.fetchProfile)
             context.fetchProfile();
         if (context.navigation.go)
-            context.navigation.go(QStringLiteral("/"));
-        if (alive)
-            setBusy(false);
-    } catch (const std::exception &error) {
+            context.navigation.go(QString::fromLatin1(routes::root));
+    } catch (...) {
         logFailure(QStringLiteral("LoginForm: sign-in failed: "), std::current_exception(), AppLogger::Level::warning);
-        if (!alive)
-            co_return;
-        if (context.feedback.errorDialog)
-            context.feedback.errorDialog(this, QString::fromUtf8(error.what()));
-        setBusy(false);
+        if (alive)
+            showFailure(std::current_exception());
     }
 }

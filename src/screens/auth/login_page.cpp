@@ -5,6 +5,7 @@
 #include "components/style/app_style.h"
 #include "components/text/animated_title.h"
 #include "components/text/plain_text.h"
+#include "models/route_names.h"
 #include "screens/auth/auth_card.h"
 #include "screens/auth/brand_panel.h"
 #include "screens/auth/login_form.h"
@@ -49,11 +50,11 @@ LoginPage::LoginPage(const AuthPageContext &context, QWidget *parent)
     m_registerLink->setFadeIn(450ms);
     connect(m_forgot, &QAbstractButton::clicked, this, [this] {
         if (m_context.navigation.pushNamed)
-            m_context.navigation.pushNamed(QStringLiteral("recover-password"));
+            m_context.navigation.pushNamed(QString::fromLatin1(routes::names::recoverPassword));
     });
     connect(m_registerLink, &QAbstractButton::clicked, this, [this] {
         if (m_context.navigation.goNamed)
-            m_context.navigation.goNamed(QStringLiteral("register"));
+            m_context.navigation.goNamed(QString::fromLatin1(routes::names::registerPage));
     });
 
     m_contentLayout = new QVBoxLayout(m_content);

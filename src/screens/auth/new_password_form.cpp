@@ -1,15 +1,16 @@
 #include "screens/auth/new_password_form.h"
+#include "models/route_names.h"
 #include "platform/alive_check.h"
 
 #include "components/buttons/submit_button.h"
 #include "components/forms/app_form.h"
+#include "components/forms/form_submission.h"
 #include "components/forms/first_field_focus.h"
 #include "components/forms/form_text_input.h"
 #include "components/i18n/language_follower.h"
 #include "components/style/app_style.h"
 #include "platform/app_log.h"
 #include "platform/log_and_pass.h"
-#include "platform/secure_storage.h"
 #include "platform/spawn.h"
 #include "services/service_error.h"
 
@@ -90,78 +91,70 @@ void NewPasswordForm::refused(const QJsonObject &reply)
 
 QCoro::Task<> NewPasswordForm::submitNewPassword()
 {
-    if (m_busy)
-        co_return;
-    setBusy(true);
-    m_form->save();
-    if (!m_form->validate()) {
-        setBusy(false);
-        co_return;
-    }
-    const QString password = m_form->orderedValues().value(0).toString();
     const AuthPageContext context = m_context;
+    FormSubmission steps(
+        this, m_form, [this] { return m_busy; }, [this](bool busy) { setBusy(busy); },
+        QStringLiteral("NewPasswordForm: password update failed: "));
+    steps.failed = [this](std::exception_ptr failure) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const HttpError &error) {
+            // A refusal with a body shows the server's message; anything else has
+            // only the failure's own words, which no server code matches.
+            if (const std::optional<QJsonObject> body = refusalBody(error)) {
+                refused(*body);
+            } else {
+                QJsonObject reply;
+                if (!error.message().isEmpty())
+                    reply.insert(QStringLiteral("message"), error.message());
+                refused(reply);
+            }
+        } catch (...) {
+        }
+    };
     const std::shared_ptr<const AuthService> auth = context.auth;
-    const std::shared_ptr<SecureStorage> storage = context.storage;
-    const AliveCheck alive(this);
-    try {
-        QCoro::Task<QJsonObject> call
-            = auth->updatePassword(QJsonObject{{QStringLiteral("password"), password}}, m_token);
-        const QJsonObject reply = co_await std::move(call);
-        if (!alive)
-            co_return;
-        if (reply.contains(QStringLiteral("error"))) {
-            setBusy(false);
-            refused(reply);
-            co_return;
-        }
-        if (!reply.contains(QStringLiteral("token"))) {
-            // Neither a refusal nor a token: say so instead of spinning for ever.
-            appLog().warning(QStringLiteral("NewPasswordForm: the password reply holds neither an error nor a token"));
-            setBusy(false);
-            if (context.feedback.errorDialog)
-                context.feedback.errorDialog(this, appTexts().errors().server().unknown());
-            co_return;
-        }
-        setBusy(false);
-        // The reply's token signs the user in; the link's token is spent.
-        const QString token = reply.value(QStringLiteral("token")).toString();
-        const QString userId = reply.value(QStringLiteral("user")).toObject().value(QStringLiteral("_id")).toString();
-        QCoro::Task<> writeToken = storage->write(QString::fromLatin1(securekeys::token), token);
-        co_await std::move(writeToken);
-        QCoro::Task<> writeUser = storage->write(QString::fromLatin1(securekeys::userId), userId);
-        co_await std::move(writeUser);
-        if (context.startServices) {
-            QCoro::Task<> start = context.startServices();
-            co_await std::move(start);
-        }
-        if (!alive)
-            co_return;
-        if (context.feedback.toast)
-            context.feedback.toast(this, appTexts().recoverPassword().passwordUpdated(), AuthToastKind::standard, 5s);
-        const AuthNavigation navigation = context.navigation;
-        context.delayed(2s, this, [navigation] {
-            if (navigation.go)
-                navigation.go(QStringLiteral("/home-user"));
-        });
-    } catch (const HttpError &error) {
-        appLog().warning(QStringLiteral("NewPasswordForm: password update refused: ") + error.message());
-        if (!alive)
-            co_return;
-        setBusy(false);
-        // A refusal with a body shows the server's message; anything else has
-        // only the failure's own words, which no server code matches.
-        if (const std::optional<QJsonObject> body = refusalBody(error)) {
-            refused(*body);
-        } else {
-            QJsonObject reply;
-            if (!error.message().isEmpty())
-                reply.insert(QStringLiteral("message"), error.message());
-            refused(reply);
-        }
-    } catch (const std::exception &error) {
-        logFailure(QStringLiteral("NewPasswordForm: password update failed: "), std::current_exception(),
-                   AppLogger::Level::warning);
-        if (alive)
-            setBusy(false);
+    QCoro::Task<std::optional<QJsonObject>> submitting
+        = submitForm<QJsonObject>(std::move(steps), [this, auth, resetToken = m_token] {
+              const QString password = m_form->orderedValues().value(0).toString();
+              return auth->updatePassword(QJsonObject{{QStringLiteral("password"), password}}, resetToken);
+          });
+    const std::optional<QJsonObject> reply = co_await std::move(submitting);
+    if (!reply)
+        co_return;
+    if (reply->contains(QStringLiteral("error"))) {
+        refused(*reply);
+        co_return;
     }
+    if (!reply->contains(QStringLiteral("token"))) {
+        // Neither a refusal nor a token: say so instead of spinning for ever.
+        appLog().warning(QStringLiteral("NewPasswordForm: the password reply holds neither an error nor a token"));
+        if (context.feedback.errorDialog)
+            context.feedback.errorDialog(this, appTexts().errors().server().unknown());
+        co_return;
+    }
+    // The reply's token signs the user in; the link's token is spent.
+    const AliveCheck alive(this);
+    const SignedInUser user = signedInUserFrom(*reply);
+    if (context.signIn) {
+        std::exception_ptr failure;
+        try {
+            QCoro::Task<> signIn = context.signIn(user, std::chrono::milliseconds(0));
+            co_await std::move(signIn);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure) {
+            logFailure(QStringLiteral("NewPasswordForm: signing in failed: "), failure, AppLogger::Level::warning);
+            co_return;
+        }
+    }
+    if (!alive)
+        co_return;
+    if (context.feedback.toast)
+        context.feedback.toast(this, appTexts().recoverPassword().passwordUpdated(), AuthToastKind::standard, 5s);
+    const AuthNavigation navigation = context.navigation;
+    context.delayed(2s, this, [navigation] {
+        if (navigation.go)
+            navigation.go(QString::fromLatin1(routes::homeUser));
+    });
 }

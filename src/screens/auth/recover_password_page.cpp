@@ -3,6 +3,7 @@
 
 #include "components/buttons/submit_button.h"
 #include "components/forms/app_form.h"
+#include "components/forms/form_submission.h"
 #include "components/forms/first_field_focus.h"
 #include "components/forms/form_text_input.h"
 #include "components/i18n/language_follower.h"
@@ -73,41 +74,29 @@ void RecoverPasswordForm::submit()
 
 QCoro::Task<> RecoverPasswordForm::submitRecoverPassword()
 {
-    if (m_busy)
-        co_return;
-    setBusy(true);
-    m_form->save();
-    if (!m_form->validate()) {
-        setBusy(false);
-        co_return;
-    }
-    const QString email = m_form->orderedValues().value(0).toString();
-    const std::shared_ptr<const PasswordRecoveryService> recovery = m_context.recovery;
     const AuthPageContext context = m_context;
-    const AliveCheck alive(this);
-    try {
-        QCoro::Task<QJsonValue> call = recovery->sendRecoveryEmail(email);
-        const QJsonValue reply = co_await std::move(call);
-        if (!alive)
-            co_return;
-        setBusy(false);
-        if (reply.isObject() && reply.toObject().contains(QStringLiteral("error"))) {
-            if (context.feedback.responseError)
-                context.feedback.responseError(this, reply.toObject());
-            co_return;
-        }
-        m_form->reset();
+    FormSubmission steps(
+        this, m_form, [this] { return m_busy; }, [this](bool busy) { setBusy(busy); },
+        QStringLiteral("RecoverPasswordForm: recovery mail failed: "));
+    steps.failed = [this, context](std::exception_ptr failure) {
         if (context.feedback.toast)
-            context.feedback.toast(this, appTexts().recoverPassword().emailSended(), AuthToastKind::standard, 5s);
-    } catch (const std::exception &error) {
-        logFailure(QStringLiteral("RecoverPasswordForm: recovery mail failed: "), std::current_exception(),
-                   AppLogger::Level::warning);
-        if (!alive)
-            co_return;
-        setBusy(false);
-        if (context.feedback.toast)
-            context.feedback.toast(this, QString::fromUtf8(error.what()), AuthToastKind::error, 5s);
+            context.feedback.toast(this, describeException(failure), AuthToastKind::error, 5s);
+    };
+    const std::shared_ptr<const PasswordRecoveryService> recovery = context.recovery;
+    QCoro::Task<std::optional<QJsonValue>> submitting = submitForm<QJsonValue>(std::move(steps), [this, recovery] {
+        return recovery->sendRecoveryEmail(m_form->orderedValues().value(0).toString());
+    });
+    const std::optional<QJsonValue> reply = co_await std::move(submitting);
+    if (!reply)
+        co_return;
+    if (reply->isObject() && reply->toObject().contains(QStringLiteral("error"))) {
+        if (context.feedback.responseError)
+            context.feedback.responseError(this, reply->toObject());
+        co_return;
     }
+    m_form->reset();
+    if (context.feedback.toast)
+        context.feedback.toast(this, appTexts().recoverPassword().emailSended(), AuthToastKind::standard, 5s);
 }
 
 RecoverPasswordPage::RecoverPasswordPage(const AuthPageContext &context, QWidget *parent)

@@ -1,9 +1,11 @@
 #include "screens/auth/register_form.h"
+#include "models/route_names.h"
 #include "platform/alive_check.h"
 
 #include "components/buttons/link_button.h"
 #include "components/buttons/submit_button.h"
 #include "components/forms/app_form.h"
+#include "components/forms/form_submission.h"
 #include "components/forms/first_field_focus.h"
 #include "components/forms/form_text_input.h"
 #include "components/i18n/language_follower.h"
@@ -68,7 +70,7 @@ RegisterForm::RegisterForm(const AuthPageContext &context, RegisterRequest *requ
     m_loginLink->setFadeIn(450ms);
     connect(m_loginLink, &QAbstractButton::clicked, this, [this] {
         if (m_context.navigation.pushNamed)
-            m_context.navigation.pushNamed(QStringLiteral("login"));
+            m_context.navigation.pushNamed(QString::fromLatin1(routes::names::login));
     });
 
     auto *layout = new QVBoxLayout(this);
@@ -127,54 +129,47 @@ void RegisterForm::submit()
 
 QCoro::Task<> RegisterForm::submitRegisterAccount()
 {
-    if (m_busy)
-        co_return;
-    setBusy(true);
-    if (QWidget *focused = focusWidget())
+    if (QWidget *focused = focusWidget(); focused && !m_busy)
         focused->clearFocus();
-    if (!m_form->validate()) {
-        setBusy(false);
+    const AuthPageContext context = m_context;
+    FormSubmission steps(
+        this, m_form, [this] { return m_busy; }, [this](bool busy) { setBusy(busy); },
+        QStringLiteral("RegisterForm: name check failed: "));
+    steps.invalid = [this] {
         if (m_onAccountStepChanged)
             m_onAccountStepChanged(false);
-        co_return;
-    }
-    const QString name = m_form->text(QStringLiteral("name"));
-    const QString username = m_form->text(QStringLiteral("username"));
-    const QString email = m_form->text(QStringLiteral("email"));
-    const QString password = m_form->text(QStringLiteral("password"));
-    const std::shared_ptr<const AuthService> auth = m_context.auth;
-    const AuthPageContext context = m_context;
-    const AliveCheck alive(this);
-    try {
-        QCoro::Task<QJsonObject> call = auth->userExists(username, email);
-        const QJsonObject reply = co_await std::move(call);
-        if (!alive)
-            co_return;
-        if (reply.contains(QStringLiteral("message"))) {
-            if (m_onAccountStepChanged)
-                m_onAccountStepChanged(false);
-            if (context.feedback.responseError)
-                context.feedback.responseError(this, reply);
-        } else {
-            if (m_onAccountStepChanged)
-                m_onAccountStepChanged(true);
-            m_request->name = name;
-            m_request->username = username;
-            m_request->email = email;
-            m_request->password = password;
-            if (m_showPlatforms)
-                m_showPlatforms();
-        }
-        setBusy(false);
-    } catch (const std::exception &error) {
-        logFailure(QStringLiteral("RegisterForm: name check failed: "), std::current_exception(),
-                   AppLogger::Level::warning);
-        if (!alive)
-            co_return;
+    };
+    steps.failed = [this, context](std::exception_ptr failure) {
         if (m_onAccountStepChanged)
             m_onAccountStepChanged(false);
         if (context.feedback.errorDialog)
-            context.feedback.errorDialog(this, QString::fromUtf8(error.what()));
-        setBusy(false);
+            context.feedback.errorDialog(this, describeException(failure));
+    };
+    const std::shared_ptr<const AuthService> auth = context.auth;
+    // The account takes the values that were checked, not what is typed during the wait.
+    QVariantMap checked;
+    QCoro::Task<std::optional<QJsonObject>> submitting
+        = submitForm<QJsonObject>(std::move(steps), [this, auth, &checked] {
+              checked = m_form->values();
+              return auth->userExists(checked.value(QStringLiteral("username")).toString(),
+                                      checked.value(QStringLiteral("email")).toString());
+          });
+    const std::optional<QJsonObject> reply = co_await std::move(submitting);
+    if (!reply)
+        co_return;
+    if (reply->contains(QStringLiteral("message"))) {
+        if (m_onAccountStepChanged)
+            m_onAccountStepChanged(false);
+        if (context.feedback.responseError)
+            context.feedback.responseError(this, *reply);
+        co_return;
     }
+    if (m_onAccountStepChanged)
+        m_onAccountStepChanged(true);
+    m_request->name = checked.value(QStringLiteral("name")).toString();
+    m_request->username = checked.value(QStringLiteral("username")).toString();
+    m_request->email = checked.value(QStringLiteral("email")).toString();
+    m_request->password = checked.value(QStringLiteral("password")).toString();
+    if (m_showPlatforms)
+        m_showPlatforms();
 }

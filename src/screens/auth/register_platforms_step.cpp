@@ -1,4 +1,5 @@
 #include "screens/auth/register_platforms_step.h"
+#include "models/route_names.h"
 #include "platform/alive_check.h"
 
 #include "components/buttons/submit_button.h"
@@ -73,9 +74,9 @@ QCoro::Task<> RegisterPlatformsStep::submitRegisterPlatforms()
             if (context.feedback.responseError)
                 context.feedback.responseError(this, reply);
         } else if (context.navigation.go) {
-            context.navigation.go(QStringLiteral("/"));
+            context.navigation.go(QString::fromLatin1(routes::root));
         }
-    } catch (const std::exception &error) {
+    } catch (...) {
         logFailure(QStringLiteral("RegisterPlatformsStep: sign-up failed: "), std::current_exception(),
                    AppLogger::Level::debug);
     }

@@ -1,4 +1,5 @@
 #include "screens/auth/reset_password_page.h"
+#include "models/route_names.h"
 #include "platform/alive_check.h"
 
 #include "components/animation/spinner.h"
@@ -110,7 +111,7 @@ QCoro::Task<> ResetPasswordPage::verifyResetToken()
     try {
         QCoro::Task<UserProfile> call = users->getUserInfoWithToken(token);
         user = co_await std::move(call);
-    } catch (const std::exception &error) {
+    } catch (...) {
         logFailure(QStringLiteral("ResetPasswordPage: reset token check failed: "), std::current_exception(),
                    AppLogger::Level::warning);
     }
@@ -130,7 +131,7 @@ void ResetPasswordPage::showFailure()
     m_context.delayed(3s, this, [navigation] {
         appLog().debug(QStringLiteral("Redirecting to home page"));
         if (navigation.go)
-            navigation.go(QStringLiteral("/"));
+            navigation.go(QString::fromLatin1(routes::root));
     });
 }
 

@@ -6,6 +6,7 @@
 #include "components/media/rotating_logo.h"
 #include "components/style/app_style.h"
 #include "components/text/plain_text.h"
+#include "models/route_names.h"
 #include "screens/auth/language_menu.h"
 
 #include <QBoxLayout>
@@ -53,11 +54,11 @@ WelcomePage::WelcomePage(AuthNavigation navigation, QWidget *parent)
     }
     connect(m_login, &QAbstractButton::clicked, this, [this] {
         if (m_navigation.push)
-            m_navigation.push(QStringLiteral("/login"));
+            m_navigation.push(QString::fromLatin1(routes::login));
     });
     connect(m_register, &QAbstractButton::clicked, this, [this] {
         if (m_navigation.push)
-            m_navigation.push(QStringLiteral("/register"));
+            m_navigation.push(QString::fromLatin1(routes::registerPage));
     });
 
     auto *outer = new QVBoxLayout(this);

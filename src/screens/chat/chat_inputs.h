@@ -1,5 +1,6 @@
 #pragma once
 
+#include "components/media/list_pictures.h"
 #include "database/tables/match_table.h"
 #include "database/tables/user_table.h"
 
@@ -12,6 +13,7 @@
 #include <functional>
 
 class MentionPopup;
+class MentionsInput;
 class MessageComposer;
 class QLabel;
 class QStackedLayout;
@@ -25,7 +27,8 @@ QList<UserData> mentionMatches(const QList<UserData> &users, const QString &word
 // Who can be mentioned in a match: its players without me, then its owner unless that is me.
 QStringList mentionCandidateIds(const MatchData &match, const QString &me);
 
-// The input under a user chat: the field and the send button.
+// The input under a user chat: the field and the send button. A sent text leaves the field
+// once its row is stored, never before; one send at a time.
 class UserChatInput final : public QWidget
 {
     Q_OBJECT
@@ -37,14 +40,17 @@ public:
     void send();
 
 private:
+    QCoro::Task<> deliver(QString text);
+
     SocketsService *m_sockets;
     QString m_conversation;
     MessageComposer *m_composer;
     SendButton *m_send;
+    bool m_sending = false;
 };
 
 // The input under a match chat: "Match ended" once the match is over, the join button for a
-// user who is not in it, else the field with @mentions of the match's players.
+// user who is not in it, else the field with @mentions of the match's players (MentionsInput).
 class MatchChatInput final : public QWidget
 {
     Q_OBJECT
@@ -56,22 +62,17 @@ public:
 
     // The match changed (status, players): the input shows what fits it.
     void setMatch(const MatchData &match);
+    // Where the mention suggestions' pictures come from; empty shows initials.
+    void setPictureLoader(ListPictures::Loader loadImage);
     MessageComposer *composer() const { return m_composer; }
-    MentionPopup *mentions() const { return m_popup; }
+    MentionsInput *mentionsInput() const { return m_mentions; }
+    MentionPopup *mentions() const;
     // The mention candidates, once loaded (tests).
-    const QList<UserData> &candidates() const { return m_candidates; }
+    const QList<UserData> &candidates() const;
     void send();
 
-signals:
-    void candidatesLoaded();
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
-    QCoro::Task<> loadCandidates();
-    void updateMentions();
-    void chooseMention(const UserData &user);
+    QCoro::Task<> deliver(QString text);
     void retranslate();
 
     SocketsService *m_sockets;
@@ -84,11 +85,8 @@ private:
     QWidget *m_joinSlot;
     QWidget *m_joinButton = nullptr;
     QWidget *m_fieldRow;
-    QLabel *m_loading;
+    MentionsInput *m_mentions;
     MessageComposer *m_composer;
     SendButton *m_send;
-    MentionPopup *m_popup;
-    QList<UserData> m_candidates;
-    bool m_loadStarted = false;
-    bool m_loaded = false;
+    bool m_sending = false;
 };

@@ -14,6 +14,7 @@ inline constexpr QRgb matchMention = 0xFF69F0AE; // green accent
 inline constexpr QRgb inputMention = 0xFFFFC107; // amber
 inline constexpr QRgb senderName = 0xFF448AFF; // accent blue
 inline constexpr QRgb readTick = 0xFF2196F3;
+inline constexpr QRgb failureText = 0xFFFFB4AB; // the theme's error colour
 inline constexpr QRgb icon = 0xFFFFFFFF;
 inline constexpr QRgb time = 0x99FFFFFF; // white at 60 %
 inline constexpr QRgb text = 0xFFFFFFFF;

@@ -1,7 +1,7 @@
 #include "screens/chat/conversation_list.h"
 
 #include "components/i18n/language_follower.h"
-#include "screens/chat/conversation_delegate.h"
+#include "screens/chat/conversation_tile.h"
 #include "screens/chat/conversation_style.h"
 
 ConversationList::ConversationList(ListPictures::Loader loadImage, QWidget *parent)
@@ -10,7 +10,7 @@ ConversationList::ConversationList(ListPictures::Loader loadImage, QWidget *pare
     , m_now([] { return QDateTime::currentDateTime(); })
 {
     setObjectName(QStringLiteral("conversationList"));
-    m_delegate = new ConversationDelegate(
+    m_delegate = new ConversationTile(
         &m_model, [this](const QString &url) { return m_pictures->picture(url, devicePixelRatioF()); }, this);
     setModel(&m_model);
     setRowDelegate(m_delegate);

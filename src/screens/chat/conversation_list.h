@@ -7,7 +7,7 @@
 
 #include <functional>
 
-class ConversationDelegate;
+class ConversationTile;
 
 // The conversations, newest latest message first, over the list spine: a watch delivery
 // changes rows in place, so the scroll position and the current row stay. A click, or Enter
@@ -25,7 +25,7 @@ public:
     // Marks the conversation with this partner as the current row (none: no current row).
     void setSelectedPartner(const QString &partnerId);
     const ConversationListModel &model() const { return m_model; }
-    ConversationDelegate *delegate() const { return m_delegate; }
+    ConversationTile *delegate() const { return m_delegate; }
 
 signals:
     void chosen(const ChatUser &partner);
@@ -35,7 +35,7 @@ private:
     void retranslate();
 
     ConversationListModel m_model;
-    ConversationDelegate *m_delegate;
+    ConversationTile *m_delegate;
     ListPictures *m_pictures;
     QList<LocalChatSummary> m_chats;
     QString m_selected;

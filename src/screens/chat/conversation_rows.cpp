@@ -1,6 +1,7 @@
 #include "screens/chat/conversation_rows.h"
 
 #include "blocs/chat/user_chats_bloc.h"
+#include "components/feedback/server_error_text.h"
 #include "i18n/date_patterns.h"
 #include "i18n/text_catalog.h"
 
@@ -21,6 +22,10 @@ QString stateText(const ConversationRow &row, const TextCatalog &texts)
     if (row.unread)
         return texts.chat().unread();
     if (!row.mine)
+        return {};
+    if (row.summary.message.sendState == SendState::failed)
+        return texts.chat().notSent(serverErrorText(row.summary.message.sendError.value_or(QString()), texts));
+    if (row.summary.message.sendState != SendState::confirmed)
         return {};
     switch (row.summary.message.status) {
     case ChatMessageStatus::sent: return texts.chat().sent();

@@ -39,6 +39,10 @@ MatchChatView::MatchChatView(MessagesBloc *messages, QString matchId, QString me
         appLog().debug(QStringLiteral("Is bottom: true"));
         m_messages->add(MessagesFetchOlderEvent{m_matchId, ChatMessageType::match});
     });
+    connect(m_list, &MessageList::removeFailedWanted, this, [this](const QString &id) {
+        if (m_messages)
+            m_messages->add(MessagesRemoveFailedEvent{id});
+    });
     followLanguage(this, [this] { retranslate(); });
     open();
     refresh();

@@ -2,6 +2,7 @@
 
 #include "components/lists/keyed_list_view.h"
 #include "components/lists/keyed_row_delegate.h"
+#include "components/media/round_avatar.h"
 #include "components/style/app_style.h"
 #include "components/text/display_text.h"
 #include "screens/chat/chat_style.h"
@@ -14,6 +15,7 @@ namespace {
 
 constexpr int kMaxHeight = 300;
 constexpr int kRowHeight = 52;
+constexpr int kAvatar = 32;
 
 struct MentionLayout : RowLayout {
     QRect avatar;
@@ -24,14 +26,20 @@ struct MentionLayout : RowLayout {
 class MentionDelegate final : public KeyedRowDelegate<MentionListModel, MentionLayout>
 {
 public:
-    using KeyedRowDelegate::KeyedRowDelegate;
+    using PictureSource = std::function<QPixmap(const QString &url)>;
+
+    MentionDelegate(const MentionListModel *model, PictureSource pictures, QObject *parent)
+        : KeyedRowDelegate(model, parent)
+        , m_pictures(std::move(pictures))
+    {
+    }
 
 protected:
     MentionLayout layOutRow(const UserData &, int width, const QStyleOptionViewItem &) const override
     {
         MentionLayout out;
         const int indent = width / 10;
-        out.avatar = QRect(10 + indent, 10, 32, 32);
+        out.avatar = QRect(10 + indent, 10, kAvatar, kAvatar);
         const int textLeft = out.avatar.right() + 20;
         out.name = QRect(textLeft, 8, width - textLeft - 10, 18);
         out.username = QRect(textLeft, 26, width - textLeft - 10, 18);
@@ -46,12 +54,18 @@ protected:
         painter->translate(option.rect.topLeft());
         if (option.state & (QStyle::State_Selected | QStyle::State_MouseOver | QStyle::State_HasFocus))
             painter->fillRect(QRect(QPoint(0, 0), option.rect.size()), QColor(255, 255, 255, 20));
-        painter->setPen(Qt::NoPen);
-        painter->setBrush(QColor::fromRgba(chatstyle::receivedOutline));
-        painter->drawEllipse(layout.avatar);
+        const QPixmap picture = m_pictures ? m_pictures(user.thumb) : QPixmap();
+        if (!picture.isNull()) {
+            roundavatar::paintPicture(*painter, layout.avatar, picture);
+        } else {
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(QColor::fromRgba(chatstyle::receivedOutline));
+            painter->drawEllipse(layout.avatar);
+            painter->setPen(QColor::fromRgba(chatstyle::text));
+            painter->setFont(style::bodyFont(chatstyle::smallFont, QFont::Bold));
+            painter->drawText(layout.avatar, Qt::AlignCenter, user.name.left(1).toUpper());
+        }
         painter->setPen(QColor::fromRgba(chatstyle::text));
-        painter->setFont(style::bodyFont(chatstyle::smallFont, QFont::Bold));
-        painter->drawText(layout.avatar, Qt::AlignCenter, user.name.left(1).toUpper());
         painter->setFont(style::bodyFont(chatstyle::textFont, QFont::Medium));
         painter->drawText(layout.name, Qt::AlignLeft | Qt::AlignVCenter, displayText(user.name));
         painter->setPen(QColor::fromRgba(chatstyle::time));
@@ -60,15 +74,21 @@ protected:
                           QStringLiteral("@") + displayText(user.username));
         painter->restore();
     }
+
+private:
+    PictureSource m_pictures;
 };
 
 } // namespace
 
-MentionPopup::MentionPopup(QWidget *window)
+MentionPopup::MentionPopup(QWidget *window, ListPictures::Loader loadImage)
     : QWidget(window)
     , m_view(new KeyedListView(this))
-    , m_delegate(new MentionDelegate(&m_model, this))
+    , m_pictures(new ListPictures(std::move(loadImage), kAvatar, this))
+    , m_delegate(new MentionDelegate(
+          &m_model, [this](const QString &url) { return m_pictures->picture(url, devicePixelRatioF()); }, this))
 {
+    connect(m_pictures, &ListPictures::ready, m_view->viewport(), qOverload<>(&QWidget::update));
     setObjectName(QStringLiteral("mentionPopup"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 6, 6, 6);

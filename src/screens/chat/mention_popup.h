@@ -1,6 +1,7 @@
 #pragma once
 
 #include "components/lists/keyed_list_model.h"
+#include "components/media/list_pictures.h"
 #include "database/tables/user_table.h"
 
 #include <QSyntaxHighlighter>
@@ -16,14 +17,16 @@ struct MentionRowTraits {
 };
 using MentionListModel = KeyedListModel<UserData, MentionRowTraits>;
 
-// The candidates of a typed "@word", shown above the field, at most 300 high. Arrow keys, Enter
-// and Tab reach it through the field while it shows; Escape hides it.
+// The candidates of a typed "@word", shown above the field, at most 300 high, each with the
+// user's round picture. Arrow keys, Enter and Tab reach it through the field while it shows;
+// Escape hides it.
 class MentionPopup final : public QWidget
 {
     Q_OBJECT
 
 public:
-    explicit MentionPopup(QWidget *window);
+    // loadImage: where the pictures come from; empty shows initials.
+    explicit MentionPopup(QWidget *window, ListPictures::Loader loadImage = {});
 
     // Shows the users above `anchor` (a widget of the same window), or hides with none.
     void showFor(const QList<UserData> &users, QWidget *anchor);
@@ -41,6 +44,7 @@ protected:
 private:
     MentionListModel m_model;
     KeyedListView *m_view;
+    ListPictures *m_pictures;
     RowDelegate *m_delegate;
 };
 

@@ -3,11 +3,15 @@
 #include "components/i18n/language_follower.h"
 #include "components/style/app_icons.h"
 #include "components/style/app_style.h"
+#include "realtime/socket_commands.h"
 #include "screens/chat/chat_style.h"
 
 #include <QKeyEvent>
 #include <QPainter>
 #include <QTextBlock>
+#include <QTextCursor>
+
+#include <algorithm>
 
 namespace {
 constexpr int kMinLines = 1;
@@ -17,6 +21,7 @@ constexpr int kPadding = 8;
 
 MessageComposer::MessageComposer(QWidget *parent)
     : QPlainTextEdit(parent)
+    , m_maxLength(kMaxChatMessageLength)
 {
     setObjectName(QStringLiteral("messageComposer"));
     setFont(style::bodyFont(chatstyle::textFont));
@@ -27,6 +32,11 @@ MessageComposer::MessageComposer(QWidget *parent)
     viewport()->setAutoFillBackground(false);
     setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; color: white; }"));
     document()->setDocumentMargin(kPadding);
+    connect(document(), &QTextDocument::contentsChange, this, [this](int position, int, int added) {
+        m_insertedAt = position;
+        m_inserted = added;
+    });
+    connect(document(), &QTextDocument::contentsChanged, this, &MessageComposer::cutToMaxLength);
     connect(document(), &QTextDocument::contentsChanged, this, &MessageComposer::fitLines);
     retranslate();
     fitLines();
@@ -37,6 +47,42 @@ void MessageComposer::retranslate()
     const QString hint = appTexts().chat().message();
     setPlaceholderText(hint);
     setAccessibleName(hint);
+}
+
+void MessageComposer::cutToMaxLength()
+{
+    // The document counts one character more than its text (its last block's end).
+    const int excess = document()->characterCount() - 1 - m_maxLength;
+    if (excess <= 0 || m_inserted <= 0)
+        return;
+    // A change of the first block can count its end too: the cut stays inside the text.
+    const int end = std::min(m_insertedAt + m_inserted, document()->characterCount() - 1);
+    int from = std::max(m_insertedAt, end - excess);
+    // Never half a surrogate pair: the cut starts before its high half.
+    if (from > 0 && document()->characterAt(from).isLowSurrogate())
+        --from;
+    m_inserted = 0;
+    QTextCursor cut(document());
+    cut.joinPreviousEditBlock();
+    cut.setPosition(from);
+    cut.setPosition(end, QTextCursor::KeepAnchor);
+    cut.removeSelectedText();
+    cut.endEditBlock();
+}
+
+void MessageComposer::letGo(const QString &sent)
+{
+    const QString now = toPlainText();
+    if (now == sent) {
+        clear();
+        return;
+    }
+    if (!now.startsWith(sent))
+        return;
+    QTextCursor cursor(document());
+    cursor.setPosition(0);
+    cursor.setPosition(int(sent.size()), QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
 }
 
 void MessageComposer::keyPressEvent(QKeyEvent *event)

@@ -3,9 +3,10 @@
 #include <QAbstractButton>
 #include <QPlainTextEdit>
 
-// The chat's text field: 1 to 5 lines, the hint "Message". The main Enter key without Shift
-// sends (on its press, never on auto-repeat) and is consumed; Shift+Enter and the keypad's
-// Enter break the line.
+// The chat's text field: 1 to 5 lines, the hint "Message", at most `maxLength` characters
+// (UTF-16 code units, as the server counts them: what is typed or pasted past them is cut).
+// The main Enter key without Shift sends (on its press, never on auto-repeat) and is consumed;
+// Shift+Enter and the keypad's Enter break the line.
 class MessageComposer final : public QPlainTextEdit
 {
     Q_OBJECT
@@ -14,6 +15,10 @@ public:
     explicit MessageComposer(QWidget *parent = nullptr);
 
     void retranslate();
+    int maxLength() const { return m_maxLength; }
+    // Lets go of a sent text once it is stored: the field empties, or, when more was typed
+    // after it meanwhile, keeps only that.
+    void letGo(const QString &sent);
 
 signals:
     void submitted();
@@ -24,6 +29,12 @@ protected:
 
 private:
     void fitLines();
+    void cutToMaxLength();
+
+    int m_maxLength;
+    // Where the last change put text, for the cut.
+    int m_insertedAt = 0;
+    int m_inserted = 0;
 };
 
 // The round send button; its colours follow whether the field holds text.

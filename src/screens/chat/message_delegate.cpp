@@ -1,11 +1,13 @@
 #include "screens/chat/message_delegate.h"
 
 #include "components/i18n/language_follower.h"
+#include "components/media/round_avatar.h"
 #include "components/style/app_icons.h"
 #include "components/style/app_style.h"
 #include "components/text/display_text.h"
 #include "components/text/web_links.h"
 #include "screens/chat/chat_style.h"
+#include "screens/chat/day_separator.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -52,6 +54,7 @@ AppIcon statusIconOf(MessageTick tick)
     case MessageTick::sent: return AppIcon::check;
     case MessageTick::delivered:
     case MessageTick::read: return doneAllIcon;
+    case MessageTick::failed: return AppIcon::errorOutline;
     case MessageTick::none: break;
     }
     return AppIcon::none;
@@ -86,11 +89,9 @@ MessageLayout MessageDelegate::layOutRow(const MessageRow &row, int width, const
     int y = 0;
 
     if (!row.separator.isEmpty()) {
-        const QFontMetrics metrics(style::bodyFont(smallFont, QFont::Medium));
-        const QSize pill(metrics.horizontalAdvance(row.separator) + 24, metrics.height() + 8);
-        y += separatorMargin;
-        out.separatorPill = QRect(QPoint((width - pill.width()) / 2, y), pill);
-        y += pill.height() + separatorMargin;
+        const DaySeparator separator(row.separator);
+        out.separatorPill = separator.pill(width, y);
+        y += separator.height();
     }
 
     // The time and, on own bubbles, the status icon sit at the bottom right of the bubble.
@@ -163,9 +164,21 @@ MessageLayout MessageDelegate::layOutRow(const MessageRow &row, int width, const
     const int moreWidth
         = folds ? QFontMetrics(style::bodyFont(smallFont, QFont::Medium)).horizontalAdvance(out.moreText) : 0;
 
-    const int contentWidth = std::max({int(std::ceil(natural)), nameWidth, moreWidth});
-    const int bubbleWidth = std::min(maxBubble, 2 * bubblePadding + contentWidth + 8 + trailing);
-    const int bubbleHeight = 2 * bubblePadding + nameHeight + std::max(shownHeight, smallMetrics.height()) + moreHeight;
+    const bool failed = !row.failure.isEmpty();
+    if (failed)
+        out.removeText = appTexts().chat().remove();
+    const QFontMetrics failureMetrics(style::bodyFont(smallFont, QFont::Medium));
+    const int failureWidth = failed ? failureMetrics.horizontalAdvance(row.failure) : 0;
+    const int removeWidth = failed ? failureMetrics.horizontalAdvance(out.removeText) : 0;
+    const int failureHeight = failed ? 2 * (failureMetrics.height() + 2) : 0;
+
+    const int contentWidth = std::max({int(std::ceil(natural)), nameWidth, moreWidth, removeWidth});
+    // The reason has a line of its own, without the time beside it: it may take the bubble's
+    // whole inner width.
+    const int bubbleWidth
+        = std::min(maxBubble, 2 * bubblePadding + std::max(contentWidth + 8 + trailing, failureWidth));
+    const int bubbleHeight
+        = 2 * bubblePadding + nameHeight + std::max(shownHeight, smallMetrics.height()) + moreHeight + failureHeight;
     const int left = row.own ? width - sideMargin - avatarSpace - bubbleWidth : sideMargin + avatarSpace;
     out.bubble = QRectF(left + 0.5, y + 0.5, bubbleWidth - 1, bubbleHeight - 1);
     const int innerLeft = left + bubblePadding;
@@ -179,6 +192,12 @@ MessageLayout MessageDelegate::layOutRow(const MessageRow &row, int width, const
     out.hitAreas.push_back({MessageLayout::textArea, textRect, {}});
     if (folds) {
         out.more = QRect(innerLeft, innerTop + shownHeight + 2, moreWidth, smallMetrics.height());
+    }
+    if (failed) {
+        const int failureTop = innerTop + shownHeight + moreHeight + 2;
+        out.failure = QRect(innerLeft, failureTop, bubbleWidth - 2 * bubblePadding, failureMetrics.height());
+        out.remove = QRect(innerLeft, failureTop + failureMetrics.height() + 2, removeWidth, failureMetrics.height());
+        out.hitAreas.push_back({MessageLayout::removeArea, out.remove, row.item.message.id});
     }
     const int bottom = y + bubbleHeight - bubblePadding;
     const int right = left + bubbleWidth - bubblePadding;
@@ -217,14 +236,8 @@ void MessageDelegate::paintRow(QPainter *painter, const QStyleOptionViewItem &op
     painter->translate(option.rect.topLeft());
     const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
 
-    if (!layout.separatorPill.isNull()) {
-        painter->setPen(Qt::NoPen);
-        painter->setBrush(QColor::fromRgba(separatorFill));
-        painter->drawRoundedRect(layout.separatorPill, 12, 12);
-        painter->setPen(QColor::fromRgba(separatorText));
-        painter->setFont(style::bodyFont(smallFont, QFont::Medium));
-        painter->drawText(layout.separatorPill, Qt::AlignCenter, row.separator);
-    }
+    if (!layout.separatorPill.isNull())
+        DaySeparator(row.separator).paint(*painter, layout.separatorPill);
 
     // The outline: round corners, the tail corner square on the newest of a group.
     const QRectF b = layout.bubble;
@@ -264,6 +277,16 @@ void MessageDelegate::paintRow(QPainter *painter, const QStyleOptionViewItem &op
         painter->drawText(layout.more, Qt::AlignLeft | Qt::AlignVCenter, layout.moreText);
     }
 
+    if (!layout.failure.isNull()) {
+        painter->setFont(style::bodyFont(smallFont, QFont::Medium));
+        painter->setPen(QColor::fromRgba(failureText));
+        const QString reason
+            = QFontMetrics(painter->font()).elidedText(row.failure, Qt::ElideRight, layout.failure.width());
+        painter->drawText(layout.failure, Qt::AlignLeft | Qt::AlignVCenter, reason);
+        painter->setPen(QColor::fromRgba(chatstyle::link));
+        painter->drawText(layout.remove, Qt::AlignLeft | Qt::AlignVCenter, layout.removeText);
+    }
+
     painter->setPen(QColor::fromRgba(chatstyle::time));
     painter->setFont(style::bodyFont(smallFont));
     painter->drawText(layout.time, Qt::AlignLeft | Qt::AlignVCenter, row.time);
@@ -271,14 +294,16 @@ void MessageDelegate::paintRow(QPainter *painter, const QStyleOptionViewItem &op
         const MessageTick tick = tickOf(row.item.message);
         const AppIcon icon = statusIconOf(tick);
         if (icon != AppIcon::none) {
-            const bool read = tick == MessageTick::read;
-            painter->drawPixmap(
-                layout.status,
-                iconPixmap(icon, statusIcon, QColor::fromRgba(read ? readTick : chatstyle::icon), ratio));
+            const QRgb colour
+                = tick == MessageTick::read ? readTick : (tick == MessageTick::failed ? failureText : chatstyle::icon);
+            painter->drawPixmap(layout.status, iconPixmap(icon, statusIcon, QColor::fromRgba(colour), ratio));
         }
     }
 
-    if (!layout.avatar.isNull()) {
+    const QPixmap picture = !layout.avatar.isNull() && m_pictures ? m_pictures(row.item.user.thumb) : QPixmap();
+    if (!picture.isNull()) {
+        roundavatar::paintPicture(*painter, layout.avatar, picture);
+    } else if (!layout.avatar.isNull()) {
         painter->setPen(Qt::NoPen);
         painter->setBrush(QColor::fromRgba(row.own ? ownOutline : receivedOutline));
         painter->drawEllipse(layout.avatar);

@@ -4,8 +4,10 @@
 #include "components/lists/keyed_row_delegate.h"
 #include "screens/chat/message_rows.h"
 
+#include <QPixmap>
 #include <QTextLayout>
 
+#include <functional>
 #include <memory>
 
 using MessageListModel = KeyedListModel<MessageRow, MessageRowTraits>;
@@ -14,7 +16,7 @@ using MessageListModel = KeyedListModel<MessageRow, MessageRowTraits>;
 enum class MessageListKind { user, match };
 
 struct MessageLayout : RowLayout {
-    enum Area { textArea = 1, linkArea, mentionArea, moreArea, avatarArea };
+    enum Area { textArea = 1, linkArea, mentionArea, moreArea, avatarArea, removeArea };
 
     QRect separatorPill;
     QRectF bubble; // its outline
@@ -29,14 +31,25 @@ struct MessageLayout : RowLayout {
     QString moreText;
     QRect time;
     QRect status;
+    // A refused message: its reason, and the link that removes it.
+    QRect failure;
+    QRect remove;
+    QString removeText;
 };
 
 // Paints the bubbles of a message list: outline, sender name, text with links and mentions,
-// "Show more", time, status icon, avatar and the day separator above.
+// "Show more", time, status icon, avatar and the day separator above; under a refused
+// message's text, its reason and "Remove".
 class MessageDelegate final : public KeyedRowDelegate<MessageListModel, MessageLayout>
 {
 public:
+    // The picture of a URL when it is at hand (a null pixmap until then).
+    using PictureSource = std::function<QPixmap(const QString &url)>;
+
     MessageDelegate(const MessageListModel *model, MessageListKind kind, QObject *parent = nullptr);
+
+    // Where the senders' pictures beside a match chat's bubbles come from; none: initials.
+    void setPictures(PictureSource pictures) { m_pictures = std::move(pictures); }
 
     // The widest share of the row a bubble takes.
     qreal maxBubbleShare() const { return m_kind == MessageListKind::match ? 0.70 : 0.75; }
@@ -48,6 +61,7 @@ protected:
 
 private:
     MessageListKind m_kind;
+    PictureSource m_pictures;
 };
 
 // The spans of web links (http, https and www forms) in a text, as {start, length}.

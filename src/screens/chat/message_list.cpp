@@ -6,13 +6,15 @@
 #include "models/recipient_status_update.h"
 #include "platform/app_log.h"
 #include "realtime/realtime_protocol.h"
-#include "screens/chat/message_menu.h"
+#include "screens/chat/chat_style.h"
+#include "screens/chat/message_context_menu.h"
 #include "services/sockets_service.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDesktopServices>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QScrollBar>
 #include <QUrl>
@@ -54,6 +56,7 @@ MessageList::MessageList(MessageListKind kind, QString me, SocketsService *socke
     m_view->viewport()->setAutoFillBackground(false);
     m_view->setStyleSheet(QStringLiteral("background: transparent"));
     m_view->viewport()->installEventFilter(this);
+    m_view->installEventFilter(this);
     layout->addWidget(m_view);
 
     connect(m_view, &KeyedListView::nearEnd, this, &MessageList::olderWanted);
@@ -93,6 +96,15 @@ void MessageList::setUrlOpener(std::function<bool(const QUrl &)> opener)
     m_openUrl = std::move(opener);
 }
 
+void MessageList::setPictureLoader(ListPictures::Loader loadImage)
+{
+    delete m_pictures;
+    m_pictures = new ListPictures(std::move(loadImage), chatstyle::avatar, this);
+    connect(m_pictures, &ListPictures::ready, m_view->viewport(), qOverload<>(&QWidget::update));
+    m_delegate->setPictures([this](const QString &url) { return m_pictures->picture(url, devicePixelRatioF()); });
+    m_view->viewport()->update();
+}
+
 void MessageList::rebuild()
 {
     m_model.setRows(messageRows(m_messages, m_me, m_expanded, m_now(), appTexts()));
@@ -126,17 +138,27 @@ void MessageList::onHitArea(const QString &key, int area, const QString &value)
         return;
     }
     case MessageLayout::mentionArea: appLog().debug(QStringLiteral("Mention in message ") + key); return;
+    case MessageLayout::removeArea: emit removeFailedWanted(value); return;
     default: return;
     }
 }
 
 bool MessageList::eventFilter(QObject *watched, QEvent *event)
 {
+    // The keyboard's way to "Remove": Delete on a refused message of one's own.
+    if (watched == m_view && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Delete) {
+        const int row = m_model.rowOf(m_view->currentKey());
+        if (row >= 0 && !m_model.row(row).failure.isEmpty()) {
+            emit removeFailedWanted(m_model.row(row).item.message.id);
+            return true;
+        }
+    }
     if (watched == m_view->viewport() && event->type() == QEvent::ContextMenu) {
         const auto *menuEvent = static_cast<QContextMenuEvent *>(event);
         const QModelIndex index = m_view->indexAt(menuEvent->pos());
         if (index.isValid()) {
-            openMenu(m_model.row(index.row()).item.message.id, menuEvent->pos());
+            openMenu(m_model.row(index.row()).key(), menuEvent->pos());
             return true;
         }
     }
@@ -170,10 +192,10 @@ void MessageList::openMenu(const QString &key, QPoint viewportPoint)
     const bool match = m_kind == MessageListKind::match;
     const MenuBubble kind = match ? (message.own ? MenuBubble::ownMatch : MenuBubble::otherMatch)
                                   : (message.own ? MenuBubble::ownUser : MenuBubble::receivedUser);
-    auto *menu = new MessageMenu(kind, window);
+    auto *menu = new MessageContextMenu(kind, window);
     const QString content = message.item.message.content;
     QPointer<MessageList> self(this);
-    connect(menu, &MessageMenu::copyChosen, this, [self, content] {
+    connect(menu, &MessageContextMenu::copyChosen, this, [self, content] {
         QApplication::clipboard()->setText(content);
         if (self)
             showToast(self, appTexts().utils().messageCopied(), ToastKind::standard, std::chrono::seconds(1));
@@ -203,7 +225,8 @@ void MessageList::checkReadReceipts()
     QSet<QString> &sent = sentReceipts();
     for (int row = first; row <= last; ++row) {
         const MessageRow &message = m_model.row(row);
-        if (message.own || message.item.message.pending || message.item.message.status != ChatMessageStatus::sent)
+        if (message.own || message.item.message.sendState != SendState::confirmed
+            || message.item.message.status != ChatMessageStatus::sent)
             continue;
         const QString receipt = m_me + u'/' + message.item.message.id;
         if (sent.contains(receipt))

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "components/media/list_pictures.h"
 #include "database/chat_message_with_user.h"
 #include "screens/chat/message_delegate.h"
 
@@ -13,8 +14,9 @@ class KeyedListView;
 class SocketsService;
 
 // The message list of a chat: newest at the bottom, bubbles grouped by sender and day, folded
-// long texts, links that open, the bubble's Copy menu. In a user chat, received messages
-// still marked sent that are in view when the list settles are reported read.
+// long texts, links that open, the bubble's Copy menu, the removal of a message the server
+// refused ("Remove", or Delete on it). In a user chat, received messages still marked sent
+// that are in view when the list settles are reported read.
 class MessageList final : public QWidget
 {
     Q_OBJECT
@@ -31,6 +33,8 @@ public:
     void setClock(std::function<QDateTime()> now);
     // How URLs are opened (tests); false when the system could not open it.
     void setUrlOpener(std::function<bool(const QUrl &)> opener);
+    // Where the senders' pictures come from (the match chat's avatars); none: initials.
+    void setPictureLoader(ListPictures::Loader loadImage);
 
     KeyedListView *view() const { return m_view; }
     const MessageListModel &model() const { return m_model; }
@@ -45,6 +49,8 @@ signals:
     // The user scrolled near the oldest loaded message.
     void olderWanted();
     void menuOpened(QWidget *menu);
+    // The user removes an own message the server refused (its stored id).
+    void removeFailedWanted(const QString &id);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -66,4 +72,5 @@ private:
     QTimer m_settle;
     std::function<QDateTime()> m_now;
     std::function<bool(const QUrl &)> m_openUrl;
+    ListPictures *m_pictures = nullptr;
 };

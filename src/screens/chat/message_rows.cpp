@@ -1,18 +1,24 @@
 #include "screens/chat/message_rows.h"
 
+#include "components/feedback/server_error_text.h"
 #include "components/text/display_text.h"
 #include "i18n/date_patterns.h"
 
 QString MessageRowTraits::accessibleText(const MessageRow &row)
 {
     const QString sender = row.own ? QString() : displayText(row.item.user.name) + QStringLiteral(": ");
-    return sender + displayText(row.item.message.content) + QStringLiteral(", ") + row.time;
+    const QString failure = row.failure.isEmpty() ? QString() : QStringLiteral(", ") + row.failure;
+    return sender + displayText(row.item.message.content) + QStringLiteral(", ") + row.time + failure;
 }
 
 MessageTick tickOf(const ChatMessageData &message)
 {
-    if (message.pending)
-        return MessageTick::clock;
+    switch (message.sendState) {
+    case SendState::pending:
+    case SendState::sent: return MessageTick::clock;
+    case SendState::failed: return MessageTick::failed;
+    case SendState::confirmed: break;
+    }
     switch (message.status) {
     case ChatMessageStatus::sent: return MessageTick::sent;
     case ChatMessageStatus::delivered: return MessageTick::delivered;
@@ -33,6 +39,7 @@ QVariant MessageRowTraits::data(const MessageRow &row, int role)
     case MessageTick::sent: return QStringLiteral("sent");
     case MessageTick::delivered: return QStringLiteral("delivered");
     case MessageTick::read: return QStringLiteral("read");
+    case MessageTick::failed: return QStringLiteral("failed");
     case MessageTick::none: break;
     }
     return QString();
@@ -68,7 +75,9 @@ QList<MessageRow> messageRows(const QList<ChatMessageWithUser> &newestFirst, con
         if (i == n - 1 || newestFirst.at(i + 1).message.date.toLocalTime().date() != day)
             row.separator = daySeparatorLabel(item.message.date, now, texts);
         row.time = formatDatePattern(item.message.date, u"Hm", texts.language());
-        row.expanded = expanded.contains(item.message.id);
+        row.expanded = expanded.contains(row.key());
+        if (row.own && item.message.sendState == SendState::failed)
+            row.failure = texts.chat().notSent(serverErrorText(item.message.sendError.value_or(QString()), texts));
         rows.append(std::move(row));
     }
     return rows;

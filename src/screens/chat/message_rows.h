@@ -19,21 +19,27 @@ struct MessageRow {
     QString separator; // the day separator's label above the bubble; empty when none
     QString time; // "Hm"
     bool expanded = false;
+    QString failure; // "Not sent: <the server's reason>" on an own message the server refused
+
+    // The message's key in the list: the id the client gave it, which outlives the server's
+    // confirmation, else its id.
+    QString key() const { return item.message.clientId.value_or(item.message.id); }
 
     bool operator==(const MessageRow &) const = default;
 };
 
 // The status mark an own bubble shows: a clock until the server confirms the message, then one
-// check (sent), two (delivered) or two blue ones (read); nothing on a deleted message.
-enum class MessageTick { none, clock, sent, delivered, read };
+// check (sent), two (delivered) or two blue ones (read); nothing on a deleted message; an
+// error mark on a message the server refused.
+enum class MessageTick { none, clock, sent, delivered, read, failed };
 MessageTick tickOf(const ChatMessageData &message);
 
 struct MessageRowTraits {
-    // The tick an own row shows as its name ("clock", "sent", "delivered", "read"; empty on a
-    // received row), for tests and automation that cannot look at the painted icon.
+    // The tick an own row shows as its name ("clock", "sent", "delivered", "read", "failed";
+    // empty on a received row), for tests and automation that cannot look at the painted icon.
     static constexpr int tickRole = KeyedListModelBase::FirstRowRole;
 
-    static QString key(const MessageRow &row) { return row.item.message.id; }
+    static QString key(const MessageRow &row) { return row.key(); }
     static QString accessibleText(const MessageRow &row);
     static QList<int> roles() { return {tickRole}; }
     static QVariant data(const MessageRow &row, int role);

@@ -51,6 +51,8 @@ UserChatMessages::UserChatMessages(MessagesBloc *messages, QString room, QString
     connect(m_list, &MessageList::olderWanted, this, [this] {
         m_messages->add(MessagesFetchOlderEvent{m_room, ChatMessageType::user});
     });
+    connect(m_list, &MessageList::removeFailedWanted, this,
+            [this](const QString &id) { m_messages->add(MessagesRemoveFailedEvent{id}); });
     if (m_sockets)
         m_sockets->invoke(QString(realtime::commands::joinRoom), QJsonObject{{QString::fromLatin1(kRoomKey), m_room}});
     m_messages->add(MessagesWatchEvent{m_room, std::nullopt});

@@ -65,8 +65,8 @@ MainLayoutParts MainLayoutParts::fromLocator()
 
 int contentPadding(const QString &path)
 {
-    static const QLatin1String bare[]
-        = {QLatin1String("/match/"), QLatin1String("/user-chat"), QLatin1String("/user/"), QLatin1String("/new")};
+    static const QLatin1String bare[] = {QLatin1String("/match/"), QLatin1String(routes::userChat),
+                                         QLatin1String("/user/"), QLatin1String(routes::newMatch)};
     if (path == QLatin1String(routes::chat))
         return 0;
     for (const QLatin1String &prefix : bare) {

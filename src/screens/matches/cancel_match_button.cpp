@@ -4,12 +4,17 @@
 #include "components/feedback/confirm_dialog.h"
 #include "components/feedback/feedback.h"
 #include "components/feedback/overlay_host.h"
+#include "components/feedback/server_error_text.h"
 #include "components/i18n/language_follower.h"
+#include "components/media/round_avatar.h"
 #include "platform/alive_check.h"
+#include "platform/app_log.h"
 #include "platform/spawn.h"
 #include "services/match_service.h"
+#include "services/rawg_service.h"
 #include "services/service_error.h"
 
+#include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -19,14 +24,73 @@ namespace {
 
 const QString logPrefix = QStringLiteral("CancelMatchButton: ");
 constexpr style::LinkButtonStyle kDangerStyle{style::colour::red, 2, 24, 12, style::colour::red};
+constexpr int kGamePicture = 64;
 
-QCoro::Task<bool> askInDialog(QWidget *context, const GameData &)
+// The game's picture in the question, round; a soft circle until it is there or when it fails.
+class GamePicture final : public QWidget
+{
+public:
+    GamePicture(QString url, const ListPictures::Loader &load)
+    {
+        setObjectName(QStringLiteral("cancelMatchPicture"));
+        setFixedSize(kGamePicture, kGamePicture);
+        if (load)
+            spawn(fetch(load, std::move(url)), QStringLiteral("CancelMatchButton"));
+    }
+
+    bool hasPicture() const { return !m_picture.isNull(); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF circle(rect());
+        if (!m_picture.isNull()) {
+            roundavatar::paintPicture(painter, circle, m_picture);
+            return;
+        }
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(255, 255, 255, 30));
+        painter.drawEllipse(circle);
+    }
+
+private:
+    QCoro::Task<> fetch(ListPictures::Loader load, QString url)
+    {
+        const AliveCheck alive(this);
+        QString path;
+        try {
+            path = co_await load(QUrl(url));
+        } catch (...) {
+            appLog().debug(QStringLiteral("CancelMatchButton: no picture for the game"));
+        }
+        if (!alive || path.isEmpty())
+            co_return;
+        const qreal ratio = devicePixelRatioF();
+        QPixmap pixmap;
+        if (!pixmap.load(path))
+            co_return;
+        m_picture = pixmap.scaled(int(kGamePicture * ratio), int(kGamePicture * ratio), Qt::KeepAspectRatioByExpanding,
+                                  Qt::SmoothTransformation);
+        m_picture.setDevicePixelRatio(ratio);
+        update();
+    }
+
+    QPixmap m_picture;
+};
+
+QCoro::Task<bool> askInDialog(QWidget *context, GameData game, ListPictures::Loader load)
 {
     const TextCatalog &texts = appTexts();
     // "No" reads the same in both languages.
     QPointer<ConfirmDialog> dialog
         = new ConfirmDialog(texts.match().cancellMatchQuestion(), QString(), QStringLiteral("No"), texts.utils().yes());
     dialog->setObjectName(QStringLiteral("cancelMatchQuestion"));
+    // The game's cover, cropped as the game-search host serves it; none without a cover.
+    const QString background = game.background.value_or(QString());
+    if (!background.isEmpty())
+        dialog->setIcon(new GamePicture(cropRawgImageUrl(background), load));
     OverlayHost::of(context).openModal(dialog);
     auto finished = qCoro(dialog.data(), &ModalBarrier::finished);
     const int result = co_await std::move(finished);
@@ -40,7 +104,9 @@ CancelMatchButton::CancelMatchButton(MatchDetailsParts parts, MatchData match, G
     , m_parts(std::move(parts))
     , m_match(std::move(match))
     , m_game(std::move(game))
-    , m_ask(&askInDialog)
+    , m_ask([load = m_parts.loadImage](QWidget *context, const GameData &game) {
+        return askInDialog(context, game, load);
+    })
     , m_button(new LinkButton(QString(), kDangerStyle, this))
 {
     setObjectName(QStringLiteral("cancelMatchButton"));
@@ -96,7 +162,8 @@ QCoro::Task<> CancelMatchButton::cancelMatch()
         if (!alive)
             co_return;
         m_busy = false;
-        showServerErrorToast(this, failure);
+        // The server's reason, in the dialog the forms use for a refusal.
+        showErrorDialog(this, serverErrorText(failureCode(failure)));
         co_return;
     }
     if (markCancelled)

@@ -13,7 +13,7 @@ class LinkButton;
 // The owner's "Cancel match": asks first (the game's picture, "Are you sure you want to
 // cancel the match?", No and Yes); Yes cancels on the backend, marks the match cancelled in
 // the lists, says "Match cancelled" and leaves for the match list. A failure closes the
-// question only, is logged and reported, and shows the server's text.
+// question only, is logged and reported, and shows the server's reason in the error dialog.
 class CancelMatchButton : public QWidget
 {
     Q_OBJECT

@@ -3,6 +3,7 @@
 #include "components/buttons/submit_button.h"
 #include "components/feedback/feedback.h"
 #include "components/forms/app_form.h"
+#include "components/forms/form_submission.h"
 #include "components/forms/date_field.h"
 #include "components/forms/form_text_input.h"
 #include "components/forms/validators.h"
@@ -30,6 +31,19 @@ class EditError : public std::runtime_error
 public:
     using std::runtime_error::runtime_error;
 };
+
+// The server's answer is in the local store before the form hears of it.
+QCoro::Task<Match> updateAndStore(std::shared_ptr<MatchService> service, QString matchId, QString title,
+                                  QString description, QString dateText)
+{
+    const QDateTime date = QDateTime::fromString(dateText, QString::fromLatin1(kDatePattern));
+    if (!date.isValid())
+        throw EditError("the date field holds no date");
+    const UpdateMatchRequest request{title, description, date.toMSecsSinceEpoch()};
+    const Match answer = co_await service->updateMatch(matchId, request);
+    co_await RepositoryHub::instance().matchRepository().createOrUpdateMatch(toMatchCompanion(answer));
+    co_return answer;
+}
 
 } // namespace
 
@@ -94,42 +108,25 @@ void EditMatchForm::setLoading(bool loading)
 
 QCoro::Task<> EditMatchForm::submitEditMatch()
 {
-    if (m_loading || !m_editable)
+    if (!m_editable)
         co_return;
-    const AliveCheck alive(this);
-    setLoading(true);
-    m_form->save();
-    if (!m_form->validate()) {
-        setLoading(false);
-        co_return;
-    }
-    const QString title = m_form->text(QStringLiteral("title"));
-    const QString description = m_form->text(QStringLiteral("description"));
-    const QString dateText = m_date->text();
-    const QString matchId = m_matchId;
-    const std::shared_ptr<MatchService> service = matchServiceOf(m_parts);
-    std::exception_ptr failure;
-    try {
-        const QDateTime date = QDateTime::fromString(dateText, QString::fromLatin1(kDatePattern));
-        if (!date.isValid())
-            throw EditError("the date field holds no date");
-        const UpdateMatchRequest request{title, description, date.toMSecsSinceEpoch()};
-        const Match answer = co_await service->updateMatch(matchId, request);
-        co_await RepositoryHub::instance().matchRepository().createOrUpdateMatch(toMatchCompanion(answer));
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!alive)
-        co_return;
-    setLoading(false);
-    if (failure) {
+    // reportMatchFailure logs the failure itself.
+    FormSubmission steps(
+        this, m_form, [this] { return m_loading; }, [this](bool loading) { setLoading(loading); }, QString());
+    steps.failed = [](std::exception_ptr failure) {
         reportMatchFailure(logPrefix + QStringLiteral("updating the match failed: "), failure);
+    };
+    QCoro::Task<std::optional<Match>> submitting = submitForm<Match>(std::move(steps), [this] {
+        return updateAndStore(matchServiceOf(m_parts), m_matchId, m_form->text(QStringLiteral("title")),
+                              m_form->text(QStringLiteral("description")), m_date->text());
+    });
+    const std::optional<Match> updated = co_await std::move(submitting);
+    if (!updated)
         co_return;
-    }
     // The toast goes over the window, which outlives the dialog closed next.
     QWidget *window = this->window();
     showToast(window, appTexts().match().matchUpdated(), ToastKind::success);
-    emit updated();
+    emit this->updated();
 }
 
 void EditMatchForm::retranslate()

@@ -93,6 +93,8 @@ MatchDetailsDialog::MatchDetailsDialog(MatchDetailsParts parts, MatchData match,
     layout->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
     layout->setSpacing(style::spacing::l);
     const std::shared_ptr<NetworkImageCache> images = imageCache();
+    if (!m_parts.loadImage && images)
+        m_parts.loadImage = [images](QUrl url) { return images->localFile(std::move(url)); };
     if (m_owner) {
         m_tabs = new QTabBar;
         m_tabs->setObjectName(QStringLiteral("matchDetailsTabs"));
@@ -125,7 +127,7 @@ MatchDetailsDialog::MatchDetailsDialog(MatchDetailsParts parts, MatchData match,
         layout->addWidget(m_tabs);
         layout->addWidget(m_pages, 1);
     } else {
-        m_members = new MatchMembersList(m_parts.users, images);
+        m_members = new MatchMembersList(m_parts.users, images, m_parts.loadImage);
         layout->addWidget(m_members, 1);
     }
     setCard(m_box);

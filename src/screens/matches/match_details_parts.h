@@ -1,5 +1,7 @@
 #pragma once
 
+#include "components/media/list_pictures.h"
+
 #include <QPointer>
 #include <QString>
 
@@ -21,6 +23,8 @@ struct MatchDetailsParts {
     // The backend; null makes the real ones.
     std::shared_ptr<MatchService> matches;
     std::shared_ptr<UserService> users;
+    // The players' pictures; empty: the registered image cache, if any.
+    ListPictures::Loader loadImage;
     // A cancel went through: the match lists mark it cancelled and the games lists start over.
     std::function<void(const QString &matchId)> cancelled;
     // After a cancel: to the match list, in place of the match page.

@@ -2,6 +2,7 @@
 
 #include "components/i18n/language_follower.h"
 #include "components/lists/keyed_row_delegate.h"
+#include "components/media/round_avatar.h"
 #include "components/style/app_icons.h"
 #include "components/text/display_text.h"
 #include "screens/matches/match_style.h"
@@ -45,9 +46,13 @@ QString initialsOf(const MatchMemberRow &row)
 class MemberDelegate final : public KeyedRowDelegate<MatchMemberModel, MemberLayout>
 {
 public:
-    MemberDelegate(const MatchMemberModel *model, MatchMemberList::Action action, QObject *parent)
+    using PictureSource = std::function<QPixmap(const QString &url)>;
+
+    MemberDelegate(const MatchMemberModel *model, MatchMemberList::Action action, PictureSource pictures,
+                   QObject *parent)
         : KeyedRowDelegate(model, parent)
         , m_action(action)
+        , m_pictures(std::move(pictures))
     {
     }
 
@@ -80,7 +85,7 @@ protected:
         return layout;
     }
 
-    void paintRow(QPainter *painter, const QStyleOptionViewItem &option, const MatchMemberRow &,
+    void paintRow(QPainter *painter, const QStyleOptionViewItem &option, const MatchMemberRow &row,
                   const MemberLayout &layout) const override
     {
         painter->save();
@@ -92,12 +97,18 @@ protected:
             painter->fillPath(hover, QColor(255, 255, 255, option.state & QStyle::State_HasFocus ? 26 : 14));
         }
         const QRect avatar = layout.avatar.translated(origin);
-        painter->setPen(Qt::NoPen);
-        painter->setBrush(QColor::fromRgba(kAvatarFill));
-        painter->drawEllipse(avatar);
+        const QPixmap picture = m_pictures ? m_pictures(row.thumb) : QPixmap();
+        if (!picture.isNull()) {
+            roundavatar::paintPicture(*painter, avatar, picture);
+        } else {
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(QColor::fromRgba(kAvatarFill));
+            painter->drawEllipse(avatar);
+            painter->setPen(Qt::white);
+            painter->setFont(style::bodyFont(style::fontSize::body, QFont::DemiBold));
+            painter->drawText(avatar, Qt::AlignCenter, layout.initials);
+        }
         painter->setPen(Qt::white);
-        painter->setFont(style::bodyFont(style::fontSize::body, QFont::DemiBold));
-        painter->drawText(avatar, Qt::AlignCenter, layout.initials);
         painter->setFont(nameFont());
         painter->drawText(layout.name.translated(origin), Qt::AlignLeft | Qt::AlignVCenter, layout.nameText);
         painter->setPen(QColor::fromRgba(kUsername));
@@ -117,6 +128,7 @@ private:
     static QFont usernameFont() { return style::bodyFont(style::fontSize::caption); }
 
     MatchMemberList::Action m_action;
+    PictureSource m_pictures;
 };
 
 } // namespace
@@ -126,12 +138,15 @@ MatchMemberRow MatchMemberRow::from(const PublicUser &user)
     return MatchMemberRow{user.id, user.name, user.username, user.thumb};
 }
 
-MatchMemberList::MatchMemberList(Action action, QWidget *parent)
+MatchMemberList::MatchMemberList(Action action, ListPictures::Loader loadImage, QWidget *parent)
     : KeyedListView(parent)
     , m_action(action)
+    , m_pictures(new ListPictures(std::move(loadImage), kAvatar, this))
 {
     setModel(&m_model);
-    setRowDelegate(new MemberDelegate(&m_model, action, this));
+    setRowDelegate(new MemberDelegate(
+        &m_model, action, [this](const QString &url) { return m_pictures->picture(url, devicePixelRatioF()); }, this));
+    connect(m_pictures, &ListPictures::ready, viewport(), qOverload<>(&QWidget::update));
     setFrameShape(QFrame::NoFrame);
     viewport()->setAutoFillBackground(false);
     if (action == Action::none)

@@ -2,6 +2,7 @@
 
 #include "components/lists/keyed_list_model.h"
 #include "components/lists/keyed_list_view.h"
+#include "components/media/list_pictures.h"
 #include "models/public_user.h"
 
 #include <QList>
@@ -25,9 +26,9 @@ struct MatchMemberRows {
 
 using MatchMemberModel = KeyedListModel<MatchMemberRow, MatchMemberRows>;
 
-// Players as painted rows: a round picture (the initials), the name and, under it, the user
-// name; with an action, a button at the row's end (block or unblock) that a click or Enter on
-// the row presses.
+// Players as painted rows: a round picture (the initials until it is there, or without one),
+// the name and, under it, the user name; with an action, a button at the row's end (block or
+// unblock) that a click or Enter on the row presses.
 class MatchMemberList : public KeyedListView
 {
     Q_OBJECT
@@ -36,7 +37,9 @@ public:
     enum class Action { none, block, unblock };
     static constexpr int kActionArea = 1;
 
-    explicit MatchMemberList(Action action = Action::none, QWidget *parent = nullptr);
+    // loadImage: where the pictures come from; empty shows the initials only.
+    explicit MatchMemberList(Action action = Action::none, ListPictures::Loader loadImage = {},
+                             QWidget *parent = nullptr);
 
     void setMembers(const QList<MatchMemberRow> &members);
     QList<MatchMemberRow> members() const { return m_model.rows(); }
@@ -51,4 +54,5 @@ signals:
 private:
     Action m_action;
     MatchMemberModel m_model;
+    ListPictures *m_pictures;
 };

@@ -30,7 +30,7 @@ QStringList lookupIds(const MatchData &match)
 } // namespace
 
 MatchMembersList::MatchMembersList(std::shared_ptr<UserService> users, std::shared_ptr<NetworkImageCache> images,
-                                   QWidget *parent)
+                                   ListPictures::Loader loadImage, QWidget *parent)
     : QWidget(parent)
     , m_users(std::move(users))
     , m_stack(new QStackedLayout(this))
@@ -41,7 +41,7 @@ MatchMembersList::MatchMembersList(std::shared_ptr<UserService> users, std::shar
     , m_stackedRule(matchDialogRule())
     , m_details(new MatchDetailsColumn(std::move(images)))
     , m_membersHeading(matchDialogHeading())
-    , m_members(new MatchMemberList)
+    , m_members(new MatchMemberList(MatchMemberList::Action::none, std::move(loadImage)))
     , m_noMembers(new QLabel)
 {
     setObjectName(QStringLiteral("matchMembersList"));

@@ -25,8 +25,9 @@ class MatchMembersList : public QWidget
     Q_OBJECT
 
 public:
+    // loadImage: the joined players' pictures; empty shows their initials.
     MatchMembersList(std::shared_ptr<UserService> users, std::shared_ptr<NetworkImageCache> images,
-                     QWidget *parent = nullptr);
+                     ListPictures::Loader loadImage = {}, QWidget *parent = nullptr);
 
     void setMatch(const MatchData &match);
 

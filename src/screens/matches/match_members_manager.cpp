@@ -72,8 +72,8 @@ MatchMembersManager::MatchMembersManager(MatchDetailsParts parts, QWidget *paren
     , m_heading(matchDialogHeading())
     , m_joinedHeading(subheading())
     , m_blockedHeading(subheading())
-    , m_joined(new MatchMemberList(MatchMemberList::Action::block))
-    , m_blocked(new MatchMemberList(MatchMemberList::Action::unblock))
+    , m_joined(new MatchMemberList(MatchMemberList::Action::block, m_parts.loadImage))
+    , m_blocked(new MatchMemberList(MatchMemberList::Action::unblock, m_parts.loadImage))
     , m_noJoined(greyNote())
     , m_noBlocked(greyNote())
 {

@@ -10,6 +10,7 @@
 #include "components/forms/date_field.h"
 #include "components/forms/duration_dropdown.h"
 #include "components/forms/first_field_focus.h"
+#include "components/forms/form_submission.h"
 #include "components/forms/form_text_input.h"
 #include "components/forms/search_form.h"
 #include "components/forms/validators.h"
@@ -43,6 +44,27 @@ namespace {
 constexpr qreal kCardRadius = 24;
 constexpr int kHeadingSize = 24;
 constexpr std::chrono::milliseconds kCreatedToast{4000};
+
+// The new match is in the local store before the matches page reads it; a
+// store that fails leaves it to the next load from the server.
+QCoro::Task<QJsonObject> createAndStore(NewMatchContext context, QJsonObject body)
+{
+    QCoro::Task<QJsonObject> created = context.matchService->createMatch(std::move(body));
+    const QJsonObject reply = co_await std::move(created);
+    if (reply.contains(QStringLiteral("message")) || !context.storeMatch)
+        co_return reply;
+    std::exception_ptr storing;
+    try {
+        QCoro::Task<> stored = context.storeMatch(reply);
+        co_await std::move(stored);
+    } catch (...) {
+        storing = std::current_exception();
+    }
+    if (storing)
+        appLog().warning(QStringLiteral("NewMatchForm: storing the created match failed: ")
+                         + describeException(storing));
+    co_return reply;
+}
 const QList<int> kLanPlatforms{4, 15, 17, 7};
 
 // The platform's mark and name, a bullet and the game's name, in a rounded pill.
@@ -252,70 +274,43 @@ void NewMatchForm::submit()
 
 QCoro::Task<> NewMatchForm::submitNewMatch()
 {
-    m_form->save();
-    if (!m_form->validate()) {
-        setLoading(false);
-        co_return;
-    }
-    CreateMatchRequest request;
-    request.title = m_form->text(QStringLiteral("title"));
-    request.description = m_form->text(QStringLiteral("description"));
-    // The field shows local time; the backend takes the instant in UTC.
-    const std::optional<QDateTime> chosen = m_date->value();
-    request.date = (chosen ? *chosen : QDateTime::currentDateTime()).toUTC();
-    request.inviteds = m_context.invitees ? m_context.invitees->userIds() : QStringList{};
-    request.game = m_game.id;
-    request.platform = m_platform;
-    request.duration = m_context.duration ? m_context.duration->state().minutes : MatchDurationCubit::kDefaultMinutes;
-    request.lanEnabled = m_lan && m_lan->isChecked();
-    setLoading(true);
     const NewMatchContext context = m_context;
-    const AliveCheck alive(this);
-    std::exception_ptr failure;
-    QJsonObject reply;
-    try {
-        QCoro::Task<QJsonObject> created = context.matchService->createMatch(request.toJson());
-        reply = co_await std::move(created);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!alive)
+    FormSubmission steps(
+        this, m_form, [this] { return m_loading; }, [this](bool loading) { setLoading(loading); },
+        QStringLiteral("NewMatchForm: creating the match failed: "));
+    steps.failed = [this](std::exception_ptr failure) { showErrorDialog(this, describeException(failure)); };
+    QCoro::Task<std::optional<QJsonObject>> submitting = submitForm<QJsonObject>(std::move(steps), [this, context] {
+        CreateMatchRequest request;
+        request.title = m_form->text(QStringLiteral("title"));
+        request.description = m_form->text(QStringLiteral("description"));
+        // The field shows local time; the backend takes the instant in UTC.
+        const std::optional<QDateTime> chosen = m_date->value();
+        request.date = (chosen ? *chosen : QDateTime::currentDateTime()).toUTC();
+        request.inviteds = context.invitees ? context.invitees->userIds() : QStringList{};
+        request.game = m_game.id;
+        request.platform = m_platform;
+        request.duration = context.duration ? context.duration->state().minutes : MatchDurationCubit::kDefaultMinutes;
+        request.lanEnabled = m_lan && m_lan->isChecked();
+        return createAndStore(context, request.toJson());
+    });
+    const std::optional<QJsonObject> reply = co_await std::move(submitting);
+    if (!reply)
         co_return;
-    if (failure) {
-        showErrorDialog(this, describeException(failure));
-    } else if (reply.contains(QStringLiteral("message"))) {
-        showResponseError(this, reply);
-    } else {
-        if (context.storeMatch) {
-            // The new match is in the local store before the matches page reads it.
-            std::exception_ptr storing;
-            try {
-                QCoro::Task<> stored = context.storeMatch(reply);
-                co_await std::move(stored);
-            } catch (...) {
-                storing = std::current_exception();
-            }
-            if (storing)
-                appLog().warning(QStringLiteral("NewMatchForm: storing the created match failed: ")
-                                 + describeException(storing));
-            if (!alive)
-                co_return;
-        }
-        showToast(this, appTexts().createMatch().matchCreated(), ToastKind::success, kCreatedToast);
-        m_date->setValue(std::nullopt);
-        if (context.duration)
-            context.duration->reset();
-        if (context.invitees)
-            context.invitees->clear();
-        if (context.playerGames)
-            context.playerGames->add(ResetPlayerGames{});
-        if (context.matches)
-            context.matches->add(ResetMatches{});
-        m_form->reset();
-        setLoading(false);
-        if (context.goNamed)
-            context.goNamed(QLatin1String(routes::names::matches)); // this form goes with the page
+    if (reply->contains(QStringLiteral("message"))) {
+        showResponseError(this, *reply);
         co_return;
     }
-    setLoading(false);
+    showToast(this, appTexts().createMatch().matchCreated(), ToastKind::success, kCreatedToast);
+    m_date->setValue(std::nullopt);
+    if (context.duration)
+        context.duration->reset();
+    if (context.invitees)
+        context.invitees->clear();
+    if (context.playerGames)
+        context.playerGames->add(ResetPlayerGames{});
+    if (context.matches)
+        context.matches->add(ResetMatches{});
+    m_form->reset();
+    if (context.goNamed)
+        context.goNamed(QLatin1String(routes::names::matches)); // this form goes with the page
 }

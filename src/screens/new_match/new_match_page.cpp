@@ -44,11 +44,22 @@ QScrollArea *scrolling(QWidget *content)
 
 NewMatchPage::NewMatchPage(NewMatchContext context, QWidget *parent)
     : QWidget(parent)
+    , m_wizard(new NewMatchWizard(std::move(context), this))
+{
+    setObjectName(QStringLiteral("new_match_page"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_wizard);
+    setFocusProxy(m_wizard);
+}
+
+NewMatchWizard::NewMatchWizard(NewMatchContext context, QWidget *parent)
+    : QWidget(parent)
     , m_context(std::move(context))
     , m_header(new WizardStepHeader(this))
     , m_swap(new StepSwap(this))
 {
-    setObjectName(QStringLiteral("new_match_page"));
+    setObjectName(QStringLiteral("new_match_wizard"));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(style::spacing::page, style::spacing::xxl, style::spacing::page, style::spacing::l);
     column->setSpacing(style::spacing::xxl);
@@ -60,31 +71,31 @@ NewMatchPage::NewMatchPage(NewMatchContext context, QWidget *parent)
         focusFirstFieldOnOpen(this, m_picker->chips().constFirst());
 }
 
-QWidget *NewMatchPage::body() const
+QWidget *NewMatchWizard::body() const
 {
     return m_swap->current();
 }
 
-void NewMatchPage::pickPlatform(int rawgId)
+void NewMatchWizard::pickPlatform(int rawgId)
 {
     m_platform = rawgId;
     m_game.reset();
     showStep(1);
 }
 
-void NewMatchPage::pickGame(const RawgGame &game)
+void NewMatchWizard::pickGame(const RawgGame &game)
 {
     m_game = game;
     showStep(2);
 }
 
-void NewMatchPage::back()
+void NewMatchWizard::back()
 {
     if (m_step == 2)
         showStep(1);
 }
 
-void NewMatchPage::keyPressEvent(QKeyEvent *event)
+void NewMatchWizard::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Escape && m_step == 2) {
         back();
@@ -93,7 +104,7 @@ void NewMatchPage::keyPressEvent(QKeyEvent *event)
     QWidget::keyPressEvent(event);
 }
 
-void NewMatchPage::showStep(int step)
+void NewMatchWizard::showStep(int step)
 {
     m_step = step;
     m_picker = nullptr;
@@ -109,7 +120,7 @@ void NewMatchPage::showStep(int step)
         m_picker->chips().constFirst()->setFocus();
 }
 
-QWidget *NewMatchPage::platformStep()
+QWidget *NewMatchWizard::platformStep()
 {
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
@@ -127,7 +138,7 @@ QWidget *NewMatchPage::platformStep()
     subtitle->setWordWrap(true);
     followLanguage(subtitle, [subtitle] { subtitle->setText(appTexts().createMatch().wizard().step1Subtitle()); });
     m_picker = new MatchPlatformPicker(m_context.profile, content);
-    connect(m_picker, &MatchPlatformPicker::picked, this, &NewMatchPage::pickPlatform);
+    connect(m_picker, &MatchPlatformPicker::picked, this, &NewMatchWizard::pickPlatform);
     column->addWidget(title);
     column->addWidget(subtitle);
     column->addSpacing(style::spacing::section);
@@ -136,14 +147,14 @@ QWidget *NewMatchPage::platformStep()
     return scrolling(content);
 }
 
-QWidget *NewMatchPage::gameStep()
+QWidget *NewMatchWizard::gameStep()
 {
     m_search = new GameSearchStep(m_context, m_platform.value_or(0));
-    connect(m_search, &GameSearchStep::picked, this, &NewMatchPage::pickGame);
+    connect(m_search, &GameSearchStep::picked, this, &NewMatchWizard::pickGame);
     return m_search;
 }
 
-QWidget *NewMatchPage::detailsStep()
+QWidget *NewMatchWizard::detailsStep()
 {
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
@@ -151,7 +162,7 @@ QWidget *NewMatchPage::detailsStep()
     auto *row = new QHBoxLayout;
     auto *backButton = new LinkButton(appTexts().createMatch().wizard().back(), style::plainTextButtonStyle, content);
     backButton->setObjectName(QStringLiteral("new_match_back"));
-    connect(backButton, &QAbstractButton::clicked, this, &NewMatchPage::back);
+    connect(backButton, &QAbstractButton::clicked, this, &NewMatchWizard::back);
     followLanguage(backButton, [backButton] { backButton->setLabel(appTexts().createMatch().wizard().back()); });
     row->addWidget(backButton);
     row->addStretch(1);

@@ -13,14 +13,14 @@ class NewMatchForm;
 class StepSwap;
 class WizardStepHeader;
 
-// The page of "/new": a new match in three steps on one page, platform, game, details. The
-// step and the two choices live as long as the page.
-class NewMatchPage : public QWidget
+// A new match in three steps on one page, platform, game, details. The step and the two
+// choices live as long as the wizard, which lives as long as its page.
+class NewMatchWizard : public QWidget
 {
     Q_OBJECT
 
 public:
-    explicit NewMatchPage(NewMatchContext context, QWidget *parent = nullptr);
+    explicit NewMatchWizard(NewMatchContext context, QWidget *parent = nullptr);
 
     int step() const { return m_step; }
     std::optional<int> platform() const { return m_platform; }
@@ -54,6 +54,20 @@ private:
     MatchPlatformPicker *m_picker = nullptr;
     GameSearchStep *m_search = nullptr;
     NewMatchForm *m_form = nullptr;
+};
+
+// The page of "/new": the wizard and nothing else.
+class NewMatchPage : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit NewMatchPage(NewMatchContext context, QWidget *parent = nullptr);
+
+    NewMatchWizard *wizard() const { return m_wizard; }
+
+private:
+    NewMatchWizard *m_wizard;
 };
 
 // The page of "/new/match": the form alone, for a game and platform already known.

@@ -1,6 +1,8 @@
 #include "screens/notifications/notification_rows.h"
 
 #include "components/i18n/language_follower.h"
+#include "screens/notifications/connection_request_tile.h"
+#include "screens/notifications/match_invitation_tile.h"
 
 QString NotificationRows::accessibleText(const NotificationWithSender &row)
 {
@@ -15,10 +17,7 @@ bool NotificationRows::isRequest(const NotificationWithSender &row)
 
 QString NotificationRows::title(const NotificationWithSender &row)
 {
-    const auto &texts = appTexts().notifications();
-    if (isRequest(row))
-        return texts.connectionRequest(row.notification.title);
-    return texts.invitationToMatch() + u' ' + row.notification.title;
+    return isRequest(row) ? ConnectionRequestTile::title(row) : MatchInvitationTile::title(row);
 }
 
 QString NotificationRows::subtitle(const NotificationWithSender &row)

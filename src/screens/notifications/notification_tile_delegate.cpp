@@ -4,6 +4,8 @@
 #include "components/i18n/language_follower.h"
 #include "components/media/round_avatar.h"
 #include "components/text/display_text.h"
+#include "screens/notifications/connection_request_tile.h"
+#include "screens/notifications/match_invitation_tile.h"
 #include "screens/notifications/notifications_style.h"
 #include "services/rawg_service.h"
 
@@ -57,12 +59,21 @@ NotificationTileDelegate::NotificationTileDelegate(const NotificationListModel *
 {
 }
 
+QSize NotificationTileDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    QSize size = KeyedRowDelegate::sizeHint(option, index);
+    if (m_height) {
+        const qreal share = m_height(index.data(KeyedListModelBase::KeyRole).toString());
+        if (share < 1)
+            size.setHeight(int(std::ceil(size.height() * std::max<qreal>(0, share))));
+    }
+    return size;
+}
+
 QString NotificationTileDelegate::pictureUrl(const NotificationWithSender &row)
 {
-    const QString thumb = row.notification.thumb.value_or(QString());
-    if (thumb.isEmpty())
-        return {};
-    return NotificationRows::isRequest(row) ? thumb : cropRawgImageUrl(thumb);
+    return NotificationRows::isRequest(row) ? ConnectionRequestTile::pictureUrl(row)
+                                            : MatchInvitationTile::pictureUrl(row);
 }
 
 NotificationTileLayout NotificationTileDelegate::layOutRow(const NotificationWithSender &row, int width,
@@ -81,8 +92,8 @@ NotificationTileLayout NotificationTileDelegate::layOutRow(const NotificationWit
 
     const bool request = NotificationRows::isRequest(row);
     layout.swipeable = !request;
-    layout.placeholder = request ? AppIcon::personOutline : AppIcon::gamepadOutline;
-    layout.trailingIcon = request ? peopleicons::moreVert : AppIcon::arrowForward;
+    layout.placeholder = request ? ConnectionRequestTile::placeholder : MatchInvitationTile::placeholder;
+    layout.trailingIcon = request ? ConnectionRequestTile::trailingIcon : MatchInvitationTile::trailingIcon;
     layout.picture = pictureUrl(row);
     if (request)
         layout.hitAreas.push_back(
@@ -107,6 +118,8 @@ void NotificationTileDelegate::paintRow(QPainter *painter, const QStyleOptionVie
 {
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
+    // A leaving tile's row shrinks as its gap closes: nothing is painted past it.
+    painter->setClipRect(option.rect);
     painter->translate(option.rect.topLeft());
     const qreal offset = layout.swipeable && m_swipe ? m_swipe(row.notification.id) : 0;
     const QRectF card = QRectF(layout.card).adjusted(0.5, 0.5, -0.5, -0.5);

@@ -24,8 +24,9 @@ struct NotificationTileLayout : RowLayout {
     bool swipeable = false;
 };
 
-// Paints the two tile kinds as cards: a request (person, three-dot icon) and an invitation or
-// system notice (game picture, forward arrow) that can be dragged away over a red background.
+// Paints the two tile kinds as cards: a ConnectionRequestTile (person, three-dot icon) and a
+// MatchInvitationTile for an invitation or system notice (game picture, forward arrow), which
+// can be dragged away over a red background.
 class NotificationTileDelegate : public KeyedRowDelegate<NotificationListModel, NotificationTileLayout>
 {
 public:
@@ -34,11 +35,17 @@ public:
     // How far a row is dragged to the end, in pixels (0 when it is not).
     using SwipeSource = std::function<qreal(const QString &key)>;
 
+    // The share of its height a row takes (1, or less while a dismissed tile's gap closes).
+    using HeightSource = std::function<qreal(const QString &key)>;
+
     // The three-dot button of a request tile: it opens the request, as a tap on the tile does.
     static constexpr int requestArea = 1;
 
     NotificationTileDelegate(const NotificationListModel *model, PictureSource pictures, SwipeSource swipe,
                              QObject *parent = nullptr);
+
+    void setHeightSource(HeightSource height) { m_height = std::move(height); }
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 
     // The URL of a row's picture, as the tile shows it (a game cover is cropped).
     static QString pictureUrl(const NotificationWithSender &row);
@@ -52,4 +59,5 @@ protected:
 private:
     PictureSource m_pictures;
     SwipeSource m_swipe;
+    HeightSource m_height;
 };

@@ -1,5 +1,6 @@
 #include "screens/notifications/notifications_list.h"
 
+#include "components/animation/entry_fade.h"
 #include "components/i18n/language_follower.h"
 #include "platform/alive_check.h"
 #include "platform/app_log.h"
@@ -11,6 +12,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QSequentialAnimationGroup>
+#include <QVariantAnimation>
 
 using namespace notificationsstyle;
 
@@ -22,10 +25,13 @@ NotificationsList::NotificationsList(NotificationsContext::ImageLoader loadImage
     m_delegate = new NotificationTileDelegate(
         &m_model, [this](const QString &url) { return picture(url); },
         [this](const QString &key) { return swipeOffset(key); }, this);
+    m_delegate->setHeightSource([this](const QString &key) { return heightShare(key); });
     setModel(&m_model);
     setRowDelegate(m_delegate);
     setMouseTracking(true);
     connect(this, &KeyedListView::rowActivated, this, [this](const QString &key) {
+        if (m_leaving.contains(key))
+            return;
         if (const std::optional<NotificationWithSender> row = rowOf(key))
             emit tileActivated(*row);
     });
@@ -61,9 +67,33 @@ void NotificationsList::showRows()
 {
     QList<NotificationWithSender> shown;
     shown.reserve(m_all.size());
+    QSet<QString> present;
     for (const NotificationWithSender &row : std::as_const(m_all)) {
-        if (!m_dismissed.contains(row.notification.id))
-            shown.append(row);
+        const QString &key = row.notification.id;
+        if (m_dismissed.contains(key) && !m_leaving.contains(key))
+            continue;
+        shown.append(row);
+        present.insert(key);
+    }
+    // A leaving tile whose row the store let go meanwhile stays until it has gone, below the
+    // tile it was under.
+    const QList<NotificationWithSender> before = m_model.rows();
+    for (qsizetype i = 0; i < before.size(); ++i) {
+        const QString &key = before.at(i).notification.id;
+        if (!m_leaving.contains(key) || present.contains(key))
+            continue;
+        qsizetype at = 0;
+        for (qsizetype above = i - 1; above >= 0 && at == 0; --above) {
+            const QString &aboveKey = before.at(above).notification.id;
+            for (qsizetype j = 0; j < shown.size(); ++j) {
+                if (shown.at(j).notification.id == aboveKey) {
+                    at = j + 1;
+                    break;
+                }
+            }
+        }
+        shown.insert(at, before.at(i));
+        present.insert(key);
     }
     m_model.setRows(std::move(shown));
     updateGeometry();
@@ -79,23 +109,97 @@ std::optional<NotificationWithSender> NotificationsList::rowOf(const QString &ke
 
 bool NotificationsList::dismiss(const QString &key)
 {
+    return dismissFrom(key, 0);
+}
+
+bool NotificationsList::dismissFrom(const QString &key, qreal offset)
+{
     const std::optional<NotificationWithSender> row = rowOf(key);
-    if (!row || NotificationRows::isRequest(*row))
+    if (!row || NotificationRows::isRequest(*row) || m_leaving.contains(key))
         return false;
     m_dismissed.insert(key);
-    showRows();
+    // The deletion is asked for before the tile goes; a tile that cannot be seen goes at once.
+    const bool animated = !EntryFade::instant() && isVisible();
+    if (animated)
+        leave(key, offset);
     emit dismissed(*row);
+    if (!animated) {
+        showRows();
+        emit tileLeft(key);
+    }
     return true;
+}
+
+void NotificationsList::leave(const QString &key, qreal from)
+{
+    auto *animation = new QSequentialAnimationGroup(this);
+    auto *slide = new QVariantAnimation(animation);
+    slide->setStartValue(from);
+    slide->setEndValue(qreal(rowWidth()));
+    slide->setDuration(int(duration::slide.count()));
+    slide->setEasingCurve(QEasingCurve::OutCubic);
+    auto *collapse = new QVariantAnimation(animation);
+    collapse->setStartValue(1.0);
+    collapse->setEndValue(0.0);
+    collapse->setDuration(int(duration::collapse.count()));
+    collapse->setEasingCurve(QEasingCurve::InOutQuad);
+    animation->addAnimation(slide);
+    animation->addAnimation(collapse);
+    m_leaving.insert(key, Leaving{animation, from, 1});
+    connect(slide, &QVariantAnimation::valueChanged, this, [this, key](const QVariant &value) {
+        const auto it = m_leaving.find(key);
+        if (it == m_leaving.end())
+            return;
+        it->offset = value.toReal();
+        viewport()->update();
+    });
+    connect(collapse, &QVariantAnimation::valueChanged, this, [this, key](const QVariant &value) {
+        const auto it = m_leaving.find(key);
+        if (it == m_leaving.end())
+            return;
+        it->height = value.toReal();
+        // The rows below move up with the gap.
+        scheduleDelayedItemsLayout();
+        updateGeometry();
+    });
+    connect(animation, &QAbstractAnimation::finished, this, [this, key] { left(key); });
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void NotificationsList::left(const QString &key)
+{
+    if (!m_leaving.remove(key))
+        return;
+    showRows();
+    emit tileLeft(key);
 }
 
 qreal NotificationsList::swipeOffset(const QString &key) const
 {
+    const auto it = m_leaving.constFind(key);
+    if (it != m_leaving.cend())
+        return it->offset;
     return m_dragging && key == m_dragKey ? m_dragOffset : 0;
+}
+
+qreal NotificationsList::heightShare(const QString &key) const
+{
+    const auto it = m_leaving.constFind(key);
+    return it != m_leaving.cend() ? it->height : 1;
+}
+
+QSequentialAnimationGroup *NotificationsList::leavingAnimation(const QString &key) const
+{
+    const auto it = m_leaving.constFind(key);
+    return it != m_leaving.cend() ? it->animation.data() : nullptr;
 }
 
 int NotificationsList::contentHeight() const
 {
-    return m_model.rowCount() * (size::tileHeight + size::tileGap) + 2 * frameWidth();
+    qreal rows = 0;
+    for (const NotificationWithSender &row : m_model.rows())
+        rows += heightShare(row.notification.id);
+    return int(std::ceil(rows * (size::tileHeight + size::tileGap))) + 2 * frameWidth();
 }
 
 void NotificationsList::keyPressEvent(QKeyEvent *event)
@@ -112,7 +216,8 @@ void NotificationsList::mousePressEvent(QMouseEvent *event)
     endDrag();
     if (event->button() == Qt::LeftButton) {
         const QModelIndex index = indexAt(event->position().toPoint());
-        if (index.isValid() && !NotificationRows::isRequest(m_model.row(index.row()))) {
+        if (index.isValid() && !NotificationRows::isRequest(m_model.row(index.row()))
+            && !m_leaving.contains(NotificationRows::key(m_model.row(index.row())))) {
             m_dragKey = NotificationRows::key(m_model.row(index.row()));
             m_pressAt = event->position().toPoint();
         }
@@ -140,10 +245,12 @@ void NotificationsList::mouseReleaseEvent(QMouseEvent *event)
 {
     if (m_dragging && event->button() == Qt::LeftButton) {
         const QString key = m_dragKey;
-        const bool far = m_dragOffset >= rowWidth() * size::swipeThreshold;
+        const qreal offset = m_dragOffset;
+        const bool far = offset >= rowWidth() * size::swipeThreshold;
         endDrag();
+        // From where the drag let go, the tile slides on out.
         if (far)
-            dismiss(key);
+            dismissFrom(key, offset);
         return;
     }
     m_dragKey.clear();

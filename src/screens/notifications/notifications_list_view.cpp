@@ -62,6 +62,7 @@ NotificationsListView::NotificationsListView(NotificationsContext context, QWidg
                              QJsonObject{{QStringLiteral("id"), row.notification.id}});
         refresh();
     });
+    connect(m_list, &NotificationsList::tileLeft, this, &NotificationsListView::refresh);
     if (m_context.bloc)
         connect(m_context.bloc.get(), &BlocBase::stateChanged, this, &NotificationsListView::refresh);
     followLanguage(this, [this] { retranslate(); });

@@ -48,7 +48,8 @@ inline constexpr int swipeStart = 8; // pixels before a press becomes a drag
 } // namespace size
 
 namespace duration {
-inline constexpr std::chrono::milliseconds slide{200};
+inline constexpr std::chrono::milliseconds slide{200}; // a swiped tile out to the end
+inline constexpr std::chrono::milliseconds collapse{300}; // then its gap closes
 } // namespace duration
 
 } // namespace notificationsstyle

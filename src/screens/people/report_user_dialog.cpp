@@ -7,6 +7,7 @@
 #include "components/feedback/feedback_style.h"
 #include "components/feedback/server_error_text.h"
 #include "components/forms/app_form.h"
+#include "components/forms/form_submission.h"
 #include "components/forms/dropdown_form_field.h"
 #include "components/forms/form_text_input.h"
 #include "components/forms/validators.h"
@@ -35,9 +36,6 @@ using namespace validation;
 namespace {
 
 const QString kName = QStringLiteral("ReportUserDialog");
-
-// What a failed report shows: the reply's message, "Network error" without a reply, or nothing.
-enum class Answer { none, networkError, reply };
 
 } // namespace
 
@@ -200,74 +198,54 @@ void ReportUserDialog::submit()
 
 QCoro::Task<> ReportUserDialog::send()
 {
-    if (m_busy.get && m_busy.get())
-        co_return;
-    const Busy busy = m_busy;
-    if (busy.set)
-        busy.set(true);
-    refreshBusy();
-    if (!m_form->validate()) {
-        if (busy.set)
-            busy.set(false);
-        refreshBusy();
-        co_return;
-    }
-    m_form->save();
-    UserReportRequest request;
-    request.type = ReportType(m_type->fieldValue().toInt());
-    request.to = m_user.id;
-    request.description = m_form->text(QStringLiteral("description"));
-    request.media = m_picture;
-    const std::shared_ptr<const ReportsService> reports = m_people.reports;
+    // The busy flag is the page's; the dialog only shows it while it is there.
+    const QPointer<ReportUserDialog> dialog(this);
+    FormSubmission steps(
+        this, m_form, [busy = m_busy] { return busy.get && busy.get(); },
+        [busy = m_busy, dialog](bool value) {
+            if (busy.set)
+                busy.set(value);
+            if (dialog)
+                dialog->refreshBusy();
+        },
+        kName + QStringLiteral(": the report was not sent: "));
+    steps.busyOutlivesForm = true;
     // Where the answer shows: the window, which outlives the dialog.
     const QPointer<QWidget> shownIn = window();
-    const AliveCheck alive(this);
-
-    Answer answer = Answer::none;
-    QJsonObject reply;
-    bool sent = false;
-    bool refused = false;
-    try {
-        if (!reports)
-            throw ServiceError(QStringLiteral("no reports service"));
-        QCoro::Task<UserReport> call = reports->createReport(request);
-        co_await std::move(call);
-        sent = true;
-    } catch (const HttpError &error) {
-        refused = true;
-        const std::optional<HttpResponse> &response = error.response();
-        if (!response) {
-            answer = Answer::networkError;
-        } else if (response->data.isObject()) {
-            answer = Answer::reply;
-            reply = response->data.toObject();
-        } else {
-            // Answered here: what the server sent cannot be shown.
-            logFailure(kName + QStringLiteral(": the server's refusal is not a JSON object: "),
-                       std::current_exception());
-            errorReporter().reportUncaught(kName, std::current_exception());
+    steps.failed = [this, shownIn](std::exception_ptr failure) {
+        QWidget *context = shownIn ? shownIn.data() : window();
+        try {
+            std::rethrow_exception(failure);
+        } catch (const HttpError &error) {
+            done(rejected);
+            const std::optional<HttpResponse> &response = error.response();
+            if (!response) {
+                showResponseError(context, QJsonObject{{QStringLiteral("message"), QStringLiteral("NETWORK_ERROR")}});
+            } else if (response->data.isObject()) {
+                showResponseError(context, response->data.toObject());
+            } else {
+                // Answered here: what the server sent cannot be shown.
+                logFailure(kName + QStringLiteral(": the server's refusal is not a JSON object: "), failure);
+                errorReporter().reportUncaught(kName, failure);
+            }
+        } catch (...) {
         }
-    } catch (...) {
-        logFailure(kName + QStringLiteral(": the report was not sent: "), std::current_exception());
-    }
-    // The page's flag: its setter knows whether the page is still shown.
-    if (busy.set)
-        busy.set(false);
-    if (!alive)
+    };
+    QCoro::Task<std::optional<UserReport>> submitting
+        = submitForm<UserReport>(std::move(steps), [this, reports = m_people.reports] {
+              if (!reports)
+                  throw ServiceError(QStringLiteral("no reports service"));
+              UserReportRequest request;
+              request.type = ReportType(m_type->fieldValue().toInt());
+              request.to = m_user.id;
+              request.description = m_form->text(QStringLiteral("description"));
+              request.media = m_picture;
+              return reports->createReport(request);
+          });
+    const std::optional<UserReport> sent = co_await std::move(submitting);
+    if (!sent)
         co_return;
     QWidget *context = shownIn ? shownIn.data() : window();
-    if (sent) {
-        done(accepted);
-        showSuccessDialog(context, appTexts().reports().created());
-    } else if (answer == Answer::networkError) {
-        done(rejected);
-        showResponseError(context, QJsonObject{{QStringLiteral("message"), QStringLiteral("NETWORK_ERROR")}});
-    } else if (answer == Answer::reply) {
-        done(rejected);
-        showResponseError(context, reply);
-    } else if (refused) {
-        done(rejected);
-    } else {
-        refreshBusy();
-    }
+    done(accepted);
+    showSuccessDialog(context, appTexts().reports().created());
 }

@@ -45,6 +45,8 @@ UserSearchPage::UserSearchPage(PeopleContext people, QWidget *parent)
 {
     setObjectName(QStringLiteral("userSearchPage"));
     m_search->setObjectName(QStringLiteral("userSearchField"));
+    // The page gives the field no clear action: its clear button shows, disabled.
+    m_search->setClearable(false);
     m_empty->setObjectName(QStringLiteral("userSearchEmpty"));
     m_empty->setAlignment(Qt::AlignCenter);
     auto *ring = new QWidget(this);

@@ -113,8 +113,9 @@ QCoro::Task<> AvatarEditor::loadPicture(QString url)
         QCoro::Task<QString> fetch = images->localFile(QUrl(url));
         const QString file = co_await std::move(fetch);
         image.load(file);
-    } catch (const std::exception &error) {
-        appLog().warning(QStringLiteral("AvatarEditor: the picture did not load: ") + QString::fromUtf8(error.what()));
+    } catch (...) {
+        appLog().warning(QStringLiteral("AvatarEditor: the picture did not load: ")
+                         + describeException(std::current_exception()));
     }
     // A newer picture may have been asked for meanwhile.
     if (!self || self->m_shownUrl != url)

@@ -4,6 +4,7 @@
 #include "components/buttons/submit_button.h"
 #include "components/feedback/feedback.h"
 #include "components/forms/app_form.h"
+#include "components/forms/form_submission.h"
 #include "components/forms/dropdown_form_field.h"
 #include "components/forms/first_field_focus.h"
 #include "components/forms/form_text_input.h"
@@ -132,43 +133,33 @@ void BugReportForm::submit()
 
 QCoro::Task<> BugReportForm::submitBugReport()
 {
-    if (m_busy)
-        co_return;
-    m_form->save();
-    if (!m_form->validate()) {
-        m_description->lineEdit()->setFocus(Qt::OtherFocusReason);
-        co_return;
-    }
-    if (m_picture.isEmpty()) {
+    const SettingsPageContext context = m_context;
+    FormSubmission steps(
+        this, m_form, [this] { return m_busy; }, [this](bool busy) { setBusy(busy); },
+        QStringLiteral("BugReportForm: the bug report was not sent: "));
+    steps.failureLevel = AppLogger::Level::error;
+    steps.invalid = [this] { m_description->lineEdit()->setFocus(Qt::OtherFocusReason); };
+    steps.check = [this] {
+        if (!m_picture.isEmpty())
+            return true;
         // The validators say "This field is required"; the picture has its own words.
         showToast(this, appTexts().form().validations().requiredField(), ToastKind::error, toastTime);
+        return false;
+    };
+    steps.failed
+        = [this](std::exception_ptr) { showToast(this, appTexts().reports().error(), ToastKind::error, toastTime); };
+    QCoro::Task<std::optional<BugReport>> submitting
+        = submitForm<BugReport>(std::move(steps), [this, reports = context.reports] {
+              BugReportRequest request;
+              request.type = BugReportType(m_type->fieldValue().toInt());
+              request.description = m_form->text(QStringLiteral("description"));
+              request.media = MultipartFile{m_picture, QFileInfo(m_picture).fileName()};
+              return reports->createBugReport(request);
+          });
+    const std::optional<BugReport> sent = co_await std::move(submitting);
+    if (!sent)
         co_return;
-    }
-    setBusy(true);
-    BugReportRequest request;
-    request.type = BugReportType(m_type->fieldValue().toInt());
-    request.description = m_form->text(QStringLiteral("description"));
-    request.media = MultipartFile{m_picture, QFileInfo(m_picture).fileName()};
-    const SettingsPageContext context = m_context;
-    const AliveCheck alive(this);
-    bool sent = false;
-    try {
-        QCoro::Task<BugReport> call = context.reports->createBugReport(request);
-        co_await std::move(call);
-        sent = true;
-    } catch (...) {
-        appLog().error(QStringLiteral("BugReportForm: the bug report was not sent: ")
-                       + failureText(std::current_exception()));
-    }
-    if (!alive)
-        co_return;
-    if (sent) {
-        showToast(this, appTexts().reports().created(), ToastKind::success, toastTime);
-        setBusy(false);
-        if (context.navigation.pop)
-            context.navigation.pop();
-        co_return;
-    }
-    showToast(this, appTexts().reports().error(), ToastKind::error, toastTime);
-    setBusy(false);
+    showToast(this, appTexts().reports().created(), ToastKind::success, toastTime);
+    if (context.navigation.pop)
+        context.navigation.pop();
 }

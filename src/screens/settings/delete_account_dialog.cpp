@@ -1,4 +1,5 @@
 #include "screens/settings/delete_account_dialog.h"
+#include "models/route_names.h"
 #include "platform/alive_check.h"
 
 #include "blocs/profile/user_profile_bloc.h"
@@ -6,6 +7,7 @@
 #include "components/feedback/feedback.h"
 #include "components/feedback/server_error_text.h"
 #include "components/forms/app_form.h"
+#include "components/forms/form_submission.h"
 #include "components/forms/form_text_input.h"
 #include "components/i18n/language_follower.h"
 #include "components/media/network_avatar.h"
@@ -112,42 +114,32 @@ void DeleteAccountDialog::submit()
 
 QCoro::Task<> DeleteAccountDialog::submitDeleteAccount()
 {
-    if (m_busy)
-        co_return;
-    m_form->save();
-    if (!m_form->validate()) {
-        m_password->lineEdit()->setFocus(Qt::OtherFocusReason);
-        co_return;
-    }
-    m_busy = true;
-    const QString password = m_form->text(QStringLiteral("password"));
     const SettingsPageContext context = m_context;
-    const AliveCheck alive(this);
-    enum class Outcome { deleted, refused, ignored };
-    Outcome outcome = Outcome::ignored;
-    QJsonObject refusal;
-    try {
-        QCoro::Task<QJsonObject> call = context.users->deleteAccount(password);
-        const QJsonObject reply = co_await std::move(call);
-        if (!alive)
-            co_return;
-        outcome = reply.value(QStringLiteral("ok")).toBool() ? Outcome::deleted : Outcome::refused;
-        refusal = reply;
-    } catch (const HttpError &error) {
-        outcome = Outcome::refused;
-        refusal = error.response() && error.response()->data.isObject()
-            ? error.response()->data.toObject()
-            : QJsonObject{{QStringLiteral("message"), QLatin1String(errorcodes::networkError)}};
-    } catch (...) {
-        appLog().error(QStringLiteral("DeleteAccountDialog: account deletion failed: ")
-                       + failureText(std::current_exception()));
-    }
-    if (!alive)
+    FormSubmission steps(
+        this, m_form, [this] { return m_busy; }, [this](bool busy) { m_busy = busy; },
+        QStringLiteral("DeleteAccountDialog: account deletion failed: "));
+    steps.failureLevel = AppLogger::Level::error;
+    steps.invalid = [this] { m_password->lineEdit()->setFocus(Qt::OtherFocusReason); };
+    steps.failed = [this](std::exception_ptr failure) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const HttpError &error) {
+            showResponseError(this,
+                              error.response() && error.response()->data.isObject()
+                                  ? error.response()->data.toObject()
+                                  : QJsonObject{{QStringLiteral("message"), QLatin1String(errorcodes::networkError)}});
+        } catch (...) {
+        }
+    };
+    QCoro::Task<std::optional<QJsonObject>> submitting
+        = submitForm<QJsonObject>(std::move(steps), [this, users = context.users] {
+              return users->deleteAccount(m_form->text(QStringLiteral("password")));
+          });
+    const std::optional<QJsonObject> reply = co_await std::move(submitting);
+    if (!reply)
         co_return;
-    m_busy = false;
-    if (outcome != Outcome::deleted) {
-        if (outcome == Outcome::refused)
-            showResponseError(this, refusal);
+    if (!reply->value(QStringLiteral("ok")).toBool()) {
+        showResponseError(this, *reply);
         co_return;
     }
     // The toast lives on the window, which outlasts this dialog.
@@ -159,6 +151,6 @@ QCoro::Task<> DeleteAccountDialog::submitDeleteAccount()
     }
     if (context.delayed && context.navigation.go) {
         const auto go = context.navigation.go;
-        context.delayed(leaveAfter, QCoreApplication::instance(), [go] { go(QStringLiteral("/")); });
+        context.delayed(leaveAfter, QCoreApplication::instance(), [go] { go(QString::fromLatin1(routes::root)); });
     }
 }

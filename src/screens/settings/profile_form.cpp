@@ -7,6 +7,7 @@
 #include "components/feedback/feedback.h"
 #include "components/feedback/server_error_text.h"
 #include "components/forms/app_form.h"
+#include "components/forms/form_submission.h"
 #include "components/forms/dropdown_form_field.h"
 #include "components/forms/first_field_focus.h"
 #include "components/forms/form_text_input.h"
@@ -32,6 +33,18 @@ namespace {
 constexpr qreal boxRadius = 24;
 constexpr int headingSize = 24;
 constexpr std::chrono::milliseconds updatedToast{2000};
+
+// The server's own refusal where it sent one; anything else reads as the network's.
+QJsonObject refusalOf(std::exception_ptr failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ErrorMapError &error) {
+        return error.map();
+    } catch (...) {
+        return QJsonObject{{QStringLiteral("message"), QLatin1String(errorcodes::networkError)}};
+    }
+}
 
 } // namespace
 
@@ -132,45 +145,35 @@ void ProfileForm::submit()
 
 QCoro::Task<> ProfileForm::submitProfile()
 {
-    if (m_busy)
-        co_return;
-    setBusy(true);
-    m_form->save();
-    if (!m_form->validate()) {
+    const SettingsPageContext context = m_context;
+    FormSubmission steps(
+        this, m_form, [this] { return m_busy; }, [this](bool busy) { setBusy(busy); },
+        QStringLiteral("ProfileForm: profile update failed: "));
+    steps.failureLevel = AppLogger::Level::error;
+    steps.invalid = [this] {
         for (FormTextInput *input : {m_name, m_username, m_email}) {
             if (!input->errorText().isEmpty()) {
                 input->lineEdit()->setFocus(Qt::OtherFocusReason);
                 break;
             }
         }
-        setBusy(false);
+    };
+    steps.failed = [this](std::exception_ptr failure) { showResponseError(this, refusalOf(failure)); };
+    QCoro::Task<std::optional<UserProfile>> submitting
+        = submitForm<UserProfile>(std::move(steps), [this, users = context.users] {
+              ProfileUpdate update;
+              update.name = m_form->text(QStringLiteral("name"));
+              update.username = m_form->text(QStringLiteral("username"));
+              update.email = m_form->text(QStringLiteral("email"));
+              update.availability = UserAvailability(m_availability->fieldValue().toInt());
+              return users->updateProfile(update);
+          });
+    const std::optional<UserProfile> saved = co_await std::move(submitting);
+    if (!saved)
         co_return;
-    }
-    ProfileUpdate update;
-    update.name = m_form->text(QStringLiteral("name"));
-    update.username = m_form->text(QStringLiteral("username"));
-    update.email = m_form->text(QStringLiteral("email"));
-    update.availability = UserAvailability(m_availability->fieldValue().toInt());
-    const SettingsPageContext context = m_context;
-    const AliveCheck alive(this);
-    try {
-        QCoro::Task<UserProfile> call = context.users->updateProfile(update);
-        const UserProfile saved = co_await std::move(call);
-        if (!alive)
-            co_return;
-        showToast(this, appTexts().profile().userPage().updated(), ToastKind::success, updatedToast);
-        if (context.profile)
-            context.profile->add(UserProfileSetEvent{saved});
-        if (context.playerGames && context.playerGames->state().platforms.isEmpty())
-            context.playerGames->add(LoadPlayerGames{});
-    } catch (const ErrorMapError &error) {
-        if (alive)
-            showResponseError(this, error.map());
-    } catch (...) {
-        appLog().error(QStringLiteral("ProfileForm: profile update failed: ") + failureText(std::current_exception()));
-        if (alive)
-            showResponseError(this, QJsonObject{{QStringLiteral("message"), QLatin1String(errorcodes::networkError)}});
-    }
-    if (alive)
-        setBusy(false);
+    showToast(this, appTexts().profile().userPage().updated(), ToastKind::success, updatedToast);
+    if (context.profile)
+        context.profile->add(UserProfileSetEvent{*saved});
+    if (context.playerGames && context.playerGames->state().platforms.isEmpty())
+        context.playerGames->add(LoadPlayerGames{});
 }

@@ -1,4 +1,4 @@
-#include "app/automation_input.h"
+#include "testing/automation/automation_input.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>

@@ -20,14 +20,14 @@ struct ConversationLayout : RowLayout {
     QRect statusRect; // empty when the latest message is the partner's
 };
 
-// Paints a conversation tile: the partner's round picture with its ring, the name (with the
+// The conversation tile, painted: the partner's round picture with its ring, the name (with the
 // unread dot and glow), the latest message, its time and, for a message of mine, its tick.
-class ConversationDelegate : public KeyedRowDelegate<ConversationListModel, ConversationLayout>
+class ConversationTile : public KeyedRowDelegate<ConversationListModel, ConversationLayout>
 {
 public:
     using PictureSource = std::function<QPixmap(const QString &url)>;
 
-    ConversationDelegate(const ConversationListModel *model, PictureSource pictures, QObject *parent = nullptr);
+    ConversationTile(const ConversationListModel *model, PictureSource pictures, QObject *parent = nullptr);
 
 protected:
     ConversationLayout layOutRow(const ConversationRow &row, int width,

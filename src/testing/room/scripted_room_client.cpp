@@ -1,7 +1,7 @@
-#include "room/scripted_room_client.h"
+#include "testing/room/scripted_room_client.h"
 
-#include "room/scripted_room_script.h"
-#include "room/scripted_video_view.h"
+#include "testing/room/scripted_room_script.h"
+#include "testing/room/scripted_video_view.h"
 
 #include <QPointer>
 

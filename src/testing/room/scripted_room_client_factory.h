@@ -1,7 +1,7 @@
 #pragma once
 
 #include "room/room_client.h"
-#include "room/scripted_room_script.h"
+#include "testing/room/scripted_room_script.h"
 
 #include <memory>
 

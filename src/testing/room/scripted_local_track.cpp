@@ -1,7 +1,7 @@
-#include "room/scripted_local_track.h"
+#include "testing/room/scripted_local_track.h"
 
-#include "room/scripted_room_script.h"
-#include "room/scripted_video_view.h"
+#include "testing/room/scripted_room_script.h"
+#include "testing/room/scripted_video_view.h"
 
 #include <QColor>
 #include <QImage>

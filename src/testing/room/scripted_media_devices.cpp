@@ -1,4 +1,4 @@
-#include "room/scripted_media_devices.h"
+#include "testing/room/scripted_media_devices.h"
 
 ScriptedMediaDevices::ScriptedMediaDevices()
     : m_devices(standardDevices())

@@ -1,4 +1,4 @@
-#include "app/automation_rows.h"
+#include "testing/automation/automation_rows.h"
 
 #include <QAbstractItemView>
 #include <QItemSelectionModel>

@@ -1,7 +1,7 @@
-#include "room/scripted_room_client_factory.h"
+#include "testing/room/scripted_room_client_factory.h"
 
-#include "room/scripted_local_track.h"
-#include "room/scripted_room_client.h"
+#include "testing/room/scripted_local_track.h"
+#include "testing/room/scripted_room_client.h"
 
 ScriptedRoomClientFactory::ScriptedRoomClientFactory() = default;
 

@@ -1,8 +1,9 @@
-#include "screens/chat/conversation_delegate.h"
+#include "screens/chat/conversation_tile.h"
 
 #include "components/media/round_avatar.h"
 #include "components/style/app_style.h"
 #include "components/text/elided_lines.h"
+#include "screens/chat/chat_style.h"
 #include "screens/chat/conversation_style.h"
 
 #include <QPainter>
@@ -64,14 +65,14 @@ void paintTextGlow(QPainter &painter, const QRect &rect, int flags, const QStrin
 
 } // namespace
 
-ConversationDelegate::ConversationDelegate(const ConversationListModel *model, PictureSource pictures, QObject *parent)
+ConversationTile::ConversationTile(const ConversationListModel *model, PictureSource pictures, QObject *parent)
     : KeyedRowDelegate(model, parent)
     , m_pictures(std::move(pictures))
 {
 }
 
-ConversationLayout ConversationDelegate::layOutRow(const ConversationRow &row, int width,
-                                                   const QStyleOptionViewItem &) const
+ConversationLayout ConversationTile::layOutRow(const ConversationRow &row, int width,
+                                               const QStyleOptionViewItem &) const
 {
     ConversationLayout layout;
     const QFontMetrics names(nameFont());
@@ -116,8 +117,8 @@ ConversationLayout ConversationDelegate::layOutRow(const ConversationRow &row, i
     return layout;
 }
 
-void ConversationDelegate::paintRow(QPainter *painter, const QStyleOptionViewItem &option, const ConversationRow &row,
-                                    const ConversationLayout &layout) const
+void ConversationTile::paintRow(QPainter *painter, const QStyleOptionViewItem &option, const ConversationRow &row,
+                                const ConversationLayout &layout) const
 {
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
@@ -197,12 +198,19 @@ void ConversationDelegate::paintRow(QPainter *painter, const QStyleOptionViewIte
     painter->drawText(layout.timeRect, Qt::AlignRight | Qt::AlignVCenter, row.time);
     if (!layout.statusRect.isNull()) {
         const QColor grey = QColor::fromRgba(colour::secondary);
-        switch (row.summary.message.status) {
-        case ChatMessageStatus::sent: paintIcon(*painter, layout.statusRect, doneIcon, grey); break;
-        case ChatMessageStatus::delivered: paintIcon(*painter, layout.statusRect, doneAllIcon, grey); break;
-        case ChatMessageStatus::read: paintIcon(*painter, layout.statusRect, doneAllIcon, cyan); break;
-        case ChatMessageStatus::deleted: paintIcon(*painter, layout.statusRect, AppIcon::schedule, grey); break;
-        }
+        // Until the server has it, the clock; refused, the error mark, never a tick.
+        const SendState send = row.summary.message.sendState;
+        if (send == SendState::failed)
+            paintIcon(*painter, layout.statusRect, AppIcon::errorOutline, QColor::fromRgba(chatstyle::failureText));
+        else if (send != SendState::confirmed)
+            paintIcon(*painter, layout.statusRect, AppIcon::schedule, grey);
+        else
+            switch (row.summary.message.status) {
+            case ChatMessageStatus::sent: paintIcon(*painter, layout.statusRect, doneIcon, grey); break;
+            case ChatMessageStatus::delivered: paintIcon(*painter, layout.statusRect, doneAllIcon, grey); break;
+            case ChatMessageStatus::read: paintIcon(*painter, layout.statusRect, doneAllIcon, cyan); break;
+            case ChatMessageStatus::deleted: paintIcon(*painter, layout.statusRect, AppIcon::schedule, grey); break;
+            }
     }
     painter->restore();
 }

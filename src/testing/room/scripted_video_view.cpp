@@ -1,4 +1,4 @@
-#include "room/scripted_video_view.h"
+#include "testing/room/scripted_video_view.h"
 
 #include <QPainter>
 

@@ -1,8 +1,8 @@
-#include "app/automation_hook.h"
+#include "testing/automation/automation_hook.h"
 
-#include "app/automation_input.h"
-#include "app/automation_room.h"
-#include "app/automation_rows.h"
+#include "testing/automation/automation_input.h"
+#include "testing/automation/automation_room.h"
+#include "testing/automation/automation_rows.h"
 #include "components/forms/form_text_input.h"
 #include "platform/app_log.h"
 

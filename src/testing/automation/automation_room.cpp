@@ -1,9 +1,9 @@
-#include "app/automation_room.h"
+#include "testing/automation/automation_room.h"
 
 #include "blocs/room/live_kit_bloc.h"
 #include "platform/service_locator.h"
-#include "room/scripted_room_client.h"
-#include "room/scripted_room_client_factory.h"
+#include "testing/room/scripted_room_client.h"
+#include "testing/room/scripted_room_client_factory.h"
 
 #include <QDateTime>
 #include <QJsonArray>

@@ -15,12 +15,12 @@ QPoint messageMenuPosition(MenuBubble bubble, int x0, int w, int y, QSize window
 
 // The bubble's menu: one "Copy" entry on a panel, a pop-up that any click outside or Escape
 // closes.
-class MessageMenu final : public QWidget
+class MessageContextMenu final : public QWidget
 {
     Q_OBJECT
 
 public:
-    MessageMenu(MenuBubble bubble, QWidget *window);
+    MessageContextMenu(MenuBubble bubble, QWidget *window);
 
     // Shows the menu at a position of the window.
     void popUpAt(QPoint windowPosition);

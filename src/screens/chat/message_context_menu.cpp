@@ -1,4 +1,4 @@
-#include "screens/chat/message_menu.h"
+#include "screens/chat/message_context_menu.h"
 
 #include "components/accessibility/kit_accessibility.h"
 #include "components/i18n/language_follower.h"
@@ -38,7 +38,7 @@ QPoint messageMenuPosition(MenuBubble bubble, int x0, int w, int y, QSize window
     return {left, top};
 }
 
-MessageMenu::MessageMenu(MenuBubble bubble, QWidget *window)
+MessageContextMenu::MessageContextMenu(MenuBubble bubble, QWidget *window)
     : QWidget(window, Qt::Popup | Qt::FramelessWindowHint)
     , m_bubble(bubble)
     , m_label(appTexts().utils().copy())
@@ -53,14 +53,14 @@ MessageMenu::MessageMenu(MenuBubble bubble, QWidget *window)
     setCursor(Qt::PointingHandCursor);
 }
 
-void MessageMenu::popUpAt(QPoint windowPosition)
+void MessageContextMenu::popUpAt(QPoint windowPosition)
 {
     move(parentWidget()->mapToGlobal(windowPosition));
     show();
     setFocus();
 }
 
-void MessageMenu::paintEvent(QPaintEvent *)
+void MessageContextMenu::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -75,13 +75,13 @@ void MessageMenu::paintEvent(QPaintEvent *)
     painter.drawText(rect().adjusted(16 + 16 + 8, 0, -16, 0), Qt::AlignLeft | Qt::AlignVCenter, m_label);
 }
 
-void MessageMenu::mouseReleaseEvent(QMouseEvent *)
+void MessageContextMenu::mouseReleaseEvent(QMouseEvent *)
 {
     close();
     emit copyChosen();
 }
 
-void MessageMenu::keyPressEvent(QKeyEvent *event)
+void MessageContextMenu::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) {
         close();
