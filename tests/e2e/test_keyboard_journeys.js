@@ -60,6 +60,18 @@ async function checkRound(hook, names, page) {
   assert.ok(round.breaks.length <= 2, `${page}: ${round.breaks.join(', ')}`);
 }
 
+// From the welcome page to the signed-in home, by Tab and Enter.
+async function signInAsAlice(hook) {
+  await hook.waitForRoute('/welcome');
+  await tabTo(hook, 'Login');
+  await hook.press('Enter');
+  await opensOn(hook, 'Username or Email');
+  await hook.type('username_edit', 'alice');
+  await hook.type('password_edit', 'tervalin-demo');
+  await hook.press('Enter');
+  await hook.waitForRoute('/home-user');
+}
+
 describe('the keyboard alone', { skip }, () => {
   it('walks the signed-out forms and signs in by Tab and Enter', async () => {
     const session = await startSession({ backendArgs: ['--seed'] });
@@ -106,14 +118,7 @@ describe('the keyboard alone', { skip }, () => {
     const session = await startSession({ backendArgs: ['--seed'] });
     try {
       const { hook } = await session.launch();
-      await hook.waitForRoute('/welcome');
-      await tabTo(hook, 'Login');
-      await hook.press('Enter');
-      await opensOn(hook, 'Username or Email');
-      await hook.type('username_edit', 'alice');
-      await hook.type('password_edit', 'tervalin-demo');
-      await hook.press('Enter');
-      await hook.waitForRoute('/home-user');
+      await signInAsAlice(hook);
 
       await tabTo(hook, 'Create Match!');
       await hook.press('Enter');
@@ -156,14 +161,7 @@ describe('the keyboard alone', { skip }, () => {
     const session = await startSession({ backendArgs: ['--seed'] });
     try {
       const { hook } = await session.launch();
-      await hook.waitForRoute('/welcome');
-      await tabTo(hook, 'Login');
-      await hook.press('Enter');
-      await opensOn(hook, 'Username or Email');
-      await hook.type('username_edit', 'alice');
-      await hook.type('password_edit', 'tervalin-demo');
-      await hook.press('Enter');
-      await hook.waitForRoute('/home-user');
+      await signInAsAlice(hook);
 
       await tabTo(hook, 'Settings');
       await hook.press('Enter');
